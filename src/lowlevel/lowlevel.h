@@ -1,0 +1,103 @@
+// The program's machine-level services: mouse, display adapter and text
+// screen, directory, file deletion, keyboard status, clock tick and printer.
+//
+// Each routine is a thin operation over the platform with the results the
+// program relies on. Conventions of the screen routines: rows and columns
+// count from 1; a rectangle is top row, left column, bottom row, right
+// column, inclusive; a page of -1 means the page now shown; an attribute of
+// -1 (or 255) writes characters only and keeps the attributes on the screen.
+// Mouse positions are pixels of a 640 x 200 virtual screen, 8 per cell.
+// Routines that report yes or no give -1 for yes and 0 for no, as the
+// program's callers test them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+
+namespace zeb {
+
+struct Rect {
+  int top = 1, left = 1, bottom = 1, right = 1;
+};
+
+using CellBuffer = std::vector<Cell>;
+
+// --- Mouse (every routine does nothing and returns zeros without a mouse) --
+int MouseReset(Platform& p);  // -1 when a mouse answers, else 0
+void MouseShow(Platform& p);
+void MouseHide(Platform& p);
+void MouseStatus(Platform& p, int& x, int& y, int& buttons);
+// The press counter of a button (1 left, 2 right, 3 middle) since the last
+// call, which clears it, with the position of the last press.
+void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x, int& y);
+void MouseMoveTo(Platform& p, int x, int y);
+void MouseSpeed(Platform& p, int ratio);
+void MouseLimit(Platform& p, int top, int left, int bottom, int right);
+// The text pointer: -1 keeps that part of the cell's attribute, -2 inverts
+// it, any other value replaces it.
+void MouseTextCursor(Platform& p, int foreground, int background);
+// Any function of the standard mouse driver interface (AX, BX, CX, DX).
+void MouseCall(Platform& p, int& function, int& p1, int& p2, int& p3);
+
+// --- Display adapter and screen -------------------------------------------
+// 1 monochrome adapter ... 7 colour VGA.
+int GetDisplayType(Platform& p);
+void VideoInfo(Platform& p, int& mode, int& rows, int& pageSize, int& page, int& columns);
+int CellCount(const Rect& r);
+void SaveRect(Platform& p, const Rect& r, CellBuffer& buffer, int page);
+void RestoreRect(Platform& p, const Rect& r, const CellBuffer& buffer, int page);
+void SaveRows(Platform& p, const Rect& r, CellBuffer& buffer);
+void RestoreRows(Platform& p, const Rect& r, const CellBuffer& buffer);
+void ClearRect(Platform& p, const Rect& r, int attr, int page);
+void PaintRect(Platform& p, const Rect& r, int attr);
+void PaintRectPage(Platform& p, const Rect& r, int attr, int page);
+void ScrollUp(Platform& p, const Rect& r, int lines, int page);
+// From the cursor position of the page down, one row per line: the line's
+// characters from `firstColumn` (1-based) on, `width` of them, padded with
+// blanks where the line is shorter.
+void WriteLines(Platform& p, const std::string* lines, int rowCount, int firstColumn, int width, int attr, int page);
+// Fills `text`, over its present length, with the characters on the screen
+// from that cell on.
+void ReadScreenText(Platform& p, int row, int column, std::string& text, int page);
+// Styles 1 single, 2 double, 3 double horizontal and single vertical, 4
+// single horizontal and double vertical; any other value is the character
+// drawn on all four sides.
+void DrawFrame(Platform& p, const Rect& r, int style, int attr, int page);
+// Writes the text at the page's cursor; the cursor does not move.
+void PrintAttr(Platform& p, std::string_view text, int attr, int page);
+void PrintAttrShown(Platform& p, std::string_view text, int attr);
+// foreground AND 15, + 128 when foreground has 16 set, + (background AND 7) x 16.
+int MakeAttr(int foreground, int background);
+
+// --- Keyboard, memory, clock ----------------------------------------------
+int AltHeld(Platform& p);
+// 0 none, the character code of an ordinary key, minus the scan code of an
+// extended key; the key stays in the buffer.
+int KeyWaiting(Platform& p);
+int Peek(Platform& p, int segment, int offset);
+void WaitTicks(Platform& p, int n);
+
+// --- Files and directories (names up to 64 characters) ---------------------
+int FileExists(Platform& p, std::string_view pattern);
+int CountMatches(Platform& p, std::string_view pattern);
+// Element 0 holds the pattern; the names found (blank-padded to 12) go into
+// elements 1, 2, ... as long as the elements are 12 characters long.
+void ReadDirectory(Platform& p, std::vector<std::string>& names);
+int64_t FileSize(Platform& p, std::string_view name);
+int DeleteFile(Platform& p, std::string_view name);
+int CurrentDrive(Platform& p);
+int ValidFileName(std::string_view name);
+// The index of the last non-empty element, scanning down from `count`.
+int LastUsed(int count, const std::vector<std::string>& array);
+void UpperCase(std::string& text);
+void LowerCase(std::string& text);
+
+// --- Printer ----------------------------------------------------------------
+int PrinterReady(Platform& p, int port);
+
+}  // namespace zeb

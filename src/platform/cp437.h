@@ -1,0 +1,29 @@
+// Code page 437: the character set of every cell of the text screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zeb {
+
+// The UTF-8 text of a CP437 code as the PC shows it: the IBM glyphs for
+// 1-31 and 127 (4 is a diamond, 16 a right pointer, 24 an up arrow ...),
+// CP437 for 128-255. Code 0 shows as a blank.
+std::string_view Cp437ToUtf8(uint8_t code);
+
+// The CP437 code of a Unicode code point, or -1 when CP437 has none.
+// Plain ASCII maps to itself; the IBM glyphs map back to 1-31 and 127.
+int UnicodeToCp437(char32_t cp);
+
+// Whole strings: CP437 bytes to UTF-8, and UTF-8 to CP437 (characters
+// CP437 lacks are dropped).
+std::string Cp437StringToUtf8(std::string_view cp437);
+std::string Utf8ToCp437String(std::string_view utf8);
+
+// Decodes one UTF-8 sequence at the start of `s`. Returns the number of
+// bytes it takes (0 when `s` holds only the beginning of a sequence), and the
+// code point, or U+FFFD for a malformed byte (which then counts as one byte).
+size_t DecodeUtf8(std::string_view s, char32_t& cp);
+
+}  // namespace zeb

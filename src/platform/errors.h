@@ -1,0 +1,56 @@
+// Run-time failures of files and devices.
+//
+// Every failure of a file, a directory, the printer or a drive is raised as a
+// RuntimeFailure carrying the program's error number, so that the shell's
+// single error trap can report it with the matching explanation. Code that
+// expects a failure catches it in place; nothing swallows one silently.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zeb {
+
+// Error numbers reported by the file and device layer.
+enum ErrorNumber : int {
+  kErrOverflow = 6,
+  kErrDivisionByZero = 11,
+  kErrDeviceTimeout = 24,
+  kErrDeviceFault = 25,
+  kErrOutOfPaper = 27,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrBadFileMode = 54,
+  kErrFileAlreadyOpen = 55,
+  kErrDeviceIO = 57,
+  kErrFileExists = 58,
+  kErrBadRecordLength = 59,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
+  kErrBadFileName = 64,
+  kErrTooManyFiles = 67,
+  kErrDeviceUnavailable = 68,
+  kErrPermissionDenied = 70,
+  kErrDiskNotReady = 71,
+  kErrPathFileAccess = 75,
+  kErrPathNotFound = 76,
+};
+
+class RuntimeFailure : public std::runtime_error {
+ public:
+  RuntimeFailure(int error, const std::string& what)
+      : std::runtime_error(what), error_(error) {}
+  int error() const { return error_; }
+
+ private:
+  int error_;
+};
+
+[[noreturn]] void RaiseFailure(int error, const std::string& what);
+
+// The program's error number for a host errno value. `missingPath` tells a
+// missing directory (path not found) from a missing file.
+int ErrorFromErrno(int err, bool missingPath = false);
+
+}  // namespace zeb

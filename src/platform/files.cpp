@@ -1,0 +1,600 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace zeb {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string UpperString(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+bool Valid83Char(unsigned char c) {
+  if (c < 33) return false;
+  if (c >= 128) return true;
+  if (std::isalnum(c)) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// The 11-character directory form of an 8.3 name or pattern: name padded to
+// 8, extension to 3; "*" fills the rest of its part with "?".
+std::string FcbForm(std::string_view s) {
+  std::string out(11, ' ');
+  size_t dot = s.find('.');
+  std::string_view name = s.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  auto fill = [&out](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+      if (i >= part.size()) break;
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = Upper(part[i]);
+    }
+  };
+  fill(name, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The name in `dir` that equals `want` without regard to case: `want`
+// itself when it exists as spelled, else the first match, else empty.
+std::string MatchInDirectory(const std::string& dir, const std::string& want) {
+  struct stat st;
+  if (::lstat(JoinHost(dir, want).c_str(), &st) == 0) return want;
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (EqualNoCase(e->d_name, want)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+bool IsValid83Name(std::string_view name) {
+  if (name.empty() || name.size() > 12) return false;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  for (unsigned char c : base)
+    if (!Valid83Char(c)) return false;
+  for (unsigned char c : ext)
+    if (!Valid83Char(c)) return false;
+  return true;
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  if (!IsValid83Name(name)) return false;
+  const std::string p = FcbForm(pattern), n = FcbForm(name);
+  for (size_t i = 0; i < 11; ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+FileSystem::FileSystem(std::string hostCwd, const Environment& env) : hostCwd_(std::move(hostCwd)) {
+  while (hostCwd_.size() > 1 && hostCwd_.back() == '/') hostCwd_.pop_back();
+  driveRoots_['C'] = "/";
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    auto v = env.Get(std::string("ZEB_DRIVE_") + d);
+    if (v && !v->empty()) {
+      std::string root = *v;
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      driveRoots_[d] = root;
+    }
+  }
+}
+
+bool FileSystem::DriveReady(char drive) const { return driveRoots_.count(Upper(drive)) != 0; }
+
+std::string FileSystem::DriveRoot(char drive) const {
+  auto it = driveRoots_.find(Upper(drive));
+  if (it == driveRoots_.end()) RaiseFailure(kErrDiskNotReady, std::string("drive ") + drive + ": not ready");
+  return it->second;
+}
+
+FileSystem::Parsed FileSystem::Parse(std::string_view dosName) const {
+  Parsed p;
+  std::string_view rest = dosName;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    p.drive = Upper(rest[0]);
+    rest.remove_prefix(2);
+  } else {
+    p.drive = currentDrive_;
+  }
+  const std::string root = DriveRoot(p.drive);
+  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (!absolute && p.drive == currentDrive_) {
+    // Start from the current directory, expressed below the drive's root.
+    std::string cwd = hostCwd_;
+    if (root != "/" && cwd.compare(0, root.size(), root) == 0) cwd = cwd.substr(root.size());
+    else if (root != "/") cwd.clear();  // outside the drive: its root
+    size_t start = 0;
+    while (start < cwd.size()) {
+      size_t slash = cwd.find('/', start);
+      if (slash == std::string::npos) slash = cwd.size();
+      if (slash > start) p.components.emplace_back(cwd.substr(start, slash - start));
+      start = slash + 1;
+    }
+  }
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t sep = rest.find_first_of("\\/", start);
+    if (sep == std::string_view::npos) sep = rest.size();
+    std::string_view part = rest.substr(start, sep - start);
+    if (part == "..") {
+      if (!p.components.empty()) p.components.pop_back();
+    } else if (!part.empty() && part != ".") {
+      p.components.emplace_back(part);
+    }
+    start = sep + 1;
+  }
+  return p;
+}
+
+std::string FileSystem::HostPath(std::string_view dosName) const {
+  if (dosName.empty()) RaiseFailure(kErrBadFileName, "empty file name");
+  for (unsigned char c : dosName)
+    if (c < 32) RaiseFailure(kErrBadFileName, "control character in file name");
+  Parsed p = Parse(dosName);
+  std::string path = DriveRoot(p.drive);
+  for (const std::string& comp : p.components) {
+    std::string match = IsDirectory(path) ? MatchInDirectory(path, comp) : std::string{};
+    path = JoinHost(path, match.empty() ? comp : match);
+  }
+  return path;
+}
+
+std::vector<std::string> FileSystem::FindFiles(std::string_view dosPattern) const {
+  std::vector<std::string> out;
+  if (dosPattern.empty() || dosPattern.size() > 64) return out;
+  std::string pattern(dosPattern);
+  // Split off the last component: the pattern proper.
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string dirPart = cut == std::string::npos ? std::string{} : pattern.substr(0, cut + 1);
+  std::string namePart = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  if (namePart.empty()) return out;
+  std::string dir;
+  if (dirPart.empty()) dir = HostPath(".");
+  else if (dirPart.size() == 2 && dirPart[1] == ':') dir = HostPath(dirPart + ".");
+  else dir = HostPath(dirPart + ".");
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchesDosPattern(namePart, name)) continue;
+    struct stat st;
+    if (::stat(JoinHost(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    out.push_back(UpperString(name));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+int64_t FileSystem::FileSize(std::string_view dosPattern) const {
+  std::vector<std::string> found = FindFiles(dosPattern);
+  if (found.empty()) return -1;
+  std::string pattern(dosPattern);
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string dirPart = cut == std::string::npos ? std::string{} : pattern.substr(0, cut + 1);
+  struct stat st;
+  if (::stat(HostPath(dirPart + found.front()).c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int FileSystem::DeleteFile(std::string_view dosName) const {
+  if (dosName.empty()) return -1;
+  std::string path;
+  try {
+    path = HostPath(dosName);
+  } catch (const RuntimeFailure& f) {
+    return f.error();
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
+  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? -1 : ErrorFromErrno(errno);
+  return 0;
+}
+
+void FileSystem::RenameFile(std::string_view from, std::string_view to) const {
+  const std::string a = HostPath(from), b = HostPath(to);
+  struct stat st;
+  if (::stat(a.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "rename: " + a);
+  if (::stat(b.c_str(), &st) == 0) RaiseFailure(kErrFileExists, "rename: " + b);
+  if (::rename(a.c_str(), b.c_str()) != 0) RaiseFailure(ErrorFromErrno(errno), "rename: " + a);
+}
+
+void FileSystem::MakeDirectory(std::string_view dosName) const {
+  const std::string path = HostPath(dosName);
+  if (::mkdir(path.c_str(), 0777) != 0) RaiseFailure(ErrorFromErrno(errno, true), "mkdir: " + path);
+}
+
+std::string FileSystem::CurrentDirectory(char drive) const {
+  drive = Upper(drive);
+  std::string out = std::string(1, drive) + ":\\";
+  if (drive != currentDrive_) return out;
+  const std::string root = DriveRoot(drive);
+  std::string cwd = hostCwd_;
+  if (root == "/") cwd = cwd.substr(1);
+  else if (cwd.compare(0, root.size(), root) == 0) cwd = cwd.substr(std::min(cwd.size(), root.size() + 1));
+  else cwd.clear();
+  for (char& c : cwd)
+    if (c == '/') c = '\\';
+  return out + UpperString(cwd);
+}
+
+// ---------------------------------------------------------------------------
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+HostFile::~HostFile() { Close(); }
+
+void HostFile::Fail(int err, const char* what) const {
+  RaiseFailure(ErrorFromErrno(err), std::string(what) + " " + path_ + ": " + std::strerror(err));
+}
+
+void HostFile::Open(const FileSystem& fs, std::string_view dosName, Mode mode) {
+  OpenHost(fs.HostPath(dosName), mode);
+}
+
+void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
+  Close();
+  path_ = hostPath;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+    case Mode::kReadWrite: flags |= O_RDWR; break;
+    case Mode::kReadOnly: flags |= O_RDONLY; break;
+    case Mode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  fd_ = ::open(path_.c_str(), flags, 0666);
+  if (fd_ < 0 && mode == Mode::kReadWriteCreate && (errno == EACCES || errno == EROFS)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      writable_ = false;
+      return;
+    }
+  }
+  if (fd_ < 0) {
+    const int err = errno;
+    // Tell a missing directory from a missing file.
+    if (err == ENOENT) {
+      std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
+      if (!dir.empty() && !IsDirectory(dir)) RaiseFailure(kErrPathNotFound, "path not found: " + path_);
+    }
+    Fail(err, "open");
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    RaiseFailure(kErrPathFileAccess, "is a directory: " + path_);
+  }
+  writable_ = mode != Mode::kReadOnly;
+}
+
+void HostFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+}
+
+size_t HostFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
+  if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "read of a closed file");
+  size_t done = 0;
+  auto* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, "read");
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+void HostFile::WriteAt(uint64_t offset, const void* buf, size_t n) {
+  if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
+  if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
+  size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, "write");
+    }
+    done += static_cast<size_t>(r);
+  }
+}
+
+void HostFile::Append(const void* buf, size_t n) {
+  if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
+  if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
+  size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::write(fd_, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, "write");
+    }
+    done += static_cast<size_t>(r);
+  }
+}
+
+uint64_t HostFile::Size() const {
+  if (fd_ < 0) return 0;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) Fail(errno, "stat");
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void HostFile::Truncate(uint64_t size) {
+  if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "truncate of a closed file");
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno, "truncate");
+}
+
+void HostFile::Sync() {
+  if (fd_ >= 0) ::fsync(fd_);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kWindowBytes = 256 * 1024;
+}
+
+RecordFile::~RecordFile() {
+  try {
+    Flush();
+  } catch (...) {
+    // A failure here cannot be reported any more; Close() reports it.
+  }
+}
+
+void RecordFile::Open(const FileSystem& fs, std::string_view dosName, int recordLength) {
+  Close();
+  if (recordLength < 1 || recordLength > 32767) RaiseFailure(kErrBadRecordLength, "bad record length");
+  file_.Open(fs, dosName, HostFile::Mode::kReadWriteCreate);
+  recordLength_ = recordLength;
+  windowCount_ = 0;
+  pendingCount_ = 0;
+  batching_ = false;
+}
+
+void RecordFile::Close() {
+  if (!file_.isOpen()) return;
+  Flush();
+  file_.Close();
+  windowCount_ = 0;
+  window_.clear();
+  window_.shrink_to_fit();
+  pending_.clear();
+  pending_.shrink_to_fit();
+}
+
+void RecordFile::CheckRecord(int64_t record) const {
+  if (!file_.isOpen()) RaiseFailure(kErrBadFileNumber, "record file not open");
+  if (record < 1 || record > (int64_t{1} << 40) / recordLength_) RaiseFailure(kErrBadRecordNumber, "bad record number");
+}
+
+void RecordFile::Read(int64_t record, void* buf) {
+  CheckRecord(record);
+  const size_t len = static_cast<size_t>(recordLength_);
+  if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_) {
+    std::memcpy(buf, pending_.data() + (record - pendingFirst_) * len, len);
+    return;
+  }
+  if (!(windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)) {
+    Flush();
+    const int64_t count = std::max<int64_t>(1, static_cast<int64_t>(kWindowBytes / len));
+    window_.resize(static_cast<size_t>(count) * len);
+    const size_t got = file_.ReadAt(static_cast<uint64_t>(record - 1) * len, window_.data(), window_.size());
+    std::memset(window_.data() + got, 0, window_.size() - got);
+    windowFirst_ = record;
+    windowCount_ = count;
+  }
+  std::memcpy(buf, window_.data() + (record - windowFirst_) * len, len);
+}
+
+void RecordFile::Write(int64_t record, const void* buf) {
+  CheckRecord(record);
+  const size_t len = static_cast<size_t>(recordLength_);
+  if (windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)
+    std::memcpy(window_.data() + (record - windowFirst_) * len, buf, len);
+  if (!batching_) {
+    file_.WriteAt(static_cast<uint64_t>(record - 1) * len, buf, len);
+    return;
+  }
+  if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_) {
+    std::memcpy(pending_.data() + (record - pendingFirst_) * len, buf, len);
+    return;
+  }
+  if (pendingCount_ && (record != pendingFirst_ + pendingCount_ || pending_.size() + len > kWindowBytes)) Flush();
+  if (!pendingCount_) {
+    pendingFirst_ = record;
+    pending_.clear();
+  }
+  pending_.insert(pending_.end(), static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + len);
+  ++pendingCount_;
+}
+
+void RecordFile::SetWriteBatching(bool on) {
+  if (!on) Flush();
+  batching_ = on;
+}
+
+void RecordFile::Flush() {
+  if (!pendingCount_) return;
+  const int64_t first = pendingFirst_;
+  pendingCount_ = 0;
+  file_.WriteAt(static_cast<uint64_t>(first - 1) * static_cast<uint64_t>(recordLength_), pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+uint64_t RecordFile::SizeBytes() {
+  Flush();
+  return file_.Size();
+}
+
+int64_t RecordFile::RecordCount() {
+  const uint64_t size = SizeBytes();
+  return static_cast<int64_t>((size + static_cast<uint64_t>(recordLength_) - 1) / static_cast<uint64_t>(recordLength_));
+}
+
+// ---------------------------------------------------------------------------
+
+void TextReader::Open(const FileSystem& fs, std::string_view dosName) {
+  file_.Open(fs, dosName, HostFile::Mode::kReadOnly);
+  buf_.resize(64 * 1024);
+  pos_ = len_ = 0;
+  offset_ = 0;
+  ended_ = false;
+}
+
+bool TextReader::Fill() {
+  if (ended_) return false;
+  if (pos_ < len_) return true;
+  len_ = file_.ReadAt(offset_, buf_.data(), buf_.size());
+  offset_ += len_;
+  pos_ = 0;
+  if (len_ == 0) ended_ = true;
+  return len_ > 0;
+}
+
+bool TextReader::AtEnd() {
+  if (!Fill()) return true;
+  return buf_[pos_] == 26;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  if (AtEnd()) return false;
+  while (Fill()) {
+    char c = buf_[pos_];
+    if (c == 26) {
+      ended_ = true;
+      return true;
+    }
+    ++pos_;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (Fill() && buf_[pos_] == '\n') ++pos_;
+      return true;
+    }
+    line += c;
+  }
+  return true;
+}
+
+std::string TextReader::ReadRest() {
+  std::string out;
+  while (Fill()) {
+    out.append(buf_.data() + pos_, len_ - pos_);
+    pos_ = len_;
+  }
+  return out;
+}
+
+TextWriter::~TextWriter() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TextWriter::Create(const FileSystem& fs, std::string_view dosName) {
+  Close();
+  file_.Open(fs, dosName, HostFile::Mode::kCreateTruncate);
+}
+
+void TextWriter::OpenAppend(const FileSystem& fs, std::string_view dosName) {
+  Close();
+  file_.Open(fs, dosName, HostFile::Mode::kAppend);
+}
+
+void TextWriter::Write(std::string_view text) {
+  buf_.append(text);
+  if (buf_.size() >= 64 * 1024) FlushBuffer();
+}
+
+void TextWriter::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void TextWriter::FlushBuffer() {
+  if (buf_.empty() || !file_.isOpen()) return;
+  std::string out;
+  out.swap(buf_);
+  file_.Append(out.data(), out.size());
+}
+
+void TextWriter::Close() {
+  if (!file_.isOpen()) return;
+  FlushBuffer();
+  file_.Close();
+}
+
+}  // namespace zeb

@@ -1,0 +1,203 @@
+// Files as the program names them: DOS names resolved to host paths.
+//
+// A DOS name is an optional drive letter and colon, then a path with
+// backslashes (forward slashes are accepted too), in any case. Resolution:
+//  - a relative name is relative to the current directory of its drive; the
+//    current drive is C:, whose current directory is the program's current
+//    directory (a test gives its own; nothing calls chdir);
+//  - each component is matched case-insensitively against what exists; a new
+//    file gets the name as the program spells it;
+//  - drive X: has its root at the host directory named by ZEB_DRIVE_X; C:'s
+//    root is the host root unless set otherwise; any other drive that is not
+//    set is "disk not ready" (71).
+// Every failure raises a RuntimeFailure with the program's error number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/environment.h"
+
+namespace zeb {
+
+// True when `name` is a valid 8.3 file name (no path): 1 to 8 name
+// characters, an optional "." and 0 to 3 extension characters, none of them
+// blanks, control characters or the characters DOS refuses.
+bool IsValid83Name(std::string_view name);
+
+// DOS wildcard match of a plain name (no path) against a pattern such as
+// "*.DAT" or "BOOKS??.*", without regard to case, the way the DOS directory
+// search matches 8.3 names.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+class FileSystem {
+ public:
+  // `hostCwd` is the program's current directory on the host.
+  FileSystem(std::string hostCwd, const Environment& env);
+
+  // The host path of a DOS name. Components that exist are matched without
+  // regard to case; the rest are taken as spelled.
+  std::string HostPath(std::string_view dosName) const;
+
+  // Directory search: the DOS names (upper case) of the plain files that
+  // match the pattern's last component in its directory, in directory order
+  // sorted by name. Names that are not valid 8.3 names are not listed. A
+  // directory that does not exist gives an empty list.
+  std::vector<std::string> FindFiles(std::string_view dosPattern) const;
+  bool Exists(std::string_view dosPattern) const { return !FindFiles(dosPattern).empty(); }
+
+  // Size in bytes of the first match, -1 when none.
+  int64_t FileSize(std::string_view dosPattern) const;
+  // 0 deleted; -1 empty name or not found; otherwise the error number.
+  int DeleteFile(std::string_view dosName) const;
+  void RenameFile(std::string_view from, std::string_view to) const;
+  void MakeDirectory(std::string_view dosName) const;
+
+  char currentDrive() const { return currentDrive_; }
+  // The current directory of a drive in DOS form, e.g. "C:\LISTS" or "C:\".
+  std::string CurrentDirectory(char drive) const;
+  const std::string& hostCwd() const { return hostCwd_; }
+  // Whether a drive letter is mapped to a host directory.
+  bool DriveReady(char drive) const;
+
+ private:
+  struct Parsed {
+    char drive = 0;
+    std::vector<std::string> components;  // from the drive root
+  };
+  Parsed Parse(std::string_view dosName) const;
+  std::string DriveRoot(char drive) const;  // raises 71 for an unmapped drive
+
+  std::string hostCwd_;
+  std::map<char, std::string> driveRoots_;
+  char currentDrive_ = 'C';
+};
+
+// An open host file, closed by its destructor.
+class HostFile {
+ public:
+  enum class Mode {
+    kReadWriteCreate,  // read and write; created when missing
+    kReadWrite,        // read and write; must exist
+    kReadOnly,         // must exist
+    kCreateTruncate,   // created empty, replacing an existing file
+    kAppend,           // writes go to the end; created when missing
+  };
+  HostFile() = default;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other) noexcept;
+  ~HostFile();
+
+  void Open(const FileSystem& fs, std::string_view dosName, Mode mode);
+  void OpenHost(const std::string& hostPath, Mode mode);
+  bool isOpen() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
+  void Close();
+
+  // Reads up to n bytes at the offset; returns the count read (short at the
+  // end of the file).
+  size_t ReadAt(uint64_t offset, void* buf, size_t n) const;
+  void WriteAt(uint64_t offset, const void* buf, size_t n);
+  void Append(const void* buf, size_t n);
+  uint64_t Size() const;
+  void Truncate(uint64_t size);
+  void Sync();
+  const std::string& hostPath() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail(int err, const char* what) const;
+  int fd_ = -1;
+  bool writable_ = false;
+  std::string path_;
+};
+
+// A random-access file of fixed-length records numbered from 1. A read past
+// the end gives zero bytes; a write past the end extends the file. Reads go
+// through a read-ahead window; writes go straight to the file unless write
+// batching is switched on for a bulk operation.
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  // Opens for reading and writing, creating the file when it is missing (a
+  // read-only file opens for reading). Record length 1..32767.
+  void Open(const FileSystem& fs, std::string_view dosName, int recordLength);
+  bool isOpen() const { return file_.isOpen(); }
+  void Close();
+  int recordLength() const { return recordLength_; }
+
+  void Read(int64_t record, void* buf);
+  void Write(int64_t record, const void* buf);
+  // Records in the file (a partial last record counts).
+  int64_t RecordCount();
+  uint64_t SizeBytes();
+  // Bulk writing: consecutive writes are gathered and written in large
+  // pieces until Flush() or the batching is switched off again.
+  void SetWriteBatching(bool on);
+  void Flush();
+  const std::string& hostPath() const { return file_.hostPath(); }
+
+ private:
+  void CheckRecord(int64_t record) const;
+  HostFile file_;
+  int recordLength_ = 0;
+  // Read-ahead window: records [windowFirst_, windowFirst_ + windowCount_).
+  std::vector<uint8_t> window_;
+  int64_t windowFirst_ = 0;
+  int64_t windowCount_ = 0;
+  // Batched writes: records [pendingFirst_, pendingFirst_ + pendingCount_).
+  bool batching_ = false;
+  std::vector<uint8_t> pending_;
+  int64_t pendingFirst_ = 0;
+  int64_t pendingCount_ = 0;
+};
+
+// A sequential text file read line by line; CR LF, LF or a lone CR end a
+// line, and a Ctrl+Z (26) ends the text as on DOS.
+class TextReader {
+ public:
+  void Open(const FileSystem& fs, std::string_view dosName);
+  bool isOpen() const { return file_.isOpen(); }
+  void Close() { file_.Close(); }
+  // The next line without its end; false at the end of the file.
+  bool ReadLine(std::string& line);
+  bool AtEnd();
+  // The rest of the file as it stands.
+  std::string ReadRest();
+
+ private:
+  bool Fill();
+  HostFile file_;
+  std::vector<char> buf_;
+  size_t pos_ = 0, len_ = 0;
+  uint64_t offset_ = 0;
+  bool ended_ = false;
+};
+
+// A sequential text file written with CR LF line ends.
+class TextWriter {
+ public:
+  ~TextWriter();
+  void Create(const FileSystem& fs, std::string_view dosName);  // replaces
+  void OpenAppend(const FileSystem& fs, std::string_view dosName);
+  bool isOpen() const { return file_.isOpen(); }
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);
+  void Close();
+
+ private:
+  void FlushBuffer();
+  HostFile file_;
+  std::string buf_;
+};
+
+}  // namespace zeb

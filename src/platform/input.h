@@ -1,0 +1,78 @@
+// Input events as the backends deliver them, before the keyboard layer
+// applies the function-key table.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+namespace zeb {
+
+// PC scan codes of keys without a character.
+enum ScanCode : uint8_t {
+  kScanShiftTab = 15,
+  kScanF1 = 59,   // F1..F10 are 59..68
+  kScanHome = 71,
+  kScanUp = 72,
+  kScanPgUp = 73,
+  kScanLeft = 75,
+  kScanRight = 77,
+  kScanEnd = 79,
+  kScanDown = 80,
+  kScanPgDn = 81,
+  kScanIns = 82,
+  kScanDel = 83,
+  kScanShiftF1 = 84,  // Shift+F1..F10 are 84..93
+  kScanCtrlF1 = 94,   // Ctrl+F1..F10 are 94..103
+  kScanAltF1 = 104,   // Alt+F1..F10 are 104..113 (Alt+F3 is 106)
+  kScanCtrlLeft = 115,
+  kScanCtrlRight = 116,
+  kScanCtrlEnd = 117,
+  kScanCtrlPgDn = 118,
+  kScanCtrlHome = 119,
+  kScanAlt1 = 120,  // Alt+1..9, 0 are 120..129
+  kScanCtrlPgUp = 132,
+  kScanCtrlUp = 141,
+  kScanCtrlDown = 145,
+  // The PC keyboard gives Shift+cursor keys the plain codes. Terminals tell
+  // them apart, so they get codes of our own: the plain code + 128.
+  kScanShiftFlag = 128,
+  kScanShiftHome = kScanHome + kScanShiftFlag,
+  kScanShiftUp = kScanUp + kScanShiftFlag,
+  kScanShiftPgUp = kScanPgUp + kScanShiftFlag,
+  kScanShiftLeft = kScanLeft + kScanShiftFlag,
+  kScanShiftRight = kScanRight + kScanShiftFlag,
+  kScanShiftEnd = kScanEnd + kScanShiftFlag,
+  kScanShiftDown = kScanDown + kScanShiftFlag,
+  kScanShiftPgDn = kScanPgDn + kScanShiftFlag,
+  kScanShiftIns = kScanIns + kScanShiftFlag,
+  kScanShiftDel = kScanDel + kScanShiftFlag,
+};
+
+// One key as the PC keyboard BIOS reports it: an ordinary key has its CP437
+// character and no scan code that matters; an extended key has character 0
+// and its scan code.
+struct KeyEvent {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+// A mouse report in text cells (1-based), with the buttons held after it.
+struct MouseEvent {
+  int row = 1;
+  int column = 1;
+  int buttons = 0;  // 1 left, 2 right, 4 middle
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// Lock and shift states, where the terminal can tell them.
+struct ModifierEvent {
+  bool alt = false;
+  bool capsLock = false;
+  bool numLock = false;
+  bool operator==(const ModifierEvent&) const = default;
+};
+
+using InputEvent = std::variant<KeyEvent, MouseEvent, ModifierEvent>;
+
+}  // namespace zeb

@@ -1,0 +1,135 @@
+#include "platform/platform.h"
+
+#include <variant>
+
+namespace zeb {
+
+namespace {
+constexpr uint64_t kPollIntervalMs = 1;
+constexpr uint64_t kFlushIntervalMs = 16;  // about 60 pictures a second
+}  // namespace
+
+Platform::Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunner> runner, const Environment& env,
+                   std::string hostCwd)
+    : env_(env),
+      backend_(std::move(backend)),
+      runner_(std::move(runner)),
+      mouse_(backend_->MouseAvailable() && !env.IsOff("ZEB_MOUSE")),
+      files_(std::move(hostCwd), env) {
+  printer_ = std::make_unique<Printer>(files_, env_);
+  bellOn_ = !env.IsOff("ZEB_BELL");
+}
+
+Platform::~Platform() = default;
+
+void Platform::Take(std::vector<InputEvent>& events) {
+  for (const InputEvent& e : events) {
+    if (const auto* k = std::get_if<KeyEvent>(&e)) keyboard_.Push(*k);
+    else if (const auto* m = std::get_if<MouseEvent>(&e)) mouse_.OnEvent(*m);
+    else if (const auto* mod = std::get_if<ModifierEvent>(&e)) keyboard_.SetModifiers(*mod);
+  }
+  events.clear();
+}
+
+void Platform::Flush() {
+  // The pointer moves without changing the screen, so its cell counts too.
+  const uint64_t gen = screen_.generation() * 4096 + static_cast<uint64_t>(mouse_.visible()) * 2048 +
+                       static_cast<uint64_t>(mouse_.pointerRow() * 81 + mouse_.pointerColumn());
+  if (gen == shownGeneration_) return;
+  shownGeneration_ = gen;
+  backend_->Present(screen_, mouse_);
+  lastFlushMs_ = backend_->Milliseconds();
+}
+
+void Platform::FlushIfDue() {
+  const uint64_t now = backend_->Milliseconds();
+  if (now - lastFlushMs_ >= kFlushIntervalMs) Flush();
+}
+
+void Platform::Look() {
+  const uint64_t now = backend_->Milliseconds();
+  if (now - lastPollMs_ >= kPollIntervalMs || lastPollMs_ == 0) {
+    lastPollMs_ = now;
+    backend_->PollInput(events_);
+    Take(events_);
+    FlushIfDue();
+  }
+}
+
+void Platform::IdleWait() {
+  Flush();
+  backend_->WaitInput(backend_->Ticks() + 1, events_);
+  Take(events_);
+  lastPollMs_ = backend_->Milliseconds();
+}
+
+std::string Platform::ReadKey() {
+  if (!keyboard_.HasKey()) Look();
+  return keyboard_.Take();
+}
+
+int Platform::KeyWaiting() {
+  if (!keyboard_.HasKey()) Look();
+  return keyboard_.Look();
+}
+
+void Platform::WaitTicks(int n) {
+  if (n <= 0) return;
+  Flush();
+  backend_->SleepUntil(backend_->Ticks() + static_cast<uint32_t>(n), events_);
+  Take(events_);
+}
+
+void Platform::Beep() {
+  if (bellOn_) backend_->Beep();
+}
+
+void Platform::PlayTune(const std::vector<std::pair<int, int>>& notes) {
+  if (bellOn_) backend_->PlayTune(notes);
+}
+
+int Platform::RunShell() {
+  Flush();
+  backend_->Suspend();
+  int rc = runner_->RunShell(files_.hostCwd());
+  backend_->Resume();
+  shownGeneration_ = 0;
+  Flush();
+  return rc;
+}
+
+int Platform::RunProgram(const std::vector<std::string>& argv) {
+  Flush();
+  backend_->Suspend();
+  int rc = runner_->RunProgram(argv, files_.hostCwd());
+  backend_->Resume();
+  shownGeneration_ = 0;
+  Flush();
+  return rc;
+}
+
+int Platform::RunBatchFile(const std::string& dosName) {
+  Flush();
+  backend_->Suspend();
+  int rc = 0;
+  try {
+    rc = zeb::RunBatchFile(files_, *runner_, dosName);
+  } catch (...) {
+    backend_->Resume();
+    shownGeneration_ = 0;
+    throw;
+  }
+  backend_->Resume();
+  shownGeneration_ = 0;
+  Flush();
+  return rc;
+}
+
+uint8_t Platform::Peek(int segment, int offset) const {
+  const int linear = segment * 16 + offset;
+  if (linear == 0x417) return keyboard_.statusByte();
+  if (linear == 0x463) return backend_->DisplayType() == 1 ? 0xB4 : 0xD4;
+  return 0;
+}
+
+}  // namespace zeb

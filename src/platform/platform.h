@@ -1,0 +1,101 @@
+// The machine the program runs on: screen, keyboard, mouse, clock, speaker,
+// files, printer and other programs, behind one object.
+//
+// The program is one single-threaded loop. Two ways of reading input are
+// kept apart:
+//  - Look(): a cheap look for loops that work between looks (indexing checks
+//    for Esc after each entry). It asks the backend at most once a
+//    millisecond and shows the screen at most 60 times a second, so neither
+//    input nor output paces the loop.
+//  - IdleWait(): for loops that only wait. It shows the screen, then sleeps
+//    until input arrives or the next clock tick. It never spins the CPU.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/printer.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+
+namespace zeb {
+
+class Platform {
+ public:
+  // `hostCwd` is the program's current directory. The platform owns the
+  // backend and the runner.
+  Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunner> runner, const Environment& env,
+           std::string hostCwd);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  TextScreen& screen() { return screen_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Mouse& mouse() { return mouse_; }
+  FileSystem& files() { return files_; }
+  Printer& printer() { return *printer_; }
+  ProcessRunner& runner() { return *runner_; }
+  Backend& backend() { return *backend_; }
+  const Environment& environment() const { return env_; }
+
+  // Input.
+  void Look();
+  void IdleWait();
+  // A key string without waiting (a look first): empty, one character, or
+  // character 0 + scan code.
+  std::string ReadKey();
+  // Look, then the first key's code without taking it (see Keyboard::Look).
+  int KeyWaiting();
+
+  // The clock.
+  uint32_t Ticks() { return backend_->Ticks(); }
+  // Waits until the tick counter has changed n times; input that arrives
+  // meanwhile stays in the buffers.
+  void WaitTicks(int n);
+
+  // Shows the screen now if it has changed.
+  void Flush();
+
+  // The speaker; both are silent when the bell is switched off (ZEB_BELL=off).
+  void Beep();
+  void PlayTune(const std::vector<std::pair<int, int>>& notes);
+
+  // Other programs, with the terminal handed over meanwhile.
+  int RunShell();
+  int RunProgram(const std::vector<std::string>& argv);
+  int RunBatchFile(const std::string& dosName);
+
+  // The byte at a memory address the program peeks at: the keyboard status
+  // byte (0040:0017) and the video port byte (0040:0063: B4 hex on a
+  // monochrome display, D4 hex on colour). Anything else reads 0.
+  uint8_t Peek(int segment, int offset) const;
+  int DisplayType() const { return backend_->DisplayType(); }
+
+ private:
+  void Take(std::vector<InputEvent>& events);
+  void FlushIfDue();
+
+  Environment env_;
+  std::unique_ptr<Backend> backend_;
+  std::unique_ptr<ProcessRunner> runner_;
+  TextScreen screen_;
+  Keyboard keyboard_;
+  Mouse mouse_;
+  FileSystem files_;
+  std::unique_ptr<Printer> printer_;
+  bool bellOn_ = true;
+  uint64_t lastPollMs_ = 0;
+  uint64_t lastFlushMs_ = 0;
+  uint64_t shownGeneration_ = 0;
+  std::vector<InputEvent> events_;
+};
+
+}  // namespace zeb

@@ -1,0 +1,269 @@
+// The keyboard buffer, the mouse driver, the printer, other programs and the
+// headless session's clock and script.
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "support/session.h"
+
+namespace zeb {
+namespace {
+
+using test::HeadlessSession;
+namespace keys = test::keys;
+
+TEST(Keyboard, FunctionKeysGoThroughTheTable) {
+  Keyboard kb;
+  kb.Push(keys::F(1));
+  EXPECT_EQ(kb.Take(), std::string({'\0', char(59)}));  // unprogrammed: extended code
+  for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
+  kb.SetFunctionKey(8, 176);
+  kb.SetFunctionKey(9, 177);
+  kb.SetFunctionKey(10, 27);
+  const int want[] = {169, 170, 171, 172, 173, 174, 175, 176, 177, 27};
+  for (int n = 1; n <= 10; ++n) {
+    kb.Push(keys::F(n));
+    EXPECT_EQ(kb.Take(), std::string(1, char(want[n - 1]))) << "F" << n;
+  }
+  kb.Push(keys::AltF3);  // not a plain function key: keeps its code
+  EXPECT_EQ(kb.Take(), std::string({'\0', char(106)}));
+}
+
+TEST(Keyboard, LookLeavesTheKeyAndTakeReturnsKeyStrings) {
+  Keyboard kb;
+  EXPECT_EQ(kb.Look(), 0);
+  EXPECT_EQ(kb.Take(), "");
+  kb.Push(keys::Up);
+  EXPECT_EQ(kb.Look(), -72);
+  EXPECT_EQ(kb.Look(), -72);
+  EXPECT_EQ(kb.Take(), std::string({'\0', char(72)}));
+  kb.Push(keys::Char('a'));
+  EXPECT_EQ(kb.Look(), 'a');
+  EXPECT_EQ(kb.Take(), "a");
+}
+
+TEST(Keyboard, AltScanCodesFollowTheKeyboardRows) {
+  struct Case {
+    char ch;
+    int scan;
+  } cases[] = {{'Q', 16}, {'P', 25}, {'A', 30}, {'L', 38}, {'Z', 44}, {'M', 50}, {'u', 22},
+               {'1', 120}, {'9', 128}, {'0', 129}, {'H', 35}, {'X', 45}};
+  for (const Case& c : cases) EXPECT_EQ(AltScanFor(static_cast<uint8_t>(c.ch)), c.scan) << c.ch;
+  EXPECT_EQ(AltScanFor('!'), 0);
+}
+
+TEST(Keyboard, StatusByteReportsLocksAndAltOnlyWhenKnown) {
+  Keyboard kb;
+  EXPECT_EQ(kb.statusByte(), 0);
+  EXPECT_FALSE(kb.altHeld());
+  kb.SetModifiers(ModifierEvent{true, true, false});
+  EXPECT_EQ(kb.statusByte(), Keyboard::kStatusAlt | Keyboard::kStatusCapsLock);
+}
+
+TEST(Cp437, GlyphsAndReverseMap) {
+  struct Case {
+    uint8_t code;
+    const char* utf8;
+  } cases[] = {{4, "♦"}, {15, "☼"}, {16, "►"}, {17, "◄"}, {24, "↑"}, {25, "↓"}, {127, "⌂"},
+               {130, "é"}, {176, "░"}, {201, "╔"}, {205, "═"}, {219, "█"}, {225, "ß"}, {255, "\u00A0"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437ToUtf8(c.code), c.utf8) << int(c.code);
+    char32_t cp = 0;
+    DecodeUtf8(c.utf8, cp);
+    EXPECT_EQ(UnicodeToCp437(cp), c.code) << c.utf8;
+  }
+  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+  EXPECT_EQ(Utf8ToCp437String("café €1"), std::string("caf\x82 1"));
+}
+
+TEST(Mouse, PressCountersAndPixelsOfCells) {
+  Mouse m;
+  EXPECT_TRUE(m.Reset());
+  m.OnEvent(MouseEvent{3, 10, 1});
+  m.OnEvent(MouseEvent{3, 10, 0});
+  m.OnEvent(MouseEvent{25, 80, 1});
+  int status, count, x, y;
+  m.ButtonPress(0, status, count, x, y);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(x, 632);
+  EXPECT_EQ(y, 192);
+  EXPECT_EQ(status, 1);
+  m.ButtonPress(0, status, count, x, y);
+  EXPECT_EQ(count, 0);  // cleared by the read
+  m.LimitX(80, 160);
+  m.LimitY(16, 32);
+  m.Status(x, y, status);
+  EXPECT_EQ(x, 160);
+  EXPECT_EQ(y, 32);
+}
+
+TEST(Mouse, SwitchedOffAnswersNothing) {
+  Mouse m(false);
+  EXPECT_FALSE(m.Reset());
+  m.OnEvent(MouseEvent{3, 10, 1});
+  int x = 5, y = 5, b = 5;
+  m.Status(x, y, b);
+  EXPECT_EQ(x + y + b, 0);
+  m.Show();
+  EXPECT_FALSE(m.visible());
+}
+
+TEST(Session, ScriptKeysArriveAndCheckpointsRunWhileIdle) {
+  HeadlessSession s;
+  std::string seen;
+  int checks = 0;
+  s.Type("ab").Check([&] { ++checks; EXPECT_EQ(seen, "ab"); }).Press(keys::Up);
+  bool returned = s.Run([&](Platform& p) {
+    for (;;) {
+      std::string k = p.ReadKey();
+      if (k.empty()) {
+        p.IdleWait();
+        continue;
+      }
+      seen += k.size() == 1 ? k : "<" + std::to_string(int(k[1])) + ">";
+    }
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_FALSE(s.stuck());
+  EXPECT_EQ(seen, "ab<72>");
+  EXPECT_EQ(checks, 1);
+}
+
+TEST(Session, WaitTicksCostsNoRealTimeAndAdvancesTheClock) {
+  HeadlessSession s;
+  s.Run([&](Platform& p) {
+    const uint32_t t0 = p.Ticks();
+    p.WaitTicks(568);
+    EXPECT_EQ(p.Ticks() - t0, 568u);
+    p.WaitTicks(0);
+    p.WaitTicks(-3);
+    EXPECT_EQ(p.Ticks() - t0, 568u);
+  });
+}
+
+TEST(Session, ScriptedWaitsPassIdleTicks) {
+  HeadlessSession s;
+  s.Wait(18).Press(keys::Esc);
+  uint32_t at = 0;
+  s.Run([&](Platform& p) {
+    while (p.ReadKey().empty()) p.IdleWait();
+    at = p.Ticks();
+  });
+  EXPECT_GE(at, 18u);
+}
+
+TEST(Session, EndlessLookingWithoutIdlingIsReportedAsStuck) {
+  HeadlessSession s;
+  s.backend().stuckLimit = 1000;
+  EXPECT_FALSE(s.Run([&](Platform& p) {
+    for (;;) p.ReadKey();
+  }));
+  EXPECT_TRUE(s.stuck());
+}
+
+TEST(Printer, AppendsToTheDefaultFileOrTheNamedOne) {
+  HeadlessSession s;
+  Platform& p = s.platform();
+  EXPECT_TRUE(p.printer().Ready());
+  p.printer().Write("line 1\r\n");
+  p.printer().Write("\f");
+  p.printer().EndJob();
+  EXPECT_EQ(s.dir().Read("PRINTER.OUT"), "line 1\r\n\f");
+
+  test::TempDir other;
+  Environment env;
+  env.Set("ZEB_PRINTER", other.Host("lp.out"));
+  HeadlessSession named(env);
+  named.platform().printer().Write("abc");
+  named.platform().printer().EndJob();
+  EXPECT_EQ(other.Read("lp.out"), "abc");
+}
+
+TEST(Printer, PipesIntoAProgramWithoutAShell) {
+  test::TempDir out;
+  Environment env;
+  env.Set("PATH", "/usr/bin:/bin");
+  // The words are arguments, never shell syntax: ">" reaches dd as-is and is
+  // refused, so nothing is written through a redirection.
+  env.Set("ZEB_PRINTER", "|dd status=none of=" + out.Host("piped.out"));
+  HeadlessSession s(env);
+  s.platform().printer().Write("to the pipe");
+  s.platform().printer().EndJob();
+  EXPECT_EQ(out.Read("piped.out"), "to the pipe");
+
+  env.Set("ZEB_PRINTER", "|no-such-printer-program-zeb");
+  HeadlessSession missing(env);
+  EXPECT_FALSE(missing.platform().printer().Ready());
+  EXPECT_THROW(missing.platform().printer().Write("x"), RuntimeFailure);
+}
+
+TEST(Programs, BatchFileDeletesRunsProgramsAndStopsAtExit) {
+  test::TempDir floppy;
+  Environment env;
+  env.Set("ZEB_DRIVE_A", floppy.path());
+  HeadlessSession s(env);
+  s.dir().MakeDir("LISTS");
+  s.dir().Write("LISTS/BOOKS.DAT", "1");
+  s.dir().Write("LISTS/BOOKS.SET", "2");
+  s.dir().Write("OLD1.TMP", "");
+  s.dir().Write("OLD2.TMP", "");
+  s.dir().Write("KEEP.TXT", "");
+  s.dir().Write("BU.BAT",
+                "@ECHO OFF\r\nREM backup\r\nDEL *.TMP\r\nLHA a A:\\BOOKS C:\\LISTS\\BOOKS.*\r\nEXIT\r\nDEL KEEP.TXT\r\n");
+  s.platform().RunBatchFile("BU.BAT");
+  EXPECT_FALSE(s.dir().Exists("OLD1.TMP"));
+  EXPECT_FALSE(s.dir().Exists("OLD2.TMP"));
+  EXPECT_TRUE(s.dir().Exists("KEEP.TXT"));
+  ASSERT_EQ(s.runner().runs.size(), 1u);
+  const auto& run = s.runner().runs[0];
+  ASSERT_EQ(run.size(), 5u);
+  EXPECT_EQ(run[0], "LHA");
+  EXPECT_EQ(run[1], "a");
+  EXPECT_EQ(run[2], floppy.Host("BOOKS"));
+  EXPECT_EQ(run[run.size() - 2], s.dir().Host("LISTS/BOOKS.DAT"));
+  EXPECT_EQ(run[run.size() - 1], s.dir().Host("LISTS/BOOKS.SET"));
+  EXPECT_EQ(s.backend().suspends, 1);
+  EXPECT_EQ(s.backend().resumes, 1);
+}
+
+TEST(Programs, ShellAndProgramsHandTheTerminalOver) {
+  HeadlessSession s;
+  s.platform().RunShell();
+  s.platform().RunProgram({"ZEBOVL", "PICTURE.PCX"});
+  ASSERT_EQ(s.runner().runs.size(), 2u);
+  EXPECT_EQ(s.runner().runs[0], std::vector<std::string>{"<shell>"});
+  EXPECT_EQ(s.runner().runs[1], (std::vector<std::string>{"ZEBOVL", "PICTURE.PCX"}));
+  EXPECT_EQ(s.backend().suspends, 2);
+  EXPECT_EQ(s.backend().resumes, 2);
+}
+
+TEST(Programs, HostRunnerStartsProgramsDirectly) {
+  Environment env;
+  env.Set("PATH", "/usr/bin:/bin");
+  HostProcessRunner runner(env);
+  EXPECT_EQ(runner.RunProgram({"true"}, "/"), 0);
+  EXPECT_EQ(runner.RunProgram({"false"}, "/"), 1);
+  EXPECT_EQ(runner.RunProgram({"no-such-program-zeb"}, "/"), -1);
+  // Shell syntax in an argument is just text.
+  EXPECT_EQ(runner.RunProgram({"test", "a;b", "=", "a;b"}, "/"), 0);
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+TEST(Programs, BatchFileNamingAnUnmappedDriveFails) {
+  HeadlessSession s;
+  s.dir().Write("BU.BAT", "LHA a B:\\BOOKS\r\n");
+  try {
+    s.platform().RunBatchFile("BU.BAT");
+    FAIL() << "ran with an unmapped drive";
+  } catch (const RuntimeFailure& f) {
+    EXPECT_EQ(f.error(), kErrDiskNotReady);
+  }
+  EXPECT_TRUE(s.runner().runs.empty());
+  EXPECT_EQ(s.backend().suspends, s.backend().resumes);
+}
+}  // namespace
+}  // namespace zeb

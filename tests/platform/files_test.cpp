@@ -1,0 +1,205 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace zeb {
+namespace {
+
+using test::TempDir;
+
+Environment DriveC(const TempDir& d) {
+  Environment env;
+  env.Set("ZEB_DRIVE_C", d.path());
+  return env;
+}
+
+TEST(DosNames, ResolveCaseInsensitivelyAgainstWhatExists) {
+  TempDir d;
+  d.MakeDir("Lists");
+  d.Write("Lists/books.dat", "x");
+  FileSystem fs(d.path(), DriveC(d));
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"BOOKS.DAT", d.Host("BOOKS.DAT")},           // missing: as spelled
+      {"LISTS\\BOOKS.DAT", d.Host("Lists/books.dat")},
+      {"C:\\LISTS\\BOOKS.DAT", d.Host("Lists/books.dat")},
+      {"c:\\lists\\Books.Dat", d.Host("Lists/books.dat")},
+      {"C:LISTS\\BOOKS.DAT", d.Host("Lists/books.dat")},  // relative to C:'s current directory
+      {"LISTS/NEW.SET", d.Host("Lists/NEW.SET")},
+      {".\\LISTS\\..\\LISTS\\BOOKS.DAT", d.Host("Lists/books.dat")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fs.HostPath(c.dos), c.host) << c.dos;
+}
+
+TEST(DosNames, RelativeNamesFollowTheCurrentDirectory) {
+  TempDir d;
+  d.MakeDir("WORK");
+  d.Write("WORK/A.TXT", "1");
+  FileSystem fs(d.Host("WORK"), DriveC(d));
+  EXPECT_EQ(fs.HostPath("a.txt"), d.Host("WORK/A.TXT"));
+  EXPECT_EQ(fs.HostPath("\\WORK\\A.TXT"), d.Host("WORK/A.TXT"));
+  EXPECT_EQ(fs.CurrentDirectory('C'), "C:\\WORK");
+  FileSystem top(d.path(), DriveC(d));
+  EXPECT_EQ(top.CurrentDirectory('C'), "C:\\");
+}
+
+TEST(DosNames, DrivesMapThroughSettingsAndOthersAreNotReady) {
+  TempDir d, floppy;
+  Environment env = DriveC(d);
+  env.Set("ZEB_DRIVE_A", floppy.path());
+  FileSystem fs(d.path(), env);
+  EXPECT_EQ(fs.HostPath("A:\\BOOKS.LZH"), floppy.Host("BOOKS.LZH"));
+  EXPECT_EQ(fs.HostPath("a:BOOKS.LZH"), floppy.Host("BOOKS.LZH"));
+  try {
+    fs.HostPath("B:\\X.DAT");
+    FAIL() << "unmapped drive resolved";
+  } catch (const RuntimeFailure& f) {
+    EXPECT_EQ(f.error(), kErrDiskNotReady);
+  }
+  EXPECT_TRUE(fs.DriveReady('a'));
+  EXPECT_FALSE(fs.DriveReady('B'));
+}
+
+TEST(DosNames, WildcardsMatchEightThreeNamesWithoutCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.DAT", "books.dat", true},   {"*.DAT", "BOOKS.SET", false}, {"*.*", "README", true},
+      {"BOOKS.*", "Books.Mcr", true}, {"BOOK?.DAT", "BOOKS.DAT", true}, {"BOOK?.DAT", "BOOK.DAT", true},
+      {"B*", "BOOKS.DAT", false},     {"B*.*", "BOOKS.DAT", true},   {"*.DAT", "longfilename.dat", false},
+      {"*.DAT", "my books.dat", false}, {"*", "NOEXT", true},        {"*.D*", "X.DBF", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(DosNames, FindFilesListsValidNamesOfPlainFilesOnly) {
+  TempDir d;
+  d.Write("books.dat", "12345");
+  d.Write("CATALOG.DAT", "");
+  d.Write("too-long-name.dat", "");
+  d.MakeDir("DIR.DAT");
+  FileSystem fs(d.path(), DriveC(d));
+  EXPECT_EQ(fs.FindFiles("*.DAT"), (std::vector<std::string>{"BOOKS.DAT", "CATALOG.DAT"}));
+  EXPECT_EQ(fs.FindFiles("C:*.dat").size(), 2u);
+  EXPECT_EQ(fs.FindFiles("C:\\*.DAT").size(), 2u);
+  EXPECT_TRUE(fs.FindFiles("NOSUCH\\*.DAT").empty());
+  EXPECT_EQ(fs.FileSize("BOOKS.DAT"), 5);
+  EXPECT_EQ(fs.FileSize("B*.DAT"), 5);
+  EXPECT_EQ(fs.FileSize("NONE.DAT"), -1);
+  EXPECT_EQ(fs.DeleteFile("Books.Dat"), 0);
+  EXPECT_EQ(fs.DeleteFile("BOOKS.DAT"), -1);
+  EXPECT_EQ(fs.DeleteFile(""), -1);
+}
+
+TEST(RecordFile, ReadsPastTheEndAsZerosAndWritesPastTheEndExtend) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  RecordFile f;
+  f.Open(fs, "R.DAT", 10);  // created
+  EXPECT_TRUE(d.Exists("R.DAT"));
+  EXPECT_EQ(f.RecordCount(), 0);
+  char buf[10];
+  std::fill(std::begin(buf), std::end(buf), 'x');
+  f.Read(5, buf);
+  EXPECT_EQ(std::string(buf, 10), std::string(10, '\0'));
+  f.Write(3, "abcdefghij");
+  EXPECT_EQ(f.RecordCount(), 3);
+  f.Read(3, buf);
+  EXPECT_EQ(std::string(buf, 10), "abcdefghij");
+  f.Read(1, buf);
+  EXPECT_EQ(std::string(buf, 10), std::string(10, '\0'));
+  f.Close();
+  EXPECT_EQ(d.Read("R.DAT"), std::string(20, '\0') + "abcdefghij");
+}
+
+TEST(RecordFile, ReadAheadSeesItsOwnWritesAndBatchedWritesLand) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  RecordFile f;
+  f.Open(fs, "R.DAT", 4);
+  for (int i = 1; i <= 100; ++i) f.Write(i, "0000");
+  char buf[4];
+  f.Read(50, buf);  // fills the window
+  f.Write(51, "abcd");
+  f.Read(51, buf);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  f.SetWriteBatching(true);
+  for (int i = 101; i <= 200; ++i) f.Write(i, "wxyz");
+  f.Write(150, "MMMM");  // inside the batch
+  f.Read(150, buf);
+  EXPECT_EQ(std::string(buf, 4), "MMMM");
+  f.Write(10, "TTTT");  // not consecutive: the batch goes out first
+  EXPECT_EQ(f.RecordCount(), 200);
+  f.Close();
+  const std::string bytes = d.Read("R.DAT");
+  ASSERT_EQ(bytes.size(), 800u);
+  EXPECT_EQ(bytes.substr(149 * 4, 4), "MMMM");
+  EXPECT_EQ(bytes.substr(9 * 4, 4), "TTTT");
+  EXPECT_EQ(bytes.substr(199 * 4, 4), "wxyz");
+}
+
+TEST(RecordFile, FailuresCarryTheirErrorNumbers) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  RecordFile f;
+  struct Case {
+    const char* name;
+    int error;
+  } cases[] = {{"NODIR\\R.DAT", kErrPathNotFound}, {"Q:\\R.DAT", kErrDiskNotReady}, {"", kErrBadFileName}};
+  for (const Case& c : cases) {
+    try {
+      f.Open(fs, c.name, 10);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const RuntimeFailure& e) {
+      EXPECT_EQ(e.error(), c.error) << c.name;
+    }
+  }
+  char buf[10] = {};
+  try {
+    f.Read(1, buf);
+    ADD_FAILURE() << "read of a closed file";
+  } catch (const RuntimeFailure& e) {
+    EXPECT_EQ(e.error(), kErrBadFileNumber);
+  }
+}
+
+TEST(TextFiles, ReadAnyLineEndAndWriteCrLf) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  d.Write("IN.TXT", "one\r\ntwo\nthree\rfour\r\n\r\nlast");
+  TextReader in;
+  in.Open(fs, "in.txt");
+  std::vector<std::string> lines;
+  std::string line;
+  while (in.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four", "", "last"}));
+
+  d.Write("EOF.TXT", "a\r\nb\x1A" "junk");
+  TextReader z;
+  z.Open(fs, "EOF.TXT");
+  lines.clear();
+  while (z.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+
+  TextWriter out;
+  out.Create(fs, "OUT.TXT");
+  out.WriteLine("first");
+  out.Write("second");
+  out.WriteLine("");
+  out.Close();
+  EXPECT_EQ(d.Read("OUT.TXT"), "first\r\nsecond\r\n");
+  out.OpenAppend(fs, "OUT.TXT");
+  out.WriteLine("third");
+  out.Close();
+  EXPECT_EQ(d.Read("OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
+}
+
+}  // namespace
+}  // namespace zeb
