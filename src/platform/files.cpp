@@ -505,8 +505,10 @@ int64_t RecordFile::RecordCount() {
 
 // ---------------------------------------------------------------------------
 
-void TextReader::Open(const FileSystem& fs, std::string_view dosName) {
-  file_.Open(fs, dosName, HostFile::Mode::kReadOnly);
+void TextReader::Open(const FileSystem& fs, std::string_view dosName) { OpenHost(fs.HostPath(dosName)); }
+
+void TextReader::OpenHost(const std::string& hostPath) {
+  file_.OpenHost(hostPath, HostFile::Mode::kReadOnly);
   buf_.resize(64 * 1024);
   pos_ = len_ = 0;
   offset_ = 0;

@@ -166,6 +166,7 @@ class RecordFile {
 class TextReader {
  public:
   void Open(const FileSystem& fs, std::string_view dosName);
+  void OpenHost(const std::string& hostPath);
   bool isOpen() const { return file_.isOpen(); }
   void Close() { file_.Close(); }
   // The next line without its end; false at the end of the file.

@@ -23,12 +23,24 @@ Platform::Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunn
 Platform::~Platform() = default;
 
 void Platform::Take(std::vector<InputEvent>& events) {
-  for (const InputEvent& e : events) {
-    if (const auto* k = std::get_if<KeyEvent>(&e)) keyboard_.Push(*k);
-    else if (const auto* m = std::get_if<MouseEvent>(&e)) mouse_.OnEvent(*m);
-    else if (const auto* mod = std::get_if<ModifierEvent>(&e)) keyboard_.SetModifiers(*mod);
+  // Events are applied in order. A change of the mouse buttons ends the
+  // batch: the rest waits for the next look, so that a program reading the
+  // button state sees a press even when its release arrived with it.
+  size_t used = 0;
+  while (used < events.size()) {
+    const InputEvent& e = events[used++];
+    if (const auto* k = std::get_if<KeyEvent>(&e)) {
+      keyboard_.Push(*k);
+    } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
+      int x, y, before;
+      mouse_.Status(x, y, before);
+      mouse_.OnEvent(*m);
+      if ((m->buttons & 7) != before && mouse_.present()) break;
+    } else if (const auto* mod = std::get_if<ModifierEvent>(&e)) {
+      keyboard_.SetModifiers(*mod);
+    }
   }
-  events.clear();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
 void Platform::Flush() {
@@ -50,7 +62,7 @@ void Platform::Look() {
   const uint64_t now = backend_->Milliseconds();
   if (now - lastPollMs_ >= kPollIntervalMs || lastPollMs_ == 0) {
     lastPollMs_ = now;
-    backend_->PollInput(events_);
+    if (events_.empty()) backend_->PollInput(events_);
     Take(events_);
     FlushIfDue();
   }
@@ -58,7 +70,7 @@ void Platform::Look() {
 
 void Platform::IdleWait() {
   Flush();
-  backend_->WaitInput(backend_->Ticks() + 1, events_);
+  if (events_.empty()) backend_->WaitInput(backend_->Ticks() + 1, events_);
   Take(events_);
   lastPollMs_ = backend_->Milliseconds();
 }
@@ -76,7 +88,9 @@ int Platform::KeyWaiting() {
 void Platform::WaitTicks(int n) {
   if (n <= 0) return;
   Flush();
-  backend_->SleepUntil(backend_->Ticks() + static_cast<uint32_t>(n), events_);
+  std::vector<InputEvent> arrived;
+  backend_->SleepUntil(backend_->Ticks() + static_cast<uint32_t>(n), arrived);
+  events_.insert(events_.end(), arrived.begin(), arrived.end());
   Take(events_);
 }
 
@@ -88,10 +102,10 @@ void Platform::PlayTune(const std::vector<std::pair<int, int>>& notes) {
   if (bellOn_) backend_->PlayTune(notes);
 }
 
-int Platform::RunShell() {
+int Platform::RunShell(const std::string& banner) {
   Flush();
   backend_->Suspend();
-  int rc = runner_->RunShell(files_.hostCwd());
+  int rc = runner_->RunShell(files_.hostCwd(), banner);
   backend_->Resume();
   shownGeneration_ = 0;
   Flush();

@@ -69,7 +69,7 @@ class Platform {
   void PlayTune(const std::vector<std::pair<int, int>>& notes);
 
   // Other programs, with the terminal handed over meanwhile.
-  int RunShell();
+  int RunShell(const std::string& banner = "");
   int RunProgram(const std::vector<std::string>& argv);
   int RunBatchFile(const std::string& dosName);
 

@@ -83,7 +83,12 @@ HostProcessRunner::HostProcessRunner(const Environment& env)
   if (shell_.empty()) shell_ = "/bin/sh";
 }
 
-int HostProcessRunner::RunShell(const std::string& hostCwd) {
+int HostProcessRunner::RunShell(const std::string& hostCwd, const std::string& banner) {
+  for (size_t done = 0; done < banner.size();) {
+    const ssize_t n = ::write(1, banner.data() + done, banner.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
   std::string file = FindOnPath(shell_, path_);
   if (file.empty()) file = "/bin/sh";
   return SpawnAndWait(file, {shell_}, hostCwd);
@@ -96,7 +101,7 @@ int HostProcessRunner::RunProgram(const std::vector<std::string>& argv, const st
   return SpawnAndWait(file, argv, hostCwd);
 }
 
-int RecordingProcessRunner::RunShell(const std::string&) {
+int RecordingProcessRunner::RunShell(const std::string&, const std::string&) {
   runs.push_back({"<shell>"});
   return status;
 }

@@ -21,8 +21,9 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   // Runs the user's command interpreter ($SHELL, else /bin/sh) in the
-  // current directory and waits until the user leaves it.
-  virtual int RunShell(const std::string& hostCwd) = 0;
+  // current directory, after writing `banner` to the terminal, and waits
+  // until the user leaves it.
+  virtual int RunShell(const std::string& hostCwd, const std::string& banner) = 0;
   // Starts a program with its arguments (argv[0] is the program, found on
   // the PATH when it has no "/") and waits for it. Returns its exit status,
   // or -1 when it cannot be started.
@@ -33,7 +34,7 @@ class ProcessRunner {
 class HostProcessRunner : public ProcessRunner {
  public:
   explicit HostProcessRunner(const Environment& env);
-  int RunShell(const std::string& hostCwd) override;
+  int RunShell(const std::string& hostCwd, const std::string& banner) override;
   int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
 
  private:
@@ -45,7 +46,7 @@ class HostProcessRunner : public ProcessRunner {
 // status.
 class RecordingProcessRunner : public ProcessRunner {
  public:
-  int RunShell(const std::string& hostCwd) override;
+  int RunShell(const std::string& hostCwd, const std::string& banner) override;
   int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
   std::vector<std::vector<std::string>> runs;  // {"<shell>"} for a shell
   int status = 0;
