@@ -1,0 +1,120 @@
+#include "store/catalog_format.h"
+
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+// Valid ranges of the settings; values outside them load as the default.
+constexpr int kMinQuickViewWidth = 2, kMaxQuickViewWidth = 64, kDefaultQuickViewWidth = 64;
+constexpr int kMinPaperLength = 4, kMaxPaperLength = 500, kDefaultPaperLength = 60;
+// The lower bound is the single-precision 0.7 that a stored Real4 0.7 equals.
+constexpr double kMinChainEntry = 0.7f, kMaxChainEntry = 10'000'000;
+// A stored report format name must start with a character of these codes.
+constexpr int kMinNameStart = 33, kMaxNameStart = 154;
+
+double ChainEntry(double v) { return (v < kMinChainEntry || v > kMaxChainEntry) ? 1 : v; }
+
+}  // namespace
+
+void FormatRecord::SetText(std::string_view text) { EncodeText(text, bytes_.data() + kFormatTextOffset, kTitleWidth); }
+
+int FormatRecord::Code() const { return DecodeInt16(bytes_.data() + kFormatCodeOffset); }
+
+void FormatRecord::SetCode(int code) { EncodeInt16(code, bytes_.data() + kFormatCodeOffset); }
+
+double FormatRecord::Value(int k) const { return DecodeReal4(bytes_.data() + 4 * (k & 3)); }
+
+void FormatRecord::SetValue(int k, double v) { EncodeReal4(v, bytes_.data() + 4 * (k & 3)); }
+
+CatalogFormat::CatalogFormat() {
+  LineTitle.fill(std::string(kNotSetTitle));
+  LineTitle[22] = std::string(kEntryNumberTitle);
+}
+
+void CatalogFormat::OpenFormatFile(const FileSystem& fs, std::string_view stem) {
+  file_.Open(fs, std::string(stem) + ".SET", kFormatRecordLength);
+}
+
+void CatalogFormat::ReadFormatRecord(int r) { file_.Read(r, record_.Bytes().data()); }
+
+void CatalogFormat::WriteFormatRecord(int r) { file_.Write(r, record_.Bytes().data()); }
+
+void CatalogFormat::LoadFormat() {
+  LoadLineRules();
+  LoadSettings();
+  LoadSortState();
+}
+
+void CatalogFormat::LoadLineRules() {
+  int indexed = 0;
+  HasIndexedLines = false;
+  for (int i = 1; i <= kLineCount; ++i) {
+    ReadFormatRecord(i);
+    int code = record_.Code();
+    if (code == kCodeIndexed && ++indexed > kMaxIndexedLines) code = kCodePlain;
+    LineCode[i] = code;
+    LineTitle[i] = code > 1 ? record_.Text() : std::string(kNotSetTitle);
+    if (code == kCodeIndexed || code == kCodeIndexedValue) HasIndexedLines = true;
+  }
+  LineTitle[22] = std::string(kEntryNumberTitle);
+}
+
+void CatalogFormat::LoadSettings() {
+  ReadFormatRecord(kRecordReportFormat);
+  ReportFormatName = record_.Code() == 2 ? record_.Text() : std::string(kStandardReportFormat);
+  const auto first = static_cast<unsigned char>(ReportFormatName[0]);
+  if (first < kMinNameStart || first > kMaxNameStart) ReportFormatName = std::string(kStandardReportFormat);
+
+  ReadFormatRecord(kRecordQuickViewWidth);
+  QuickViewWidth = record_.Code();
+  if (QuickViewWidth < kMinQuickViewWidth || QuickViewWidth > kMaxQuickViewWidth)
+    QuickViewWidth = kDefaultQuickViewWidth;
+
+  ReadFormatRecord(kRecordReportOptions);
+  DashedLine = record_.Code() == 1;
+  ColumnHeadings = DecodeInt16(record_.Bytes().data()) == 1;
+
+  ReadFormatRecord(kRecordPaperLength);
+  PaperLength = record_.Code();
+  if (PaperLength < kMinPaperLength || PaperLength > kMaxPaperLength) PaperLength = kDefaultPaperLength;
+
+  ReadFormatRecord(kRecordLockTopLine);
+  LockTopLine = record_.Code() == 1;
+
+  ReadFormatRecord(kRecordCase);
+  Case = record_.Code() == 1 ? 1 : 0;
+}
+
+void CatalogFormat::LoadSortState() {
+  ReadFormatRecord(kRecordSortState);
+  SortFlag = RoundWhole(record_.Value(0)) == 1 ? 1 : 0;
+  SortLast = ChainEntry(record_.Value(1));
+  SortFirst = ChainEntry(record_.Value(2));
+  SortWalkStart = SortFirst;
+  SortFourth = record_.Value(3);
+}
+
+double CatalogFormat::ReadNextFreeMemo() {
+  ReadFormatRecord(kRecordNextFreeMemo);
+  const double next = RoundWhole(record_.Value(0));
+  return next < 1 ? 1 : next;
+}
+
+void CatalogFormat::WriteNextFreeMemo(double next) {
+  ReadFormatRecord(kRecordNextFreeMemo);
+  record_.SetValue(0, next);
+  EncodeText("", record_.Bytes().data() + 4, kTitleWidth - 4);
+  WriteFormatRecord(kRecordNextFreeMemo);
+}
+
+void CatalogFormat::WriteSortState() {
+  ReadFormatRecord(kRecordSortState);
+  record_.SetValue(0, SortFlag);
+  record_.SetValue(1, SortLast);
+  record_.SetValue(2, SortFirst);
+  WriteFormatRecord(kRecordSortState);
+}
+
+}  // namespace zeb

@@ -1,0 +1,161 @@
+// The catalog format file (stem.SET): line titles and codes, and the
+// catalog's own report, search, sort and Quick View settings.
+//
+// A random-access file of 16-byte records numbered from 1. Every record has
+// two fields:
+//
+//   OFFSET  SIZE  TYPE   DESCRIPTION
+//   0       14    text   text field (blank-padded)
+//   14      2     Int16  code field
+//
+// Records 25 and 26 are also seen through a second mapping of the same
+// bytes as four Real4 values at offsets 0, 4, 8 and 12.
+//
+//   RECORD   TEXT FIELD                            CODE FIELD
+//   1..21    title of line i                       line code: 0/1 not set, 2 plain,
+//                                                  3 indexed, 4 value, 5 indexed and value
+//   22       report format name                    2 = a name is stored
+//   23       bytes 0-1 Int16 Column Headings       Dashed Line, 1 = ON
+//            (1 = ON), bytes 2-13 blanks
+//   24       -                                     paper length in lines per page
+//   25       bytes 0-3 Real4 next free memo record -
+//   26       four Real4: sort flag (1 = sort chain in force), last entry of the chain,
+//            first entry of the chain, a fourth value carried for the sort
+//   27       -                                     Lock Top Line, 1 = ON
+//   28       -                                     Case, 1 = case-insensitive
+//   29..38   title of a sorted line                2 = sort level in use, 0 = not
+//   39       not used
+//   40       -                                     Quick View width, 2..64
+//   41..55   14 characters 30                      "<>" (filler, never read)
+//
+// Loading replaces invalid values in memory only; it never writes the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+constexpr int kFormatRecordLength = 16;
+constexpr int kTitleWidth = 14;
+constexpr size_t kFormatTextOffset = 0;
+constexpr size_t kFormatCodeOffset = 14;
+
+constexpr int kRecordReportFormat = 22;
+constexpr int kRecordReportOptions = 23;
+constexpr int kRecordPaperLength = 24;
+constexpr int kRecordNextFreeMemo = 25;
+constexpr int kRecordSortState = 26;
+constexpr int kRecordLockTopLine = 27;
+constexpr int kRecordCase = 28;
+constexpr int kRecordFirstSortLevel = 29;
+constexpr int kRecordLastSortLevel = 38;
+constexpr int kRecordQuickViewWidth = 40;
+constexpr int kRecordFirstFiller = 41;
+constexpr int kRecordLastFiller = 55;
+
+// Line codes.
+constexpr int kCodePlain = 2;
+constexpr int kCodeIndexed = 3;
+constexpr int kCodeValue = 4;
+constexpr int kCodeIndexedValue = 5;
+constexpr int kMaxIndexedLines = 11;  // lines that keep code 3
+
+inline constexpr std::string_view kNotSetTitle = "NOT SET       ";
+inline constexpr std::string_view kEntryNumberTitle = "ENTRY NUMBER  ";
+inline constexpr std::string_view kStandardReportFormat = "STANDARD";
+
+// One record's 16 bytes with both of its mappings.
+class FormatRecord {
+ public:
+  // The two fields.
+  std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes_.data()), kTitleWidth); }
+  void SetText(std::string_view text);
+  int Code() const;
+  void SetCode(int code);
+  // The second mapping: Real4 value k = 0..3 at offset 4k.
+  double Value(int k) const;
+  void SetValue(int k, double v);
+
+  std::array<uint8_t, kFormatRecordLength>& Bytes() { return bytes_; }
+  const std::array<uint8_t, kFormatRecordLength>& Bytes() const { return bytes_; }
+
+ private:
+  std::array<uint8_t, kFormatRecordLength> bytes_{};
+};
+
+class CatalogFormat {
+ public:
+  CatalogFormat();
+
+  // Opens stem + ".SET" with 16-byte records, creating an empty file when
+  // none exists.
+  void OpenFormatFile(const FileSystem& fs, std::string_view stem);
+  void CloseFormatFile() { file_.Close(); }
+  bool isOpen() const { return file_.isOpen(); }
+
+  // All load rules: the line rules, the settings and the sort state.
+  void LoadFormat();
+  // Line rules: codes and titles of lines 1..21 (at most 11 lines keep code
+  // 3), HasIndexedLines, title 22.
+  void LoadLineRules();
+  // Settings records 22, 40, 23, 24, 27 and 28.
+  void LoadSettings();
+  // Record 26: the sort flag and the ends of the sort chain.
+  void LoadSortState();
+
+  // Reads or writes record r through the record buffer.
+  void ReadFormatRecord(int r);
+  void WriteFormatRecord(int r);
+  FormatRecord& Record() { return record_; }
+  const FormatRecord& Record() const { return record_; }
+
+  // Record 25: the next free memo record (a value below 1 counts as 1).
+  double ReadNextFreeMemo();
+  // Stores the next free memo record in bytes 0-3 of record 25 and blanks
+  // in bytes 4-13; the code field stays as it is.
+  void WriteNextFreeMemo(double next);
+  // Stores SortFlag, SortLast and SortFirst as the first three values of
+  // record 26; the fourth value stays as it is on disk.
+  void WriteSortState();
+
+  // A value line has code 4 or 5; an indexed line code 3 or 5.
+  bool IsValueLine(int line) const { return Code(line) > kCodeIndexed; }
+  bool IsIndexedLine(int line) const { return Code(line) == kCodeIndexed || Code(line) == kCodeIndexedValue; }
+
+  // The state the load fills. Titles 1..22 (14 characters each), codes 1..21;
+  // index 0 is unused.
+  std::array<std::string, 23> LineTitle;
+  std::array<int, 22> LineCode{};
+  bool HasIndexedLines = false;
+
+  std::string ReportFormatName{kStandardReportFormat};  // record 22's text field as stored, or "STANDARD"
+  int QuickViewWidth = 64;       // record 40
+  bool DashedLine = false;       // record 23 code field
+  bool ColumnHeadings = false;   // record 23 bytes 0-1
+  int PaperLength = 60;          // record 24
+  bool LockTopLine = false;      // record 27
+  int Case = 0;                  // record 28: 1 = case-insensitive
+
+  int SortFlag = 0;              // record 26 value 1: 1 = sort chain in force
+  double SortLast = 1;           // record 26 value 2: last entry of the chain
+  double SortFirst = 1;          // record 26 value 3: first entry of the chain
+  double SortWalkStart = 1;      // where a chain walk returns to (a copy of SortFirst)
+  double SortFourth = 0;         // record 26 value 4, carried for the sort
+
+ private:
+  int Code(int line) const { return line >= 1 && line <= kLineCount ? LineCode[line] : 0; }
+
+  RecordFile file_;
+  FormatRecord record_;
+};
+
+// "ON" or "OFF", as the settings are shown.
+inline std::string_view OnOffText(bool on) { return on ? "ON" : "OFF"; }
+
+}  // namespace zeb

@@ -1,0 +1,310 @@
+#include "store/catalog_format.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/codec.h"
+#include "store_fixture.h"
+
+namespace zeb {
+namespace {
+
+using testing::Bytes;
+using testing::I16;
+using testing::Put;
+using testing::PutText;
+using testing::R4;
+using testing::Slice;
+
+// A format file built record by record: 16 bytes each, a 14-character text
+// field and an Int16 code field.
+class FormatFile {
+ public:
+  FormatFile& Line(int r, const std::string& title, int code) {
+    PutText(bytes_, 16 * (r - 1), title.substr(0, 14) + std::string(14 - std::min<size_t>(14, title.size()), ' '));
+    Put(bytes_, 16 * (r - 1) + 14, I16(code));
+    return *this;
+  }
+  FormatFile& Code(int r, int code) {
+    Put(bytes_, 16 * (r - 1) + 14, I16(code));
+    return *this;
+  }
+  FormatFile& Raw(int r, size_t offset, const Bytes& b) {
+    Put(bytes_, 16 * (r - 1) + offset, b);
+    return *this;
+  }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+class CatalogFormatTest : public testing::StoreTest {
+ protected:
+  // A fresh CatalogFormat loaded from `file`.
+  CatalogFormat& Load(const FormatFile& file) {
+    WriteFile("CAT.SET", file.bytes());
+    loaded_ = std::make_unique<CatalogFormat>();
+    loaded_->OpenFormatFile(fs(), "CAT");
+    loaded_->LoadFormat();
+    EXPECT_EQ(ReadFile("CAT.SET"), file.bytes()) << "loading rewrote the file";
+    return *loaded_;
+  }
+
+ private:
+  std::unique_ptr<CatalogFormat> loaded_;
+};
+
+TEST_F(CatalogFormatTest, MissingFileIsCreatedAndLoadsTheDefaults) {
+  CatalogFormat format;
+  format.OpenFormatFile(fs(), "NEW");
+  format.LoadFormat();
+  EXPECT_TRUE(FileExists("NEW.SET"));
+  EXPECT_EQ(ReadFile("NEW.SET").size(), 0u);
+  for (int i = 1; i <= 21; ++i) {
+    EXPECT_EQ(format.LineTitle[i], "NOT SET       ") << i;
+    EXPECT_EQ(format.LineCode[i], 0) << i;
+  }
+  EXPECT_EQ(format.LineTitle[22], "ENTRY NUMBER  ");
+  EXPECT_FALSE(format.HasIndexedLines);
+  EXPECT_EQ(format.ReportFormatName, "STANDARD");
+  EXPECT_EQ(format.PaperLength, 60);
+  EXPECT_FALSE(format.DashedLine);
+  EXPECT_FALSE(format.ColumnHeadings);
+  EXPECT_FALSE(format.LockTopLine);
+  EXPECT_EQ(format.Case, 0);
+  EXPECT_EQ(format.SortFlag, 0);
+  EXPECT_EQ(format.SortFirst, 1);
+  EXPECT_EQ(format.SortLast, 1);
+  EXPECT_EQ(format.SortWalkStart, 1);
+  EXPECT_EQ(format.QuickViewWidth, 64);
+  EXPECT_EQ(format.ReadNextFreeMemo(), 1);
+  EXPECT_EQ(ReadFile("NEW.SET").size(), 0u);
+}
+
+TEST_F(CatalogFormatTest, AtMostElevenLinesKeepCode3) {
+  FormatFile file;
+  for (int i = 1; i <= 13; ++i) file.Line(i, "INDEXED " + std::to_string(i), 3);
+  for (int i = 14; i <= 21; ++i) file.Line(i, "PLAIN", 2);
+  const CatalogFormat& format = Load(file);
+  for (int i = 1; i <= 11; ++i) EXPECT_EQ(format.LineCode[i], 3) << i;
+  EXPECT_EQ(format.LineCode[12], 2);
+  EXPECT_EQ(format.LineCode[13], 2);
+  EXPECT_EQ(format.LineTitle[13], "INDEXED 13    ");
+  EXPECT_TRUE(format.IsIndexedLine(11));
+  EXPECT_FALSE(format.IsIndexedLine(12));
+  EXPECT_TRUE(format.HasIndexedLines);
+}
+
+TEST_F(CatalogFormatTest, Code5LinesAreIndexedButNotCounted) {
+  FormatFile file;
+  for (int i = 1; i <= 5; ++i) file.Line(i, "INDEXED VALUE", 5);
+  for (int i = 6; i <= 18; ++i) file.Line(i, "INDEXED", 3);
+  const CatalogFormat& format = Load(file);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(format.LineCode[i], 5) << i;
+    EXPECT_TRUE(format.IsIndexedLine(i));
+    EXPECT_TRUE(format.IsValueLine(i));
+  }
+  for (int i = 6; i <= 16; ++i) EXPECT_EQ(format.LineCode[i], 3) << i;
+  EXPECT_EQ(format.LineCode[17], 2);
+  EXPECT_EQ(format.LineCode[18], 2);
+}
+
+TEST_F(CatalogFormatTest, HasIndexedLinesFollowsCodes3And5) {
+  struct Case {
+    int code;
+    bool indexed;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    FormatFile file;
+    file.Line(1, "A", 2).Line(9, "B", c.code);
+    EXPECT_EQ(Load(file).HasIndexedLines, c.indexed);
+  }
+}
+
+TEST_F(CatalogFormatTest, LinesWithCodeBelow2AreNotSet) {
+  FormatFile file;
+  file.Line(6, "SIX", 2).Line(7, "STORED TITLE", 1).Line(8, "EIGHT", 0).Line(9, "VALUE", 4);
+  const CatalogFormat& format = Load(file);
+  EXPECT_EQ(format.LineTitle[6], "SIX           ");
+  EXPECT_EQ(format.LineTitle[7], "NOT SET       ");
+  EXPECT_EQ(format.LineCode[7], 1);
+  EXPECT_EQ(format.LineTitle[8], "NOT SET       ");
+  EXPECT_EQ(format.LineTitle[9], "VALUE         ");
+  EXPECT_TRUE(format.IsValueLine(9));
+  EXPECT_FALSE(format.IsValueLine(6));
+  EXPECT_EQ(format.LineTitle[22], "ENTRY NUMBER  ");
+}
+
+TEST_F(CatalogFormatTest, ReportFormatName) {
+  struct Case {
+    std::string text;
+    int code;
+    std::string name;
+  } cases[] = {
+      {"LABELS", 2, "LABELS        "},
+      {" LABELS", 2, "STANDARD"},
+      {"LABELS", 0, "STANDARD"},
+      {"LABELS", 3, "STANDARD"},
+      {"!X", 2, "!X            "},
+      {"\x9A" "X", 2, "\x9A" "X            "},  // 154
+      {"\x9B" "X", 2, "STANDARD"},               // 155
+      {"", 2, "STANDARD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FormatFile file;
+    file.Line(22, c.text, c.code);
+    EXPECT_EQ(Load(file).ReportFormatName, c.name);
+  }
+}
+
+TEST_F(CatalogFormatTest, PaperLength) {
+  const std::vector<std::pair<int, int>> cases = {{3, 60}, {4, 4}, {500, 500}, {501, 60}, {0, 60}, {-1, 60}, {66, 66}};
+  for (const auto& [stored, loaded] : cases) {
+    FormatFile file;
+    file.Code(24, stored);
+    EXPECT_EQ(Load(file).PaperLength, loaded) << stored;
+  }
+}
+
+TEST_F(CatalogFormatTest, QuickViewWidth) {
+  const std::vector<std::pair<int, int>> cases = {{1, 64}, {2, 2}, {64, 64}, {65, 64}, {20, 20}, {-3, 64}};
+  for (const auto& [stored, loaded] : cases) {
+    FormatFile file;
+    file.Code(40, stored);
+    EXPECT_EQ(Load(file).QuickViewWidth, loaded) << stored;
+  }
+}
+
+TEST_F(CatalogFormatTest, ReportAndSearchOptions) {
+  struct Case {
+    int headings, dashed, lock, caseCode;
+    bool headingsOn, dashedOn, lockOn;
+    int caseValue;
+  } cases[] = {
+      {1, 1, 1, 1, true, true, true, 1},
+      {0, 0, 0, 0, false, false, false, 0},
+      {2, 2, 2, 2, false, false, false, 0},
+      {-1, 257, 1, -1, false, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    FormatFile file;
+    file.Raw(23, 0, I16(c.headings)).Raw(23, 2, Bytes(12, ' ')).Code(23, c.dashed).Code(27, c.lock).Code(28, c.caseCode);
+    const CatalogFormat& format = Load(file);
+    EXPECT_EQ(format.ColumnHeadings, c.headingsOn) << c.headings;
+    EXPECT_EQ(format.DashedLine, c.dashedOn) << c.dashed;
+    EXPECT_EQ(format.LockTopLine, c.lockOn) << c.lock;
+    EXPECT_EQ(format.Case, c.caseValue) << c.caseCode;
+  }
+  EXPECT_EQ(OnOffText(true), "ON");
+  EXPECT_EQ(OnOffText(false), "OFF");
+}
+
+TEST_F(CatalogFormatTest, SortStateOfRecord26) {
+  auto real = [](double v) {
+    Bytes b(4);
+    EncodeReal4(v, b.data());
+    return b;
+  };
+  struct Case {
+    double flag, last, first, fourth;
+    int sortFlag;
+    double sortLast, sortFirst;
+  } cases[] = {
+      {1, 5, 3, 7, 1, 5, 3},
+      {2, 0.5, 1e8, 0, 0, 1, 1},
+      {0.6, 0.7, 10'000'000, 0, 1, 0.7f, 10'000'000},
+      {1.4, -3, 10'000'001, 0, 1, 1, 1},
+      {0, 0, 0, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    FormatFile file;
+    file.Raw(26, 0, real(c.flag)).Raw(26, 4, real(c.last)).Raw(26, 8, real(c.first)).Raw(26, 12, real(c.fourth));
+    const CatalogFormat& format = Load(file);
+    EXPECT_EQ(format.SortFlag, c.sortFlag);
+    EXPECT_FLOAT_EQ(format.SortLast, c.sortLast);
+    EXPECT_FLOAT_EQ(format.SortFirst, c.sortFirst);
+    EXPECT_EQ(format.SortWalkStart, format.SortFirst);
+    EXPECT_FLOAT_EQ(format.SortFourth, c.fourth);
+  }
+}
+
+TEST_F(CatalogFormatTest, RecordsThroughBothMappings) {
+  FormatFile file;
+  file.Line(1, "TITLE", 2);
+  WriteFile("CAT.SET", file.bytes());
+  CatalogFormat format;
+  format.OpenFormatFile(fs(), "CAT");
+  format.ReadFormatRecord(1);
+  EXPECT_EQ(format.Record().Text(), "TITLE         ");
+  EXPECT_EQ(format.Record().Code(), 2);
+
+  format.Record().SetText("LINE DEFINITION TOO LONG");
+  format.Record().SetCode(5);
+  format.WriteFormatRecord(3);
+  Bytes want;
+  PutText(want, 0, "LINE DEFINITIO");
+  Put(want, 14, I16(5));
+  EXPECT_EQ(Slice(ReadFile("CAT.SET"), 32, 16), want);
+
+  for (int k = 0; k < 4; ++k) format.Record().SetValue(k, k + 1);
+  format.WriteFormatRecord(26);
+  Bytes sort;
+  for (int k = 0; k < 4; ++k) Put(sort, 4 * k, R4(k + 1));
+  EXPECT_EQ(Slice(ReadFile("CAT.SET"), 25 * 16, 16), sort);
+  format.ReadFormatRecord(26);
+  EXPECT_EQ(format.Record().Value(2), 3);
+  format.ReadFormatRecord(60);  // past the end: zero bytes
+  EXPECT_EQ(format.Record().Code(), 0);
+  EXPECT_EQ(format.Record().Value(0), 0);
+}
+
+TEST_F(CatalogFormatTest, NextFreeMemoRecord) {
+  FormatFile file;
+  file.Raw(25, 0, R4(7)).Raw(25, 4, Bytes(10, 'x')).Code(25, 1234);
+  WriteFile("CAT.SET", file.bytes());
+  CatalogFormat format;
+  format.OpenFormatFile(fs(), "CAT");
+  EXPECT_EQ(format.ReadNextFreeMemo(), 7);
+  format.WriteNextFreeMemo(8);
+  Bytes want;
+  Put(want, 0, R4(8));
+  PutText(want, 4, std::string(10, ' '));
+  Put(want, 14, I16(1234));
+  EXPECT_EQ(Slice(ReadFile("CAT.SET"), 24 * 16, 16), want);
+
+  for (int stored : {0, -1}) {
+    FormatFile low;
+    low.Raw(25, 0, R4(stored));
+    WriteFile("CAT.SET", low.bytes());
+    format.OpenFormatFile(fs(), "CAT");
+    EXPECT_EQ(format.ReadNextFreeMemo(), 1) << stored;
+  }
+}
+
+TEST_F(CatalogFormatTest, WriteSortStateKeepsTheFourthValue) {
+  FormatFile file;
+  file.Raw(26, 0, R4(0)).Raw(26, 4, R4(0)).Raw(26, 8, R4(0)).Raw(26, 12, R4(9));
+  CatalogFormat& format = Load(file);
+  format.SortFlag = 1;
+  format.SortLast = 4;
+  format.SortFirst = 2;
+  format.SortFourth = 5;  // carried, not written
+  format.WriteSortState();
+  Bytes want;
+  Put(want, 0, R4(1));
+  Put(want, 4, R4(4));
+  Put(want, 8, R4(2));
+  Put(want, 12, R4(9));
+  EXPECT_EQ(Slice(ReadFile("CAT.SET"), 25 * 16, 16), want);
+}
+
+}  // namespace
+}  // namespace zeb
