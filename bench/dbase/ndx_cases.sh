@@ -1,0 +1,30 @@
+# Shared steps of the index benchmarks (sourced by the *.bench.sh scripts).
+# The peer is sqlite3 building an index on the same keys in the same run.
+bin="$BENCH_BUILD/bench/dbase/ndx_bench"
+
+# keys_file COUNT BLANKPERCENT: makes (once) and prints the key file.
+keys_file() {
+  local f="$BENCH_WORK/ndx_keys_$1_$2.txt"
+  [ -s "$f" ] || "$bin" gen "$1" "$2" 42 "$f"
+  echo "$f"
+}
+
+# sqlite_table KEYS DB: a table t(k) holding the keys, row id = line number.
+sqlite_table() {
+  rm -f "$2"
+  printf '.mode csv\nCREATE TABLE t(k TEXT);\n.import %s t\n' "$1" | sqlite3 "$2"
+}
+
+# build_case NAME COUNT BLANKPERCENT: adds the keys and walks them in order,
+# against sqlite3's CREATE INDEX and a walk of that index.
+build_case() {
+  local name=$1 keys dir db zeb peer
+  keys=$(keys_file "$2" "$3")
+  dir="$BENCH_WORK/$name"
+  rm -rf "$dir" && mkdir -p "$dir"
+  db="$dir/peer.db"
+  sqlite_table "$keys" "$db"
+  zeb=$(seconds_of "$bin" build "$keys" "$dir" BENCH)
+  peer=$(seconds_of sqlite3 "$db" "CREATE INDEX i ON t(k); SELECT count(*) FROM t INDEXED BY i WHERE k >= '';")
+  bench_line "$name" "$zeb" "$peer"
+}

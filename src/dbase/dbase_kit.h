@@ -1,0 +1,140 @@
+// The dBase kit: dBase III data files (.DBF) and index files (.NDX) behind
+// 25 handles.
+//
+// Every operation returns a status (dbase/dbase_status.h): 0 for success,
+// otherwise an error number; it never throws and never crashes on a damaged
+// file. Handles run from 1 to 25 and are shared by indexes and data files;
+// an open operation sets its handle, a close operation sets it to 0 (whether
+// or not the handle was open). A file name whose last component has no "."
+// gets ".NDX" (indexes) or ".DBF" (data files). Names are DOS names resolved
+// through the FileSystem the kit is constructed with.
+//
+// File layouts: dbase/ndx_index.h and dbase/dbf_file.h.
+//
+// Indexes:
+//  - IndexOpen mode 0 opens an existing index (key length and expression
+//    come from the file; the arguments are not used); mode 2 creates an
+//    empty index replacing any file of that name and writes every change
+//    back at once; mode 6 creates one as mode 2 does but keeps changed pages
+//    in memory until IndexClose (or until the cache is large), for building
+//    big indexes. An index opened with mode 0 writes every change back at
+//    once. Format must be 3, numeric key 0, unique 0 or 1.
+//  - Keys are compared as unsigned bytes. IndexAddKey puts the pair after
+//    every equal key. IndexDeleteKey removes that exact pair (124 when it is
+//    not there).
+//  - IndexMove: -2 first, -1 previous, 0 seek, 1 next, 2 last. The seek finds
+//    the first key whose first key.size() bytes are not below `key` (an
+//    empty key finds the first entry; a key longer than the index's gives
+//    125). The key (the index's full length) and record number reached are
+//    returned and become the position. A failed move returns 123 (or 122 for
+//    the seek) and leaves `key` and `record` as they were; the position
+//    stays where it was, except that a failed seek stands after the last
+//    entry (so -1 then gives the last). A newly opened index stands before
+//    its first entry: 1 gives the first, -1 gives 123. After IndexAddKey the
+//    position is the added pair; after IndexDeleteKey it is the pair that
+//    followed the deleted one.
+//  - A file open on one handle cannot be opened on another (113).
+//
+// Data files:
+//  - DbfOpen mode 0 opens an existing file (format not used; read-only when
+//    the file cannot be written); mode 2 (format 3) creates a file whose
+//    fields are defined next with DbfDefineField (types C, N, D, L) and
+//    closed with DbfEndDefinition, which writes the header.
+//  - Record buffers are exactly one record long: the deletion byte (blank or
+//    "*") and the fields. DbfPutField blank-pads a shorter value (numeric
+//    values on the left) and refuses a longer one (108). The field is chosen
+//    by number, or by name when the number is 0.
+//  - DbfWriteRecord writes record 1 .. count, or count + 1 to append.
+//  - DbfInfo gives the format (3 for dBase III), the memo flag (1 when the
+//    version byte says a memo file belongs to it), the record count, the
+//    field count, the record length and the date of the last update as
+//    YYYYMMDD.
+//  - DbfClose flag 1 writes the record count and today's date into the
+//    header; flag 0 leaves the header as it is.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/dbase_status.h"
+#include "dbase/dbf_file.h"
+#include "dbase/ndx_index.h"
+#include "platform/files.h"
+
+namespace zeb {
+
+inline constexpr int kKitHandles = 25;
+
+class DbaseKit {
+ public:
+  // `today` gives the date written into data files.
+  DbaseKit(const FileSystem& fs, std::function<DbfDate()> today);
+  ~DbaseKit();
+  DbaseKit(const DbaseKit&) = delete;
+  DbaseKit& operator=(const DbaseKit&) = delete;
+
+  int IndexOpen(int& handle, std::string_view name, int format, int unique, std::string_view keyExpression,
+                int keyLength, int numericKey, int mode);
+  int IndexClose(int& handle);
+  int IndexAddKey(int handle, std::string_view key, int record);
+  int IndexDeleteKey(int handle, std::string_view key, int record);
+  int IndexMove(int handle, std::string& key, int& record, int mode);
+  // Writes the changed pages of an index now.
+  int IndexFlush(int handle);
+  // Integrity check of an open index: key order, branch keys, every page
+  // referenced once and within the file, counts within a page. `problems`
+  // is empty when the index is sound.
+  int IndexCheck(int handle, std::vector<std::string>& problems);
+
+  int DbfOpen(int& handle, std::string_view name, int format, int mode);
+  int DbfDefineField(int handle, int& fieldNumber, std::string_view name, std::string_view type, int width,
+                     int decimals);
+  int DbfEndDefinition(int handle);
+  int DbfPutField(int handle, int fieldNumber, std::string_view fieldName, std::string_view value,
+                  std::string& buffer);
+  int DbfGetField(int handle, int fieldNumber, std::string_view fieldName, std::string& value,
+                  const std::string& buffer);
+  int DbfWriteRecord(int handle, int record, const std::string& buffer);
+  int DbfReadRecord(int handle, int record, std::string& buffer);
+  int DbfInfo(int handle, int& format, int& memo, int& recordCount, int& fieldCount, int& recordLength,
+              int& lastUpdate);
+  int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
+                   int& decimals);
+  int DbfClose(int& handle, int flag);
+
+  // The open index or data file of a handle, or null (for tools and tests).
+  NdxIndex* IndexOf(int handle);
+  DbfFile* DbfOf(int handle);
+
+ private:
+  struct Slot {
+    std::unique_ptr<NdxIndex> index;
+    std::unique_ptr<DbfFile> dbf;
+    bool used() const { return index || dbf; }
+  };
+  template <typename F>
+  int Guard(F&& f);
+  int FreeSlot() const;
+  bool OpenElsewhere(const std::string& hostPath) const;
+
+  const FileSystem& fs_;
+  std::function<DbfDate()> today_;
+  std::array<Slot, kKitHandles + 1> slots_;  // slot 0 unused
+};
+
+// The name with `extension` (".NDX", ".DBF") added when its last component
+// has no ".".
+std::string WithDefaultExtension(std::string_view name, std::string_view extension);
+
+// The kit status for a failure of the file layer.
+int KitStatusForFailure(int errorNumber);
+
+// Integrity check of an index file on disk: opens it read-only, checks it and
+// closes it. Returns the open status; `problems` lists what the check found.
+int CheckIndexFile(const FileSystem& fs, std::string_view name, std::vector<std::string>& problems);
+
+}  // namespace zeb

@@ -1,0 +1,200 @@
+// dBase III index files (.NDX): a B-tree of character keys in 512-byte pages.
+//
+// Header page (page 0):
+//
+//   OFFSET  SIZE  DESCRIPTION
+//        0     4  root page number (u32, little-endian)
+//        4     4  number of pages in the file = the next page to allocate (u32)
+//        8     4  reserved, 0
+//       12     2  key length K (u16), 1..100
+//       14     2  keys per page C (u16) = 504 / R
+//       16     2  key type (u16): 0 character; anything else is refused (112)
+//       18     2  entry size R (u16) = K + 8 rounded up to a multiple of 4
+//       20     2  reserved, 0
+//       22     1  reserved, 0
+//       23     1  unique flag: 1 = no two entries with the same key
+//       24   488  key expression, NUL-terminated; the rest of the page is 0
+//
+// Node page (pages 1 .. number of pages - 1):
+//
+//   OFFSET    SIZE  DESCRIPTION
+//        0       4  entry count n (u32), at most C
+//        4   n x R  entries, each:
+//                      +0  4  left child page (u32); 0 in a leaf
+//                      +4  4  record number (u32); 0 in a branch
+//                      +8  K  key, compared as unsigned bytes
+//    4+n*R       4  branch only: the last child page, right of every key
+//
+//   A leaf holds n (key, record number) pairs in key order; among equal keys
+//   the pair added last comes last. A branch with n keys has n + 1 children;
+//   the key of entry i is the largest key in child i's subtree (so the first
+//   child whose key is not below a key holds the first copy of it). A page is
+//   a branch exactly when the child field of its first entry is not 0. A new
+//   empty index is two pages: the header and an empty leaf as root (page 1).
+//
+// Pages that deletions empty go to a free list that later splits reuse; when
+// the index is closed the last pages are moved into the free ones and the
+// file is cut, so a closed file has no unreferenced pages. After deletions,
+// leaves may lie at different depths (a branch left with one child is
+// replaced by that child); readers that follow the child pointers do not
+// depend on equal depths.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace zeb {
+
+inline constexpr int kNdxPageSize = 512;
+inline constexpr int kNdxMaxKeyLength = 100;
+inline constexpr int kNdxHeaderRoot = 0;
+inline constexpr int kNdxHeaderPageCount = 4;
+inline constexpr int kNdxHeaderKeyLength = 12;
+inline constexpr int kNdxHeaderKeysPerPage = 14;
+inline constexpr int kNdxHeaderKeyType = 16;
+inline constexpr int kNdxHeaderEntrySize = 18;
+inline constexpr int kNdxHeaderUnique = 23;
+inline constexpr int kNdxHeaderExpression = 24;
+inline constexpr int kNdxMaxExpression = kNdxPageSize - kNdxHeaderExpression - 1;
+// Deepest tree the reader follows; a deeper path means a loop of pages.
+inline constexpr int kNdxMaxDepth = 32;
+
+// Entry size for a key length: K + 8 rounded up to a multiple of 4.
+constexpr int NdxEntrySize(int keyLength) { return (keyLength + 8 + 3) / 4 * 4; }
+constexpr int NdxKeysPerPage(int keyLength) { return 504 / NdxEntrySize(keyLength); }
+
+// A thrown kit status: raised deep inside the index or data-file code and
+// turned into the returned status by the kit.
+struct KitFailure {
+  int status;
+};
+
+// One open index file with its page cache and its position.
+class NdxIndex {
+ public:
+  NdxIndex() = default;
+  NdxIndex(const NdxIndex&) = delete;
+  NdxIndex& operator=(const NdxIndex&) = delete;
+
+  // A new empty index replacing any file of that name. With `writeThrough`
+  // the changed pages are written after every operation; otherwise they
+  // stay in the cache until the index is flushed or closed (or the cache
+  // grows past its limit).
+  void Create(const FileSystem& fs, std::string_view dosName, std::string_view expression,
+              int keyLength, bool unique, bool writeThrough);
+  // An existing index; opened read-only when the file cannot be written.
+  void Open(const FileSystem& fs, std::string_view dosName);
+  // Writes what is pending, gives back free pages and closes the file.
+  void Close();
+  void Flush();
+
+  void AddKey(std::string_view key, uint32_t record);
+  void DeleteKey(std::string_view key, uint32_t record);
+  // Modes -2 first, -1 previous, 0 seek, 1 next, 2 last (see DbaseKit).
+  void Move(int mode, std::string& key, uint32_t& record);
+
+  // Problems found by a walk of the whole tree; empty when the index is
+  // sound. Pages on the free list count as accounted for.
+  std::vector<std::string> Check();
+
+  // The entries in key order: for dumps and tests.
+  struct Entry {
+    std::string key;
+    uint32_t record;
+  };
+  std::vector<Entry> AllEntries();
+
+  int keyLength() const { return keyLength_; }
+  int keysPerPage() const { return keysPerPage_; }
+  bool unique() const { return unique_; }
+  const std::string& expression() const { return expression_; }
+  uint32_t root() const { return root_; }
+  uint32_t pageCount() const { return pageCount_; }
+  size_t freePageCount() const { return freePages_.size(); }
+  const std::string& hostPath() const { return file_.hostPath(); }
+
+ private:
+  struct Page {
+    uint32_t number = 0;
+    bool dirty = false;
+    bool leaf = true;
+    uint8_t bytes[kNdxPageSize] = {};
+  };
+  struct Step {
+    Page* page;
+    int slot;  // entry index in a leaf, child index in a branch
+  };
+  using Path = std::vector<Step>;
+
+  // Page layout.
+  int Count(const Page& p) const;
+  void SetCount(Page& p, int n);
+  uint8_t* EntryAt(Page& p, int i) { return p.bytes + 4 + i * entrySize_; }
+  const uint8_t* EntryAt(const Page& p, int i) const { return p.bytes + 4 + i * entrySize_; }
+  uint32_t Child(const Page& p, int i) const;
+  void SetChild(Page& p, int i, uint32_t child);
+  uint32_t Record(const Page& p, int i) const;
+  const uint8_t* KeyAt(const Page& p, int i) const { return EntryAt(p, i) + 8; }
+  int Compare(const uint8_t* a, std::string_view b, size_t n) const;
+
+  // The cache.
+  Page& Fetch(uint32_t number);
+  Page& NewPage(bool leaf);
+  void FreePage(Page& p);
+  void MarkDirty(Page& p);
+  void WriteHeader();
+  void EndOperation();
+  void TrimCache();
+  void ReadHeader();
+  void CompactFreePages();
+
+  // Walking.
+  enum class Bound { kLower, kUpper, kPrefix };
+  Path Descend(std::string_view key, Bound bound);
+  void DescendEdge(Path& path, Page* from, bool first);
+  void CheckPathPage(const Path& path, uint32_t child) const;
+  bool StepNext(Path& path);
+  bool StepPrev(Path& path);
+  bool Normalize(Path& path);  // moves a slot at the end of a leaf on
+  bool FindPair(std::string_view key, uint32_t record, Path& path);
+  void UpdateMaxUp(Path& path, size_t level, const uint8_t* newMax);
+  void InsertIntoBranch(Path& path, size_t level, uint32_t leftChild, const uint8_t* key);
+  std::string KeyString(const Page& p, int i) const;
+  void SetPosition(const Path& path);
+  void EnsurePath();
+
+  struct CheckState;
+  void CheckPage(CheckState& st, uint32_t number, int depth, bool& hasMax, std::string& maxKey);
+
+  HostFile file_;
+  bool writeThrough_ = true;
+  bool headerDirty_ = false;
+  uint64_t fileSize_ = 0;  // bytes on disk when opened or last written
+  uint32_t root_ = 1;
+  uint32_t pageCount_ = 2;
+  int keyLength_ = 0;
+  int keysPerPage_ = 0;
+  int entrySize_ = 0;
+  bool unique_ = false;
+  std::string expression_;
+  std::vector<std::unique_ptr<Page>> cache_;  // by page number
+  size_t cached_ = 0;
+  std::vector<uint32_t> dirty_;
+  std::vector<uint32_t> freePages_;
+
+  // The position: before the first entry, on an entry, or after the last.
+  enum class Where { kBeforeFirst, kOn, kAfterLast };
+  Where where_ = Where::kBeforeFirst;
+  Path position_;
+  bool positionValid_ = false;  // position_ matches the pages
+  bool relocateAsLastOfRun_ = false;
+  std::string positionKey_;
+  uint32_t positionRecord_ = 0;
+};
+
+}  // namespace zeb

@@ -1,0 +1,446 @@
+// Index files: layout, order of duplicates, seeks, deletions, positions.
+#include <algorithm>
+#include <random>
+
+#include "dbase_fixture.h"
+
+namespace zeb {
+namespace {
+
+// What the index should hold: pairs in key order, equal keys in the order
+// they were added.
+class Model {
+ public:
+  void Add(const std::string& key, int record) {
+    auto at = std::upper_bound(pairs_.begin(), pairs_.end(), key,
+                               [](const std::string& k, const auto& p) { return k < p.first; });
+    pairs_.insert(at, {key, record});
+  }
+  bool Delete(const std::string& key, int record) {
+    auto at = std::find(pairs_.begin(), pairs_.end(), std::make_pair(key, record));
+    if (at == pairs_.end()) return false;
+    pairs_.erase(at);
+    return true;
+  }
+  // Index of the first pair whose key starts at or above the prefix.
+  size_t Seek(const std::string& prefix) const {
+    size_t i = 0;
+    while (i < pairs_.size() && pairs_[i].first.compare(0, prefix.size(), prefix) < 0) ++i;
+    return i;
+  }
+  const std::vector<std::pair<std::string, int>>& pairs() const { return pairs_; }
+
+ private:
+  std::vector<std::pair<std::string, int>> pairs_;
+};
+
+class NdxTest : public DbaseTest {
+ protected:
+  int Create(const std::string& name, int keyLength, int mode = 2) {
+    int h = 0;
+    EXPECT_EQ(kit_->IndexOpen(h, name, 3, 0, "TITLE", keyLength, 0, mode), 0);
+    return h;
+  }
+  // Walks the whole index forwards and backwards and compares with the model.
+  void ExpectContents(int h, const Model& model, const std::string& when) {
+    std::vector<std::pair<std::string, int>> forward, backward;
+    std::string key;
+    int record = 0;
+    for (int st = kit_->IndexMove(h, key, record, -2); st == 0; st = kit_->IndexMove(h, key, record, 1))
+      forward.push_back({key, record});
+    for (int st = kit_->IndexMove(h, key, record, 2); st == 0; st = kit_->IndexMove(h, key, record, -1))
+      backward.push_back({key, record});
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, model.pairs()) << when;
+    EXPECT_EQ(backward, model.pairs()) << when;
+  }
+};
+
+TEST_F(NdxTest, NewIndexIsTwoPagesLaidOutAsTheHeaderTableSays) {
+  int h = Create("BOOKS01", 10);
+  ASSERT_EQ(h, 1);
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  EXPECT_EQ(h, 0);
+  std::vector<uint8_t> b = ReadBytes("BOOKS01.NDX");
+  ASSERT_EQ(b.size(), 1024u);
+  std::vector<uint8_t> expected(1024, 0);
+  Put32At(expected, 0, 1);      // root
+  Put32At(expected, 4, 2);      // pages
+  Put16At(expected, 12, 10);    // key length
+  Put16At(expected, 14, 25);    // 504 / 20
+  Put16At(expected, 18, 20);    // 10 + 8 rounded up to 4
+  std::string expr = "TITLE";
+  std::copy(expr.begin(), expr.end(), expected.begin() + 24);
+  EXPECT_EQ(b, expected);
+}
+
+TEST_F(NdxTest, EntrySizeAndKeysPerPageFollowTheKeyLength) {
+  struct Case {
+    int keyLength, entrySize, perPage;
+  } cases[] = {{1, 12, 42}, {4, 12, 42}, {5, 16, 31}, {25, 36, 14}, {32, 40, 12}, {100, 108, 4}};
+  for (const Case& c : cases) {
+    int h = Create("K", c.keyLength);
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+    std::vector<uint8_t> b = ReadBytes("K.NDX");
+    EXPECT_EQ(Le16At(b, 18), c.entrySize) << c.keyLength;
+    EXPECT_EQ(Le16At(b, 14), c.perPage) << c.keyLength;
+  }
+}
+
+// Many inserts and deletes of keys from a small alphabet make runs of equal
+// keys that span several pages; the index is checked after every change.
+TEST_F(NdxTest, RandomChangesKeepOrderAndSoundness) {
+  struct Case {
+    int keyLength, letters, operations, deleteShare;
+    unsigned seed;
+  } cases[] = {{1, 3, 1500, 30, 1}, {6, 4, 2000, 40, 2}, {100, 5, 800, 35, 3}, {25, 2, 1500, 45, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength));
+    int h = Create("RND", c.keyLength);
+    Model model;
+    std::mt19937 rng(c.seed);
+    int nextRecord = 1;
+    for (int op = 0; op < c.operations; ++op) {
+      if (!model.pairs().empty() && int(rng() % 100) < c.deleteShare) {
+        auto victim = model.pairs()[rng() % model.pairs().size()];
+        ASSERT_EQ(kit_->IndexDeleteKey(h, victim.first, victim.second), 0);
+        model.Delete(victim.first, victim.second);
+      } else {
+        std::string key(size_t(c.keyLength), ' ');
+        const int used = 1 + int(rng() % std::min(3, c.keyLength));
+        for (int i = 0; i < used; ++i) key[size_t(i)] = char('A' + rng() % unsigned(c.letters));
+        ASSERT_EQ(kit_->IndexAddKey(h, key, nextRecord), 0);
+        model.Add(key, nextRecord++);
+      }
+      ExpectSound(h, "after operation " + std::to_string(op));
+      if (HasFailure()) return;
+      if (op % 100 == 0) ExpectContents(h, model, "operation " + std::to_string(op));
+    }
+    ExpectContents(h, model, "end");
+    // Seeks of partial keys land on the first of their run.
+    for (std::string prefix : {"", "A", "B", "AB", "C", "Z", "BA"}) {
+      if (prefix.size() > size_t(c.keyLength)) continue;
+      std::string key = prefix;
+      int record = 0;
+      const size_t want = model.Seek(prefix);
+      const int st = kit_->IndexMove(h, key, record, 0);
+      if (want == model.pairs().size()) {
+        EXPECT_EQ(st, 122) << prefix;
+      } else {
+        ASSERT_EQ(st, 0) << prefix;
+        EXPECT_EQ(record, model.pairs()[want].second) << "seek " << prefix;
+        if (want > 0) {
+          ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
+          EXPECT_EQ(record, model.pairs()[want - 1].second) << "before seek " << prefix;
+        }
+      }
+    }
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+    ExpectFileSound("RND.NDX");
+    ASSERT_EQ(kit_->IndexOpen(h, "RND", 3, 0, "", 0, 0, 0), 0);
+    ExpectContents(h, model, "reopened");
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+  }
+}
+
+TEST_F(NdxTest, RunOfEqualKeysAcrossPagesKeepsInsertionOrderAndSeeksItsFirst) {
+  // Key length 10: 25 entries a page. 30 "A" keys, 80 "B" keys, 30 "C" keys,
+  // added interleaved so that the runs cross page boundaries.
+  int h = Create("RUN", 10);
+  Model model;
+  int record = 1;
+  for (int i = 0; i < 80; ++i) {
+    const std::string b = "BOOK      ";
+    ASSERT_EQ(kit_->IndexAddKey(h, b, record), 0);
+    model.Add(b, record++);
+    if (i % 3 == 0) {
+      for (std::string k : {"ATLAS     ", "CAT       "}) {
+        ASSERT_EQ(kit_->IndexAddKey(h, k, record), 0);
+        model.Add(k, record++);
+      }
+    }
+  }
+  ExpectSound(h, "built");
+  ExpectContents(h, model, "built");
+  std::string key = "BO";
+  int found = 0;
+  ASSERT_EQ(kit_->IndexMove(h, key, found, 0), 0);
+  EXPECT_EQ(key, "BOOK      ");
+  EXPECT_EQ(found, 1);  // the first "BOOK" added
+  ASSERT_EQ(kit_->IndexMove(h, key, found, -1), 0);
+  EXPECT_EQ(key, "ATLAS     ");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  // The run really spans pages: more than 3 leaves.
+  EXPECT_GT(ReadBytes("RUN.NDX").size(), 6u * 512);
+}
+
+TEST_F(NdxTest, DeletingTheLastKeyOfALeafKeepsBranchKeysTrue) {
+  int h = Create("LAST", 1);  // 42 a page
+  Model model;
+  for (int i = 0; i < 200; ++i) {
+    std::string k(1, char('A' + i % 20));
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i + 1), 0);
+    model.Add(k, i + 1);
+  }
+  ExpectSound(h, "built");
+  // Delete, again and again, the largest key of the first leaf: the last
+  // entry before the first entry of the second leaf.
+  NdxIndex* index = kit_->IndexOf(h);
+  ASSERT_NE(index, nullptr);
+  for (int round = 0; round < 60 && !model.pairs().empty(); ++round) {
+    // The first leaf's last entry is entry 41 of the walk, or the last.
+    const size_t at = std::min<size_t>(41, model.pairs().size() - 1);
+    auto victim = model.pairs()[at];
+    ASSERT_EQ(kit_->IndexDeleteKey(h, victim.first, victim.second), 0);
+    model.Delete(victim.first, victim.second);
+    ExpectSound(h, "round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+  ExpectContents(h, model, "after");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+}
+
+TEST_F(NdxTest, EmptyingAnIndexAndRefillingIt) {
+  int h = Create("EMPTY", 8);
+  Model model;
+  std::mt19937 rng(7);
+  for (int i = 1; i <= 600; ++i) {
+    std::string k = std::to_string(rng() % 50);
+    k.resize(8, ' ');
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    model.Add(k, i);
+  }
+  auto pairs = model.pairs();
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  for (const auto& p : pairs) {
+    ASSERT_EQ(kit_->IndexDeleteKey(h, p.first, p.second), 0);
+    model.Delete(p.first, p.second);
+    ExpectSound(h, "emptying");
+    if (HasFailure()) return;
+  }
+  std::string key;
+  int record = 0;
+  EXPECT_EQ(kit_->IndexMove(h, key, record, -2), 123);
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 2), 123);
+  key = "";
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 0), 122);
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  // Closed empty, the file is as small as a new one.
+  EXPECT_EQ(ReadBytes("EMPTY.NDX").size(), 1024u);
+  ExpectFileSound("EMPTY.NDX");
+  ASSERT_EQ(kit_->IndexOpen(h, "EMPTY", 3, 0, "", 0, 0, 0), 0);
+  for (int i = 1; i <= 300; ++i) {
+    std::string k = std::to_string(i % 17);
+    k.resize(8, ' ');
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    model.Add(k, i);
+  }
+  ExpectSound(h, "refilled");
+  ExpectContents(h, model, "refilled");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ExpectFileSound("EMPTY.NDX");
+}
+
+TEST_F(NdxTest, BytesAbove127SortAsUnsigned) {
+  int h = Create("HIGH", 1);
+  const std::string keys[] = {"\xFF", "A", "\x80", "\x01", "z", "\xE1"};
+  int r = 1;
+  for (const auto& k : keys) ASSERT_EQ(kit_->IndexAddKey(h, k, r++), 0);
+  std::vector<int> order;
+  std::string key;
+  int record = 0;
+  for (int st = kit_->IndexMove(h, key, record, -2); st == 0; st = kit_->IndexMove(h, key, record, 1))
+    order.push_back(record);
+  EXPECT_EQ(order, (std::vector<int>{4, 2, 5, 3, 6, 1}));
+  key = "\x81";
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
+  EXPECT_EQ(record, 6);  // "\xE1"
+  kit_->IndexClose(h);
+}
+
+TEST_F(NdxTest, HundredByteKeys) {
+  int h = Create("WIDE", 100);
+  Model model;
+  for (int i = 1; i <= 300; ++i) {
+    std::string k(100, ' ');
+    k[0] = char('A' + i % 7);
+    k[99] = char('0' + i % 10);  // the last byte counts too
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    model.Add(k, i);
+  }
+  ExpectSound(h, "built");
+  ExpectContents(h, model, "built");
+  std::string shorter(99, 'A');
+  EXPECT_EQ(kit_->IndexAddKey(h, shorter, 1), 125);
+  std::string longer(101, 'A');
+  int record = 0;
+  EXPECT_EQ(kit_->IndexMove(h, longer, record, 0), 125);
+  kit_->IndexClose(h);
+  int bad = 0;
+  EXPECT_EQ(kit_->IndexOpen(bad, "BAD", 3, 0, "T", 101, 0, 2), 100);
+  EXPECT_EQ(kit_->IndexOpen(bad, "BAD", 3, 0, "T", 0, 0, 2), 100);
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(NdxTest, StatusesOfMisuse) {
+  int h = Create("ST", 4);
+  std::string key = "ABCD";
+  int record = 0;
+  EXPECT_EQ(kit_->IndexAddKey(h, "ABC", 1), 125);
+  EXPECT_EQ(kit_->IndexDeleteKey(h, "ABCDE", 1), 125);
+  EXPECT_EQ(kit_->IndexDeleteKey(h, "ABCD", 1), 124);
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 1), 123);  // empty
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 7), 100);
+  EXPECT_EQ(kit_->IndexAddKey(7, "ABCD", 1), 104);
+  EXPECT_EQ(kit_->IndexMove(0, key, record, 1), 104);
+  EXPECT_EQ(kit_->IndexMove(26, key, record, 1), 104);
+  int closed = 9;
+  EXPECT_EQ(kit_->IndexClose(closed), 104);
+  EXPECT_EQ(closed, 0);
+  int other = 0;
+  EXPECT_EQ(kit_->IndexOpen(other, "NOSUCH", 3, 0, "", 4, 0, 0), 2);
+  EXPECT_EQ(kit_->IndexOpen(other, "ST.NDX", 3, 0, "", 4, 0, 0), 113);  // open on handle h
+  EXPECT_EQ(kit_->IndexOpen(other, "X", 3, 0, "", 4, 0, 5), 100);
+  EXPECT_EQ(kit_->IndexOpen(other, "X", 3, 0, "", 4, 1, 2), 100);  // numeric keys
+  // A data-file handle is not an index.
+  int dbf = 0;
+  ASSERT_EQ(kit_->DbfOpen(dbf, "D", 3, 2), 0);
+  EXPECT_EQ(kit_->IndexAddKey(dbf, "ABCD", 1), 104);
+  kit_->DbfClose(dbf, 0);
+  // Handles 1..25, then 4.
+  std::vector<int> handles;
+  for (int i = 0; i < 24; ++i) {
+    int n = 0;
+    ASSERT_EQ(kit_->IndexOpen(n, "F" + std::to_string(i), 3, 0, "", 4, 0, 2), 0);
+    handles.push_back(n);
+  }
+  int full = 0;
+  EXPECT_EQ(kit_->IndexOpen(full, "ONEMORE", 3, 0, "", 4, 0, 2), 4);
+  EXPECT_EQ(full, 0);
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(handles.front(), 2);
+  EXPECT_EQ(handles.back(), 25);
+  for (int& n : handles) kit_->IndexClose(n);
+  kit_->IndexClose(h);
+}
+
+TEST_F(NdxTest, PositionAroundTheEnds) {
+  int h = Create("POS", 1);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(kit_->IndexAddKey(h, std::string(1, char('B' + 2 * i)), i + 1), 0);
+  int closed = h;
+  ASSERT_EQ(kit_->IndexClose(closed), 0);
+  ASSERT_EQ(kit_->IndexOpen(h, "POS", 3, 0, "", 0, 0, 0), 0);
+  std::string key;
+  int record = 0;
+  EXPECT_EQ(kit_->IndexMove(h, key, record, -1), 123);  // before the first
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 1), 0);
+  EXPECT_EQ(key, "B");
+  EXPECT_EQ(kit_->IndexMove(h, key, record, -1), 123);
+  EXPECT_EQ(key, "B");  // unchanged
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 1), 0);
+  EXPECT_EQ(key, "D");
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 2), 0);
+  EXPECT_EQ(key, "J");
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 1), 123);
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
+  EXPECT_EQ(key, "H");
+  key = "K";
+  EXPECT_EQ(kit_->IndexMove(h, key, record, 0), 122);
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);  // after the last
+  EXPECT_EQ(key, "J");
+  key = "E";
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
+  EXPECT_EQ(key, "F");
+  // The position survives changes: an add stands on the added pair, a
+  // delete on the pair that followed.
+  ASSERT_EQ(kit_->IndexAddKey(h, "F", 9), 0);
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
+  EXPECT_EQ(record, 3);
+  ASSERT_EQ(kit_->IndexDeleteKey(h, "F", 3), 0);
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 1), 0);
+  EXPECT_EQ(key, "H");
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
+  EXPECT_EQ(record, 9);
+  kit_->IndexClose(h);
+}
+
+TEST_F(NdxTest, UniqueIndexRefusesASecondEqualKey) {
+  int h = 0;
+  ASSERT_EQ(kit_->IndexOpen(h, "UNI", 3, 1, "T", 2, 0, 2), 0);
+  ASSERT_EQ(kit_->IndexAddKey(h, "AB", 1), 0);
+  EXPECT_EQ(kit_->IndexAddKey(h, "AB", 2), 120);
+  ASSERT_EQ(kit_->IndexAddKey(h, "AC", 2), 0);
+  kit_->IndexClose(h);
+  EXPECT_EQ(ReadBytes("UNI.NDX")[23], 1);
+}
+
+TEST_F(NdxTest, ModeSixWritesOnlyAtCloseModeTwoAtOnce) {
+  int six = Create("SIX", 4, 6);
+  int two = Create("TWO", 4, 2);
+  for (int i = 1; i <= 200; ++i) {
+    const std::string k = std::to_string(1000 + i);
+    ASSERT_EQ(kit_->IndexAddKey(six, k, i), 0);
+    ASSERT_EQ(kit_->IndexAddKey(two, k, i), 0);
+  }
+  EXPECT_EQ(ReadBytes("SIX.NDX").size(), 1024u);
+  std::vector<uint8_t> twoBytes = ReadBytes("TWO.NDX");
+  ASSERT_GT(twoBytes.size(), 1024u);
+  EXPECT_EQ(Le32At(twoBytes, 4) * 512u, twoBytes.size());
+  ASSERT_EQ(kit_->IndexClose(six), 0);
+  ASSERT_EQ(kit_->IndexClose(two), 0);
+  EXPECT_EQ(ReadBytes("SIX.NDX"), ReadBytes("TWO.NDX"));
+  ExpectFileSound("SIX.NDX");
+}
+
+// An index laid out by hand from the header table: a branch root (page 3)
+// over two leaves, as another program writes it.
+TEST_F(NdxTest, ReadsAHandBuiltTwoLevelIndex) {
+  const int K = 3, R = 12;
+  std::vector<uint8_t> b(4 * 512, 0);
+  Put32At(b, 0, 3);
+  Put32At(b, 4, 4);
+  Put16At(b, 12, K);
+  Put16At(b, 14, 504 / R);
+  Put16At(b, 18, R);
+  std::string expr = "NAME";
+  std::copy(expr.begin(), expr.end(), b.begin() + 24);
+  auto entry = [&](size_t page, int i, uint32_t child, uint32_t rec, const std::string& key) {
+    const size_t at = page * 512 + 4 + size_t(i * R);
+    Put32At(b, at, child);
+    Put32At(b, at + 4, rec);
+    std::copy(key.begin(), key.end(), b.begin() + long(at + 8));
+  };
+  Put32At(b, 512, 3);  // leaf 1: ANN BOB BOB
+  entry(1, 0, 0, 5, "ANN");
+  entry(1, 1, 0, 2, "BOB");
+  entry(1, 2, 0, 7, "BOB");
+  Put32At(b, 1024, 2);  // leaf 2: BOB CID
+  entry(2, 0, 0, 1, "BOB");
+  entry(2, 1, 0, 4, "CID");
+  Put32At(b, 1536, 1);  // root: (1, "BOB") then child 2
+  entry(3, 0, 1, 0, "BOB");
+  Put32At(b, 1536 + 4 + R, 2);
+  WriteBytes("HAND.NDX", b);
+  ExpectFileSound("HAND.NDX");
+  int h = 0;
+  ASSERT_EQ(kit_->IndexOpen(h, "HAND", 0, 0, "", 0, 0, 0), 0);
+  std::vector<int> order;
+  std::string key;
+  int record = 0;
+  for (int st = kit_->IndexMove(h, key, record, -2); st == 0; st = kit_->IndexMove(h, key, record, 1))
+    order.push_back(record);
+  EXPECT_EQ(order, (std::vector<int>{5, 2, 7, 1, 4}));
+  key = "B";
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
+  EXPECT_EQ(record, 2);
+  ASSERT_EQ(kit_->IndexAddKey(h, "BOB", 9), 0);  // after the last BOB, in leaf 2
+  ExpectSound(h, "added");
+  key = "C";
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
+  EXPECT_EQ(record, 9);
+  kit_->IndexClose(h);
+}
+
+}  // namespace
+}  // namespace zeb
