@@ -42,6 +42,15 @@ void HeadlessBackend::WaitInput(uint32_t untilTick, std::vector<InputEvent>& out
 }
 
 void HeadlessBackend::SleepUntil(uint32_t untilTick, std::vector<InputEvent>&) {
+  // A timed wait shows a settled screen too: checkpoints at the head of the
+  // script run here (keys stay for the next look).
+  while (!script_.empty()) {
+    auto* c = std::get_if<CheckStep>(&script_.front());
+    if (!c) break;
+    CheckStep check = std::move(*c);
+    script_.pop_front();
+    if (check.check) check.check();
+  }
   if (untilTick > ticks_) ticks_ = untilTick;
 }
 

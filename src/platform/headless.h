@@ -4,7 +4,8 @@
 // checkpoints and waits. Keys and mouse reports are taken one at a time by
 // looks and idle waits alike (as if typed ahead); checkpoints and waits are
 // reached only when the program idles, so a checkpoint sees a settled
-// screen. When the program idles with the script run out, the session ends:
+// screen; a timed wait (WaitTicks) runs the checkpoints at the head of the
+// script too. When the program idles with the script run out, the session ends:
 // the idle wait throws SessionEnded, which the test catches.
 //
 // The clock is virtual: a wait of n ticks returns at once and advances it.

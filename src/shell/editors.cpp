@@ -1,0 +1,367 @@
+#include "shell/editors.h"
+
+#include "shell/basic_text.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+bool Mono(Program& prog) { return prog.platform.Peek(0x40, 0x63) == 180; }
+
+TextScreen& Screen(Program& prog) { return prog.platform.screen(); }
+
+void PutAt(Program& prog, int row, int column, std::string_view text, int attr) {
+  TextScreen& s = Screen(prog);
+  const CursorState keep = s.cursor(s.activePage());
+  s.SetCursor(s.activePage(), row, column);
+  PrintAttr(prog.platform, text, attr, s.activePage());
+  s.SetCursor(s.activePage(), keep.row, keep.column);
+}
+
+// Reads the left and right buttons: 1 left held, 2 right held.
+int Buttons(Program& prog, int& x, int& y) {
+  int b = 0;
+  prog.platform.mouse().Status(x, y, b);
+  return b;
+}
+
+}  // namespace
+
+char AltKeyChar(int scan) {
+  if (scan >= 16 && scan <= 50) {
+    const char c = kAltLetters[scan - 16];
+    return c == ' ' ? 0 : c;
+  }
+  if (scan >= 120 && scan <= 129) return kAltDigits[scan - 120];
+  return 0;
+}
+
+std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
+
+std::string WaitKey(Program& prog) {
+  for (;;) {
+    std::string k = prog.platform.ReadKey();
+    if (!k.empty()) return k;
+    prog.platform.IdleWait();
+  }
+}
+
+void ShowLockKeys(Program& prog) {
+  const int status = prog.platform.Peek(0x40, 0x17);
+  const bool caps = status & 64, num = status & 32;
+  if (caps != prog.state.capsShown) {
+    PutAt(prog, 25, 69, caps ? " CAP " : "     ", caps ? 112 : 7);
+    prog.state.capsShown = caps;
+  }
+  if (num != prog.state.numShown) {
+    PutAt(prog, 25, 75, num ? " NUM " : "     ", num ? 112 : 7);
+    prog.state.numShown = num;
+  }
+}
+
+void NormalCursor(Program& prog) {
+  if (Mono(prog)) Screen(prog).SetCursorShape(12, 13);
+  else Screen(prog).SetCursorShape(6, 7);
+}
+
+void BlockCursor(Program& prog) {
+  if (Mono(prog)) Screen(prog).SetCursorShape(0, 13);
+  else Screen(prog).SetCursorShape(0, 7);
+}
+
+void LineEditor(Program& prog, std::string& text, int maxLength, bool digitsOnly, bool upperCase, int& exitCode,
+                int attr, ClickPosition* click) {
+  if (static_cast<int>(text.size()) > maxLength) return;
+  TextScreen& s = Screen(prog);
+  const int page = s.activePage();
+  const CursorState start = s.cursor(page);
+  const std::string original = text;
+  std::string begin = text;
+
+restart:
+  std::string work = begin;
+  work.resize(static_cast<size_t>(maxLength), ' ');
+  int L = static_cast<int>(begin.size());
+  int p = 1;
+  bool insert = false;
+  exitCode = 0;
+  auto place = [&] { s.SetCursor(page, start.row, start.column + p - 1); };
+  auto printFrom = [&](int from) {  // reprints work[from..max]
+    s.SetCursor(page, start.row, start.column + from - 1);
+    PrintAttr(prog.platform, std::string_view(work).substr(static_cast<size_t>(from - 1)), attr, page);
+    place();
+  };
+  printFrom(1);
+  NormalCursor(prog);
+  s.SetCursorVisible(true);
+  place();
+
+  for (;;) {
+    ShowLockKeys(prog);
+    if (insert && L < p) {
+      insert = false;
+      NormalCursor(prog);
+    }
+    if (p > maxLength) break;
+    place();
+    std::string key = ReadKey(prog);
+    int mx = 0, my = 0;
+    const int buttons = Buttons(prog, mx, my);
+    if (buttons & 1) {
+      exitCode = 5;
+      if (click) *click = ClickPosition{mx, my};
+      NormalCursor(prog);
+      s.SetCursorVisible(false);
+      return;  // the text argument is left unchanged
+    }
+    if (buttons & 2) key = "\x1B";
+    if (key.empty()) {
+      prog.platform.IdleWait();
+      continue;
+    }
+    if (key.size() == 2) {
+      const int scan = static_cast<unsigned char>(key[1]);
+      switch (scan) {
+        case kScanDown: exitCode = 0; goto finish;
+        case kScanShiftTab:
+        case kScanUp: exitCode = 1; goto finish;
+        case kScanLeft:
+          if (p == 1) {
+            exitCode = 1;
+            goto finish;
+          }
+          --p;
+          break;
+        case kScanRight: ++p; break;
+        case kScanHome: p = 1; break;
+        case kScanEnd: p = L + 1; break;
+        case kScanCtrlLeft: {
+          if (p == 1) break;
+          int q = p - 1;
+          while (q > 1 && work[static_cast<size_t>(q - 1)] == ' ') --q;
+          while (q > 1 && work[static_cast<size_t>(q - 2)] != ' ') --q;
+          p = q;
+          break;
+        }
+        case kScanCtrlRight: {
+          int q = p;
+          while (q <= L && work[static_cast<size_t>(q - 1)] != ' ') ++q;
+          while (q <= L && work[static_cast<size_t>(q - 1)] == ' ') ++q;
+          if (q <= L) p = q;
+          break;
+        }
+        case kScanIns:
+          if (insert) {
+            insert = false;
+            NormalCursor(prog);
+          } else if (p <= L && L < maxLength) {
+            insert = true;
+            BlockCursor(prog);
+          }
+          break;
+        case kScanDel:
+          if (p <= L) {
+            work.erase(static_cast<size_t>(p - 1), 1);
+            work += ' ';
+            printFrom(p);
+            --L;
+          }
+          break;
+        case kScanCtrlEnd:
+          if (p <= L) {
+            for (int i = p; i <= L; ++i) work[static_cast<size_t>(i - 1)] = ' ';
+            printFrom(p);
+            L = p - 1;
+          }
+          break;
+        case 46:  // Alt+C: clear
+          begin.clear();
+          insert = false;
+          goto restart;
+        case 19:  // Alt+R: restore
+          begin = original;
+          insert = false;
+          goto restart;
+        default: break;
+      }
+      continue;
+    }
+    unsigned char ch = static_cast<unsigned char>(key[0]);
+    if (ch == 13 || ch == 9) {
+      exitCode = 0;
+      break;
+    }
+    if (ch == 27) {
+      exitCode = 2;
+      break;
+    }
+    if (ch == 8) {
+      if (p == 1) continue;
+      --p;
+      if (p <= L) {
+        work.erase(static_cast<size_t>(p - 1), 1);
+        work += ' ';
+        printFrom(p);
+        --L;
+      }
+      continue;
+    }
+    if (ch < 32) continue;  // other control characters
+    if (upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 32);
+    if (digitsOnly && (ch < '0' || ch > '9')) {
+      prog.WarningTune();
+      continue;
+    }
+    if (!insert) {
+      work[static_cast<size_t>(p - 1)] = static_cast<char>(ch);
+      printFrom(p);
+      ++p;
+      if (p - 1 > L) L = p - 1;
+      if (L == maxLength && p > L) {
+        exitCode = 0;
+        break;
+      }
+    } else {
+      ++L;
+      work.insert(static_cast<size_t>(p - 1), 1, static_cast<char>(ch));
+      work.resize(static_cast<size_t>(maxLength));
+      printFrom(p);
+      ++p;
+      if (L == maxLength) {
+        exitCode = 0;
+        break;
+      }
+    }
+  }
+finish:
+  NormalCursor(prog);
+  text = work.substr(0, static_cast<size_t>(L));
+  s.SetCursorVisible(false);
+}
+
+void NumberEditor(Program& prog, double& value, int width, int /*decimals*/, int& exitCode, int attr) {
+  if (width == 0) width = 1;
+  TextScreen& s = Screen(prog);
+  const int page = s.activePage();
+  const CursorState start = s.cursor(page);
+
+restart:
+  std::string t = BasicStr(value);
+  if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+  if (t == "0") t.clear();
+  if (static_cast<int>(t.size()) > width) return;
+  std::string field = std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
+  exitCode = 0;
+  bool overwrite;
+  int pos;
+  if (value >= 1) {
+    overwrite = true;
+    pos = width - static_cast<int>(BasicStr(value).size()) + 2;
+  } else {
+    overwrite = false;
+    pos = width;
+  }
+  auto show = [&] {
+    s.SetCursor(page, start.row, start.column);
+    PrintAttr(prog.platform, field, attr, page);
+    s.SetCursor(page, start.row, start.column + std::min(pos, width) - 1);
+  };
+  show();
+  NormalCursor(prog);
+  s.SetCursorVisible(true);
+
+  for (;;) {
+    ShowLockKeys(prog);
+    if (pos > width) break;
+    s.SetCursor(page, start.row, start.column + pos - 1);
+    std::string key = ReadKey(prog);
+    int mx = 0, my = 0;
+    if (Buttons(prog, mx, my) & 2) key = "\x1B";
+    if (key.empty()) {
+      prog.platform.IdleWait();
+      continue;
+    }
+    auto at = [&](int i) -> char& { return field[static_cast<size_t>(i - 1)]; };
+    if (key.size() == 2) {
+      const int scan = static_cast<unsigned char>(key[1]);
+      if (scan == kScanDown) {
+        exitCode = 0;
+        break;
+      }
+      if (scan == kScanUp || scan == kScanShiftTab) {
+        exitCode = 1;
+        break;
+      }
+      if (scan == kScanLeft) {
+        overwrite = true;
+        if (at(pos) != ' ' && pos > 1) --pos;
+        continue;
+      }
+      if (scan == kScanRight) {
+        overwrite = true;
+        ++pos;
+        continue;
+      }
+      if (scan == 46) {  // Alt+C
+        value = 0;
+        goto restart;
+      }
+      if (scan == kScanDel) {
+        if (pos == 1 || at(pos - 1) == ' ') {
+          at(pos) = ' ';
+          show();
+          ++pos;
+        }
+      }
+      continue;
+    }
+    const unsigned char ch = static_cast<unsigned char>(key[0]);
+    if (ch == 13 || ch == 9) {
+      exitCode = 0;
+      break;
+    }
+    if (ch == 27) {
+      exitCode = 2;
+      break;
+    }
+    if (ch == 8) {
+      overwrite = true;
+      if (at(pos) != ' ' && pos > 1) --pos;
+      continue;
+    }
+    if (ch == ' ') {
+      overwrite = true;
+      if (pos == 1 || at(pos - 1) == ' ') {
+        at(pos) = ' ';
+        show();
+        ++pos;
+      }
+      continue;
+    }
+    bool digit = ch >= '0' && ch <= '9';
+    if (ch == '-') {
+      digit = pos == 1 || (field.find('-') == std::string::npos && at(pos - 1) == ' ');
+      if (!digit) continue;
+    }
+    if (!digit) continue;
+    if (overwrite) {
+      at(pos) = static_cast<char>(ch);
+      ++pos;
+      show();
+    } else {
+      field.erase(0, 1);
+      field += static_cast<char>(ch);
+      if (field[0] != ' ') pos = width + 1;
+      show();
+      if (pos > width) {
+        exitCode = 0;
+        break;
+      }
+    }
+  }
+  value = BasicVal(field);
+  s.SetCursorVisible(false);
+}
+
+}  // namespace zeb

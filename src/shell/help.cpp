@@ -1,0 +1,112 @@
+#include "shell/help.h"
+
+#include "platform/errors.h"
+#include "shell/basic_text.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+void OpenHelpFile(Program& prog, TextReader& reader) {
+  const FileSystem& fs = prog.files();
+  if (fs.Exists(kHelpFileName)) {
+    reader.Open(fs, kHelpFileName);
+    return;
+  }
+  const auto dataDir = prog.platform.environment().Get("ZEB_DATA_DIR");
+  if (dataDir && !dataDir->empty()) {
+    const FileSystem installed(*dataDir, prog.platform.environment());
+    if (installed.Exists(kHelpFileName)) {
+      reader.OpenHost(installed.HostPath(kHelpFileName));
+      return;
+    }
+  }
+  reader.Open(fs, kHelpFileName);  // raises "file not found"
+}
+
+bool FieldReader::Fill() {
+  while (!have_ || pos_ > line_.size()) {
+    if (!reader_.ReadLine(line_)) return false;
+    pos_ = 0;
+    have_ = true;
+  }
+  return true;
+}
+
+std::string FieldReader::Next() {
+  if (!Fill()) return {};
+  // Leading blanks are dropped.
+  while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+  std::string field;
+  if (pos_ < line_.size() && line_[pos_] == '"') {
+    size_t close = line_.find('"', pos_ + 1);
+    if (close == std::string::npos) close = line_.size();
+    field = line_.substr(pos_ + 1, close - pos_ - 1);
+    pos_ = close + 1;
+    // Whatever follows up to the separator is passed over.
+    size_t comma = line_.find(',', pos_);
+    pos_ = comma == std::string::npos ? line_.size() + 1 : comma + 1;
+    return field;
+  }
+  size_t comma = line_.find(',', pos_);
+  if (comma == std::string::npos) {
+    field = line_.substr(std::min(pos_, line_.size()));
+    pos_ = line_.size() + 1;
+  } else {
+    field = line_.substr(pos_, comma - pos_);
+    pos_ = comma + 1;
+  }
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+  return field;
+}
+
+double FieldReader::NextNumber() { return BasicVal(Next()); }
+
+void LoadMenuTexts(Program& prog, FieldReader& fields) {
+  // Field 8k + m + 1 is item k of menu m: read group by group.
+  for (size_t k = 0; k < 16; ++k)
+    for (size_t m = 0; m < 8; ++m) prog.state.menuTexts[k][m] = fields.Next();
+  prog.state.makeItem3 = prog.state.menuTexts[3][0];
+  prog.state.makeItem4 = prog.state.menuTexts[4][0];
+}
+
+void ShowHelpPage(Program& prog, int item) {
+  static constexpr int kFirstLine[] = {0, 15, 29, 43, 1, 57, 71, 85};
+  Platform& p = prog.platform;
+  TextReader in;
+  OpenHelpFile(prog, in);
+  if (item >= 1 && item <= 7) prog.state.helpFirstLine = kFirstLine[item];
+  const int f = prog.state.helpFirstLine;
+  prog.windows.OpenWindow(p, kHelpWindow);
+  std::string line;
+  for (int n = 1; n <= f + 13; ++n) {
+    if (!in.ReadLine(line)) break;
+    if (n >= f) {
+      p.screen().SetCursor(-1, 4 + n - f, 8);
+      PrintAttr(p, line.substr(0, 70), 7, -1);
+    }
+  }
+  in.Close();
+  p.screen().SetCursor(-1, 21, 8);
+  WaitAnyKey(p, 7);
+  p.WaitTicks(4);
+  int status, presses, x, y;
+  MouseButtonPress(p, 1, status, presses, x, y);
+  prog.windows.CloseWindow(p);
+}
+
+void DosShell(Program& prog) {
+  Platform& p = prog.platform;
+  TextScreen& s = p.screen();
+  s.SetActivePage(1);
+  s.SetVisualPage(1);
+  ClearRect(p, Rect{1, 1, 25, 80}, 7, 1);
+  s.SetCursor(1, 2, 1);
+  PrintAttr(p, "Type EXIT to return to the program.", 7, 1);
+  s.SetCursor(1, 4, 1);
+  p.RunShell("\r\nType EXIT to return to the program.\r\n\r\n");
+  ClearRect(p, Rect{1, 1, 25, 80}, 7, 1);
+  s.SetActivePage(0);
+  s.SetVisualPage(0);
+}
+
+}  // namespace zeb

@@ -1,0 +1,319 @@
+#include "shell/main_screen.h"
+
+#include <cmath>
+
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/help.h"
+#include "shell/menus.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+
+namespace zeb {
+
+namespace {
+
+void Print(Program& prog, int row, int column, std::string_view text, int attr) {
+  prog.platform.screen().SetCursor(-1, row, column);
+  PrintAttr(prog.platform, text, attr, -1);
+}
+
+constexpr const char* kMenuBarText = "Make entries  Edit  Search  Utilities  Reports  eXit  Help";
+
+}  // namespace
+
+std::string DestinationName(int destination) {
+  static const char* kNames[] = {" MONITOR  ", "PRINTER -C", "PRINTER -S", "ASCII File",
+                                 "dBase File", "QUICK VIEW", " LABELS   "};
+  if (destination < 1 || destination > 7) destination = 1;
+  return kNames[destination - 1];
+}
+
+std::string ActivityLabel(int activity) {
+  switch (activity) {
+    case 13: return "   Main Screen   ";
+    case 0: return "    Make Entries ";
+    case 1: return "    Edit         ";
+    case 2: return "    Utility      ";
+    case 3: return "    Indexing     ";
+    case 4: return "  Alpha Listing  ";
+    case 5:
+    case 10: return "    Search       ";
+    case 6: return "  Alpha Search   ";
+    case 7: return "    Listing      ";
+    case 8: return "   Find Deleted  ";
+    case 9: return "  Global Search  ";
+    case 11: return "  Quick View On  ";
+    default: return "";
+  }
+}
+
+int CatalogLabelColumn(int stemLength) {
+  // 37 - length / 2, rounded to the nearest whole number, halves to even.
+  return static_cast<int>(std::nearbyint(37.0 - stemLength / 2.0));
+}
+
+void DrawBottomRule(Program& prog) { Print(prog, 24, 1, std::string(80, '\xCD'), prog.LineAttr()); }
+
+void ShowActivity(Program& prog) {
+  const ShellState& st = prog.state;
+  if (st.Destination != 6) {
+    Print(prog, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
+    Print(prog, 2, 61, ActivityLabel(st.Activity), prog.LineAttr());
+  }
+  if (st.Destination >= 2)
+    Print(prog, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
+          Program::Attr(st.colours.accent, 0));
+}
+
+void DrawKeyBar(Program& prog) {
+  const ShellState& st = prog.state;
+  Print(prog, 25, 1, std::string(80, ' '), prog.TextAttr());
+  const int bar = prog.MenuBarAttr();
+  const bool edit = st.Activity == kActEdit;
+  if (st.quickViewCount == 0) {
+    Print(prog, 25, 17, "3 Copy", bar);
+    if (edit) Print(prog, 25, 25, "4 Del ", bar);
+    Print(prog, 25, 41, "6 Alph", bar);
+    Print(prog, 25, 57, "8 Srch", bar);
+  }
+  if (prog.store.CurrentEntry() != 1) Print(prog, 25, 1, "1 Back", bar);
+  if (prog.store.CurrentEntry() != prog.store.EntryCount()) Print(prog, 25, 9, "2 Fwrd", bar);
+  Print(prog, 25, 33, "5 Save", bar);
+  Print(prog, 25, 49, "7 Clr ", bar);
+  Print(prog, 25, 65, "^P PRT", bar);
+  Print(prog, 25, 73, "10 Esc", bar);
+  // The lock indicators were wiped: show them again when next due.
+  prog.state.capsShown = prog.state.numShown = false;
+}
+
+void DrawMainScreen(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
+  Print(prog, 1, 1, std::string(80, ' '), prog.MenuBarAttr());
+  Print(prog, 1, 2, kMenuBarText, prog.MenuBarAttr());
+  DrawBottomRule(prog);
+  Print(prog, 2, 1, std::string(80, '\xCD'), prog.LineAttr());
+  const std::string& stem = st.CatalogStem;
+  Print(prog, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
+  DrawForm(prog);
+  if (st.insertMode) Print(prog, 2, 1, " INS ", prog.LineAttr());
+  if (st.Activity == kActEdit && prog.modules.showCurrentEntry) prog.modules.showCurrentEntry(prog);
+
+  const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
+    Print(prog, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
+    return !IsChar(ReadKey(prog), 27);
+  });
+  if (check.stopped) EndTheProgram(prog);
+
+  ShowActivity(prog);
+  Print(prog, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  if (!prog.store.FormatSetUp()) {
+    p.screen().SetCursor(-1, 13, 65);
+    Print(prog, 12, 20, " No format set up for this catalog name.    ", prog.ReverseAttr());
+    Print(prog, 13, 20, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
+  }
+  DrawKeyBar(prog);
+}
+
+void RebuildMenuTexts(Program& prog) {
+  ShellState& st = prog.state;
+  MenuTexts& t = st.menuTexts;
+  auto set = [&](int menu, int item, const std::string& text) {
+    t[static_cast<size_t>(item)][static_cast<size_t>(menu)] = text;
+  };
+  const int a = st.Activity;
+  if (a >= 4 && a <= 9) {
+    set(0, 3, "-");
+    set(0, 4, "-");
+  } else {
+    set(0, 3, st.makeItem3);
+    set(0, 4, st.makeItem4);
+  }
+  if (prog.modules.rebuildReportTexts) prog.modules.rebuildReportTexts(prog);
+  if (st.Restricted == 1) {
+    set(0, 1, "-");
+    for (int i : {6, 7, 8, 9, 10}) set(1, i, "-");
+    for (int i : {12, 13}) set(2, i, "-");
+    for (int i = 1; i <= 11; ++i) set(3, i, "-");
+    set(3, 14, "-");
+    for (int i : {6, 8}) set(4, i, "-");
+  }
+}
+
+[[noreturn]] void EndTheProgram(Program& prog) {
+  if (prog.modules.titleScreen) {
+    int code = 1005;
+    prog.modules.titleScreen(prog, code);
+  }
+  prog.CloseAllFiles();
+  throw EndProgram{};
+}
+
+namespace {
+
+// Carries out a menu choice. Returns true when the menu should open again.
+bool Dispatch(Program& prog, int menu, int item) {
+  ShellState& st = prog.state;
+  const bool full = st.Restricted == 0;
+  // Items "not in restricted mode".
+  if (!full && ((menu == 0 && item == 1) || (menu == 1 && (item == 7 || item == 10)) || (menu == 2 && item == 13) ||
+                (menu == 3 && item >= 1 && item <= 12) || (menu == 4 && item == 7)))
+    return true;
+  switch (menu) {
+    case 3:
+      if (item == 11) {
+        SetAccessCode(prog);
+        return false;
+      }
+      if (item == 12 && prog.modules.colourSettings) {
+        prog.modules.colourSettings(prog);
+        throw RestartShell{kStageE};
+      }
+      break;
+    case 5:
+      if (item == 1) EndTheProgram(prog);
+      if (item == 3) {
+        DosShell(prog);
+        return false;
+      }
+      break;
+    case 6:
+      if (item >= 1 && item <= 7) {
+        ShowHelpPage(prog, item);
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  auto it = prog.modules.menuActions.find({menu, item});
+  if (it == prog.modules.menuActions.end() || !it->second) return true;
+  it->second(prog);
+  return false;
+}
+
+}  // namespace
+
+void OpenMenu(Program& prog, int menu, int item) {
+  for (;;) {
+    RebuildMenuTexts(prog);
+    Print(prog, 25, 1, std::string(80, ' '), prog.TextAttr());
+    MouseShow(prog.platform);
+    MenuChoice c = PullDownMenu(prog, menu, item);
+    MouseHide(prog.platform);
+    ShowActivity(prog);
+    if (c.menu == 7) break;
+    if (!Dispatch(prog, c.menu, c.item)) break;
+    menu = c.menu;
+    item = c.item < 1 ? 1 : c.item;
+  }
+  DrawKeyBar(prog);
+}
+
+namespace {
+
+void HandleClick(Program& prog, int x, int y) {
+  if (y == 0) {
+    const int menu = x < 112 ? 0 : x < 160 ? 1 : x < 224 ? 2 : x < 312 ? 3 : x < 384 ? 4 : x < 432 ? 5 : 6;
+    OpenMenu(prog, menu);
+    return;
+  }
+  if (y == 192) {
+    static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
+    const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
+    for (int i = 0; i < 8; ++i)
+      if (x < limits[i]) {
+        if (prog.modules.entryKey) prog.modules.entryKey(prog, std::string(1, static_cast<char>(kKeys[i])));
+        return;
+      }
+    if (x < 560) {
+      if (prog.modules.printEntry) prog.modules.printEntry(prog);
+      return;
+    }
+    if (x < 633) OpenMenu(prog, 5);
+    return;
+  }
+  if (prog.modules.entryClick) prog.modules.entryClick(prog, (y + 8) / 8 - 1, (x + 8) / 8);
+}
+
+}  // namespace
+
+void MainLoop(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  int lastButtons = 0;
+  for (;;) {
+    TextScreen& s = p.screen();
+    s.SetCursor(-1, static_cast<int>(st.CursorRow), static_cast<int>(st.CursorColumn));
+    s.SetCursorShape(1, 5);
+    s.SetCursorVisible(true);
+    std::string key = ReadKey(prog);
+    MouseShow(p);
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    const bool pressed = (buttons & 1) && !(lastButtons & 1);
+    lastButtons = buttons;
+    if (pressed) {
+      HandleClick(prog, x, y);
+      continue;
+    }
+    if (key.empty()) {
+      p.IdleWait();
+      continue;
+    }
+    if (key.size() == 2) {
+      const int scan = static_cast<unsigned char>(key[1]);
+      switch (scan) {
+        case 50: OpenMenu(prog, 0); continue;
+        case 18: OpenMenu(prog, 1); continue;
+        case 31: OpenMenu(prog, 2); continue;
+        case 22: OpenMenu(prog, 3); continue;
+        case 19: OpenMenu(prog, 4); continue;
+        case 45: OpenMenu(prog, 5); continue;
+        case 35: OpenMenu(prog, 6); continue;
+        case kScanPgDn:
+          if (prog.modules.memo) prog.modules.memo(prog);
+          continue;
+        case kScanCtrlPgDn:
+          if (prog.modules.picture) prog.modules.picture(prog);
+          continue;
+        default:
+          break;
+      }
+      if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) continue;
+      if (prog.modules.entryKey) prog.modules.entryKey(prog, key);
+      continue;
+    }
+    unsigned char ch = static_cast<unsigned char>(key[0]);
+    if (ch == 2) ch = kKeyF1;  // Ctrl+B
+    if (ch == 6) ch = kKeyF2;  // Ctrl+F
+    switch (ch) {
+      case 27:
+        OpenMenu(prog, 5);
+        continue;
+      case 1:  // Ctrl+A
+        if (prog.modules.colourSettings) {
+          prog.modules.colourSettings(prog);
+          throw RestartShell{kStageE};
+        }
+        continue;
+      case 3:  // Ctrl+C
+        if (prog.modules.calculator) prog.modules.calculator(prog, 5, 50, st.colours.accent, st.colours.text);
+        continue;
+      case 10:  // Ctrl+J
+        if (prog.modules.totals) prog.modules.totals(prog);
+        continue;
+      case 16:  // Ctrl+P
+        if (prog.modules.printEntry) prog.modules.printEntry(prog);
+        continue;
+      default:
+        break;
+    }
+    if (prog.modules.entryKey) prog.modules.entryKey(prog, std::string(1, static_cast<char>(ch)));
+  }
+}
+
+}  // namespace zeb

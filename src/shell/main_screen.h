@@ -1,0 +1,36 @@
+// The main screen: menu bar, status rules, key bar, the main key loop and
+// the dispatch of menu items.
+#pragma once
+
+#include <string>
+
+namespace zeb {
+
+class Program;
+
+// The 10-character name of a destination 1..7.
+std::string DestinationName(int destination);
+// The 17-character label of an activity ("" when it has none).
+std::string ActivityLabel(int activity);
+// The first column of the catalog label "╡ stem ╞" on row 2.
+int CatalogLabelColumn(int stemLength);
+
+void DrawMainScreen(Program& prog);
+void DrawKeyBar(Program& prog);
+void ShowActivity(Program& prog);
+void DrawBottomRule(Program& prog);
+// Rebuilds the menu texts that depend on the state (restricted mode, the
+// activity, the report settings).
+void RebuildMenuTexts(Program& prog);
+
+// The main loop: reads keys and the mouse until a restart or the end.
+void MainLoop(Program& prog);
+
+// Opens a menu and carries out the choice; returns when the user is back at
+// the key bar.
+void OpenMenu(Program& prog, int menu, int item = 1);
+
+// Ends the program: closes every file and leaves through EndProgram.
+[[noreturn]] void EndTheProgram(Program& prog);
+
+}  // namespace zeb

@@ -1,0 +1,20 @@
+// The pull-down menus.
+#pragma once
+
+#include <string>
+
+namespace zeb {
+
+class Program;
+
+struct MenuChoice {
+  int menu = 0;  // 0..6, or 7 when the user cancelled
+  int item = 0;  // the chosen entry, 0 when none
+  std::string lastKey;
+};
+
+// Runs the menus, starting with `menu` open and `item` selected; returns
+// the choice. The screen under the menus (rows 1 to 19) is restored.
+MenuChoice PullDownMenu(Program& prog, int menu, int item);
+
+}  // namespace zeb

@@ -1,0 +1,187 @@
+// The program-wide state and the objects every screen works on.
+//
+// One Program object holds the shared state (ShellState), the catalog store,
+// the catalog format, the window stack and the settings file, and refers to
+// the platform. Every module takes it by reference; there are no globals, so
+// a test can run several programs side by side.
+//
+// Control flow: the error trap, the restarts of the start-up set-up at a
+// stage and the end of the program are non-local exits from deep inside
+// screens. They are the exceptions RestartShell and EndProgram (and any
+// RuntimeFailure, which goes to the error trap), caught by the top loop in
+// ProgramStart.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "lowlevel/lowlevel.h"
+#include "platform/platform.h"
+#include "shell/settings_file.h"
+#include "shell/windows.h"
+#include "store/catalog_format.h"
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+class Program;
+
+// The colour roles of the current scheme.
+struct Colours {
+  int text = 7;        // text foreground
+  int background = 0;  // background
+  int accent = 7;      // accent foreground
+  int field = 0;       // entry-field background
+  int menuBar = 7;     // menu-bar background
+  int line = 7;        // line and bar foreground
+  int memoFlag = 7;    // memo-flag background
+};
+
+// The roles of scheme 0 to 4 (a scheme outside that range is scheme 0).
+Colours ColoursForScheme(int scheme);
+
+// Stages of the start-up set-up.
+enum Stage : int { kStageA = 1, kStageB, kStageC, kStageD, kStageE };
+
+// Runs the start-up set-up again from a stage (a non-local exit).
+struct RestartShell {
+  int stage;
+};
+// Ends the program: all files are closed and control returns to the caller
+// of ProgramStart.
+struct EndProgram {};
+
+// Activity values.
+enum Activity : int {
+  kActMakeEntries = 0,
+  kActEdit = 1,
+  kActUtility = 2,
+  kActIndexing = 3,
+  kActAlphaListing = 4,
+  kActSearch = 5,
+  kActAlphaSearch = 6,
+  kActListing = 7,
+  kActFindDeleted = 8,
+  kActGlobalSearch = 9,
+  kActSearch10 = 10,
+  kActQuickView = 11,
+  kActMainScreen = 13,
+};
+
+// Menu texts: item k (0 to 15) of menu m (0 to 7); item 0 is the title.
+using MenuTexts = std::array<std::array<std::string, 8>, 16>;
+
+struct ShellState {
+  std::string CatalogName;       // during the set-up: stem + ".DAT"
+  std::string CatalogStem;       // the name up to its first "."
+  std::string FormatFileName;    // stem + ".SET"
+  std::string MemoFileName;      // name + ".MEM"
+  std::string MacroFileName;     // name + ".MCR"
+  std::string ReportFormatName;  // the current report format
+  Colours colours;
+  std::array<int, 11> MenuColours{};
+  int MousePresent = 0;
+  int Restricted = 0;
+  int BeepOn = 0;
+  int Activity = kActMainScreen;
+  int Destination = 1;
+  double CursorRow = 3;
+  double CursorColumn = 16;
+  std::string CommandLine;  // consumed by the first set-up
+
+  MenuTexts menuTexts;
+  // Copies of Make entries items 3 and 4, restored when the report
+  // settings rebuild the menu texts.
+  std::string makeItem3, makeItem4;
+  int accessCode = 0;
+  // The entry form's insert mode, shown as " INS " on the status rule.
+  bool insertMode = false;
+  // Entries in the Quick View list; the key bar leaves out some keys then.
+  int quickViewCount = 0;
+  // Caps Lock and Num Lock as last shown on row 25.
+  bool capsShown = false, numShown = false;
+  // The first help-file line of the help page last shown.
+  int helpFirstLine = 0;
+  // Why the program ended, when it ended on a failure it could not report.
+  std::string endMessage;
+};
+
+// The modules the shell calls. Each is optional: a menu item whose module
+// is absent does nothing and its menu opens again, as for an item without
+// an action; keys whose module is absent are ignored.
+struct Modules {
+  // ZEBINTRO: 1007 title screen and menu loading, 1005 close before the end,
+  // any other value the access code to check (out: 0 full access, 1 restricted).
+  std::function<void(Program&, int& code)> titleScreen;
+  std::function<void(Program&)> fillMenuColours;           // SETCNF
+  std::function<void(Program&)> colourSettings;            // SET
+  std::function<void(Program&, int& error)> problemReport;  // PROB
+  std::function<void(Program&, int row, int column, int accent, int text)> calculator;  // CALC
+  // The entry form: a key the shell does not take. Returns false when the
+  // form does not take it either.
+  std::function<bool(Program&, const std::string& key)> entryKey;
+  // A click on the entry form: the cursor row and column it asks for
+  // (the row above the clicked one, which the form's Down command then
+  // moves onto).
+  std::function<void(Program&, int cursorRow, int cursorColumn)> entryClick;
+  // Shows the current entry when the main screen is drawn in Edit.
+  std::function<void(Program&)> showCurrentEntry;
+  // Stage E's loads: the report format, the macros, the indexes.
+  std::function<void(Program&)> loadReportFormat;
+  std::function<void(Program&)> loadMacros;
+  std::function<void(Program&)> openIndexes;
+  std::function<void(Program&)> closeIndexes;
+  // Rebuilds the menu texts that carry report settings.
+  std::function<void(Program&)> rebuildReportTexts;
+  // Sets the destination label (stage D).
+  std::function<void(Program&)> setDestinationLabel;
+  // Resets the search state (stage C) and clears the form (stage E).
+  std::function<void(Program&)> resetSearch;
+  std::function<void(Program&)> clearForm;
+  // Keys the shell hands on: Ctrl+J totals, Ctrl+P print, PgDn memo,
+  // Ctrl+PgDn picture, and Alt keys that no menu takes (macros).
+  std::function<void(Program&)> totals;
+  std::function<void(Program&)> printEntry;
+  std::function<void(Program&)> memo;
+  std::function<void(Program&)> picture;
+  std::function<bool(Program&, int altScan)> macroKey;
+  // Menu items carried out by other modules, by (menu, item).
+  std::map<std::pair<int, int>, std::function<void(Program&)>> menuActions;
+};
+
+class Program {
+ public:
+  Program(Platform& platform, Modules modules = {});
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Platform& platform;
+  Modules modules;
+  ShellState state;
+  CatalogStore store;
+  CatalogFormat format;
+  WindowStack windows;
+  SettingsFile settings;
+
+  const FileSystem& files() const { return platform.files(); }
+  // The attribute of a foreground on a background.
+  static int Attr(int foreground, int background) { return MakeAttr(foreground, background); }
+  int TextAttr() const { return Attr(state.colours.text, state.colours.background); }
+  int LineAttr() const { return Attr(state.colours.line, 0); }
+  int ReverseAttr() const { return Attr(state.colours.background, state.colours.text); }
+  int MenuBarAttr() const { return Attr(0, state.colours.menuBar); }
+
+  // The beep, when beeps are on.
+  void Beep();
+  // The warning tune: two short notes, E then C of the third octave.
+  void WarningTune();
+
+  // Closes every file the shell holds (settings, format, entry file, and the
+  // indexes through their module).
+  void CloseAllFiles();
+};
+
+}  // namespace zeb

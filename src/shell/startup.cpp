@@ -1,0 +1,226 @@
+#include "shell/startup.h"
+
+#include "platform/errors.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+void Print(Program& prog, int row, int column, std::string_view text, int attr) {
+  prog.platform.screen().SetCursor(-1, row, column);
+  PrintAttr(prog.platform, text, attr, -1);
+}
+
+void ShowBadName(Program& prog, const std::string& name) {
+  prog.windows.OpenWindow(prog.platform, kStandardWindow);
+  Print(prog, 9, 14, " Catalog name is set to: " + name, 7);
+  Print(prog, 11, 14, " Error in catalog name - setting to default of CATALOG ", 7);
+  prog.platform.WaitTicks(100);
+  prog.windows.CloseWindow(prog.platform);
+}
+
+void SetFileNames(Program& prog, const std::string& name) {
+  ShellState& st = prog.state;
+  st.MacroFileName = name + ".MCR";
+  st.MemoFileName = name + ".MEM";
+  st.CatalogStem = CatalogStemOf(name);
+  st.FormatFileName = st.CatalogStem + ".SET";
+  st.CatalogName = st.CatalogStem + ".DAT";
+}
+
+}  // namespace
+
+std::string CatalogStemOf(const std::string& name) {
+  std::string stem = name.substr(0, name.find(' '));
+  return stem.substr(0, stem.find('.'));
+}
+
+std::string CatalogNameFromSettings(const std::string& text, int marker, bool& badName) {
+  std::string name = text;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  badName = false;
+  if (marker != 2) name = "CATALOG";
+  if (name.empty() || name.find(' ') != std::string::npos || ValidFileName(name + ".MCR") == 0) {
+    badName = true;
+  }
+  return name;
+}
+
+void StartUpSetUp(Program& prog, int stage) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  if (stage <= kStageA) st.Destination = 1;
+  if (stage <= kStageB) {
+    p.screen().SetActivePage(0);
+    p.screen().SetVisualPage(0);
+  }
+  if (stage <= kStageC) {
+    st.Activity = kActMainScreen;
+    if (prog.modules.resetSearch) prog.modules.resetSearch(prog);
+  }
+  if (stage <= kStageD) {
+    if (prog.modules.setDestinationLabel) prog.modules.setDestinationLabel(prog);
+    Keyboard& kb = p.keyboard();
+    for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
+    kb.SetFunctionKey(8, 176);
+    kb.SetFunctionKey(9, 177);
+    kb.SetFunctionKey(10, 27);
+  }
+  // Stage E, the set-up proper.
+  if (prog.modules.clearForm) prog.modules.clearForm(prog);
+  prog.settings.Close();
+  prog.settings.Open(prog.files());
+  SettingsRecord r1 = prog.settings.Read(1);
+  int scheme = r1.Number(2) - 1;
+  if (scheme <= 0) scheme = 0;
+  st.colours = ColoursForScheme(scheme);
+  if (scheme == 0) MouseTextCursor(p, -2, -2);
+  else MouseTextCursor(p, 0, 4);
+  r1.SetNumber(1, 0);
+  prog.settings.Write(1, r1);
+  st.BeepOn = prog.settings.Read(29).Number(1) == 1 ? 1 : 0;
+
+  SettingsRecord r2 = prog.settings.Read(2);
+  if (!st.CommandLine.empty()) {
+    r2.SetName(st.CommandLine);
+    prog.settings.Write(2, r2);
+    st.CommandLine.clear();
+  }
+  bool bad = false;
+  std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), bad);
+  if (bad) {
+    ShowBadName(prog, name);
+    name = "CATALOG";
+  }
+  SetFileNames(prog, name);
+
+  prog.format.CloseFormatFile();
+  prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
+  prog.format.LoadLineRules();
+  prog.store.CloseEntryFile();
+  prog.store.OpenEntryFile(prog.files(), st.CatalogStem);
+  prog.format.LoadSettings();
+  st.ReportFormatName = prog.format.ReportFormatName;
+  if (prog.modules.loadReportFormat) prog.modules.loadReportFormat(prog);
+  if (prog.modules.loadMacros) prog.modules.loadMacros(prog);
+
+  prog.settings.Close();
+  prog.settings.Open(prog.files());
+  SetFileNames(prog, name);
+  if (prog.modules.openIndexes) prog.modules.openIndexes(prog);
+  prog.format.CloseFormatFile();
+  prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
+  prog.format.LoadSortState();
+
+  DrawMainScreen(prog);
+}
+
+void ErrorTrap(Program& prog, int error) {
+  Platform& p = prog.platform;
+  p.screen().SetActivePage(0);
+  p.screen().SetVisualPage(0);
+  prog.windows.OpenWindow(p, kStandardWindow);
+  if (prog.modules.problemReport) {
+    try {
+      prog.modules.problemReport(prog, error);
+    } catch (const RuntimeFailure& f) {
+      // The report itself failed (its help file missing, say): nothing is
+      // left to report with, so the program ends and says why.
+      prog.state.endMessage = "a problem (error " + std::to_string(error) +
+                              ") could not be reported: " + f.what();
+      prog.CloseAllFiles();
+      throw EndProgram{};
+    }
+  }
+  prog.windows.CloseWindow(p);
+}
+
+void SetAccessCode(Program& prog) {
+  Platform& p = prog.platform;
+  prog.windows.OpenWindow(p, kMiddleWindow);
+  Print(prog, 12, 10, "Enter three digit number: ", 7);
+  std::string code;
+  int column = 36;
+  for (int i = 0; i < 3; ++i) {
+    std::string k = WaitKey(prog);
+    const char c = k.size() == 1 ? k[0] : ' ';
+    code += c;
+    Print(prog, 12, column++, std::string(1, c), 7);
+  }
+  WaitKey(prog);
+  // The number the three characters read as; a non-digit ends it.
+  int value = 0;
+  for (char c : code) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  prog.settings.Open(prog.files());
+  SettingsRecord r3 = prog.settings.Read(3);
+  r3.SetNumber(1, value);
+  prog.settings.Write(3, r3);
+  prog.state.accessCode = value;
+  prog.state.Restricted = (value > 250 && value < 500) ? 1 : 0;
+  prog.windows.CloseWindow(p);
+}
+
+void ProgramStart(Program& prog, const std::string& commandLine) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  st.CommandLine = commandLine;
+  int stage = kStageA;
+  try {
+    st.MousePresent = MouseReset(p);
+    if (prog.modules.titleScreen) {
+      int code = 1007;
+      prog.modules.titleScreen(prog, code);
+    }
+    prog.settings.Open(prog.files());
+    st.accessCode = prog.settings.Read(3).Number(1);
+    st.makeItem3 = st.menuTexts[3][0];
+    st.makeItem4 = st.menuTexts[4][0];
+    int result = st.accessCode;
+    if (prog.modules.titleScreen) prog.modules.titleScreen(prog, result);
+    else result = 0;
+    st.Restricted = result;
+    if (prog.modules.fillMenuColours) prog.modules.fillMenuColours(prog);
+    if (st.MousePresent) MouseSpeed(p, 10);
+  } catch (const EndProgram&) {
+    prog.CloseAllFiles();
+    return;
+  } catch (const RuntimeFailure& f) {
+    stage = kStageB;
+    try {
+      ErrorTrap(prog, f.error());
+    } catch (const EndProgram&) {
+      prog.CloseAllFiles();
+      return;
+    }
+  }
+  for (;;) {
+    try {
+      StartUpSetUp(prog, stage);
+      MainLoop(prog);
+    } catch (const RestartShell& r) {
+      stage = r.stage;
+    } catch (const EndProgram&) {
+      prog.CloseAllFiles();
+      return;
+    } catch (const RuntimeFailure& f) {
+      stage = kStageB;
+      try {
+        ErrorTrap(prog, f.error());
+      } catch (const RestartShell& r) {
+        stage = r.stage;
+      } catch (const EndProgram&) {
+        prog.CloseAllFiles();
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace zeb

@@ -1,0 +1,31 @@
+// Program start, the start-up set-up, the error trap and the access code.
+#pragma once
+
+#include <string>
+
+namespace zeb {
+
+class Program;
+
+// Runs the program: one-time initialisation, then the endless cycle of
+// start-up set-up, main screen and commands, until the user leaves.
+// `commandLine` is the catalog name given on the command line, if any.
+void ProgramStart(Program& prog, const std::string& commandLine);
+
+// Re-initialises the shell from a stage (kStageA .. kStageE) and shows the
+// main screen.
+void StartUpSetUp(Program& prog, int stage);
+
+// Reports a run-time failure through the problem report.
+void ErrorTrap(Program& prog, int error);
+
+// The access code command of the Utilities menu.
+void SetAccessCode(Program& prog);
+
+// The catalog name stored in the settings file, checked as the set-up
+// checks it; `badName` tells whether it had to be replaced by "CATALOG".
+std::string CatalogNameFromSettings(const std::string& text, int marker, bool& badName);
+// The stem of a catalog name: cut at its first blank, then at its first ".".
+std::string CatalogStemOf(const std::string& name);
+
+}  // namespace zeb

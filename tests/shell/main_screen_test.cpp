@@ -1,0 +1,285 @@
+#include "shell/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/program.h"
+#include "shell/shell_fixture.h"
+#include "shell/startup.h"
+
+namespace zeb {
+namespace {
+
+using test::HeadlessSession;
+namespace keys = test::keys;
+
+// Runs the whole shell with the test menus until the script runs out.
+void RunShell(HeadlessSession& s, const std::string& commandLine = "", Modules modules = {}) {
+  s.Run([&](Platform& p) {
+    Program prog(p, std::move(modules));
+    test::FillTestMenus(prog);
+    ProgramStart(prog, commandLine);
+  });
+}
+
+std::string SettingsName(HeadlessSession& s) {
+  const std::string bytes = s.dir().Read("QUILSTON.SET");
+  if (bytes.size() < 84) return "";
+  std::string name = bytes.substr(42, 40);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+int SettingsNumber(HeadlessSession& s, int record, int k) {
+  const std::string bytes = s.dir().Read("QUILSTON.SET");
+  const size_t at = static_cast<size_t>((record - 1) * 42 + 2 * (k - 1));
+  if (bytes.size() < at + 2) return 0;
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+TEST(MainScreen, FirstStartShowsTheCatalogWithoutAFormat) {
+  HeadlessSession s;
+  s.Check([&] {
+    EXPECT_EQ(s.Row(1), " Make entries  Edit  Search  Utilities  Reports  eXit  Help  ENTRY:         1   ");
+    EXPECT_EQ(s.Attr(1, 2), 0x70);  // colour 0 on the menu-bar background of scheme 0
+    EXPECT_EQ(s.Text(2, 34, 11), "\xB5 CATALOG \xC6");
+    EXPECT_EQ(s.Text(2, 33, 1), "\xCD");
+    EXPECT_EQ(s.Text(2, 45, 1), "\xCD");
+    EXPECT_EQ(s.Text(2, 61, 17), "   Main Screen   ");
+    EXPECT_EQ(s.Text(12, 20, 44), " No format set up for this catalog name.    ");
+    EXPECT_EQ(s.Text(13, 20, 45), " Push ALT-U and select SETUP NEW CAT. FORMAT ");
+    EXPECT_EQ(s.Attr(12, 20), 0x07 * 0 + 0x70);  // reverse of 7 on 0
+    EXPECT_EQ(s.Text(24, 1, 3), "\xCD\xCD\xCD");
+    // Entry 1 of 0: "1 Back" left out, "2 Fwrd" shown (1 is not the count 0).
+    EXPECT_EQ(s.Row(25), "        2 Fwrd  3 Copy          5 Save  6 Alph  7 Clr   8 Srch  ^P PRT  10 Esc  ");
+  });
+  RunShell(s);
+  EXPECT_TRUE(s.dir().Exists("CATALOG.DAT"));
+  EXPECT_TRUE(s.dir().Exists("CATALOG.SET"));
+  EXPECT_EQ(SettingsNumber(s, 1, 1), 0);
+}
+
+TEST(MainScreen, DrawsTheFormOfTheCatalog) {
+  HeadlessSession s;
+  test::WriteSettings(s.dir(), {"", test::NameRecord("BOOKS", 2)});
+  test::WriteCatalog(s.dir(), "BOOKS", {10, 0, 5, 20}, {"TITLE", "UNUSED", "PRICE", "AUTHOR"}, {3, 2, 4, 2});
+  s.Check([&] {
+    EXPECT_EQ(s.Text(2, 34, 9), "\xB5 BOOKS \xC6");
+    EXPECT_EQ(s.Text(3, 1, 27), "TITLE         \x0F" + std::string(10, '\xB1') + "\x10" + " ");
+    EXPECT_EQ(s.Row(4).substr(0, 5), "     ");  // width 0: not drawn
+    EXPECT_EQ(s.Text(5, 15, 8), "\x11" + std::string(5, '\xB1') + "\xF0" + " ");
+    EXPECT_EQ(s.Text(6, 36, 1), "\x10");
+    EXPECT_EQ(s.Text(12, 20, 10), "          ");  // a format is set up
+    EXPECT_EQ(s.platform().screen().cursor(-1).row, 3);
+    EXPECT_EQ(s.platform().screen().cursor(-1).column, 16);
+  });
+  RunShell(s);
+}
+
+TEST(StartUp, CommandLineAndStoredNames) {
+  struct Case {
+    const char* name;
+    std::string record2;
+    std::string commandLine;
+    std::string label;       // the catalog label on row 2
+    std::string storedName;  // record 2 afterwards
+    bool badName;
+  } cases[] = {
+      {"command line with marker 2", test::NameRecord("CATALOG", 2), "BOOKS", "\xB5 BOOKS \xC6", "BOOKS", false},
+      {"command line without marker", test::NameRecord("", 0), "BOOKS", "\xB5 CATALOG \xC6", "BOOKS", false},
+      {"a name with a blank", test::NameRecord("MY BOOKS", 2), "", "\xB5 CATALOG \xC6", "MY BOOKS", true},
+      {"a name with an extension fails the macro-name check", test::NameRecord("BOOKS.XYZ", 2), "",
+       "\xB5 CATALOG \xC6", "BOOKS.XYZ", true},
+      {"a bad file name", test::NameRecord("BO*KS", 2), "", "\xB5 CATALOG \xC6", "BO*KS", true},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteSettings(s.dir(), {"", c.record2});
+    RunShell(s, c.commandLine);
+    EXPECT_NE(s.Text(2, 1, 80).find(c.label), std::string::npos) << c.name << ": " << s.Row(2);
+    EXPECT_EQ(SettingsName(s), c.storedName) << c.name;
+  }
+}
+
+TEST(StartUp, BadNameWindowShowsTheNameAndWaits) {
+  HeadlessSession s;
+  test::WriteSettings(s.dir(), {"", test::NameRecord("MY BOOKS", 2)});
+  uint32_t shownAt = 0;
+  s.Check([&] {
+    shownAt = s.platform().Ticks();
+    EXPECT_EQ(s.Text(9, 14, 33), " Catalog name is set to: MY BOOKS");
+    const std::string error = " Error in catalog name - setting to default of CATALOG ";
+    EXPECT_EQ(s.Text(11, 14, static_cast<int>(error.size())), error);
+  });
+  RunShell(s);
+  EXPECT_GT(s.platform().Ticks() - shownAt, 99u);
+  EXPECT_NE(s.Text(2, 1, 80).find("\xB5 CATALOG \xC6"), std::string::npos);
+  EXPECT_EQ(SettingsName(s), "MY BOOKS");  // record 2 is not rewritten
+}
+
+TEST(StartUp, BadNameWindowTexts) {
+  HeadlessSession s;
+  Program prog(s.platform());
+  test::FillTestMenus(prog);
+  bool bad = false;
+  EXPECT_EQ(CatalogNameFromSettings("MY BOOKS" + std::string(32, ' '), 2, bad), "MY BOOKS");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(CatalogNameFromSettings(std::string(40, ' '), 2, bad), "");
+  EXPECT_TRUE(bad);
+  EXPECT_EQ(CatalogNameFromSettings("BOOKS", 0, bad), "CATALOG");
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(CatalogStemOf("C:\\LISTS\\BOOKS.XYZ"), "C:\\LISTS\\BOOKS");
+}
+
+TEST(StartUp, PathNamesKeepTheirDirectory) {
+  HeadlessSession s;
+  s.dir().MakeDir("LISTS");
+  test::WriteSettings(s.dir(), {"", test::NameRecord("C:\\LISTS\\BOOKS", 2)});
+  RunShell(s);
+  EXPECT_TRUE(s.dir().Exists("LISTS/BOOKS.DAT"));
+  EXPECT_TRUE(s.dir().Exists("LISTS/BOOKS.SET"));
+  EXPECT_NE(s.Text(2, 1, 80).find("\xB5 C:\\LISTS\\BOOKS \xC6"), std::string::npos);
+}
+
+TEST(StartUp, ColourSchemeAndBeepFromTheSettingsFile) {
+  HeadlessSession s;
+  test::WriteSettings(s.dir(), {test::NumberRecord(9, 4)});  // scheme 3
+  RunShell(s);
+  // Scheme 3: white on green text, black accent; the menu bar 0 on 11,
+  // which as a background is 3.
+  EXPECT_EQ(s.Attr(1, 2), 0x30);
+  EXPECT_EQ(s.Attr(1, 61), 0x2F);
+  EXPECT_EQ(SettingsNumber(s, 1, 1), 0);  // the first number is written as 0
+  EXPECT_EQ(SettingsNumber(s, 1, 2), 4);
+}
+
+TEST(Menus, ExitEndsTheProgram) {
+  HeadlessSession s;
+  s.Press(keys::Alt('X')).Press(keys::Enter);
+  bool returned = false;
+  s.Run([&](Platform& p) {
+    Program prog(p);
+    test::FillTestMenus(prog);
+    ProgramStart(prog, "");
+    returned = true;
+  });
+  EXPECT_TRUE(returned);
+}
+
+TEST(Menus, EscAndF10OpenTheExitMenu) {
+  for (KeyEvent k : {keys::Esc, keys::F(10)}) {
+    HeadlessSession s;
+    s.Press(k).Check([&] { EXPECT_EQ(s.Text(3, 49, 6), "\xB3 Exit"); });
+    RunShell(s);
+  }
+}
+
+TEST(Menus, ItemsWithoutAnActionReopenTheirMenu) {
+  HeadlessSession s;
+  int opened = 0;
+  Modules m;
+  m.menuActions[{3, 1}] = [&](Program&) { ++opened; };
+  // Utilities item 4 has no module here: the menu opens again on item 4.
+  s.Press(keys::Alt('U')).Press(keys::Down).Press(keys::Down).Press(keys::Enter);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(3, 29, 1), "\xB3");  // the Utilities box is still open
+    EXPECT_EQ(s.Attr(6, 30), 79);         // item 4 selected again
+  });
+  s.Press(keys::Home).Press(keys::Enter);
+  RunShell(s, "", m);
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(Menus, RestrictedModeTextsCannotBeChosen) {
+  HeadlessSession s;
+  test::WriteSettings(s.dir(), {"", "", test::NumberRecord(300)});
+  int ran = 0;
+  Modules m;
+  for (int i = 1; i <= 12; ++i) m.menuActions[{3, i}] = [&](Program&) { ++ran; };
+  m.menuActions[{3, 15}] = [&](Program&) { ++ran; };
+  m.titleScreen = [](Program&, int& code) {
+    if (code != 1007) code = (code > 250 && code <= 500) ? 1 : 0;  // a wrong answer
+  };
+  s.Press(keys::Alt('U')).Check([&] {
+    for (int row = 3; row <= 13; ++row) EXPECT_EQ(s.Text(row, 29, 3), "\xC3\xC4\xC4") << row;
+    EXPECT_EQ(s.Text(14, 31, 7), "Colours");
+    EXPECT_EQ(s.Text(16, 29, 3), "\xC3\xC4\xC4");
+  });
+  // Home chooses item 1 anyway: nothing happens. Then "Select cat" works.
+  s.Press(keys::Home).Press(keys::Enter).Press(keys::End).Press(keys::Enter);
+  RunShell(s, "", m);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(Menus, AccessCodeSetsRestrictedModeStrictlyBetweenTheBounds) {
+  struct Case {
+    const char* typed;
+    int stored;
+    bool restricted;
+  } cases[] = {{"250", 250, false}, {"251", 251, true}, {"499", 499, true}, {"500", 500, false},
+               {"7x9", 7, false},   {"abc", 0, false}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    bool restricted = false;
+    s.Press(keys::Alt('U')).Type("A").Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(s.Text(12, 10, 26), "Enter three digit number: "); });
+    s.Type(c.typed).Check([&] { EXPECT_EQ(s.Text(12, 36, 3), c.typed); }).Type("!");
+    // Restricted mode shows at once: Make entries item 1 reads "-".
+    s.Press(keys::Alt('M')).Check([&] { restricted = s.Text(3, 1, 3) == "\xC3\xC4\xC4"; });
+    RunShell(s);
+    EXPECT_EQ(SettingsNumber(s, 3, 1), c.stored) << c.typed;
+    EXPECT_EQ(restricted, c.restricted) << c.typed;
+  }
+}
+
+TEST(HelpPages, ShowFourteenLinesAndWaitForAKey) {
+  HeadlessSession s;
+  std::string help;
+  for (int i = 1; i <= 140; ++i) help += "help line " + std::to_string(i) + "\r\n";
+  s.dir().Write("QUILLSTN.HLP", help);
+  s.Press(keys::Alt('H')).Type("A").Press(keys::Enter);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(4, 8, 11), "help line 1");
+    EXPECT_EQ(s.Text(17, 8, 12), "help line 14");
+    EXPECT_EQ(s.Text(18, 8, 12), "            ");
+    EXPECT_EQ(s.Text(21, 8, 17), " Push any key... ");
+    EXPECT_EQ(s.Text(2, 5, 1), "\xC9");  // the help window's frame
+  });
+  s.Type(" ").Wait(1).Check([&] { EXPECT_NE(s.Text(4, 8, 11), "help line 1"); });
+  RunShell(s);
+}
+
+TEST(HelpPages, ShortFileShowsOnlyWhatExists) {
+  HeadlessSession s;
+  std::string help;
+  for (int i = 1; i <= 20; ++i) help += "short " + std::to_string(i) + "\r\n";
+  s.dir().Write("QUILLSTN.HLP", help);
+  s.Press(keys::Alt('H')).Press(keys::Down).Press(keys::Enter);  // item 2: first line 29
+  s.Check([&] {
+    for (int row = 4; row <= 17; ++row) EXPECT_EQ(s.Text(row, 8, 10), std::string(10, ' ')) << row;
+    EXPECT_EQ(s.Text(21, 8, 17), " Push any key... ");
+  });
+  RunShell(s);
+}
+
+TEST(DosShell, RunsTheShellAndComesBackUnchanged) {
+  HeadlessSession s;
+  std::string before;
+  s.Check([&] { before = s.Screen(); });
+  s.Press(keys::Alt('X')).Type("D").Press(keys::Enter);
+  s.Check([&] {
+    EXPECT_EQ(s.runner().runs.size(), 1u);
+    EXPECT_EQ(s.platform().screen().visualPage(), 0);
+    EXPECT_EQ(s.Screen(), before);
+  });
+  RunShell(s);
+}
+
+TEST(MainScreen, CatalogLabelColumns) {
+  struct Case {
+    int length, column;
+  } cases[] = {{7, 34}, {5, 34}, {1, 36}, {2, 36}, {3, 36}, {14, 30}, {0, 37}, {9, 32}};
+  for (const Case& c : cases) EXPECT_EQ(CatalogLabelColumn(c.length), c.column) << c.length;
+}
+
+}  // namespace
+}  // namespace zeb
