@@ -16,6 +16,15 @@
 
 namespace zeb {
 
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+// Today's date from the host's local clock.
+CalendarDate HostToday();
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -41,6 +50,9 @@ class Backend {
   virtual uint32_t Ticks() = 0;
   // Milliseconds of a monotonic clock: used to pace looks and screen output.
   virtual uint64_t Milliseconds() = 0;
+
+  // Today's date (the headless backend gives a fixed one).
+  virtual CalendarDate Today() { return HostToday(); }
 
   // The speaker. A tune is a list of (note number, length in ticks).
   virtual void Beep() {}

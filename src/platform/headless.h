@@ -52,6 +52,7 @@ class HeadlessBackend : public Backend {
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
   uint32_t Ticks() override { return ticks_; }
   uint64_t Milliseconds() override { return static_cast<uint64_t>(ticks_) * 55 + ++msCounter_; }
+  CalendarDate Today() override { return today; }
   void Beep() override { ++beeps; }
   void PlayTune(const std::vector<std::pair<int, int>>& notes) override { tunes.push_back(notes); }
   void Suspend() override { ++suspends; }
@@ -67,6 +68,7 @@ class HeadlessBackend : public Backend {
   int suspends = 0, resumes = 0;
   int presents = 0;
   int displayType = 7;
+  CalendarDate today{2026, 12, 20};
   bool mouseAvailable = true;
   // Looks without any input in a row after which the session counts as stuck.
   uint64_t stuckLimit = 200'000'000;

@@ -57,6 +57,7 @@ class Platform {
 
   // The clock.
   uint32_t Ticks() { return backend_->Ticks(); }
+  CalendarDate Today() { return backend_->Today(); }
   // Waits until the tick counter has changed n times; input that arrives
   // meanwhile stays in the buffers.
   void WaitTicks(int n);
