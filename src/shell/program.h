@@ -15,7 +15,10 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
 #include "lowlevel/lowlevel.h"
@@ -182,6 +185,19 @@ class Program {
   // Closes every file the shell holds (settings, format, entry file, and the
   // indexes through their module).
   void CloseAllFiles();
+
+  // The state a subsystem keeps for the whole run (the entry form's cells,
+  // the search position, the macros ...), made on first use. The shell does
+  // not know these types; each subsystem asks for its own.
+  template <class T>
+  T& State() {
+    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 }  // namespace zeb
