@@ -136,6 +136,9 @@ struct Modules {
   std::function<void(Program&)> loadReportFormat;
   std::function<void(Program&)> loadMacros;
   std::function<void(Program&)> openIndexes;
+  // Keeps the indexes true when an entry is saved: called after the entry's
+  // record is written, with its number and whether it was a new entry.
+  std::function<void(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
   // Rebuilds the menu texts that carry report settings.
   std::function<void(Program&)> rebuildReportTexts;
