@@ -39,6 +39,13 @@ char AltKeyChar(int scan) {
 
 std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
 
+int FieldExitCode(const std::string& key) {
+  if (IsChar(key, 13) || IsChar(key, 9) || IsScan(key, kScanDown)) return 0;
+  if (IsScan(key, kScanUp) || IsScan(key, kScanShiftTab)) return 1;
+  if (IsChar(key, 27)) return 2;
+  return -1;
+}
+
 std::string WaitKey(Program& prog) {
   for (;;) {
     std::string k = prog.platform.ReadKey();
@@ -122,10 +129,11 @@ restart:
     }
     if (key.size() == 2) {
       const int scan = static_cast<unsigned char>(key[1]);
+      if (const int code = FieldExitCode(key); code >= 0) {
+        exitCode = code;
+        goto finish;
+      }
       switch (scan) {
-        case kScanDown: exitCode = 0; goto finish;
-        case kScanShiftTab:
-        case kScanUp: exitCode = 1; goto finish;
         case kScanLeft:
           if (p == 1) {
             exitCode = 1;
@@ -187,15 +195,11 @@ restart:
       }
       continue;
     }
+    if (const int code = FieldExitCode(key); code >= 0) {
+      exitCode = code;
+      break;
+    }
     unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (ch == 13 || ch == 9) {
-      exitCode = 0;
-      break;
-    }
-    if (ch == 27) {
-      exitCode = 2;
-      break;
-    }
     if (ch == 8) {
       if (p == 1) continue;
       --p;
@@ -283,16 +287,12 @@ restart:
       continue;
     }
     auto at = [&](int i) -> char& { return field[static_cast<size_t>(i - 1)]; };
+    if (const int code = FieldExitCode(key); code >= 0) {
+      exitCode = code;
+      break;
+    }
     if (key.size() == 2) {
       const int scan = static_cast<unsigned char>(key[1]);
-      if (scan == kScanDown) {
-        exitCode = 0;
-        break;
-      }
-      if (scan == kScanUp || scan == kScanShiftTab) {
-        exitCode = 1;
-        break;
-      }
       if (scan == kScanLeft) {
         overwrite = true;
         if (at(pos) != ' ' && pos > 1) --pos;
@@ -317,14 +317,6 @@ restart:
       continue;
     }
     const unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (ch == 13 || ch == 9) {
-      exitCode = 0;
-      break;
-    }
-    if (ch == 27) {
-      exitCode = 2;
-      break;
-    }
     if (ch == 8) {
       overwrite = true;
       if (at(pos) != ' ' && pos > 1) --pos;

@@ -34,6 +34,10 @@ inline bool IsChar(const std::string& key, int ch) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) == ch;
 }
 
+// The exit code a key finishes a field with: 0 for Enter, Tab and Down, 1
+// for Shift+Tab and Up, 2 for Esc; -1 for any other key.
+int FieldExitCode(const std::string& key);
+
 // Refreshes " CAP " (row 25, column 69) and " NUM " (row 25, column 75)
 // when the lock states have changed since they were last shown.
 void ShowLockKeys(Program& prog);

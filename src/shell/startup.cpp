@@ -167,6 +167,25 @@ void SetAccessCode(Program& prog) {
   prog.windows.CloseWindow(p);
 }
 
+namespace {
+
+// Runs the error trap for a failure; the set-up then restarts at stage B
+// (or where the trap's screen asked). False when the program ended.
+bool TrapFailure(Program& prog, int error, int& stage) {
+  stage = kStageB;
+  try {
+    ErrorTrap(prog, error);
+  } catch (const RestartShell& r) {
+    stage = r.stage;
+  } catch (const EndProgram&) {
+    prog.CloseAllFiles();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ProgramStart(Program& prog, const std::string& commandLine) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
@@ -192,13 +211,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
     prog.CloseAllFiles();
     return;
   } catch (const RuntimeFailure& f) {
-    stage = kStageB;
-    try {
-      ErrorTrap(prog, f.error());
-    } catch (const EndProgram&) {
-      prog.CloseAllFiles();
-      return;
-    }
+    if (!TrapFailure(prog, f.error(), stage)) return;
   }
   for (;;) {
     try {
@@ -210,15 +223,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
       prog.CloseAllFiles();
       return;
     } catch (const RuntimeFailure& f) {
-      stage = kStageB;
-      try {
-        ErrorTrap(prog, f.error());
-      } catch (const RestartShell& r) {
-        stage = r.stage;
-      } catch (const EndProgram&) {
-        prog.CloseAllFiles();
-        return;
-      }
+      if (!TrapFailure(prog, f.error(), stage)) return;
     }
   }
 }
