@@ -48,6 +48,15 @@ TEST(DosNames, RelativeNamesFollowTheCurrentDirectory) {
   EXPECT_EQ(top.CurrentDirectory('C'), "C:\\");
 }
 
+TEST(DosNames, RelativeNamesStayInACurrentDirectoryOutsideDriveC) {
+  TempDir d, elsewhere;
+  elsewhere.Write("HELP.TXT", "x");
+  FileSystem fs(elsewhere.path(), DriveC(d));
+  EXPECT_EQ(fs.HostPath("help.txt"), elsewhere.Host("HELP.TXT"));
+  EXPECT_TRUE(fs.Exists("HELP.TXT"));
+  EXPECT_EQ(fs.HostPath("C:\\HELP.TXT"), d.Host("HELP.TXT"));  // absolute names keep to the drive
+}
+
 TEST(DosNames, DrivesMapThroughSettingsAndOthersAreNotReady) {
   TempDir d, floppy;
   Environment env = DriveC(d);

@@ -1,0 +1,145 @@
+// The terminal backend: the real program's screen, keyboard, mouse and clock
+// on a text terminal (xterm and its kin, tmux, screen, the Linux console).
+//
+// Output: the visual page of the text screen, CP437 shown as Unicode, DOS
+// attributes as ANSI colours (16 colours, or 8 with bold for the bright
+// foregrounds, or monochrome when NO_COLOR is set or the terminal has no
+// colours). Capabilities come from terminfo; the backend keeps a copy of
+// what the terminal shows and sends only the cells that changed, and only
+// when Present() is called. A terminal smaller than 80 x 25 shows a message
+// instead; it is redrawn when resized.
+//
+// Input: the terminal's bytes go through KeyParser. The terminal is read
+// with non-blocking reads; waits sleep in poll().
+//
+// The terminal is put back as it was by the destructor, by Suspend(), and on
+// SIGINT, SIGTERM, SIGHUP and the crash signals (SIGSEGV, SIGABRT, SIGBUS,
+// SIGFPE), after which the signal takes its default course. Only one
+// TerminalBackend may exist at a time.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/environment.h"
+#include "platform/keyparser.h"
+
+namespace zeb {
+
+// How the terminal shows colours.
+enum class ColourMode { kMonochrome, kColour8, kColour16 };
+
+// How one DOS attribute is shown. Colours are ANSI numbers (red 1, blue 4),
+// -1 for the terminal's default.
+struct TermStyle {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  bool hidden = false;  // the character is not shown (black on black on a monochrome adapter)
+  bool operator==(const TermStyle&) const = default;
+};
+
+// The ANSI colour of a DOS colour 0-7: DOS has 1 blue, 2 green, 4 red, ANSI
+// 1 red, 2 green, 4 blue.
+int AnsiColourForDos(int dosColour);
+
+// A DOS attribute (background x 16 + foreground, blink bit 128) as the
+// terminal shows it. Monochrome follows the monochrome adapter: a coloured
+// background is reverse video, a bright foreground bold, foreground 1 on a
+// black background underlined, black on black hidden.
+TermStyle StyleForAttribute(uint8_t attr, ColourMode mode);
+
+// The colour mode of a terminal with `colours` colours (terminfo's count, -1
+// when it has none), given whether NO_COLOR is set.
+ColourMode ColourModeFor(int colours, bool noColor);
+
+// What a terminal too small for the screen shows.
+std::string TooSmallMessage(int columns, int rows);
+
+class TerminalBackend : public Backend {
+ public:
+  // Takes over the terminal on `inFd`/`outFd`. `mouse` false leaves mouse
+  // reporting off. Throws std::runtime_error when they are not a terminal
+  // that terminfo knows, or when another TerminalBackend exists.
+  explicit TerminalBackend(const Environment& env, bool mouse = true, int inFd = 0, int outFd = 1);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void Present(const TextScreen& screen, const Mouse& mouse) override;
+  void PollInput(std::vector<InputEvent>& out) override;
+  void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
+  void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
+  uint32_t Ticks() override;
+  uint64_t Milliseconds() override;
+  void Beep() override;
+  void PlayTune(const std::vector<std::pair<int, int>>& notes) override;
+  void Suspend() override;
+  void Resume() override;
+  int DisplayType() const override { return mode_ == ColourMode::kMonochrome ? 1 : 7; }
+  bool MouseAvailable() const override { return mouse_; }
+
+  // The terminal's capabilities as the backend uses them.
+  struct Caps {
+    std::string cup;  // cursor address, with two parameters (row, column from 0)
+    std::string clear, sgr0, setaf, setab, bold, blink, rev, smul;
+    std::string civis, cnorm, cvvis, ss, se;  // ss/se: cursor shape (DECSCUSR)
+    std::string smcup, rmcup, smam, rmam, bel;
+    int colours = -1;
+  };
+
+ private:
+  // What the terminal shows (or is to show).
+  struct Frame {
+    PageCells cells{};
+    bool cursorVisible = false;
+    int cursorRow = 1, cursorColumn = 1;
+    bool blockCursor = false;
+  };
+
+  void Paint();
+  void PaintTooSmall();
+  bool UpdateSize();
+  void ReadAvailable(std::vector<InputEvent>& out);
+  void CheckModifiers(std::vector<InputEvent>& out);
+  // Sleeps in poll() for input until the tick; returns when the tick is
+  // reached, or (with `returnOnInput`) as soon as input gave events.
+  void Wait(uint32_t untilTick, bool returnOnInput, std::vector<InputEvent>& out);
+  void Write(const std::string& bytes);
+  void EnterProgramMode();
+  void LeaveProgramMode();
+  const std::string& Cup(int row, int column);
+
+  int inFd_, outFd_;
+  bool mouse_;
+  ColourMode mode_ = ColourMode::kColour16;
+  Caps caps_;
+  struct termios saved_ {}, raw_{};
+  std::array<std::string, 256> attrText_;  // the SGR text of each attribute, from sgr0 on
+  std::vector<std::string> cupText_;       // cursor addresses of the 25 x 80 cells
+  std::string shapeBlock_, shapeLine_;     // cursor shapes, where the terminal has them
+  std::string initText_, restoreText_;
+  Frame want_, shown_;
+  bool shownValid_ = false;  // false: the terminal's contents are unknown
+  bool cursorShown_ = false;
+  bool cursorBlock_ = false;
+  int termRows_ = 25, termColumns_ = 80;
+  bool tooSmallShown_ = false;
+  bool suspended_ = false;
+  KeyParser parser_;
+  bool consoleModifiers_ = true;  // the Linux console's lock and shift state can be read
+  bool modifiersSent_ = false;
+  ModifierEvent modifiers_{};
+  uint64_t lastModifierCheckMs_ = 0;
+  std::string out_;
+};
+
+}  // namespace zeb

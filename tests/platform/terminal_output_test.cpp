@@ -1,0 +1,178 @@
+// The terminal backend on a pseudo-terminal: what it sends, what it reads,
+// and the terminal settings it leaves behind.
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace zeb {
+namespace {
+
+// Everything the backend has written so far.
+std::string Drain(int master) {
+  std::string s;
+  for (;;) {
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) return s;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return s;
+    s.append(buf, static_cast<size_t>(n));
+  }
+}
+
+size_t Count(const std::string& s, const std::string& part) {
+  size_t n = 0;
+  for (size_t pos = s.find(part); pos != std::string::npos; pos = s.find(part, pos + 1)) ++n;
+  return n;
+}
+
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("infocmp xterm-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(slave_, TIOCSWINSZ, &ws);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    env_.Set("TERM", "xterm-256color");
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  int master_ = -1, slave_ = -1;
+  struct termios before_ {};
+  Environment env_;
+};
+
+TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
+  TextScreen screen;
+  Mouse mouse(false);
+  {
+    TerminalBackend backend(env_, true, slave_, slave_);
+    const std::string init = Drain(master_);
+    EXPECT_NE(init.find("\x1B[?1002h\x1B[?1006h"), std::string::npos) << "mouse reporting not switched on";
+    EXPECT_EQ(init.find("\x1B[?2004h"), std::string::npos) << "bracketed paste must stay off";
+
+    backend.Present(screen, mouse);
+    const std::string first = Drain(master_);
+    EXPECT_EQ(Count(first, " "), 2000u) << "the first picture sends every cell";
+
+    backend.Present(screen, mouse);
+    EXPECT_EQ(Drain(master_), "") << "nothing changed, nothing sent";
+
+    screen.Put(0, 3, 5, Cell{4, 0x0E});
+    screen.Put(0, 3, 6, Cell{'A', 0x0E});
+    backend.Present(screen, mouse);
+    const std::string second = Drain(master_);
+    EXPECT_NE(second.find("\x1B[3;5H"), std::string::npos) << second;
+    EXPECT_NE(second.find("\x1B[93m"), std::string::npos) << "yellow is bright yellow: " << second;
+    EXPECT_NE(second.find("\xE2\x99\xA6" "A"), std::string::npos) << "the diamond and the A in one run";
+    EXPECT_EQ(Count(second, "H"), 1u) << "one cursor move for two neighbouring cells: " << second;
+    EXPECT_LT(second.size(), 40u) << second;
+
+    // The cursor: shown where the page's cursor is, as a block for shape 0.
+    screen.SetCursor(0, 10, 20);
+    screen.SetCursorShape(0, 7);
+    screen.SetCursorVisible(true);
+    backend.Present(screen, mouse);
+    const std::string cursor = Drain(master_);
+    EXPECT_NE(cursor.find("\x1B[10;20H"), std::string::npos) << cursor;
+    EXPECT_NE(cursor.find("\x1B[1 q"), std::string::npos) << "block cursor: " << cursor;
+
+    // The visual page is what is shown.
+    screen.Put(1, 1, 1, Cell{'Z', 0x07});
+    screen.SetVisualPage(1);
+    backend.Present(screen, mouse);
+    const std::string page = Drain(master_);
+    EXPECT_NE(page.find("Z"), std::string::npos);
+
+    EXPECT_EQ(backend.DisplayType(), 7);
+  }
+  const std::string restore = Drain(master_);
+  EXPECT_NE(restore.find("\x1B[?1006l\x1B[?1002l"), std::string::npos) << "mouse reporting left on";
+  EXPECT_NE(restore.find("\x1B[?1049l"), std::string::npos) << "alternate screen not left";
+  EXPECT_NE(restore.find("\x1B[?25h"), std::string::npos) << "cursor not shown again";
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+}
+
+TEST_F(TerminalOnPty, MousePointerIsDrawnOnItsCell) {
+  TextScreen screen;
+  screen.Put(0, 2, 3, Cell{'x', 0x07});
+  Mouse mouse(true);
+  mouse.Reset();
+  mouse.MoveTo(16, 8);  // row 2, column 3
+  mouse.Show();
+  TerminalBackend backend(env_, false, slave_, slave_);
+  const std::string init = Drain(master_);
+  EXPECT_EQ(init.find("\x1B[?1002h"), std::string::npos) << "mouse switched off, but reporting on";
+  backend.Present(screen, mouse);
+  const std::string shown = Drain(master_);
+  // The default pointer: screen mask 77FF, cursor mask 7700 (attribute 0x07
+  // becomes 0x70, black on light grey).
+  EXPECT_NE(shown.find("\x1B[30m\x1B[47mx"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalOnPty, ReadsKeysWithoutWaiting) {
+  TerminalBackend backend(env_, true, slave_, slave_);
+  Drain(master_);
+  std::vector<InputEvent> events;
+  backend.PollInput(events);
+  EXPECT_TRUE(events.empty());
+  const std::string keys = "\x1B[1;5Dq\x1B[<0;10;5M";
+  ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  backend.WaitInput(backend.Ticks() + 18, events);
+  backend.PollInput(events);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(std::get<KeyEvent>(events[0]), (KeyEvent{0, 115}));
+  EXPECT_EQ(std::get<KeyEvent>(events[1]), (KeyEvent{'q', 0}));
+  EXPECT_EQ(std::get<MouseEvent>(events[2]), (MouseEvent{5, 10, 1}));
+}
+
+TEST_F(TerminalOnPty, NoColorGivesMonochrome) {
+  env_.Set("NO_COLOR", "1");
+  TerminalBackend backend(env_, true, slave_, slave_);
+  EXPECT_EQ(backend.DisplayType(), 1);
+}
+
+TEST_F(TerminalOnPty, SmallTerminalShowsWhy) {
+  struct winsize ws {};
+  ws.ws_row = 20;
+  ws.ws_col = 70;
+  ioctl(slave_, TIOCSWINSZ, &ws);
+  TerminalBackend backend(env_, true, slave_, slave_);
+  Drain(master_);
+  TextScreen screen;
+  Mouse mouse(false);
+  backend.Present(screen, mouse);
+  const std::string shown = Drain(master_);
+  EXPECT_NE(shown.find("ZEB needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos) << shown;
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(slave_, TIOCSWINSZ, &ws);
+  backend.Present(screen, mouse);
+  EXPECT_EQ(Count(Drain(master_), " "), 2000u) << "the whole screen after the resize";
+}
+
+TEST_F(TerminalOnPty, OnlyOneBackendAtATime) {
+  TerminalBackend backend(env_, true, slave_, slave_);
+  EXPECT_THROW(TerminalBackend(env_, true, slave_, slave_), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace zeb
