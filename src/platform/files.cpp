@@ -141,28 +141,26 @@ FileSystem::Parsed FileSystem::Parse(std::string_view dosName) const {
   } else {
     p.drive = currentDrive_;
   }
-  const std::string root = DriveRoot(p.drive);
   const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  if (!absolute && p.drive == currentDrive_) {
-    // Start from the current directory, expressed below the drive's root.
-    std::string cwd = hostCwd_;
-    if (root != "/" && cwd.compare(0, root.size(), root) == 0) cwd = cwd.substr(root.size());
-    else if (root != "/") cwd.clear();  // outside the drive: its root
-    size_t start = 0;
-    while (start < cwd.size()) {
-      size_t slash = cwd.find('/', start);
-      if (slash == std::string::npos) slash = cwd.size();
-      if (slash > start) p.components.emplace_back(cwd.substr(start, slash - start));
-      start = slash + 1;
-    }
-  }
+  // A relative name on the current drive starts from the program's current
+  // directory; anything else from the drive's root.
+  p.base = (!absolute && p.drive == currentDrive_) ? hostCwd_ : DriveRoot(p.drive);
   size_t start = 0;
   while (start <= rest.size()) {
     size_t sep = rest.find_first_of("\\/", start);
     if (sep == std::string_view::npos) sep = rest.size();
     std::string_view part = rest.substr(start, sep - start);
     if (part == "..") {
-      if (!p.components.empty()) p.components.pop_back();
+      if (!p.components.empty()) {
+        p.components.pop_back();
+      } else if (p.base.size() > 1) {
+        // Up from the current directory, but never above the drive's root.
+        const std::string root = DriveRoot(p.drive);
+        if (p.base != root && p.base.compare(0, root.size(), root) == 0) {
+          p.base = p.base.substr(0, p.base.find_last_of('/'));
+          if (p.base.empty()) p.base = "/";
+        }
+      }
     } else if (!part.empty() && part != ".") {
       p.components.emplace_back(part);
     }
@@ -176,7 +174,7 @@ std::string FileSystem::HostPath(std::string_view dosName) const {
   for (unsigned char c : dosName)
     if (c < 32) RaiseFailure(kErrBadFileName, "control character in file name");
   Parsed p = Parse(dosName);
-  std::string path = DriveRoot(p.drive);
+  std::string path = p.base;
   for (const std::string& comp : p.components) {
     std::string match = IsDirectory(path) ? MatchInDirectory(path, comp) : std::string{};
     path = JoinHost(path, match.empty() ? comp : match);

@@ -4,7 +4,8 @@
 // backslashes (forward slashes are accepted too), in any case. Resolution:
 //  - a relative name is relative to the current directory of its drive; the
 //    current drive is C:, whose current directory is the program's current
-//    directory (a test gives its own; nothing calls chdir);
+//    directory on the host, wherever that lies (a test gives its own;
+//    nothing calls chdir); other drives' current directory is their root;
 //  - each component is matched case-insensitively against what exists; a new
 //    file gets the name as the program spells it;
 //  - drive X: has its root at the host directory named by ZEB_DRIVE_X; C:'s
@@ -67,7 +68,8 @@ class FileSystem {
  private:
   struct Parsed {
     char drive = 0;
-    std::vector<std::string> components;  // from the drive root
+    std::string base;                     // host directory the components start from
+    std::vector<std::string> components;  // below `base`
   };
   Parsed Parse(std::string_view dosName) const;
   std::string DriveRoot(char drive) const;  // raises 71 for an unmapped drive
