@@ -1,0 +1,141 @@
+// The colour and beep screen (module SET).
+//
+// Five sample bands, one per colour scheme, at rows 2, 6, 10, 14 and 18;
+// the prompt on row 23 and the two key labels on row 25. The choice is
+// stored in QUILSTON.SET:
+//   record 1, second number   colour setting = scheme + 1 (1 to 5)
+//   record 29, first number   beep flag, 1 = on
+#include <string>
+
+#include "settings/settings.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kBandRows[5] = {2, 6, 10, 14, 18};
+constexpr int kBeepRecord = 29;
+constexpr int kColourRecord = 1;
+
+void Print(Platform& p, int row, int column, std::string_view text, int attr) {
+  p.screen().SetCursor(-1, row, column);
+  PrintAttr(p, text, attr, -1);
+}
+
+// Prints pieces one after another along a row.
+class RowWriter {
+ public:
+  RowWriter(Platform& p, int row, int column) : p_(p), row_(row), column_(column) {}
+  void Put(std::string_view text, int attr) {
+    Print(p_, row_, column_, text, attr);
+    column_ += static_cast<int>(text.size());
+  }
+
+ private:
+  Platform& p_;
+  int row_, column_;
+};
+
+void DrawBand(Platform& p, int scheme) {
+  const Colours c = ColoursForScheme(scheme);
+  const int r = kBandRows[scheme];
+  const int text = MakeAttr(c.text, c.background);
+  const int accent = MakeAttr(c.accent, c.background);
+  ClearRect(p, Rect{r, 1, r + 3, 80}, text, -1);
+  RowWriter w(p, r + 1, 1);
+  w.Put("COLOR SETTING " + std::to_string(scheme) + " ", text);
+  w.Put("\x11", accent);
+  w.Put(std::string(40, '\xB1'), text);
+  w.Put("\x10   ", accent);
+  w.Put(" PROMPT ", MakeAttr(c.background, c.text));
+  w.Put("  ", text);
+  w.Put(std::string(8, ' '), MakeAttr(c.text, c.memoFlag));
+  Print(p, r + 2, 1, std::string(80, '\xCD'), MakeAttr(c.line, c.background));
+}
+
+void DrawScreen(Program& prog) {
+  Platform& p = prog.platform;
+  prog.settings.Open(prog.files());
+  const bool beepOn = prog.settings.Read(kBeepRecord).Number(1) == 1;
+  prog.settings.Read(kColourRecord);
+  ClearRect(p, Rect{1, 1, 25, 80}, 7, -1);
+  for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
+  Print(p, 23, 15, "Push a number to select one of the above: ", 7);
+  Print(p, 25, 1, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), 0x70);
+  Print(p, 25, 69, "ESC - Exit ", 0x70);
+}
+
+void ToggleBeep(Program& prog) {
+  SettingsRecord r = prog.settings.Read(kBeepRecord);
+  r.SetNumber(1, r.Number(1) == 1 ? 0 : 1);
+  prog.settings.Write(kBeepRecord, r);
+}
+
+void StoreScheme(Program& prog, int scheme) {
+  SettingsRecord r = prog.settings.Read(kColourRecord);
+  r.SetNumber(2, scheme + 1);
+  prog.settings.Write(kColourRecord, r);
+}
+
+// The scheme a left press on a row chooses (rows 1 and 24 choose none).
+int SchemeForRow(int row) {
+  if (row <= 1 || row == 24) return -1;
+  if (row >= 18) return 4;
+  return (row - 2) / 4;
+}
+
+// The scheme a key chooses by its numeric value: a digit from 0 to 4 that
+// scheme; any other digit, and any key that is not a digit (value 0),
+// scheme 0.
+int SchemeForKey(const std::string& key) {
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '4') return key[0] - '0';
+  return 0;
+}
+
+}  // namespace
+
+void ColourSettings(Program& prog) {
+  Platform& p = prog.platform;
+  DrawScreen(prog);
+  MouseShow(p);
+  // Presses are counted by the mouse driver, so none is missed between two
+  // looks; those made before the screen came up are dropped.
+  Mouse& mouse = p.mouse();
+  int status = 0, count = 0, x = 0, y = 0;
+  mouse.ButtonPress(0, status, count, x, y);
+  mouse.ButtonPress(1, status, count, x, y);
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    int leftPresses = 0, rightPresses = 0;
+    mouse.ButtonPress(0, status, leftPresses, x, y);
+    const int row = y / 8 + 1, column = x / 8 + 1;
+    mouse.ButtonPress(1, status, rightPresses, x, y);
+    const bool left = leftPresses > 0, right = rightPresses > 0;
+
+    if (IsChar(key, 27) || right) break;
+    if (IsChar(key, kKeyF1) || (left && row == 25 && column <= 26)) {
+      ToggleBeep(prog);
+      DrawScreen(prog);
+      continue;
+    }
+    if (left) {
+      if (row == 25 && column >= 69) break;
+      const int scheme = SchemeForRow(row);
+      if (scheme < 0) continue;
+      StoreScheme(prog, scheme);
+      break;
+    }
+    if (!key.empty()) {
+      StoreScheme(prog, SchemeForKey(key));
+      break;
+    }
+    p.IdleWait();
+  }
+  MouseHide(p);
+  MouseMoveTo(p, 300, 0);
+}
+
+}  // namespace zeb

@@ -1,0 +1,141 @@
+// The problem report (module PROB), shown by the error trap.
+//
+// The trap has opened its window over rows 7 to 14, columns 3 to 77. The
+// report explains the error with two lines of the help file, shows its
+// number, and for an error that comes from a bad or unreachable catalog
+// name sets the current catalog back to "CATALOG" (record 2 of
+// QUILSTON.SET: 40-byte name, Int16 marker 2 when a name is stored), so
+// that the restart can open a catalog again.
+#include <string>
+
+#include "platform/errors.h"
+#include "settings/settings.h"
+#include "shell/editors.h"
+#include "shell/help.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kCatalogRecord = 2;
+constexpr int kReportF1 = 171;     // the character F1 delivers while the report waits
+constexpr int kLastColumn = 76;    // the last column inside the trap's window
+
+void Print(Platform& p, int row, int column, std::string_view text, int attr) {
+  p.screen().SetCursor(-1, row, column);
+  PrintAttr(p, text, attr, -1);
+}
+
+// The offer of a reset, below the window, for errors that do not reset the
+// catalog by themselves.
+void ShowOffer(Platform& p) {
+  Print(p, 19, 24, std::string(37, ' '), 7);
+  Print(p, 20, 24, " Push F1 to set filename to default. ", 7);
+  Print(p, 21, 24, std::string(37, ' '), 7);
+}
+
+// Reads the explanation lines of the help file. A help file that cannot be
+// opened gives no lines; one that ends early gives blank lines for what is
+// missing: the report must still come up, since it is the program's only
+// way of telling what went wrong.
+void ReadExplanation(Program& prog, const ExplanationLines& which, std::string& first, std::string& second) {
+  first.clear();
+  second.clear();
+  if (which.first == 0) return;
+  try {
+    TextReader in;
+    OpenHelpFile(prog, in);
+    std::string line;
+    for (int n = 1; n <= which.second; ++n) {
+      if (!in.ReadLine(line)) break;
+      if (n == which.first) first = line;
+      if (n == which.second) second = line;
+    }
+  } catch (const RuntimeFailure&) {
+    // Whatever was read before the failure is shown.
+  }
+}
+
+std::string FitFrom(int column, const std::string& text) {
+  return text.substr(0, static_cast<size_t>(kLastColumn - column + 1));
+}
+
+// Sets the current catalog back to "CATALOG". When the settings file
+// cannot be written the success message is not shown.
+void ResetCatalog(Program& prog) {
+  Platform& p = prog.platform;
+  const std::string changing = "Changing filename... ";
+  Print(p, 11, 7, changing, 7);
+  try {
+    prog.settings.Close();
+    prog.settings.Open(prog.files());
+    SettingsRecord r = prog.settings.Read(kCatalogRecord);
+    r.SetMarker(2);
+    r.SetName("CATALOG");
+    prog.settings.Write(kCatalogRecord, r);
+  } catch (const RuntimeFailure&) {
+    return;
+  }
+  Print(p, 11, 7 + static_cast<int>(changing.size()), "Filename set to default of CATALOG ", 7);
+}
+
+}  // namespace
+
+ExplanationLines ExplanationLinesFor(int error) {
+  struct Range {
+    int low, high, line;
+  };
+  static constexpr Range kRanges[] = {
+      {6, 6, 104},   {7, 7, 106},   {24, 24, 108}, {57, 57, 108}, {25, 25, 110}, {27, 27, 112},
+      {52, 55, 114}, {61, 61, 116}, {63, 64, 118}, {67, 67, 120}, {68, 68, 122}, {70, 70, 124},
+      {71, 71, 126}, {72, 72, 128}, {75, 75, 130}, {76, 76, 132},
+  };
+  if (error < 6 || (error >= 8 && error <= 23)) return {102, 103};
+  for (const Range& r : kRanges)
+    if (error >= r.low && error <= r.high) return {r.line, r.line + 1};
+  return {};
+}
+
+bool IsFileNameError(int error) {
+  switch (error) {
+    case 52: case 53: case 54: case 64: case 71: case 75: case 76:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ProblemReport(Program& prog, int& error) {
+  Platform& p = prog.platform;
+  p.keyboard().SetFunctionKey(1, kReportF1);
+  const bool fileNameError = IsFileNameError(error);
+
+  if (!fileNameError) ShowOffer(p);
+  Print(p, 8, 6, "PROBLEM REPORT -", 7);
+
+  prog.CloseAllFiles();
+  std::string first, second;
+  ReadExplanation(prog, ExplanationLinesFor(error), first, second);
+  Print(p, 9, 6, FitFrom(6, first), 7);
+  Print(p, 10, 7, FitFrom(7, second), 7);
+
+  if (fileNameError) ResetCatalog(prog);
+
+  Print(p, 12, 7, "Basic Error code: " + std::to_string(error), 7);
+  Print(p, 13, 7, "Push any key to start over (ESC to exit)... ", 7);
+
+  // Only a key ends the wait; the buttons are read once, as they are when
+  // the key arrives.
+  const std::string key = WaitKey(prog);
+  int x = 0, y = 0, buttons = 0;
+  p.mouse().Status(x, y, buttons);
+  if (buttons & 1) return;
+  if ((buttons & 2) || IsChar(key, 27)) {
+    prog.CloseAllFiles();
+    throw EndProgram{};
+  }
+  if (IsChar(key, kReportF1)) ResetCatalog(prog);
+}
+
+}  // namespace zeb

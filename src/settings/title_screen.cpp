@@ -1,0 +1,169 @@
+// The title screen and the access-code prompt (module ZEBINTRO).
+//
+// Code 1007 at program start: the title, a first colour scheme when none
+// has been chosen (record 1 of QUILSTON.SET, second number, valid 1 to 5),
+// the edition check of the help file (the item after its first 133 lines
+// must read 1112) and the 128 menu texts that follow it. Code 1005 before
+// the end: close and clear. Any other code is the access code of record 3:
+// the prompt for it.
+#include <string>
+
+#include "settings/settings.h"
+#include "shell/editors.h"
+#include "shell/help.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kTitleCode = 1007;
+constexpr int kCloseCode = 1005;
+constexpr int kColourRecord = 1;
+constexpr int kHelpLinesBeforeStamp = 133;
+constexpr int kTitlePause = 64;          // ticks the title stands before the help file is read
+constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
+constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
+
+void Print(Platform& p, int row, int column, std::string_view text, int attr) {
+  p.screen().SetCursor(-1, row, column);
+  PrintAttr(p, text, attr, -1);
+}
+
+void ClearScreen(Platform& p) { ClearRect(p, Rect{1, 1, 25, 80}, 7, -1); }
+
+// Closes every file and clears the screen: how both uses of the module end.
+void CloseAndClear(Program& prog) {
+  prog.CloseAllFiles();
+  ClearScreen(prog.platform);
+}
+
+// Waits for a key or a press of the left button, at most `rounds` rounds
+// of 2 ticks. A key is taken, so that it does not reach the main screen.
+void WaitForKeyOrClickAtMost(Platform& p, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    const uint32_t until = p.Ticks() + 2;
+    for (;;) {
+      if (!p.ReadKey().empty()) return;
+      int x, y, buttons;
+      p.mouse().Status(x, y, buttons);
+      if (buttons & 1) return;
+      if (static_cast<int32_t>(p.Ticks() - until) >= 0) break;
+      p.IdleWait();
+    }
+  }
+}
+
+void DrawTitle(Platform& p, bool colour) {
+  const int text = colour ? 15 : 7, background = colour ? 2 : 0, boxBackground = colour ? 1 : 7;
+  // Light grey on light grey would hide the title's text on a monochrome
+  // display; there it is black on the grey box.
+  const int boxText = colour ? text : 0;
+  ClearRect(p, Rect{1, 1, 25, 80}, MakeAttr(text, background), -1);
+
+  const int bars = MakeAttr(8, background);
+  for (int column : {7, 8, 12, 13, 17, 18})
+    for (int row = 2; row <= 24; ++row) Print(p, row, column, "\xDB", bars);
+  for (int column : {9, 14, 19})
+    for (int row = 3; row <= 24; ++row) Print(p, row, column, "\xB1", bars);
+
+  ClearRect(p, Rect{4, 15, 11, 63}, MakeAttr(boxText, boxBackground), -1);
+  ClearRect(p, Rect{5, 64, 12, 64}, 0, -1);
+  ClearRect(p, Rect{12, 16, 12, 64}, 0, -1);
+
+  Print(p, 5, 24, "Z E B U L O N", MakeAttr(boxText, boxBackground));
+  Print(p, 9, 30, "  Version  5.34", MakeAttr(boxText, boxBackground));
+}
+
+void ShowTitle(Program& prog) {
+  Platform& p = prog.platform;
+  prog.CloseAllFiles();
+  prog.settings.Open(prog.files());
+  SettingsRecord r1 = prog.settings.Read(kColourRecord);
+  const int stored = r1.Number(2);
+  const bool valid = stored >= 1 && stored <= 5;
+  bool colour = valid;
+  if (!valid) {
+    const bool colourAdapter = GetDisplayType(p) > 2;
+    r1.SetNumber(2, colourAdapter ? 2 : 1);
+    prog.settings.Write(kColourRecord, r1);
+    colour = colourAdapter;
+  }
+  const int background = colour ? 2 : 0;
+  DrawTitle(p, colour);
+  p.WaitTicks(kTitlePause);
+
+  // A missing help file is a run-time failure for the error trap.
+  TextReader help;
+  OpenHelpFile(prog, help);
+  std::string line;
+  for (int n = 1; n <= kHelpLinesBeforeStamp; ++n)
+    if (!help.ReadLine(line)) break;
+  FieldReader fields(help);
+  if (fields.NextNumber() != kHelpEdition) {
+    const std::string message = " Support files are either not available or incompatible.";
+    Print(p, 20, 30, message, MakeAttr(colour ? 15 : 7, background));
+    // The terminal is given back when the program ends; the message is
+    // kept so that it can be shown there too.
+    prog.state.endMessage = message.substr(1);
+    prog.CloseAllFiles();
+    throw EndProgram{};
+  }
+  LoadMenuTexts(prog, fields);
+  help.Close();
+
+  WaitForKeyOrClickAtMost(p, kTitleWaitRounds);
+  CloseAndClear(prog);
+}
+
+// The number that typed characters read as: the digits up to the first
+// character that is not one (none: 0), as the access code was stored.
+int TypedNumber(const std::string& typed) {
+  int value = 0;
+  for (char c : typed) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The access-code prompt; returns 0 for full access, 1 for restricted mode.
+int AskAccessCode(Program& prog, int accessCode) {
+  Platform& p = prog.platform;
+  if (accessCode >= 501) return 0;
+  p.screen().SetCursor(-1, 10, 1);
+  std::string typed;
+  int column = 1;
+  Print(p, 10, column++, "*", 7);
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = WaitKey(prog);
+    typed += key.empty() ? '\0' : key[0];
+    Print(p, 10, column++, "+", 7);
+  }
+  p.screen().SetCursor(-1, 11, 1);
+  if (TypedNumber(typed) == accessCode) return 0;
+  if (accessCode >= 251) return 1;
+  Print(p, 12, 10, "Security violation... ", 7);
+  p.WaitTicks(kViolationPause);
+  Print(p, 12, 30, "returning to system. ", 7);
+  p.WaitTicks(kViolationPause);
+  prog.CloseAllFiles();
+  throw EndProgram{};
+}
+
+}  // namespace
+
+void TitleScreen(Program& prog, int& code) {
+  if (code == kTitleCode) {
+    ShowTitle(prog);
+    return;
+  }
+  if (code == kCloseCode) {
+    CloseAndClear(prog);
+    return;
+  }
+  code = AskAccessCode(prog, code);
+  CloseAndClear(prog);
+}
+
+}  // namespace zeb
