@@ -32,6 +32,7 @@ void Mouse::Hide() {
 }
 
 void Mouse::Status(int& x, int& y, int& buttons) const {
+  changeUnseen_ = false;
   if (!present_) {
     x = y = buttons = 0;
     return;
@@ -54,6 +55,7 @@ void Mouse::MoveTo(int x, int y) {
 }
 
 void Mouse::ButtonPress(int button, int& status, int& count, int& x, int& y) {
+  changeUnseen_ = false;
   status = count = x = y = 0;
   if (!present_ || button < 0 || button > 2) return;
   status = buttons_;
@@ -64,6 +66,7 @@ void Mouse::ButtonPress(int button, int& status, int& count, int& x, int& y) {
 }
 
 void Mouse::ButtonRelease(int button, int& status, int& count, int& x, int& y) {
+  changeUnseen_ = false;
   status = count = x = y = 0;
   if (!present_ || button < 0 || button > 2) return;
   status = buttons_;
@@ -119,6 +122,7 @@ void Mouse::OnEvent(const MouseEvent& e) {
       releaseY_[b] = y_;
     }
   }
+  if ((e.buttons & 7) != buttons_) changeUnseen_ = true;
   buttons_ = e.buttons & 7;
 }
 

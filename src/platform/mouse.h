@@ -45,6 +45,12 @@ class Mouse {
   // A report from the backend.
   void OnEvent(const MouseEvent& e);
 
+  // Whether the buttons changed since the program last asked for them (a
+  // status or press/release read). The platform holds back further input
+  // meanwhile, so that a press is seen before its release is applied.
+  bool changeUnseen() const { return changeUnseen_; }
+  void ForgetChange() { changeUnseen_ = false; }
+
   bool visible() const { return present_ && showCount_ > 0; }
   // The cell (1-based) the pointer is on, and how the pointer changes it.
   int pointerRow() const { return y_ / 8 + 1; }
@@ -60,6 +66,7 @@ class Mouse {
 
   bool available_;
   bool present_ = false;
+  mutable bool changeUnseen_ = false;
   int showCount_ = 0;  // the pointer is shown while this is above 0
   int x_ = 320, y_ = 96, buttons_ = 0;
   std::array<int, 3> pressCount_{}, releaseCount_{};

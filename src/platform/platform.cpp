@@ -23,22 +23,16 @@ Platform::Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunn
 Platform::~Platform() = default;
 
 void Platform::Take(std::vector<InputEvent>& events) {
-  // Events are applied in order. A change of the mouse buttons ends the
-  // batch: the rest waits for the next look, so that a program reading the
-  // button state sees a press even when its release arrived with it.
+  // Events are applied in order. After a change of the mouse buttons the
+  // rest waits until the program has read the mouse (or has gone round its
+  // loop once, to its next idle wait), so that a program reading the button
+  // state sees a press even when its release arrived with it.
   size_t used = 0;
-  while (used < events.size()) {
+  while (used < events.size() && !mouse_.changeUnseen()) {
     const InputEvent& e = events[used++];
-    if (const auto* k = std::get_if<KeyEvent>(&e)) {
-      keyboard_.Push(*k);
-    } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
-      int x, y, before;
-      mouse_.Status(x, y, before);
-      mouse_.OnEvent(*m);
-      if ((m->buttons & 7) != before && mouse_.present()) break;
-    } else if (const auto* mod = std::get_if<ModifierEvent>(&e)) {
-      keyboard_.SetModifiers(*mod);
-    }
+    if (const auto* k = std::get_if<KeyEvent>(&e)) keyboard_.Push(*k);
+    else if (const auto* m = std::get_if<MouseEvent>(&e)) mouse_.OnEvent(*m);
+    else if (const auto* mod = std::get_if<ModifierEvent>(&e)) keyboard_.SetModifiers(*mod);
   }
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(used));
 }
@@ -70,6 +64,7 @@ void Platform::Look() {
 
 void Platform::IdleWait() {
   Flush();
+  mouse_.ForgetChange();
   if (events_.empty()) backend_->WaitInput(backend_->Ticks() + 1, events_);
   Take(events_);
   lastPollMs_ = backend_->Milliseconds();
