@@ -1,0 +1,146 @@
+// The macro editor: the 30 macros of the current catalog on two pages of 15
+// rows, each edited in place with the line editor.
+//
+//   row 5       the window's top frame with " MACRO EDITOR " at column 35
+//   rows 6-20   slot name at column 3, two blanks, the text at columns 10-77
+//   row 24      " ESC - Exit Macro " at column 60, a click there saves and leaves
+#include <string>
+
+#include "lowlevel/lowlevel.h"
+#include "macro/macros.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kSlotsPerPage = 15;
+constexpr int kFirstRow = 6;
+constexpr int kLastRow = kFirstRow + kSlotsPerPage - 1;  // 20
+constexpr int kNameColumn = 3;
+constexpr int kTextColumn = 10;
+constexpr Rect kEditorWindow{5, 1, 21, 79};
+constexpr int kFrameAttr = 89;
+constexpr int kRowAttr = 7;         // 7 on 0
+constexpr int kSelectedAttr = 112;  // 0 on 7, also the line editor's field
+constexpr int kNoteRow = 24;
+constexpr int kNoteColumn = 60;
+constexpr int kNoteClickX = 471;  // a click right of column 59 on row 24
+constexpr const char* kNote = " ESC - Exit Macro ";
+constexpr const char* kTitle = " MACRO EDITOR ";
+
+void PutAt(Program& prog, int row, int column, std::string_view text, int attr) {
+  TextScreen& s = prog.platform.screen();
+  s.SetCursor(s.activePage(), row, column);
+  PrintAttr(prog.platform, text, attr, s.activePage());
+}
+
+int PageOf(int slot) { return (slot - 1) / kSlotsPerPage + 1; }
+int RowOf(int slot) { return kFirstRow + (slot - 1) % kSlotsPerPage; }
+int OtherPage(int page) { return page == 1 ? 2 : 1; }
+int FirstSlotOf(int page) { return (page - 1) * kSlotsPerPage + 1; }
+int LastSlotOf(int page) { return page * kSlotsPerPage; }
+
+void ShowRow(Program& prog, const MacroTexts& texts, int slot, bool selected) {
+  const int row = RowOf(slot);
+  PutAt(prog, row, kNameColumn, MacroSlotName(slot) + "  ", kRowAttr);
+  PutAt(prog, row, kTextColumn, PadText(texts[static_cast<size_t>(slot)], kMacroTextWidth),
+        selected ? kSelectedAttr : kRowAttr);
+}
+
+void ShowPage(Program& prog, const MacroTexts& texts, int page) {
+  for (int slot = FirstSlotOf(page); slot <= LastSlotOf(page); ++slot) ShowRow(prog, texts, slot, false);
+}
+
+// Waits until the left button is up again, so that one click acts once.
+void WaitForRelease(Program& prog) {
+  for (;;) {
+    int x = 0, y = 0, buttons = 0;
+    prog.platform.mouse().Status(x, y, buttons);
+    if (!(buttons & 1)) return;
+    prog.platform.IdleWait();
+  }
+}
+
+// The window and the note belong to the editor while it runs; they go on
+// every way out, a run-time failure included.
+class EditorScreen {
+ public:
+  EditorScreen(Program& prog, int noteAttr) : prog_(prog), noteAttr_(noteAttr) {
+    PutAt(prog_, kNoteRow, kNoteColumn, kNote, noteAttr_);
+    const Rect& w = kEditorWindow;
+    prog_.windows.SaveRegion(prog_.platform, 0, true, w.top, w.left, w.bottom, w.right, kFrameAttr, kRowAttr);
+    PutAt(prog_, w.top, 35, kTitle, kRowAttr);
+    MouseShow(prog_.platform);
+  }
+  ~EditorScreen() {
+    MouseHide(prog_.platform);
+    prog_.windows.SaveRegion(prog_.platform, 0, false, 0, 0, 0, 0, 0);
+    PutAt(prog_, kNoteRow, kNoteColumn, std::string(19, ' '), noteAttr_);
+  }
+  EditorScreen(const EditorScreen&) = delete;
+  EditorScreen& operator=(const EditorScreen&) = delete;
+
+ private:
+  Program& prog_;
+  int noteAttr_;
+};
+
+}  // namespace
+
+void MacroEditor(Program& prog, int textColour, int backgroundColour) {
+  EditorScreen screen(prog, Program::Attr(backgroundColour, textColour));
+
+  if (!prog.settings.isOpen()) prog.settings.Open(prog.files());
+  const SettingsRecord r2 = prog.settings.Read(2);
+  bool badName = false;
+  std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), badName);
+  if (badName) name = "CATALOG";
+  const std::string fileName = name + ".MCR";
+  MacroTexts texts = ReadMacroFile(prog.files(), fileName, false);
+
+  int slot = 1;
+  int page = 1;
+  ShowPage(prog, texts, page);
+  for (;;) {
+    if (PageOf(slot) != page) {
+      page = PageOf(slot);
+      ShowPage(prog, texts, page);
+    }
+    ShowRow(prog, texts, slot, true);
+    TextScreen& s = prog.platform.screen();
+    s.SetCursor(s.activePage(), RowOf(slot), kTextColumn);
+    int exitCode = 0;
+    ClickPosition click;
+    LineEditor(prog, texts[static_cast<size_t>(slot)], kMacroTextWidth, false, false, exitCode, kSelectedAttr,
+               &click);
+    ShowRow(prog, texts, slot, false);
+    if (exitCode == 2) break;
+    if (exitCode == 0) {
+      slot = slot == kMacroSlots ? 1 : slot + 1;
+      continue;
+    }
+    if (exitCode == 1) {
+      slot = slot == 1 ? kMacroSlots : slot - 1;
+      continue;
+    }
+    if (exitCode != 5) continue;
+    WaitForRelease(prog);
+    const int row = click.y / 8 + 1;
+    if (row == kNoteRow && click.x > kNoteClickX) break;
+    if (row < kFirstRow) {
+      slot = LastSlotOf(OtherPage(page));  // as Up from the first row
+    } else if (row > kLastRow) {
+      slot = FirstSlotOf(OtherPage(page));  // as Down from the last row
+    } else {
+      slot = FirstSlotOf(page) + (row - kFirstRow);
+      MouseMoveTo(prog.platform, click.x, click.y);
+    }
+  }
+  WriteMacroFile(prog.files(), fileName, texts);
+}
+
+}  // namespace zeb

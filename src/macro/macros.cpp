@@ -1,0 +1,109 @@
+#include "macro/macros.h"
+
+#include <cstdint>
+
+#include "platform/files.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+struct SlotKey {
+  const char* name;
+  int scan;
+};
+
+// [slot - 1]: the editor's name and the Alt key's scan code.
+constexpr SlotKey kSlotKeys[kMacroSlots] = {
+    {"ALT-1", 120}, {"ALT-2", 121}, {"ALT-3", 122}, {"ALT-4", 123}, {"ALT-5", 124}, {"ALT-6", 125},
+    {"ALT-7", 126}, {"ALT-8", 127}, {"ALT-9", 128}, {"ALT-0", 129}, {"ALT-A", 30},  {"ALT-B", 48},
+    {"ALT-C", 46},  {"ALT-D", 32},  {"ALT-F", 33},  {"ALT-G", 34},  {"ALT-H", 35},  {"ALT-I", 23},
+    {"ALT-J", 36},  {"ALT-K", 37},  {"ALT-L", 38},  {"ALT-N", 49},  {"ALT-O", 24},  {"ALT-P", 25},
+    {"ALT-Q", 16},  {"ALT-T", 20},  {"ALT-V", 47},  {"ALT-W", 17},  {"ALT-Y", 21},  {"ALT-Z", 44},
+};
+
+bool ValidSlot(int slot) { return slot >= 1 && slot <= kMacroSlots; }
+
+void FillScanCodes(MacroTable& table) {
+  for (int i = 1; i <= kMacroSlots; ++i) table.scan[static_cast<size_t>(i)] = MacroScanCode(i);
+}
+
+}  // namespace
+
+int MacroScanCode(int slot) { return ValidSlot(slot) ? kSlotKeys[slot - 1].scan : 0; }
+
+std::string MacroSlotName(int slot) { return ValidSlot(slot) ? kSlotKeys[slot - 1].name : ""; }
+
+MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, bool forTyping) {
+  RecordFile file;
+  file.Open(fs, fileName, kMacroRecordLength);
+  MacroTexts texts;
+  uint8_t record[kMacroRecordLength];
+  for (int i = 1; i <= kMacroSlots; ++i) {
+    file.Read(i, record);
+    std::string& text = texts[static_cast<size_t>(i)];
+    if (DecodeInt16(record + kMacroMarkerOffset) == kMacroMarker) {
+      text = DecodeText(record, kMacroTextWidth);
+      if (!forTyping) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.empty()) text = " ";
+      }
+    } else {
+      text = forTyping ? std::string(kMacroTextWidth, ' ') : " ";
+    }
+  }
+  return texts;
+}
+
+void WriteMacroFile(const FileSystem& fs, std::string_view fileName, const MacroTexts& texts) {
+  RecordFile file;
+  file.Open(fs, fileName, kMacroRecordLength);
+  uint8_t record[kMacroRecordLength];
+  for (int i = 1; i <= kMacroSlots; ++i) {
+    EncodeText(texts[static_cast<size_t>(i)], record, kMacroTextWidth);
+    EncodeInt16(kMacroMarker, record + kMacroMarkerOffset);
+    file.Write(i, record);
+  }
+}
+
+MacroTable& Macros(Program& prog) {
+  MacroTable& table = prog.State<MacroTable>();
+  if (table.scan[1] == 0) {
+    FillScanCodes(table);
+    for (int i = 1; i <= kMacroSlots; ++i) table.text[static_cast<size_t>(i)] = std::string(kMacroTextWidth, ' ');
+  }
+  return table;
+}
+
+void LoadMacros(Program& prog) {
+  MacroTable& table = Macros(prog);
+  // Before the set-up has named a catalog there is no macro file to read:
+  // every macro is empty.
+  if (prog.state.MacroFileName.empty()) {
+    for (int i = 1; i <= kMacroSlots; ++i) table.text[static_cast<size_t>(i)] = std::string(kMacroTextWidth, ' ');
+    return;
+  }
+  table.text = ReadMacroFile(prog.files(), prog.state.MacroFileName, true);
+  FillScanCodes(table);
+}
+
+int MacroSlotForScan(const MacroTable& table, int scan) {
+  if (scan == 0) return 0;
+  for (int i = 1; i <= kMacroSlots; ++i)
+    if (table.scan[static_cast<size_t>(i)] == scan) return i;
+  return 0;
+}
+
+void InstallMacroModules(Modules& modules) {
+  modules.loadMacros = LoadMacros;
+  modules.menuActions[{3, 10}] = [](Program& prog) {
+    MacroEditor(prog, prog.state.colours.text, prog.state.colours.background);
+    LoadMacros(prog);
+    DrawKeyBar(prog);
+  };
+}
+
+}  // namespace zeb

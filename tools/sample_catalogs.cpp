@@ -1,0 +1,314 @@
+#include "tools/sample_catalogs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "macro/macros.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "store/catalog_format.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+#include "store/memo_file.h"
+
+namespace zeb::samples {
+
+namespace {
+
+// A memo line that ends a paragraph carries character 255 as its last one,
+// as the memo editor stores it.
+std::string Para(std::string text) { return text + '\xFF'; }
+
+SampleCatalog MailingList() {
+  SampleCatalog c;
+  c.stem = "MAILLIST";
+  c.lines = {
+      {"LAST NAME", 20, 2}, {"FIRST NAME", 15, 2}, {"COMPANY", 30, 2},   {"STREET", 30, 2},
+      {"CITY", 20, 2},      {"STATE", 2, 2},       {"ZIP CODE", 10, 2},  {"PHONE", 14, 2},
+      {"CATEGORY", 12, 2},  {"DUES PAID", 8, 4},   {"LAST CONTACT", 10, 2},
+  };
+  c.entries = {
+      {"Abernathy", "Clara", "Willow Creek Florists", "118 Maple Avenue", "Springfield", "IL", "62704",
+       "(217) 555-0101", "SPONSOR", "150.00", "03/14/2024"},
+      {"Baptiste", "Henri", "", "42 Orchard Lane", "Portland", "OR", "97214", "(503) 555-0117", "MEMBER", "25.00",
+       "01/09/2024"},
+      {"Castellano", "Rosa", "Castellano Bakery", "9 Harbor Street", "Gloucester", "MA", "01930", "(978) 555-0123",
+       "MEMBER", "25.00", "02/21/2024"},
+      {"Dunmore", "Peter", "", "2207 Birch Road", "Madison", "WI", "53711", "(608) 555-0139", "BOARD", "40.00",
+       "04/02/2024"},
+      {"Eriksen", "Ingrid", "Northwind Travel", "350 Lakeview Drive", "Duluth", "MN", "55802", "(218) 555-0145",
+       "MEMBER", "25.00", "11/30/2023"},
+      {"Fairweather", "Thomas", "", "77 Chestnut Court", "Asheville", "NC", "28801", "(828) 555-0152", "VOLUNTEER",
+       "0.00", "03/28/2024"},
+      {"Gallagher", "Maeve", "Gallagher & Sons Hardware", "1400 Main Street", "Burlington", "VT", "05401",
+       "(802) 555-0168", "SPONSOR", "200.00", "02/05/2024"},
+      {"Hollis", "Desmond", "", "16 Quarry Hill Road", "Bozeman", "MT", "59715", "(406) 555-0174", "MEMBER",
+       "25.00", "12/12/2023"},
+      {"Iwasaki", "Naomi", "Sunrise Tea House", "581 Cedar Street", "Sacramento", "CA", "95814", "(916) 555-0181",
+       "MEMBER", "25.00", "01/26/2024"},
+      {"Jablonski", "Walter", "", "3 Old Mill Way", "Lancaster", "PA", "17602", "(717) 555-0196", "BOARD", "40.00",
+       "04/02/2024"},
+      {"Kowalczyk", "Anna", "", "804 Prairie Avenue", "Lincoln", "NE", "68508", "(402) 555-0107", "VOLUNTEER",
+       "0.00", "03/03/2024"},
+      {"Lindqvist", "Oskar", "Lindqvist Woodworks", "260 Pine Ridge Road", "Bend", "OR", "97701", "(541) 555-0133",
+       "MEMBER", "25.00", "10/17/2023"},
+  };
+  c.memos = {
+      {4,
+       {"Board member since 2021; keeps the minutes of the monthly meeting.",
+        Para("Prefers letters to telephone calls."), "",
+        Para("Offered his garage for the spring plant sale.")}},
+      {7,
+       {"Sponsors the summer newsletter. Send two copies of every issue",
+        Para("to the shop, one for the counter and one for the office."), "",
+        Para("Renewal due in February; invoice to the company address.")}},
+  };
+  c.macros = {
+      {1, "MEMBER"},       {2, "SPONSOR"}, {3, "VOLUNTEER"}, {4, "BOARD"},
+      {5, "25.00"},        {6, "40.00"},   {11, "Apartment "}, {13, "Springfield"},
+      {22, "(555) 555-0100"},
+  };
+  return c;
+}
+
+SampleCatalog Books() {
+  SampleCatalog c;
+  c.stem = "BOOKS";
+  c.lines = {
+      {"TITLE", 50, 2},   {"AUTHOR", 30, 2}, {"YEAR", 4, 2},  {"PUBLISHER", 24, 2},  {"SUBJECT", 16, 2},
+      {"SHELF", 6, 2},    {"PAGES", 5, 4},   {"PRICE", 8, 4}, {"CONDITION", 10, 2}, {"NOTES", 40, 2},
+  };
+  c.entries = {
+      {"Pride and Prejudice", "Austen, Jane", "1813", "Meridian Classics", "Fiction", "A-01", "432", "8.95", "Good",
+       ""},
+      {"Moby-Dick; or, The Whale", "Melville, Herman", "1851", "Quayside Books", "Fiction", "A-02", "635", "12.50",
+       "Fair", "Spine repaired with tape"},
+      {"The Adventures of Tom Sawyer", "Twain, Mark", "1876", "Lantern House", "Fiction", "A-03", "274", "6.99",
+       "Very good", ""},
+      {"Great Expectations", "Dickens, Charles", "1861", "Meridian Classics", "Fiction", "A-01", "505", "9.95",
+       "Good", "Reading group, autumn"},
+      {"Frankenstein; or, The Modern Prometheus", "Shelley, Mary", "1818", "Old Harbor Press", "Fiction", "A-04",
+       "280", "7.50", "New", ""},
+      {"Walden; or, Life in the Woods", "Thoreau, Henry David", "1854", "Lantern House", "Nature", "B-01", "352",
+       "10.00", "Good", "Gift from the garden club"},
+      {"The Time Machine", "Wells, H. G.", "1895", "Quayside Books", "Science fiction", "A-05", "118", "4.95",
+       "Very good", ""},
+      {"Treasure Island", "Stevenson, Robert Louis", "1883", "Old Harbor Press", "Adventure", "A-03", "292", "6.50",
+       "Worn", "Illustrated edition"},
+      {"Little Women", "Alcott, Louisa May", "1868", "Meridian Classics", "Fiction", "A-02", "759", "11.25", "Good",
+       ""},
+      {"On the Origin of Species", "Darwin, Charles", "1859", "Lantern House", "Science", "B-02", "502", "14.00",
+       "Fair", "Lent out, see memo"},
+      {"Dracula", "Stoker, Bram", "1897", "Quayside Books", "Fiction", "A-04", "418", "8.00", "Good", ""},
+      {"The Count of Monte Cristo", "Dumas, Alexandre", "1844", "Old Harbor Press", "Adventure", "A-05", "1276",
+       "15.95", "Very good", "Unabridged translation"},
+  };
+  c.memos = {
+      {2,
+       {"Bought at the church book sale. The spine came loose in chapter",
+        Para("forty-two and was mended with cloth tape."), "",
+        Para("Worth replacing with a hardcover copy one day.")}},
+      {10,
+       {Para("Lent to the science teacher at the high school on March 4."),
+        Para("Ask for it back before the summer holidays.")}},
+  };
+  c.macros = {
+      {1, "Fiction"},           {2, "Adventure"},     {3, "Science"},       {4, "Very good"},
+      {5, "Good"},              {6, "Fair"},          {11, "Meridian Classics"}, {12, "Lantern House"},
+      {23, "Old Harbor Press"}, {25, "Quayside Books"},
+  };
+  return c;
+}
+
+SampleCatalog Office() {
+  SampleCatalog c;
+  c.stem = "OFFICE";
+  c.lines = {
+      {"ITEM", 28, 2},      {"CATEGORY", 14, 2},    {"MAKER", 20, 2},     {"MODEL", 14, 2},
+      {"SERIAL NUMBER", 14, 2}, {"LOCATION", 18, 2}, {"ASSIGNED TO", 20, 2}, {"PURCHASED", 10, 2},
+      {"QUANTITY", 4, 4},   {"VALUE", 9, 4},        {"CONDITION", 10, 2},
+  };
+  c.entries = {
+      {"Desktop computer", "Computer", "Brightline", "BX-400", "BL4-20931", "Room 101", "Accounts", "01/15/2023",
+       "1", "899.00", "Good"},
+      {"Laser printer", "Computer", "Norvale", "LP-22", "NV22-118", "Room 102", "Shared", "03/02/2022", "1",
+       "349.00", "Good"},
+      {"Office desk", "Furniture", "Tamarack Furniture", "Oak 60", "", "Room 101", "Accounts", "06/10/2019", "4",
+       "1120.00", "Fair"},
+      {"Swivel chair", "Furniture", "Tamarack Furniture", "Ergo 3", "", "Room 101", "Accounts", "06/10/2019", "6",
+       "894.00", "Good"},
+      {"Filing cabinet, 4 drawers", "Furniture", "Kestrel Office", "FC-4", "", "Records room", "Records",
+       "09/21/2018", "3", "570.00", "Good"},
+      {"Laptop computer", "Computer", "Brightline", "BX-Note 14", "BL14-55120", "Room 204", "Sales", "02/27/2024",
+       "2", "2198.00", "New"},
+      {"Telephone set", "Telephone", "Norvale", "T-9", "NV9-00417", "Reception", "Front desk", "11/05/2020", "5",
+       "325.00", "Good"},
+      {"Paper shredder", "Equipment", "Kestrel Office", "SH-12", "KO12-7781", "Records room", "Records",
+       "04/18/2021", "1", "189.00", "Worn"},
+      {"Projector", "Equipment", "Brightline", "Vista 2", "BLV2-3340", "Meeting room", "Shared", "08/30/2022", "1",
+       "640.00", "Good"},
+      {"Whiteboard", "Furniture", "Kestrel Office", "WB-180", "", "Meeting room", "Shared", "08/30/2022", "2",
+       "210.00", "Good"},
+      {"Coffee machine", "Kitchen", "Norvale", "Brew 8", "NV8-2291", "Kitchen", "Shared", "12/01/2021", "1",
+       "159.00", "Fair"},
+      {"Copy paper, boxes", "Supplies", "Kestrel Office", "A4 80g", "", "Storage room", "Shared", "05/06/2024",
+       "10", "325.00", "New"},
+  };
+  c.memos = {
+      {1,
+       {"Warranty runs to January 2026. Service calls through the shop",
+        Para("on Station Road; quote the serial number."), "",
+        Para("Memory upgraded to 32 GB in March 2024.")}},
+      {9,
+       {Para("The spare lamp is in the top drawer of the meeting room cabinet."),
+        Para("Book the projector on the board by the kitchen door.")}},
+  };
+  c.macros = {
+      {1, "Computer"},     {2, "Furniture"},  {3, "Equipment"},       {4, "Supplies"},
+      {5, "Shared"},       {6, "Meeting room"}, {7, "Records room"},  {11, "Accounts"},
+      {12, "Brightline"},  {20, "Kestrel Office"}, {22, "Norvale"},
+  };
+  return c;
+}
+
+void Require(bool ok, const std::string& what) {
+  if (!ok) throw std::logic_error("sample catalog: " + what);
+}
+
+void CheckCatalog(const SampleCatalog& c) {
+  Require(!c.stem.empty() && c.stem.find_first_of("123456789. ") == std::string::npos, c.stem + ": bad name");
+  Require(c.lines.size() <= static_cast<size_t>(kLineCount), c.stem + ": too many lines");
+  for (const SampleLine& l : c.lines) {
+    Require(l.title.size() <= static_cast<size_t>(kTitleWidth), c.stem + ": title " + l.title + " too long");
+    Require(l.width >= 2 && l.width <= kMaxLineWidth, c.stem + ": width of " + l.title);
+    Require(l.code == kCodePlain || l.code == kCodeValue, c.stem + ": code of " + l.title);
+  }
+  for (const auto& e : c.entries) {
+    Require(e.size() == c.lines.size(), c.stem + ": an entry without all lines");
+    for (size_t k = 0; k < e.size(); ++k)
+      Require(e[k].size() <= static_cast<size_t>(c.lines[k].width), c.stem + ": \"" + e[k] + "\" too long");
+  }
+  for (const auto& [entry, lines] : c.memos) {
+    Require(entry >= 1 && entry <= static_cast<int>(c.entries.size()), c.stem + ": memo of a missing entry");
+    Require(lines.size() <= static_cast<size_t>(kMemoLineCount), c.stem + ": memo too long");
+    for (const std::string& l : lines)
+      Require(l.size() <= static_cast<size_t>(kMemoLineWidth), c.stem + ": memo line too long");
+  }
+  for (const auto& [slot, text] : c.macros)
+    Require(slot >= 1 && slot <= kMacroSlots && text.size() <= static_cast<size_t>(kMacroTextWidth),
+            c.stem + ": macro " + text);
+}
+
+void RemoveFile(const FileSystem& fs, const std::string& name) {
+  const int result = fs.DeleteFile(name);
+  if (result > 0) RaiseFailure(result, "cannot replace " + name);
+}
+
+// Records 22 to 55 of the format file: the settings a new catalog reads as
+// its defaults, and the filler the setup screen writes on leaving.
+void WriteFormatSettings(CatalogFormat& format) {
+  auto plain = [&](int record, std::string_view text, int code) {
+    format.Record() = FormatRecord{};
+    format.Record().SetText(text);
+    format.Record().SetCode(code);
+    format.WriteFormatRecord(record);
+  };
+  plain(kRecordReportFormat, kStandardReportFormat, 2);
+  format.Record() = FormatRecord{};
+  format.Record().SetText("");
+  EncodeInt16(0, format.Record().Bytes().data());  // Column Headings OFF
+  format.Record().SetCode(0);                      // Dashed Line OFF
+  format.WriteFormatRecord(kRecordReportOptions);
+  plain(kRecordPaperLength, "", 60);
+  format.WriteNextFreeMemo(1);  // no memo yet
+  format.Record() = FormatRecord{};
+  format.Record().SetValue(0, 0);  // no sort chain in force
+  format.Record().SetValue(1, 1);
+  format.Record().SetValue(2, 1);
+  format.Record().SetValue(3, 0);
+  format.WriteFormatRecord(kRecordSortState);
+  plain(kRecordLockTopLine, "", 0);
+  plain(kRecordCase, "", 1);  // searches ignore case
+  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) plain(r, "", 0);
+  plain(kRecordLastSortLevel + 1, "", 0);
+  plain(kRecordQuickViewWidth, "", 64);
+  for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) {
+    auto& b = format.Record().Bytes();
+    std::fill(b.begin(), b.begin() + kTitleWidth, uint8_t{30});
+    b[kFormatCodeOffset] = '<';
+    b[kFormatCodeOffset + 1] = '>';
+    format.WriteFormatRecord(r);
+  }
+}
+
+}  // namespace
+
+const std::vector<SampleCatalog>& SampleCatalogs() {
+  static const std::vector<SampleCatalog> catalogs = [] {
+    std::vector<SampleCatalog> v = {MailingList(), Books(), Office()};
+    for (const SampleCatalog& c : v) CheckCatalog(c);
+    return v;
+  }();
+  return catalogs;
+}
+
+void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
+  CheckCatalog(c);
+  for (const char* ext : {".DAT", ".SET", ".MEM", ".MCR"}) RemoveFile(fs, c.stem + ext);
+
+  // The entry file's header, as the setup screen writes it.
+  std::array<int, kLineCount + 1> widths{};
+  int sum = 0;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    widths[i + 1] = c.lines[i].width;
+    sum += c.lines[i].width;
+  }
+  const int recordLength = std::max(kHeaderOpenLength, 17 + sum);
+  {
+    RecordFile dat;
+    dat.Open(fs, c.stem + ".DAT", recordLength);
+    std::vector<uint8_t> header(static_cast<size_t>(recordLength), 0);
+    EncodeReal4(0, header.data() + kHeaderCountOffset);
+    EncodeHeaderLayout(widths, recordLength, header.data());
+    dat.Write(1, header.data());
+  }
+
+  // Line definitions: every one of the 21 records gets a code, unused lines
+  // keep the setup screen's "LINE n" title.
+  CatalogFormat format;
+  format.OpenFormatFile(fs, c.stem);
+  for (int i = 1; i <= kLineCount; ++i) {
+    const bool used = i <= static_cast<int>(c.lines.size());
+    format.Record() = FormatRecord{};
+    format.Record().SetText(used ? c.lines[static_cast<size_t>(i - 1)].title : "LINE " + std::to_string(i));
+    format.Record().SetCode(used ? c.lines[static_cast<size_t>(i - 1)].code : kCodePlain);
+    format.WriteFormatRecord(i);
+  }
+  WriteFormatSettings(format);
+
+  CatalogStore store;
+  store.OpenEntryFile(fs, c.stem);
+  for (const auto& texts : c.entries) {
+    store.ClearRecord();
+    store.SetStatus(kStatusSaved);
+    for (size_t k = 0; k < texts.size(); ++k) store.SetLineText(static_cast<int>(k) + 1, texts[k]);
+    store.WriteNewEntry();
+  }
+
+  MemoFile memo;
+  memo.OpenMemoFile(fs, c.stem + ".MEM");
+  for (const auto& [entry, lines] : c.memos) {
+    MemoLines m;
+    for (size_t k = 0; k < m.size(); ++k) m[k] = k < lines.size() ? lines[k] : "";
+    SaveMemo(store, format, memo, entry, m);
+  }
+
+  MacroTexts macros;
+  for (const auto& [slot, text] : c.macros) macros[static_cast<size_t>(slot)] = text;
+  WriteMacroFile(fs, c.stem + ".MCR", macros);
+}
+
+}  // namespace zeb::samples
