@@ -1,6 +1,8 @@
 #include "app/modules.h"
 
 #include "calc/calc.h"
+#include "entry/entry.h"
+#include "macro/macros.h"
 #include "settings/settings.h"
 
 namespace zeb {
@@ -8,6 +10,8 @@ namespace zeb {
 void InstallModules(Modules& modules) {
   InstallSettingsModules(modules);
   InstallCalculator(modules);
+  InstallEntryModules(modules);
+  InstallMacroModules(modules);
 }
 
 }  // namespace zeb

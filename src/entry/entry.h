@@ -1,0 +1,124 @@
+// The entry form and its commands.
+//
+// The form is the middle of the main screen: line i (1 to 21) of the
+// catalog lives on screen row i + 2, its title in columns 1 to 14, a marker
+// in column 15, the field in columns 16 to 15 + W (W = the line's width) and
+// an end marker in column 16 + W. Position p of line i is screen column
+// 15 + p. A line whose width is outside 1 to 64 is not drawn and the cursor
+// never stops on it.
+//
+// While the activity is Main Screen (13) or Make Entries (0) the form holds
+// a new entry whose number is EntryCount + 1; in Edit (1) it holds entry
+// CurrentEntry. Searches and listings show their entries on the form through
+// LoadEntry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+class Program;
+struct Modules;
+
+// The characters typed into the form: cell (i, p) for line i (0 to 21) and
+// position p (0 to 64). A cell is empty (never typed into since the form was
+// cleared) or holds one character; empty cells contribute nothing when the
+// entry is saved.
+class FormCells {
+ public:
+  FormCells() { Clear(); }
+  void Clear();
+  bool IsEmpty(int line, int pos) const { return Get(line, pos) < 0; }
+  // The character of a cell, or -1 when it is empty (or out of range).
+  int Get(int line, int pos) const;
+  void Set(int line, int pos, unsigned char c);
+  void SetEmpty(int line, int pos);
+  // Cells 1 to `width` of a line, empty ones left out.
+  std::string Concatenated(int line, int width) const;
+
+ private:
+  static bool InRange(int line, int pos) { return line >= 0 && line <= kLineCount && pos >= 0 && pos <= kMaxLineWidth; }
+  std::array<std::array<int16_t, kMaxLineWidth + 1>, kLineCount + 1> cells_{};
+};
+
+// The display text of each line (0 to 22) of the entry last loaded, as it
+// was printed; rebuilt by every load.
+struct LineTexts {
+  std::array<std::string, kLineCount + 2> text;
+};
+
+// Per value line 1 to 21, the sum of the numbers read from the value lines
+// of the entries loaded so far, and the number of entries loaded (the listed
+// count). The reports reset them.
+struct RunningTotals {
+  std::array<double, kLineCount + 1> total{};
+  double listed = 0;
+};
+
+// What the form keeps between commands.
+struct EntryFormState {
+  double copySource = 0;  // the entry last copied; 0 until the first copy
+  bool lastKeyEnter = false;  // the last key the form took was Enter
+};
+
+// Fills the hooks of the entry form and its commands: the form's keys and
+// clicks, showing the current entry, clearing the cells, the memo, picture
+// and macro keys, and the menu items of Make entries (1, 3, 4, 6, 8), Edit
+// (1, 3, 4, 6, 7, 8, 10) and Search (13).
+void InstallEntryModules(Modules& modules);
+
+// --- The form ----------------------------------------------------------------
+// Empties every cell.
+void ClearForm(Program& prog);
+// Reads entry n and shows it; adds its value lines to the running totals.
+// Esc waiting in the keyboard abandons the load (Main Screen, restart at
+// stage D); F8 pauses it.
+void LoadEntry(Program& prog, double n);
+// Writes the form as the current entry (F5 and the save items).
+void SaveEntry(Program& prog);
+// Asks for an entry number and loads that entry for editing.
+void EditByNumber(Program& prog);
+// Back (F1): the entry before the current one, switching to Edit first.
+void ShowPreviousEntry(Program& prog);
+// Forward (F2, Edit only): the entry after the current one.
+void ShowNextEntry(Program& prog);
+// Clear (F7): empties the form and restarts the shell at stage C.
+[[noreturn]] void ClearForNewEntry(Program& prog);
+// A key the shell hands to the form; false when the form does not take it.
+bool EntryFormKey(Program& prog, const std::string& key);
+// A click on the form: the cursor row above the clicked one and the clicked
+// column.
+void EntryFormClick(Program& prog, int cursorRow, int cursorColumn);
+// Prints the non-empty cells over the form's fields in reverse colours.
+void ShowFormCells(Program& prog);
+
+// --- Entry commands ------------------------------------------------------------
+// Copies another entry's lines into the form, keeping the current entry
+// number; with `prompt` the user chooses the entry, otherwise the previous
+// one is copied.
+void CopyEntry(Program& prog, bool prompt);
+// Alt+F3: the cursor's line from the entry before the current one.
+void CopyLine(Program& prog);
+// Deletes or undeletes the current entry (status 9 or 2).
+void ToggleDeleted(Program& prog);
+// Hides the entry's memo (its reference becomes negative).
+void EraseMemo(Program& prog);
+// PgDn: writes or edits the entry's memo.
+void MemoCommand(Program& prog);
+// Ctrl+PgDn: starts the picture viewer on the name held in line 21.
+void ShowPicture(Program& prog);
+// The picture name a line 21 text gives: the characters before its first
+// "." when that stands at position 8 or before, else its first 8
+// characters; then cut at the first blank.
+std::string PictureName(std::string_view line21);
+
+// --- Macros ----------------------------------------------------------------------
+// Types the macro bound to an Alt scan code into the cursor's line.
+void ExpandMacro(Program& prog, int scan);
+
+}  // namespace zeb

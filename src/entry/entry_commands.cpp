@@ -1,0 +1,280 @@
+// The entry form's commands on whole entries: copy, copy line, delete and
+// undelete, the memo, the picture viewer and the macro keys.
+#include <vector>
+
+#include "entry/entry.h"
+#include "entry/entry_internal.h"
+#include "macro/macros.h"
+#include "memo/qedit.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+#include "store/memo_file.h"
+
+namespace zeb {
+
+using namespace entry_detail;
+
+namespace {
+
+bool InSearchActivity(int activity) { return activity >= 2 && activity <= 12; }
+
+bool NewEntryActivity(int activity) { return activity == kActMainScreen || activity == kActMakeEntries; }
+
+void Wait(Program& prog, int row, int column) {
+  prog.platform.screen().SetCursor(-1, row, column);
+  WaitAnyKey(prog.platform, 7);
+}
+
+constexpr double kPreviousEntry = 0, kNoCopy = -1, kNoEntry = -2;
+
+// The copy prompt. Returns the entry to copy, kPreviousEntry, kNoEntry for
+// a number below 1, or kNoCopy when the command ends without a copy.
+double AskCopySource(Program& prog, double c, double source) {
+  Platform& p = prog.platform;
+  const std::string prompt =
+      FormatNumber(" ENTRY TO COPY: ########,", source) + "  TO CHANGE ENTER NEW NUMBER: ";
+  Print(prog, 10, 7, prompt, prog.ReverseAttr());
+  const int echoColumn = 7 + static_cast<int>(prompt.size());
+  std::string typed;
+  int lastButtons = 0;
+  for (;;) {
+    int x = 0, y = 0, buttons = 0;
+    const std::string key = ReadKey(prog);
+    p.mouse().Status(x, y, buttons);
+    const bool click = (buttons & 1) && !(lastButtons & 1);
+    lastButtons = buttons;
+    if (click) return kPreviousEntry;
+    if (key.empty()) {
+      p.IdleWait();
+      continue;
+    }
+    if (IsChar(key, 13)) {
+      const double n = typed.empty() ? source : BasicVal(typed);
+      if (n > c - 1) {
+        Print(prog, 12, 8, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
+        Wait(prog, 13, 8);
+        return kNoCopy;
+      }
+      return n < 1 ? kNoEntry : n;  // the header is no entry to copy
+    }
+    if (key.size() != 1) continue;  // extended keys are not echoed
+    Print(prog, 10, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
+    typed += key;
+    if (BasicVal(typed) >= c) return kPreviousEntry;
+  }
+}
+
+}  // namespace
+
+void CopyEntry(Program& prog, bool prompt) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  EntryFormState& form = prog.State<EntryFormState>();
+  ShowActivity(prog);
+  const double c = RoundWhole(prog.store.CurrentEntry());
+  if (form.copySource == 0) form.copySource = c - 1;
+  double chosen = kPreviousEntry;
+  if (prompt) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    chosen = AskCopySource(prog, c, form.copySource);
+    if (chosen == kNoCopy) {
+      prog.windows.CloseWindow(p);
+      DrawKeyBar(prog);
+      return;
+    }
+  }
+  if (chosen == kPreviousEntry) chosen = c - 1;
+  chosen = chosen == kNoEntry ? 0 : RoundWhole(chosen);
+  if (chosen < 1) {
+    if (prompt) Print(prog, 10, 4, std::string(73, ' '), 7);  // the message stands alone
+    else prog.windows.OpenWindow(p, kStandardWindow);
+    Print(prog, 10, 8, "There is no previous entry.", 7);
+    Wait(prog, 12, 8);
+    prog.windows.CloseWindow(p);
+    if (NewEntryActivity(st.Activity)) DrawKeyBar(prog);
+    else DrawMainScreen(prog);
+    return;
+  }
+  form.copySource = chosen;
+  if (prompt) prog.windows.CloseWindow(p);
+  LoadEntry(prog, chosen);
+  prog.store.SetCurrentEntry(c);
+  Print(prog, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
+  if (InSearchActivity(st.Activity)) DrawMainScreen(prog);
+  else DrawKeyBar(prog);
+}
+
+void CopyLine(Program& prog) {
+  CatalogStore& store = prog.store;
+  const double c = RoundWhole(store.CurrentEntry());
+  if (c <= 1) return;
+  const int line = CursorLine(prog);
+  if (Width(prog, line) == 0) return;
+  std::string text;
+  {
+    KeepRecord keep(store);
+    store.ReadEntry(c - 1);
+    text = store.LineText(line);
+    keep.Restore();
+  }
+  // Characters are taken as a load shows them, so that no control byte of
+  // a record never filled in reaches the form.
+  for (char& ch : text) ch = static_cast<char>(ShownCharacter(static_cast<unsigned char>(ch)));
+  TypeText(prog, text);
+}
+
+void ToggleDeleted(Program& prog) {
+  if (prog.state.Restricted == 1) return;
+  CatalogStore& store = prog.store;
+  const double e = RoundWhole(store.CurrentEntry());
+  if (e < 1) return;
+  if (e <= store.EntryCount()) {
+    store.ReadEntry(e);
+    store.SetStatus(store.StatusValue() == kStatusDeleted ? kStatusSaved : kStatusDeleted);
+    store.WriteEntry(e);
+  }
+  LoadEntry(prog, e);
+  DrawKeyBar(prog);
+}
+
+void EraseMemo(Program& prog) {
+  CatalogStore& store = prog.store;
+  const double e = RoundWhole(store.CurrentEntry());
+  if (e < 1) return;
+  store.ReadEntry(e);
+  if (store.Memo() >= 1) {
+    store.SetMemo(-store.Memo());
+    store.WriteEntry(e);
+  }
+  LoadEntry(prog, e);
+}
+
+void MemoCommand(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  CatalogStore& store = prog.store;
+  const double e = RoundWhole(store.CurrentEntry());
+  if (e < 1) return;
+  prog.windows.SaveRegion(p, 0, true, 1, 1, 25, 80, 0);
+  double nextFree = prog.format.ReadNextFreeMemo();
+  MemoFile memo;
+  memo.OpenMemoFile(prog.files(), st.MemoFileName);
+  std::vector<std::string> lines(kMemoLineCount + 1);
+
+  store.ReadEntry(e);
+  double r = store.Memo();
+  const int s = store.StatusValue();
+  double old = 0;
+  if (r > 0.5) {
+    r = RoundWhole(r);
+    const MemoLines stored = memo.ReadMemo(r);
+    for (int k = 0; k < kMemoLineCount; ++k) lines[static_cast<size_t>(k + 1)] = stored[static_cast<size_t>(k)];
+  } else if (e > store.EntryCount()) {
+    r = nextFree;
+  } else if (s == kStatusDeleted) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    Print(prog, 8, 10, "This entry is deleted", 7);
+    Print(prog, 10, 10, "Undelete it before writing a memo.", 7);
+    Wait(prog, 12, 10);
+    prog.windows.CloseWindow(p);
+    prog.windows.SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
+    DrawKeyBar(prog);
+    return;
+  } else {
+    old = r;
+    r = nextFree;
+  }
+
+  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
+  for (int row = 1; row <= 25; ++row) Print(prog, row, 1, std::string(80, '\xDB'), prog.TextAttr());
+  p.screen().SetCursor(-1, 2, 3);
+  const int display = GetDisplayType(p);
+  int width = 74, height = 20, margin = 70, frame = 1;
+  int colour = (display == 3 || display == 5 || display == 7) ? 23 : 7;
+  int action = 1;
+  QEdit(prog, lines, width, height, margin, frame, colour, action);
+
+  Print(prog, 2, 30, " SAVING MEMO ", prog.TextAttr());
+  MemoLines text;
+  for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
+  if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
+  memo.WriteMemo(r, text);
+  memo.Close();
+
+  store.ReadEntry(e);
+  // A deleted entry whose memo is read again stays deleted.
+  if (store.StatusValue() != kStatusDeleted) store.SetStatus(kStatusSaved);
+  store.SetMemo(r);
+  store.WriteEntry(e);
+  if (r == nextFree) nextFree += 1;
+  prog.format.WriteNextFreeMemo(nextFree);
+
+  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
+  prog.windows.SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
+  ShowActivity(prog);
+  DrawForm(prog);
+  ShowFormCells(prog);
+  ShowActivity(prog);
+  ShowEntryNumber(prog);
+  DrawKeyBar(prog);
+}
+
+std::string PictureName(std::string_view line21) {
+  std::string text(line21);
+  const size_t dot = text.find('.');
+  std::string name = (dot == std::string::npos || dot + 1 > 8) ? text.substr(0, 8) : text.substr(0, dot);
+  // A program argument cannot carry a zero byte: it ends the name like a
+  // blank does.
+  const size_t end = name.find_first_of(std::string(" \0", 2));
+  if (end != std::string::npos) name.resize(end);
+  return name;
+}
+
+void ShowPicture(Program& prog) {
+  Platform& p = prog.platform;
+  int mx = 0, my = 0, buttons = 0;
+  MouseStatus(p, mx, my, buttons);
+  MouseMoveTo(p, 632, 192);
+  prog.windows.OpenWindow(p, kFullWindow);
+  const std::string setting = "Setting up graphics image... ";
+  Print(prog, 11, 30, setting, 7);
+  if (prog.store.LineWidth(21) == 0) {
+    Print(prog, 11, 30 + static_cast<int>(setting.size()), "ERROR MESSAGE: Using filename: ", 7);
+    static const char* kLines[] = {
+        "There is no line 21 or there is no filename on line 21.",
+        "Line #21 is used to identify the filename used to specify",
+        "the graphic file to be displayed.  Either the filename on",
+        "on line 21 does not specify a valid graphic file or this",
+        "this catalog format does not include a line 21.",
+    };
+    for (int i = 0; i < 5; ++i) Print(prog, 11 + i, 10, kLines[i], 7);
+    Print(prog, 17, 10, "Push any key to continue... ", 7);
+    WaitKey(prog);
+    prog.windows.CloseWindow(p);
+    MouseMoveTo(p, mx, my);
+    DrawKeyBar(prog);
+    return;
+  }
+  const std::string name = PictureName(prog.store.LineView(21));
+  const std::string viewer = p.environment().GetOr("ZEB_VIEWER", "ZEBOVL");
+  // A viewer that cannot be started (-1) is passed over like one that ran.
+  p.RunProgram({viewer, name});
+  prog.windows.CloseWindow(p);
+  MouseMoveTo(p, mx, my);
+}
+
+void ExpandMacro(Program& prog, int scan) {
+  const MacroTable& table = Macros(prog);
+  const int slot = MacroSlotForScan(table, scan);
+  if (slot < 1 || slot > kMacroSlots) {
+    DrawKeyBar(prog);
+    return;
+  }
+  TypeText(prog, table.text[static_cast<size_t>(slot)]);
+}
+
+}  // namespace zeb

@@ -1,0 +1,652 @@
+// The entry form: loading and showing entries, typing, the cursor keys,
+// saving with the sort chain upkeep, edit by number, back, forward, clear,
+// and the key table by activity.
+#include <cmath>
+#include <vector>
+
+#include "entry/entry.h"
+#include "entry/entry_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+// --- FormCells --------------------------------------------------------------------
+
+void FormCells::Clear() {
+  for (auto& line : cells_) line.fill(-1);
+}
+
+int FormCells::Get(int line, int pos) const {
+  if (!InRange(line, pos)) return -1;
+  return cells_[static_cast<size_t>(line)][static_cast<size_t>(pos)];
+}
+
+void FormCells::Set(int line, int pos, unsigned char c) {
+  if (InRange(line, pos)) cells_[static_cast<size_t>(line)][static_cast<size_t>(pos)] = c;
+}
+
+void FormCells::SetEmpty(int line, int pos) {
+  if (InRange(line, pos)) cells_[static_cast<size_t>(line)][static_cast<size_t>(pos)] = -1;
+}
+
+std::string FormCells::Concatenated(int line, int width) const {
+  std::string text;
+  for (int p = 1; p <= width; ++p) {
+    const int c = Get(line, p);
+    if (c >= 0) text += static_cast<char>(c);
+  }
+  return text;
+}
+
+namespace entry_detail {
+
+void Print(Program& prog, int row, int column, std::string_view text, int attr) {
+  prog.platform.screen().SetCursor(-1, row, column);
+  PrintAttr(prog.platform, text, attr, -1);
+}
+
+int Width(Program& prog, int line) {
+  const int w = prog.store.LineWidth(line);
+  return (line >= 1 && line <= kLineCount && w >= 1 && w <= kMaxLineWidth) ? w : 0;
+}
+
+int CursorLine(Program& prog) { return static_cast<int>(prog.state.CursorRow) - 2; }
+
+int CursorWidth(Program& prog) { return Width(prog, CursorLine(prog)); }
+
+void ClampLeft(Program& prog) {
+  if (prog.state.CursorColumn < 17) {
+    prog.Beep();
+    prog.state.CursorColumn = 16;
+  }
+}
+
+void ClampRight(Program& prog) {
+  const int last = 15 + CursorWidth(prog);
+  if (prog.state.CursorColumn > last) {
+    prog.Beep();
+    prog.state.CursorColumn = last;
+  }
+}
+
+// The next row from `row` in a direction (+1 or -1) that holds a line,
+// wrapping from row 23 to row 3 and back; `row` itself when no line exists.
+int NextLineRow(Program& prog, int row, int step) {
+  int r = row;
+  for (int i = 0; i < 23; ++i) {
+    r += step;
+    if (r > 23) r = 3;
+    if (r < 3) r = step > 0 ? 3 : 23;
+    if (Width(prog, r - 2) > 0) return r;
+  }
+  return row;
+}
+
+void MoveDown(Program& prog) {
+  prog.state.CursorRow = NextLineRow(prog, static_cast<int>(prog.state.CursorRow), 1);
+  if (CursorWidth(prog) > 0) ClampRight(prog);
+}
+
+void MoveUp(Program& prog) {
+  prog.state.CursorRow = NextLineRow(prog, static_cast<int>(prog.state.CursorRow), -1);
+  if (CursorWidth(prog) > 0) ClampRight(prog);
+}
+
+unsigned char ShownCharacter(unsigned char c) {
+  if (c >= 224 && c <= 253) return c;
+  if (c > 175 || c < 32) return ' ';
+  return c;
+}
+
+void TypeText(Program& prog, std::string_view text) {
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  if (width == 0) return;
+  int pos = static_cast<int>(prog.state.CursorColumn) - 15;
+  if (pos < 1) pos = 1;
+  FormCells& cells = prog.State<FormCells>();
+  for (size_t k = 0; k < text.size() && pos <= width; ++k, ++pos) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    cells.Set(line, pos, c);
+    Print(prog, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+  }
+  prog.state.CursorColumn = 16;
+  MoveDown(prog);
+}
+
+void ShowEntryNumber(Program& prog) {
+  Print(prog, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+}
+
+void KeepRecord::Restore() { std::copy(bytes.begin(), bytes.end(), store.RecordBytes()); }
+
+KeepRecord::KeepRecord(CatalogStore& s)
+    : store(s), bytes(s.RecordBytes(), s.RecordBytes() + s.RecordLength()) {}
+
+}  // namespace entry_detail
+
+using namespace entry_detail;
+
+namespace {
+
+constexpr unsigned char kFieldChar = 177;
+
+// --- Typing ---------------------------------------------------------------------
+
+void TypeCharacter(Program& prog, unsigned char c) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  if (width == 0) return;
+  FormCells& cells = prog.State<FormCells>();
+  ClampRight(prog);
+  const int row = line + 2;
+  const int column = static_cast<int>(st.CursorColumn);
+  Print(prog, row, column, std::string(1, static_cast<char>(c)), Program::Attr(st.colours.text, st.colours.field));
+  const int pos = column - 15;
+  if (!st.insertMode) {
+    cells.Set(line, pos, c);
+    st.CursorColumn = column + 1;
+    ClampRight(prog);
+    return;
+  }
+  // Insert: the cells from the typed position on move one column right (the
+  // last falls off); then the positions are read back from the screen. An
+  // empty cell shows as the field character; a field character read back is
+  // a blank cell, so the stored line never holds the field pattern.
+  st.CursorColumn = column + 1;
+  for (int q = pos; q < width; ++q) {
+    const int ch = cells.Get(line, q);
+    Print(prog, row, 16 + q, std::string(1, static_cast<char>(ch < 0 ? kFieldChar : ch)), -1);
+  }
+  std::string back(static_cast<size_t>(width - pos + 1), ' ');
+  ReadScreenText(p, row, 15 + pos, back, -1);
+  for (int q = pos; q <= width; ++q) {
+    unsigned char b = static_cast<unsigned char>(back[static_cast<size_t>(q - pos)]);
+    if (b == kFieldChar) b = ' ';
+    cells.Set(line, q, b);
+  }
+  ClampRight(prog);
+}
+
+void Backspace(Program& prog) {
+  ShellState& st = prog.state;
+  const int line = CursorLine(prog);
+  if (Width(prog, line) == 0) return;
+  st.CursorColumn -= 1;
+  ClampLeft(prog);
+  Print(prog, line + 2, static_cast<int>(st.CursorColumn), " ", prog.ReverseAttr());
+  prog.State<FormCells>().Set(line, static_cast<int>(st.CursorColumn) - 15, ' ');
+  DrawKeyBar(prog);
+}
+
+void DeleteCharacter(Program& prog) {
+  Platform& p = prog.platform;
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  if (width == 0) return;
+  FormCells& cells = prog.State<FormCells>();
+  const int row = line + 2;
+  const int pos = static_cast<int>(prog.state.CursorColumn) - 15;
+  for (int q = pos; q < width; ++q) {
+    std::string next(1, ' ');
+    ReadScreenText(p, row, 16 + q, next, -1);
+    Print(prog, row, 15 + q, next, -1);
+    const unsigned char c = static_cast<unsigned char>(next[0]);
+    cells.Set(line, q, c == kFieldChar ? ' ' : c);
+  }
+  const Colours& c = prog.state.colours;
+  Print(prog, row, 15 + width, std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
+  cells.Set(line, width, ' ');
+}
+
+void ToggleInsert(Program& prog) {
+  ShellState& st = prog.state;
+  st.insertMode = !st.insertMode;
+  Print(prog, 2, 1, st.insertMode ? " INS " : std::string(6, '\xCD'), prog.LineAttr());
+}
+
+void WordRight(Program& prog) {
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  const FormCells& cells = prog.State<FormCells>();
+  for (int q = static_cast<int>(prog.state.CursorColumn) - 15; q <= width; ++q) {
+    if (cells.Get(line, q) == ' ') {
+      prog.state.CursorColumn = 15 + q + 1;
+      break;
+    }
+  }
+  ClampRight(prog);
+}
+
+void WordLeft(Program& prog) {
+  ShellState& st = prog.state;
+  const int line = CursorLine(prog);
+  const FormCells& cells = prog.State<FormCells>();
+  if (st.CursorColumn < 18) st.CursorColumn = 18;
+  int column = 16;
+  for (int col = static_cast<int>(st.CursorColumn) - 2; col >= 16; --col) {
+    if (cells.Get(line, col - 15) == ' ') {
+      column = col + 1;
+      break;
+    }
+  }
+  st.CursorColumn = column;
+  ClampLeft(prog);
+}
+
+void ShowAfterMove(Program& prog) {
+  ShowActivity(prog);
+  ShowEntryNumber(prog);
+  DrawKeyBar(prog);
+}
+
+bool IsNewEntryActivity(int activity) { return activity == kActMainScreen || activity == kActMakeEntries; }
+
+void RunMenuAction(Program& prog, int menu, int item) {
+  auto it = prog.modules.menuActions.find({menu, item});
+  if (it != prog.modules.menuActions.end() && it->second) it->second(prog);
+}
+
+// --- Saving -------------------------------------------------------------------------
+
+bool ValidEntry(Program& prog, double n) { return n >= 1 && n <= prog.store.EntryCount(); }
+
+// Sets one link field of another entry's record; the record buffer is left
+// as it was.
+void SetLink(Program& prog, double entry, int field, double value) {
+  CatalogStore& store = prog.store;
+  KeepRecord keep(store);
+  store.ReadEntry(entry);
+  if (field == kNextField) store.SetNext(value);
+  else store.SetPrevious(value);
+  store.WriteEntry(entry);
+  keep.Restore();
+}
+
+struct LinkWrite {
+  double entry;
+  int field;
+  double value;
+};
+
+// The sort chain upkeep: the saved entry leaves its place in the chain and
+// is appended as its last entry. Sets the entry's own links in the record
+// buffer and returns the writes to the other entries, which are made after
+// the entry's own record is on disk.
+std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
+  CatalogStore& store = prog.store;
+  CatalogFormat& f = prog.format;
+  std::vector<LinkWrite> writes;
+  const double last = RoundWhole(f.SortLast);
+  double prev = e;
+  if (!newEntry) {
+    const double P = RoundWhole(store.Previous());
+    const double N = RoundWhole(store.Next());
+    if (e == last) {
+      // Already the last entry: it keeps its place.
+      prev = (ValidEntry(prog, P) && P != e) ? P : e;
+      store.SetPrevious(prev);
+      store.SetNext(e);
+      return writes;
+    }
+    const bool hasPrev = ValidEntry(prog, P) && P != e;
+    const bool hasNext = ValidEntry(prog, N) && N != e;
+    if (hasPrev && hasNext) writes.push_back({P, kNextField, N});
+    if (hasNext) writes.push_back({N, kPreviousField, hasPrev ? P : N});
+    if ((e == RoundWhole(f.SortWalkStart) || e == RoundWhole(f.SortFirst)) && hasNext) {
+      f.SortFirst = N;
+      f.SortWalkStart = N;
+    }
+  }
+  if (ValidEntry(prog, last) && last != e) {
+    writes.push_back({last, kNextField, e});
+    prev = last;
+  } else if (newEntry) {
+    // The chain was empty: the entry is its only member.
+    f.SortFirst = e;
+    f.SortWalkStart = e;
+  }
+  store.SetPrevious(prev);
+  store.SetNext(e);
+  f.SortLast = e;
+  return writes;
+}
+
+}  // namespace
+
+// --- The form's operations ----------------------------------------------------------
+
+void ClearForm(Program& prog) { prog.State<FormCells>().Clear(); }
+
+void ShowFormCells(Program& prog) {
+  const FormCells& cells = prog.State<FormCells>();
+  for (int line = 1; line <= kLineCount; ++line) {
+    const int width = Width(prog, line);
+    for (int pos = 1; pos <= width; ++pos) {
+      const int c = cells.Get(line, pos);
+      if (c >= 0) Print(prog, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+    }
+  }
+}
+
+void LoadEntry(Program& prog, double n) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  CatalogStore& store = prog.store;
+  store.ReadEntry(n);
+  store.SetCurrentEntry(RoundWhole(n));
+
+  // Only Esc and F8 are taken from the keyboard; other keys typed ahead
+  // stay for the form.
+  const int waiting = p.KeyWaiting();
+  if (waiting == 27) {
+    p.ReadKey();
+    st.Activity = kActMainScreen;
+    throw RestartShell{kStageD};
+  }
+  if (waiting == kKeyF8) {
+    p.ReadKey();
+    Print(prog, 24, 25, " Push any key... ", prog.LineAttr());
+    WaitKey(prog);
+    DrawBottomRule(prog);
+  }
+
+  Print(prog, 24, 69, std::string(11, ' '), prog.TextAttr());
+  Print(prog, 2, 59, "     LOADING...      ", prog.LineAttr());
+  LineTexts& texts = prog.State<LineTexts>();
+  for (std::string& t : texts.text) t.clear();
+  Print(prog, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+  DrawBottomRule(prog);
+
+  const int status = store.StatusValue();
+  if (status > 10 || status < 1) Print(prog, 24, 1, " NO INFORMATION ENTERED. ", prog.LineAttr());
+  else if (status == kStatusDeleted) Print(prog, 2, 6, " DELETED ", prog.LineAttr());
+
+  FormCells& cells = prog.State<FormCells>();
+  RunningTotals& totals = prog.State<RunningTotals>();
+  const bool memo = store.Memo() >= 1;
+  for (int j = 1; j <= kLineCount; ++j) {
+    const int width = Width(prog, j);
+    if (width == 0) continue;
+    const std::string_view stored = store.LineView(j);
+    std::string shown;
+    for (int q = 1; q <= width; ++q) {
+      const unsigned char c =
+          ShownCharacter(q <= static_cast<int>(stored.size()) ? static_cast<unsigned char>(stored[q - 1]) : ' ');
+      cells.Set(j, q, c);
+      shown += static_cast<char>(c);
+    }
+    texts.text[static_cast<size_t>(j)] = shown;
+    Print(prog, j + 2, 16, shown, prog.ReverseAttr());
+    if (prog.format.IsValueLine(j)) totals.total[static_cast<size_t>(j)] += BasicVal(shown);
+  }
+  if (memo) Print(prog, 24, 70, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
+  totals.listed += 1;
+  ShowActivity(prog);
+}
+
+void SaveEntry(Program& prog) {
+  ShellState& st = prog.state;
+  CatalogStore& store = prog.store;
+  if (st.Activity == kActMainScreen) st.Activity = kActMakeEntries;
+  if (st.Restricted == 1) return;
+  const double e = RoundWhole(store.CurrentEntry());
+  if (e < 1) return;
+  Print(prog, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
+  const bool newEntry = st.Activity == kActMakeEntries;
+
+  // The entry's own record gives its links and memo reference: as loaded,
+  // as the memo command wrote them, or zero for a new entry without a memo.
+  store.ReadEntry(e);
+  const FormCells& cells = prog.State<FormCells>();
+  for (int j = 1; j <= kLineCount; ++j) {
+    const int width = Width(prog, j);
+    if (width > 0) store.SetLineText(j, cells.Concatenated(j, width));
+  }
+  store.SetStatus(kStatusSaved);
+  std::vector<LinkWrite> links;
+  const bool chain = prog.format.SortFlag == 1;
+  if (chain) links = PlanChain(prog, e, newEntry);
+
+  // The record first, then the count: a crash in between leaves an entry
+  // the count does not cover, which the end check takes in.
+  if (newEntry && e > store.EntryCount()) {
+    store.WriteNewEntry();
+  } else {
+    store.WriteEntry(e);
+    if (newEntry) store.SetCurrentEntry(store.EntryCount() + 1);
+  }
+  for (const LinkWrite& w : links) SetLink(prog, w.entry, w.field, w.value);
+  if (chain) prog.format.WriteSortState();
+
+  if (!newEntry) Print(prog, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+  if (prog.format.HasIndexedLines && prog.modules.updateIndexes) prog.modules.updateIndexes(prog, e, newEntry);
+  ShowActivity(prog);
+  if (newEntry) {
+    ClearForm(prog);
+    DrawMainScreen(prog);
+  } else {
+    LoadEntry(prog, e);
+  }
+}
+
+void EditByNumber(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  for (;;) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    if (st.Destination == 7) st.Destination = 1;
+    Print(prog, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
+    Print(prog, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
+    p.screen().SetCursor(-1, 10, 42);
+    double value = 0;
+    int exitCode = 0;
+    NumberEditor(prog, value, 7, 0, exitCode, 7);
+    if (exitCode == 2) {
+      prog.windows.CloseWindow(p);
+      throw RestartShell{kStageE};
+    }
+    value = RoundWhole(value);
+    Print(prog, 10, 48, FormatNumber("########,", value), 7);
+    if (value > prog.store.EntryCount()) {
+      Print(prog, 9, 15, "The number entered is greater than the", 7);
+      Print(prog, 10, 40, std::string(13, ' '), 7);
+      Print(prog, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
+      p.screen().SetCursor(-1, 11, 15);
+      WaitAnyKey(p, 7);
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+    if (value < 1) {
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+    prog.store.SetCurrentEntry(value);
+    st.Activity = kActEdit;
+    prog.windows.CloseWindow(p);
+    LoadEntry(prog, value);
+    ShowAfterMove(prog);
+    return;
+  }
+}
+
+void ShowPreviousEntry(Program& prog) {
+  ShellState& st = prog.state;
+  if (IsNewEntryActivity(st.Activity)) st.Activity = kActEdit;
+  double n = RoundWhole(prog.store.CurrentEntry()) - 1;
+  if (n < 1) n = 1;
+  LoadEntry(prog, n);
+  ShowAfterMove(prog);
+}
+
+void ShowNextEntry(Program& prog) {
+  if (prog.state.Activity != kActEdit) return;
+  const double n = RoundWhole(prog.store.CurrentEntry()) + 1;
+  if (n > prog.store.EntryCount()) return;
+  LoadEntry(prog, n);
+  ShowAfterMove(prog);
+}
+
+void ClearForNewEntry(Program& prog) {
+  ClearForm(prog);
+  DrawForm(prog);
+  DrawBottomRule(prog);
+  prog.state.quickViewCount = 0;
+  if (prog.modules.resetSearch) prog.modules.resetSearch(prog);
+  throw RestartShell{kStageC};
+}
+
+void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
+  ShellState& st = prog.state;
+  st.CursorRow = cursorRow;
+  st.CursorColumn = cursorColumn;
+  ClampLeft(prog);
+  MoveDown(prog);
+  if (prog.State<EntryFormState>().lastKeyEnter) st.CursorColumn = 16;
+}
+
+bool EntryFormKey(Program& prog, const std::string& key) {
+  ShellState& st = prog.state;
+  EntryFormState& form = prog.State<EntryFormState>();
+  if (key.empty()) return false;
+  const bool enter = IsChar(key, 13);
+  form.lastKeyEnter = enter;
+  const int width = CursorWidth(prog);
+  if (key.size() == 2 && key[0] == '\0') {
+    const int scan = static_cast<unsigned char>(key[1]);
+    switch (scan) {
+      case kScanLeft:
+        st.CursorColumn -= 1;
+        ClampLeft(prog);
+        return true;
+      case kScanRight:
+        st.CursorColumn += 1;
+        ClampRight(prog);
+        return true;
+      case kScanHome:
+        st.CursorColumn = 16;
+        return true;
+      case kScanEnd:
+        st.CursorColumn = 15 + width;
+        return true;
+      case kScanCtrlRight:
+        WordRight(prog);
+        return true;
+      case kScanCtrlLeft:
+        WordLeft(prog);
+        return true;
+      case kScanDown:
+        MoveDown(prog);
+        return true;
+      case kScanUp:
+        MoveUp(prog);
+        return true;
+      case kScanIns:
+        ToggleInsert(prog);
+        return true;
+      case kScanDel:
+        DeleteCharacter(prog);
+        return true;
+      case 106:  // Alt+F3
+        CopyLine(prog);
+        return true;
+      default:
+        break;
+    }
+    if ((scan >= 16 && scan <= 50) || scan > 119) {
+      ExpandMacro(prog, scan);
+      return true;
+    }
+    return false;
+  }
+  if (key.size() != 1) return false;
+  const unsigned char ch = static_cast<unsigned char>(key[0]);
+  const int a = st.Activity;
+  const bool fresh = IsNewEntryActivity(a), edit = a == kActEdit;
+  switch (ch) {
+    case kKeyF1:
+      if (fresh || edit) ShowPreviousEntry(prog);
+      return fresh || edit;
+    case kKeyF2:
+      if (edit) ShowNextEntry(prog);
+      return fresh || edit;
+    case kKeyF3:
+      if (fresh || edit) CopyEntry(prog, false);
+      return fresh || edit;
+    case kKeyF4:
+      if (edit) ToggleDeleted(prog);
+      return fresh || edit;
+    case kKeyF5:
+      SaveEntry(prog);
+      return true;
+    case kKeyF6:
+      RunMenuAction(prog, 2, 5);
+      return true;
+    case kKeyF7:
+      ClearForNewEntry(prog);
+    case kKeyF8:
+      RunMenuAction(prog, 2, 4);
+      return true;
+    case kKeyF9:
+      if (edit) EditByNumber(prog);
+      return fresh || edit;
+    case 13:
+      st.CursorColumn = 16;
+      MoveDown(prog);
+      return true;
+    case 8:
+      Backspace(prog);
+      return true;
+    case 9:
+      st.CursorColumn += 5;
+      ClampRight(prog);
+      return true;
+    default:
+      break;
+  }
+  if (ch > 169) return true;  // keys above 169 that nothing takes are ignored
+  TypeCharacter(prog, ch);
+  return true;
+}
+
+void InstallEntryModules(Modules& m) {
+  m.entryKey = EntryFormKey;
+  m.entryClick = EntryFormClick;
+  m.showCurrentEntry = [](Program& prog) {
+    const double n = RoundWhole(prog.store.CurrentEntry());
+    if (n >= 1) LoadEntry(prog, n);
+  };
+  m.clearForm = [](Program& prog) {
+    prog.State<RunningTotals>().listed = 0;
+    ClearForm(prog);
+  };
+  m.memo = MemoCommand;
+  m.picture = ShowPicture;
+  m.macroKey = [](Program& prog, int scan) {
+    ExpandMacro(prog, scan);
+    return true;
+  };
+  auto save = [](Program& prog) { SaveEntry(prog); };
+  m.menuActions[{0, 1}] = save;
+  m.menuActions[{0, 3}] = [](Program& prog) { CopyEntry(prog, true); };
+  m.menuActions[{0, 4}] = [](Program& prog) { CopyEntry(prog, false); };
+  m.menuActions[{0, 6}] = [](Program& prog) { ClearForNewEntry(prog); };
+  m.menuActions[{0, 8}] = [](Program& prog) { ClearForNewEntry(prog); };
+  m.menuActions[{1, 1}] = EditByNumber;
+  m.menuActions[{1, 3}] = ShowPreviousEntry;
+  m.menuActions[{1, 4}] = ShowNextEntry;
+  m.menuActions[{1, 6}] = ToggleDeleted;
+  m.menuActions[{1, 7}] = save;
+  m.menuActions[{1, 8}] = EraseMemo;
+  m.menuActions[{1, 10}] = save;
+  m.menuActions[{2, 13}] = save;
+}
+
+}  // namespace zeb
