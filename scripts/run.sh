@@ -14,11 +14,19 @@ if [ ! -x "$build/app/zeb" ] || [ -n "$(find "$top/src" "$top/app" -newer "$buil
   cmake --build "$build" --target zeb -j "${ZEB_JOBS:-2}" >/dev/null
 fi
 mkdir -p "$home"
-if [ ! -e "$home/QUILSTON.SET" ]; then
-  # First run: the shipped samples, and the book catalog as the current one.
-  if [ -d "$top/data/samples" ]; then
-    cp -n "$top"/data/samples/* "$home"/ 2>/dev/null || true
-  fi
+if [ ! -e "$home/QUILSTON.SET" ] && [ -d "$top/data/samples" ]; then
+  # First run: the shipped samples, and a settings file (42-byte records)
+  # that makes BOOKS the current catalog (record 2, marker 2) and stores an
+  # access code above 500 (record 3), so that no access prompt is shown.
+  for f in "$top"/data/samples/*.DAT "$top"/data/samples/*.SET "$top"/data/samples/*.MEM "$top"/data/samples/*.MCR; do
+    [ -e "$f" ] && cp -n "$f" "$home"/
+  done
+  {
+    head -c 42 /dev/zero
+    printf 'BOOKS%35s\002\000' ''
+    printf '\347\003'
+    head -c 40 /dev/zero
+  } >"$home/QUILSTON.SET"
 fi
 cd "$home"
 export ZEB_DATA_DIR="${ZEB_DATA_DIR:-$top/data}"
