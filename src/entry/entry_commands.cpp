@@ -37,7 +37,7 @@ double AskCopySource(Program& prog, double c, double source) {
   Platform& p = prog.platform;
   const std::string prompt =
       FormatNumber(" ENTRY TO COPY: ########,", source) + "  TO CHANGE ENTER NEW NUMBER: ";
-  Print(prog, 10, 7, prompt, prog.ReverseAttr());
+  PrintAt(prog.platform, 10, 7, prompt, prog.ReverseAttr());
   const int echoColumn = 7 + static_cast<int>(prompt.size());
   std::string typed;
   int lastButtons = 0;
@@ -55,14 +55,14 @@ double AskCopySource(Program& prog, double c, double source) {
     if (IsChar(key, 13)) {
       const double n = typed.empty() ? source : BasicVal(typed);
       if (n > c - 1) {
-        Print(prog, 12, 8, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
+        PrintAt(prog.platform, 12, 8, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
         Wait(prog, 13, 8);
         return kNoCopy;
       }
       return n < 1 ? kNoEntry : n;  // the header is no entry to copy
     }
     if (key.size() != 1) continue;  // extended keys are not echoed
-    Print(prog, 10, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
+    PrintAt(prog.platform, 10, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
     typed += key;
     if (BasicVal(typed) >= c) return kPreviousEntry;
   }
@@ -90,9 +90,9 @@ void CopyEntry(Program& prog, bool prompt) {
   if (chosen == kPreviousEntry) chosen = c - 1;
   chosen = chosen == kNoEntry ? 0 : RoundWhole(chosen);
   if (chosen < 1) {
-    if (prompt) Print(prog, 10, 4, std::string(73, ' '), 7);  // the message stands alone
+    if (prompt) PrintAt(prog.platform, 10, 4, std::string(73, ' '), 7);  // the message stands alone
     else prog.windows.OpenWindow(p, kStandardWindow);
-    Print(prog, 10, 8, "There is no previous entry.", 7);
+    PrintAt(prog.platform, 10, 8, "There is no previous entry.", 7);
     Wait(prog, 12, 8);
     prog.windows.CloseWindow(p);
     if (NewEntryActivity(st.Activity)) DrawKeyBar(prog);
@@ -103,7 +103,7 @@ void CopyEntry(Program& prog, bool prompt) {
   if (prompt) prog.windows.CloseWindow(p);
   LoadEntry(prog, chosen);
   prog.store.SetCurrentEntry(c);
-  Print(prog, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
+  PrintAt(prog.platform, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
   if (InSearchActivity(st.Activity)) DrawMainScreen(prog);
   else DrawKeyBar(prog);
 }
@@ -177,8 +177,8 @@ void MemoCommand(Program& prog) {
     r = nextFree;
   } else if (s == kStatusDeleted) {
     prog.windows.OpenWindow(p, kStandardWindow);
-    Print(prog, 8, 10, "This entry is deleted", 7);
-    Print(prog, 10, 10, "Undelete it before writing a memo.", 7);
+    PrintAt(prog.platform, 8, 10, "This entry is deleted", 7);
+    PrintAt(prog.platform, 10, 10, "Undelete it before writing a memo.", 7);
     Wait(prog, 12, 10);
     prog.windows.CloseWindow(p);
     prog.windows.SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
@@ -190,7 +190,7 @@ void MemoCommand(Program& prog) {
   }
 
   ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
-  for (int row = 1; row <= 25; ++row) Print(prog, row, 1, std::string(80, '\xDB'), prog.TextAttr());
+  for (int row = 1; row <= 25; ++row) PrintAt(prog.platform, row, 1, std::string(80, '\xDB'), prog.TextAttr());
   p.screen().SetCursor(-1, 2, 3);
   const int display = GetDisplayType(p);
   int width = 74, height = 20, margin = 70, frame = 1;
@@ -198,7 +198,7 @@ void MemoCommand(Program& prog) {
   int action = 1;
   QEdit(prog, lines, width, height, margin, frame, colour, action);
 
-  Print(prog, 2, 30, " SAVING MEMO ", prog.TextAttr());
+  PrintAt(prog.platform, 2, 30, " SAVING MEMO ", prog.TextAttr());
   MemoLines text;
   for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
   if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
@@ -241,9 +241,9 @@ void ShowPicture(Program& prog) {
   MouseMoveTo(p, 632, 192);
   prog.windows.OpenWindow(p, kFullWindow);
   const std::string setting = "Setting up graphics image... ";
-  Print(prog, 11, 30, setting, 7);
+  PrintAt(prog.platform, 11, 30, setting, 7);
   if (prog.store.LineWidth(21) == 0) {
-    Print(prog, 11, 30 + static_cast<int>(setting.size()), "ERROR MESSAGE: Using filename: ", 7);
+    PrintAt(prog.platform, 11, 30 + static_cast<int>(setting.size()), "ERROR MESSAGE: Using filename: ", 7);
     static const char* kLines[] = {
         "There is no line 21 or there is no filename on line 21.",
         "Line #21 is used to identify the filename used to specify",
@@ -251,8 +251,8 @@ void ShowPicture(Program& prog) {
         "on line 21 does not specify a valid graphic file or this",
         "this catalog format does not include a line 21.",
     };
-    for (int i = 0; i < 5; ++i) Print(prog, 11 + i, 10, kLines[i], 7);
-    Print(prog, 17, 10, "Push any key to continue... ", 7);
+    for (int i = 0; i < 5; ++i) PrintAt(prog.platform, 11 + i, 10, kLines[i], 7);
+    PrintAt(prog.platform, 17, 10, "Push any key to continue... ", 7);
     WaitKey(prog);
     prog.windows.CloseWindow(p);
     MouseMoveTo(p, mx, my);

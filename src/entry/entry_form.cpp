@@ -45,11 +45,6 @@ std::string FormCells::Concatenated(int line, int width) const {
 
 namespace entry_detail {
 
-void Print(Program& prog, int row, int column, std::string_view text, int attr) {
-  prog.platform.screen().SetCursor(-1, row, column);
-  PrintAttr(prog.platform, text, attr, -1);
-}
-
 int Width(Program& prog, int line) {
   const int w = prog.store.LineWidth(line);
   return (line >= 1 && line <= kLineCount && w >= 1 && w <= kMaxLineWidth) ? w : 0;
@@ -113,14 +108,14 @@ void TypeText(Program& prog, std::string_view text) {
   for (size_t k = 0; k < text.size() && pos <= width; ++k, ++pos) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     cells.Set(line, pos, c);
-    Print(prog, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+    PrintAt(prog.platform, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
   }
   prog.state.CursorColumn = 16;
   MoveDown(prog);
 }
 
 void ShowEntryNumber(Program& prog) {
-  Print(prog, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
 }
 
 void KeepRecord::Restore() { std::copy(bytes.begin(), bytes.end(), store.RecordBytes()); }
@@ -148,7 +143,7 @@ void TypeCharacter(Program& prog, unsigned char c) {
   ClampRight(prog);
   const int row = line + 2;
   const int column = static_cast<int>(st.CursorColumn);
-  Print(prog, row, column, std::string(1, static_cast<char>(c)), Program::Attr(st.colours.text, st.colours.field));
+  PrintAt(prog.platform, row, column, std::string(1, static_cast<char>(c)), Program::Attr(st.colours.text, st.colours.field));
   const int pos = column - 15;
   if (!st.insertMode) {
     cells.Set(line, pos, c);
@@ -163,7 +158,7 @@ void TypeCharacter(Program& prog, unsigned char c) {
   st.CursorColumn = column + 1;
   for (int q = pos; q < width; ++q) {
     const int ch = cells.Get(line, q);
-    Print(prog, row, 16 + q, std::string(1, static_cast<char>(ch < 0 ? kFieldChar : ch)), -1);
+    PrintAt(prog.platform, row, 16 + q, std::string(1, static_cast<char>(ch < 0 ? kFieldChar : ch)), -1);
   }
   std::string back(static_cast<size_t>(width - pos + 1), ' ');
   ReadScreenText(p, row, 15 + pos, back, -1);
@@ -181,7 +176,7 @@ void Backspace(Program& prog) {
   if (Width(prog, line) == 0) return;
   st.CursorColumn -= 1;
   ClampLeft(prog);
-  Print(prog, line + 2, static_cast<int>(st.CursorColumn), " ", prog.ReverseAttr());
+  PrintAt(prog.platform, line + 2, static_cast<int>(st.CursorColumn), " ", prog.ReverseAttr());
   prog.State<FormCells>().Set(line, static_cast<int>(st.CursorColumn) - 15, ' ');
   DrawKeyBar(prog);
 }
@@ -197,19 +192,19 @@ void DeleteCharacter(Program& prog) {
   for (int q = pos; q < width; ++q) {
     std::string next(1, ' ');
     ReadScreenText(p, row, 16 + q, next, -1);
-    Print(prog, row, 15 + q, next, -1);
+    PrintAt(prog.platform, row, 15 + q, next, -1);
     const unsigned char c = static_cast<unsigned char>(next[0]);
     cells.Set(line, q, c == kFieldChar ? ' ' : c);
   }
   const Colours& c = prog.state.colours;
-  Print(prog, row, 15 + width, std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
+  PrintAt(prog.platform, row, 15 + width, std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
   cells.Set(line, width, ' ');
 }
 
 void ToggleInsert(Program& prog) {
   ShellState& st = prog.state;
   st.insertMode = !st.insertMode;
-  Print(prog, 2, 1, st.insertMode ? " INS " : std::string(6, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, 2, 1, st.insertMode ? " INS " : std::string(6, '\xCD'), prog.LineAttr());
 }
 
 void WordRight(Program& prog) {
@@ -331,7 +326,7 @@ void ShowFormCells(Program& prog) {
     const int width = Width(prog, line);
     for (int pos = 1; pos <= width; ++pos) {
       const int c = cells.Get(line, pos);
-      if (c >= 0) Print(prog, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+      if (c >= 0) PrintAt(prog.platform, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
     }
   }
 }
@@ -353,21 +348,21 @@ void LoadEntry(Program& prog, double n) {
   }
   if (waiting == kKeyF8) {
     p.ReadKey();
-    Print(prog, 24, 25, " Push any key... ", prog.LineAttr());
+    PrintAt(prog.platform, 24, 25, " Push any key... ", prog.LineAttr());
     WaitKey(prog);
     DrawBottomRule(prog);
   }
 
-  Print(prog, 24, 69, std::string(11, ' '), prog.TextAttr());
-  Print(prog, 2, 59, "     LOADING...      ", prog.LineAttr());
+  PrintAt(prog.platform, 24, 69, std::string(11, ' '), prog.TextAttr());
+  PrintAt(prog.platform, 2, 59, "     LOADING...      ", prog.LineAttr());
   LineTexts& texts = prog.State<LineTexts>();
   for (std::string& t : texts.text) t.clear();
-  Print(prog, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
   DrawBottomRule(prog);
 
   const int status = store.StatusValue();
-  if (status > 10 || status < 1) Print(prog, 24, 1, " NO INFORMATION ENTERED. ", prog.LineAttr());
-  else if (status == kStatusDeleted) Print(prog, 2, 6, " DELETED ", prog.LineAttr());
+  if (status > 10 || status < 1) PrintAt(prog.platform, 24, 1, " NO INFORMATION ENTERED. ", prog.LineAttr());
+  else if (status == kStatusDeleted) PrintAt(prog.platform, 2, 6, " DELETED ", prog.LineAttr());
 
   FormCells& cells = prog.State<FormCells>();
   RunningTotals& totals = prog.State<RunningTotals>();
@@ -384,10 +379,10 @@ void LoadEntry(Program& prog, double n) {
       shown += static_cast<char>(c);
     }
     texts.text[static_cast<size_t>(j)] = shown;
-    Print(prog, j + 2, 16, shown, prog.ReverseAttr());
+    PrintAt(prog.platform, j + 2, 16, shown, prog.ReverseAttr());
     if (prog.format.IsValueLine(j)) totals.total[static_cast<size_t>(j)] += BasicVal(shown);
   }
-  if (memo) Print(prog, 24, 70, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
+  if (memo) PrintAt(prog.platform, 24, 70, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
   totals.listed += 1;
   ShowActivity(prog);
 }
@@ -399,7 +394,7 @@ void SaveEntry(Program& prog) {
   if (st.Restricted == 1) return;
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return;
-  Print(prog, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
+  PrintAt(prog.platform, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
   const bool newEntry = st.Activity == kActMakeEntries;
 
   // The entry's own record gives its links and memo reference: as loaded,
@@ -426,7 +421,7 @@ void SaveEntry(Program& prog) {
   for (const LinkWrite& w : links) SetLink(prog, w.entry, w.field, w.value);
   if (chain) prog.format.WriteSortState();
 
-  if (!newEntry) Print(prog, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+  if (!newEntry) PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
   if (prog.format.HasIndexedLines && prog.modules.updateIndexes) prog.modules.updateIndexes(prog, e, newEntry);
   ShowActivity(prog);
   if (newEntry) {
@@ -443,8 +438,8 @@ void EditByNumber(Program& prog) {
   for (;;) {
     prog.windows.OpenWindow(p, kStandardWindow);
     if (st.Destination == 7) st.Destination = 1;
-    Print(prog, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
-    Print(prog, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
+    PrintAt(prog.platform, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
+    PrintAt(prog.platform, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
     p.screen().SetCursor(-1, 10, 42);
     double value = 0;
     int exitCode = 0;
@@ -454,11 +449,11 @@ void EditByNumber(Program& prog) {
       throw RestartShell{kStageE};
     }
     value = RoundWhole(value);
-    Print(prog, 10, 48, FormatNumber("########,", value), 7);
+    PrintAt(prog.platform, 10, 48, FormatNumber("########,", value), 7);
     if (value > prog.store.EntryCount()) {
-      Print(prog, 9, 15, "The number entered is greater than the", 7);
-      Print(prog, 10, 40, std::string(13, ' '), 7);
-      Print(prog, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
+      PrintAt(prog.platform, 9, 15, "The number entered is greater than the", 7);
+      PrintAt(prog.platform, 10, 40, std::string(13, ' '), 7);
+      PrintAt(prog.platform, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
       p.screen().SetCursor(-1, 11, 15);
       WaitAnyKey(p, 7);
       prog.windows.CloseWindow(p);

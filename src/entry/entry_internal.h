@@ -12,7 +12,6 @@ class Program;
 
 namespace entry_detail {
 
-void Print(Program& prog, int row, int column, std::string_view text, int attr);
 // The width of a line that exists (1 to 64), else 0.
 int Width(Program& prog, int line);
 // The line the cursor stands on and its width.

@@ -225,6 +225,11 @@ void PrintAttr(Platform& p, std::string_view text, int attr, int page) {
 
 void PrintAttrShown(Platform& p, std::string_view text, int attr) { PrintAttr(p, text, attr, -1); }
 
+void PrintAt(Platform& p, int row, int column, std::string_view text, int attr, int page) {
+  p.screen().SetCursor(page, row, column);
+  PrintAttr(p, text, attr, page);
+}
+
 int MakeAttr(int foreground, int background) {
   return (foreground & 15) + ((foreground & 16) ? 128 : 0) + (background & 7) * 16;
 }

@@ -71,6 +71,8 @@ void DrawFrame(Platform& p, const Rect& r, int style, int attr, int page);
 // Writes the text at the page's cursor; the cursor does not move.
 void PrintAttr(Platform& p, std::string_view text, int attr, int page);
 void PrintAttrShown(Platform& p, std::string_view text, int attr);
+// Places the page's cursor at the row and column, then prints as PrintAttr.
+void PrintAt(Platform& p, int row, int column, std::string_view text, int attr, int page = -1);
 // foreground AND 15, + 128 when foreground has 16 set, + (background AND 7) x 16.
 int MakeAttr(int foreground, int background);
 

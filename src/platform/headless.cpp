@@ -1,15 +1,6 @@
 #include "platform/headless.h"
 
-#include <ctime>
-
 namespace zeb {
-
-CalendarDate HostToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
 
 void HeadlessBackend::Present(const TextScreen&, const Mouse&) { ++presents; }
 

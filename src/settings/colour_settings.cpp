@@ -20,17 +20,13 @@ constexpr int kBandRows[5] = {2, 6, 10, 14, 18};
 constexpr int kBeepRecord = 29;
 constexpr int kColourRecord = 1;
 
-void Print(Platform& p, int row, int column, std::string_view text, int attr) {
-  p.screen().SetCursor(-1, row, column);
-  PrintAttr(p, text, attr, -1);
-}
 
 // Prints pieces one after another along a row.
 class RowWriter {
  public:
   RowWriter(Platform& p, int row, int column) : p_(p), row_(row), column_(column) {}
   void Put(std::string_view text, int attr) {
-    Print(p_, row_, column_, text, attr);
+    PrintAt(p_, row_, column_, text, attr);
     column_ += static_cast<int>(text.size());
   }
 
@@ -53,7 +49,7 @@ void DrawBand(Platform& p, int scheme) {
   w.Put(" PROMPT ", MakeAttr(c.background, c.text));
   w.Put("  ", text);
   w.Put(std::string(8, ' '), MakeAttr(c.text, c.memoFlag));
-  Print(p, r + 2, 1, std::string(80, '\xCD'), MakeAttr(c.line, c.background));
+  PrintAt(p, r + 2, 1, std::string(80, '\xCD'), MakeAttr(c.line, c.background));
 }
 
 void DrawScreen(Program& prog) {
@@ -63,9 +59,9 @@ void DrawScreen(Program& prog) {
   prog.settings.Read(kColourRecord);
   ClearRect(p, Rect{1, 1, 25, 80}, 7, -1);
   for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
-  Print(p, 23, 15, "Push a number to select one of the above: ", 7);
-  Print(p, 25, 1, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), 0x70);
-  Print(p, 25, 69, "ESC - Exit ", 0x70);
+  PrintAt(p, 23, 15, "Push a number to select one of the above: ", 7);
+  PrintAt(p, 25, 1, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), 0x70);
+  PrintAt(p, 25, 69, "ESC - Exit ", 0x70);
 }
 
 void ToggleBeep(Program& prog) {

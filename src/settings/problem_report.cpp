@@ -22,17 +22,13 @@ constexpr int kCatalogRecord = 2;
 constexpr int kReportF1 = 171;     // the character F1 delivers while the report waits
 constexpr int kLastColumn = 76;    // the last column inside the trap's window
 
-void Print(Platform& p, int row, int column, std::string_view text, int attr) {
-  p.screen().SetCursor(-1, row, column);
-  PrintAttr(p, text, attr, -1);
-}
 
 // The offer of a reset, below the window, for errors that do not reset the
 // catalog by themselves.
 void ShowOffer(Platform& p) {
-  Print(p, 19, 24, std::string(37, ' '), 7);
-  Print(p, 20, 24, " Push F1 to set filename to default. ", 7);
-  Print(p, 21, 24, std::string(37, ' '), 7);
+  PrintAt(p, 19, 24, std::string(37, ' '), 7);
+  PrintAt(p, 20, 24, " Push F1 to set filename to default. ", 7);
+  PrintAt(p, 21, 24, std::string(37, ' '), 7);
 }
 
 // Reads the explanation lines of the help file. A help file that cannot be
@@ -66,7 +62,7 @@ std::string FitFrom(int column, const std::string& text) {
 void ResetCatalog(Program& prog) {
   Platform& p = prog.platform;
   const std::string changing = "Changing filename... ";
-  Print(p, 11, 7, changing, 7);
+  PrintAt(p, 11, 7, changing, 7);
   try {
     prog.settings.Close();
     prog.settings.Open(prog.files());
@@ -77,7 +73,7 @@ void ResetCatalog(Program& prog) {
   } catch (const RuntimeFailure&) {
     return;
   }
-  Print(p, 11, 7 + static_cast<int>(changing.size()), "Filename set to default of CATALOG ", 7);
+  PrintAt(p, 11, 7 + static_cast<int>(changing.size()), "Filename set to default of CATALOG ", 7);
 }
 
 }  // namespace
@@ -112,18 +108,18 @@ void ProblemReport(Program& prog, int& error) {
   const bool fileNameError = IsFileNameError(error);
 
   if (!fileNameError) ShowOffer(p);
-  Print(p, 8, 6, "PROBLEM REPORT -", 7);
+  PrintAt(p, 8, 6, "PROBLEM REPORT -", 7);
 
   prog.CloseAllFiles();
   std::string first, second;
   ReadExplanation(prog, ExplanationLinesFor(error), first, second);
-  Print(p, 9, 6, FitFrom(6, first), 7);
-  Print(p, 10, 7, FitFrom(7, second), 7);
+  PrintAt(p, 9, 6, FitFrom(6, first), 7);
+  PrintAt(p, 10, 7, FitFrom(7, second), 7);
 
   if (fileNameError) ResetCatalog(prog);
 
-  Print(p, 12, 7, "Basic Error code: " + std::to_string(error), 7);
-  Print(p, 13, 7, "Push any key to start over (ESC to exit)... ", 7);
+  PrintAt(p, 12, 7, "Basic Error code: " + std::to_string(error), 7);
+  PrintAt(p, 13, 7, "Push any key to start over (ESC to exit)... ", 7);
 
   // Only a key ends the wait; the buttons are read once, as they are when
   // the key arrives.

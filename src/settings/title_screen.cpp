@@ -25,10 +25,6 @@ constexpr int kTitlePause = 64;          // ticks the title stands before the he
 constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
 
-void Print(Platform& p, int row, int column, std::string_view text, int attr) {
-  p.screen().SetCursor(-1, row, column);
-  PrintAttr(p, text, attr, -1);
-}
 
 void ClearScreen(Platform& p) { ClearRect(p, Rect{1, 1, 25, 80}, 7, -1); }
 
@@ -63,16 +59,16 @@ void DrawTitle(Platform& p, bool colour) {
 
   const int bars = MakeAttr(8, background);
   for (int column : {7, 8, 12, 13, 17, 18})
-    for (int row = 2; row <= 24; ++row) Print(p, row, column, "\xDB", bars);
+    for (int row = 2; row <= 24; ++row) PrintAt(p, row, column, "\xDB", bars);
   for (int column : {9, 14, 19})
-    for (int row = 3; row <= 24; ++row) Print(p, row, column, "\xB1", bars);
+    for (int row = 3; row <= 24; ++row) PrintAt(p, row, column, "\xB1", bars);
 
   ClearRect(p, Rect{4, 15, 11, 63}, MakeAttr(boxText, boxBackground), -1);
   ClearRect(p, Rect{5, 64, 12, 64}, 0, -1);
   ClearRect(p, Rect{12, 16, 12, 64}, 0, -1);
 
-  Print(p, 5, 24, "Z E B U L O N", MakeAttr(boxText, boxBackground));
-  Print(p, 9, 30, "  Version  5.34", MakeAttr(boxText, boxBackground));
+  PrintAt(p, 5, 24, "Z E B U L O N", MakeAttr(boxText, boxBackground));
+  PrintAt(p, 9, 30, "  Version  5.34", MakeAttr(boxText, boxBackground));
 }
 
 void ShowTitle(Program& prog) {
@@ -102,7 +98,7 @@ void ShowTitle(Program& prog) {
   FieldReader fields(help);
   if (fields.NextNumber() != kHelpEdition) {
     const std::string message = " Support files are either not available or incompatible.";
-    Print(p, 20, 30, message, MakeAttr(colour ? 15 : 7, background));
+    PrintAt(p, 20, 30, message, MakeAttr(colour ? 15 : 7, background));
     // The terminal is given back when the program ends; the message is
     // kept so that it can be shown there too.
     prog.state.endMessage = message.substr(1);
@@ -134,18 +130,18 @@ int AskAccessCode(Program& prog, int accessCode) {
   p.screen().SetCursor(-1, 10, 1);
   std::string typed;
   int column = 1;
-  Print(p, 10, column++, "*", 7);
+  PrintAt(p, 10, column++, "*", 7);
   for (int i = 0; i < 3; ++i) {
     const std::string key = WaitKey(prog);
     typed += key.empty() ? '\0' : key[0];
-    Print(p, 10, column++, "+", 7);
+    PrintAt(p, 10, column++, "+", 7);
   }
   p.screen().SetCursor(-1, 11, 1);
   if (TypedNumber(typed) == accessCode) return 0;
   if (accessCode >= 251) return 1;
-  Print(p, 12, 10, "Security violation... ", 7);
+  PrintAt(p, 12, 10, "Security violation... ", 7);
   p.WaitTicks(kViolationPause);
-  Print(p, 12, 30, "returning to system. ", 7);
+  PrintAt(p, 12, 30, "returning to system. ", 7);
   p.WaitTicks(kViolationPause);
   prog.CloseAllFiles();
   throw EndProgram{};

@@ -7,13 +7,9 @@ namespace zeb {
 void DrawForm(Program& prog) {
   Platform& p = prog.platform;
   const Colours& c = prog.state.colours;
-  auto print = [&](int row, int column, std::string_view text, int attr) {
-    p.screen().SetCursor(-1, row, column);
-    PrintAttr(p, text, attr, -1);
-  };
   prog.state.CursorRow = 0;
   prog.state.CursorColumn = 16;
-  print(2, 1, std::string(20, '\xCD'), prog.LineAttr());
+  PrintAt(p, 2, 1, std::string(20, '\xCD'), prog.LineAttr());
   for (int i = 1; i <= 21; ++i) {
     const int w = prog.store.LineWidth(i);
     if (w < 1 || w > 64) continue;
@@ -21,14 +17,14 @@ void DrawForm(Program& prog) {
     if (prog.state.CursorRow == 0) prog.state.CursorRow = row;
     std::string title = prog.format.LineTitle[static_cast<size_t>(i)];
     title.resize(14, ' ');
-    print(row, 1, title, prog.TextAttr());
-    print(row, 15, "\x11", Program::Attr(c.accent, c.background));
-    print(row, 16, std::string(static_cast<size_t>(w), '\xB1'), Program::Attr(c.accent, c.text));
-    print(row, 16 + w, prog.format.IsValueLine(i) ? "\xF0" : "\x10", Program::Attr(c.accent, c.background));
-    if (prog.format.IsIndexedLine(i)) print(row, 15, "\x0F", Program::Attr(c.text, c.accent));
+    PrintAt(p, row, 1, title, prog.TextAttr());
+    PrintAt(p, row, 15, "\x11", Program::Attr(c.accent, c.background));
+    PrintAt(p, row, 16, std::string(static_cast<size_t>(w), '\xB1'), Program::Attr(c.accent, c.text));
+    PrintAt(p, row, 16 + w, prog.format.IsValueLine(i) ? "\xF0" : "\x10", Program::Attr(c.accent, c.background));
+    if (prog.format.IsIndexedLine(i)) PrintAt(p, row, 15, "\x0F", Program::Attr(c.text, c.accent));
   }
   if (prog.state.CursorRow == 0) prog.state.CursorRow = 3;
-  if (prog.state.insertMode) print(2, 1, " INS ", prog.LineAttr());
+  if (prog.state.insertMode) PrintAt(p, 2, 1, " INS ", prog.LineAttr());
 }
 
 }  // namespace zeb

@@ -14,10 +14,6 @@ namespace zeb {
 
 namespace {
 
-void Print(Program& prog, int row, int column, std::string_view text, int attr) {
-  prog.platform.screen().SetCursor(-1, row, column);
-  PrintAttr(prog.platform, text, attr, -1);
-}
 
 constexpr const char* kMenuBarText = "Make entries  Edit  Search  Utilities  Reports  eXit  Help";
 
@@ -54,36 +50,36 @@ int CatalogLabelColumn(int stemLength) {
   return static_cast<int>(std::nearbyint(37.0 - stemLength / 2.0));
 }
 
-void DrawBottomRule(Program& prog) { Print(prog, 24, 1, std::string(80, '\xCD'), prog.LineAttr()); }
+void DrawBottomRule(Program& prog) { PrintAt(prog.platform, 24, 1, std::string(80, '\xCD'), prog.LineAttr()); }
 
 void ShowActivity(Program& prog) {
   const ShellState& st = prog.state;
   if (st.Destination != 6) {
-    Print(prog, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
-    Print(prog, 2, 61, ActivityLabel(st.Activity), prog.LineAttr());
+    PrintAt(prog.platform, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
+    PrintAt(prog.platform, 2, 61, ActivityLabel(st.Activity), prog.LineAttr());
   }
   if (st.Destination >= 2)
-    Print(prog, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
+    PrintAt(prog.platform, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
           Program::Attr(st.colours.accent, 0));
 }
 
 void DrawKeyBar(Program& prog) {
   const ShellState& st = prog.state;
-  Print(prog, 25, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
   const int bar = prog.MenuBarAttr();
   const bool edit = st.Activity == kActEdit;
   if (st.quickViewCount == 0) {
-    Print(prog, 25, 17, "3 Copy", bar);
-    if (edit) Print(prog, 25, 25, "4 Del ", bar);
-    Print(prog, 25, 41, "6 Alph", bar);
-    Print(prog, 25, 57, "8 Srch", bar);
+    PrintAt(prog.platform, 25, 17, "3 Copy", bar);
+    if (edit) PrintAt(prog.platform, 25, 25, "4 Del ", bar);
+    PrintAt(prog.platform, 25, 41, "6 Alph", bar);
+    PrintAt(prog.platform, 25, 57, "8 Srch", bar);
   }
-  if (prog.store.CurrentEntry() != 1) Print(prog, 25, 1, "1 Back", bar);
-  if (prog.store.CurrentEntry() != prog.store.EntryCount()) Print(prog, 25, 9, "2 Fwrd", bar);
-  Print(prog, 25, 33, "5 Save", bar);
-  Print(prog, 25, 49, "7 Clr ", bar);
-  Print(prog, 25, 65, "^P PRT", bar);
-  Print(prog, 25, 73, "10 Esc", bar);
+  if (prog.store.CurrentEntry() != 1) PrintAt(prog.platform, 25, 1, "1 Back", bar);
+  if (prog.store.CurrentEntry() != prog.store.EntryCount()) PrintAt(prog.platform, 25, 9, "2 Fwrd", bar);
+  PrintAt(prog.platform, 25, 33, "5 Save", bar);
+  PrintAt(prog.platform, 25, 49, "7 Clr ", bar);
+  PrintAt(prog.platform, 25, 65, "^P PRT", bar);
+  PrintAt(prog.platform, 25, 73, "10 Esc", bar);
   // The lock indicators were wiped: show them again when next due.
   prog.state.capsShown = prog.state.numShown = false;
 }
@@ -92,28 +88,28 @@ void DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
-  Print(prog, 1, 1, std::string(80, ' '), prog.MenuBarAttr());
-  Print(prog, 1, 2, kMenuBarText, prog.MenuBarAttr());
+  PrintAt(prog.platform, 1, 1, std::string(80, ' '), prog.MenuBarAttr());
+  PrintAt(prog.platform, 1, 2, kMenuBarText, prog.MenuBarAttr());
   DrawBottomRule(prog);
-  Print(prog, 2, 1, std::string(80, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, 2, 1, std::string(80, '\xCD'), prog.LineAttr());
   const std::string& stem = st.CatalogStem;
-  Print(prog, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
+  PrintAt(prog.platform, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
   DrawForm(prog);
-  if (st.insertMode) Print(prog, 2, 1, " INS ", prog.LineAttr());
+  if (st.insertMode) PrintAt(prog.platform, 2, 1, " INS ", prog.LineAttr());
   if (st.Activity == kActEdit && prog.modules.showCurrentEntry) prog.modules.showCurrentEntry(prog);
 
   const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
-    Print(prog, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
+    PrintAt(prog.platform, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
     return !IsChar(ReadKey(prog), 27);
   });
   if (check.stopped) EndTheProgram(prog);
 
   ShowActivity(prog);
-  Print(prog, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
   if (!prog.store.FormatSetUp()) {
     p.screen().SetCursor(-1, 13, 65);
-    Print(prog, 12, 20, " No format set up for this catalog name.    ", prog.ReverseAttr());
-    Print(prog, 13, 20, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
+    PrintAt(prog.platform, 12, 20, " No format set up for this catalog name.    ", prog.ReverseAttr());
+    PrintAt(prog.platform, 13, 20, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
   }
   DrawKeyBar(prog);
 }
@@ -200,7 +196,7 @@ bool Dispatch(Program& prog, int menu, int item) {
 void OpenMenu(Program& prog, int menu, int item) {
   for (;;) {
     RebuildMenuTexts(prog);
-    Print(prog, 25, 1, std::string(80, ' '), prog.TextAttr());
+    PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
     MouseShow(prog.platform);
     MenuChoice c = PullDownMenu(prog, menu, item);
     MouseHide(prog.platform);

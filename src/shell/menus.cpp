@@ -30,10 +30,7 @@ class MenuRunner {
     return texts_[static_cast<size_t>(item)][static_cast<size_t>(menu)];
   }
   int Attr(int k) const { return prog_.state.MenuColours[static_cast<size_t>(k)]; }
-  void Print(int row, int column, std::string_view text, int attr) {
-    p_.screen().SetCursor(-1, row, column);
-    PrintAttr(p_, text, attr, -1);
-  }
+  void Print(int row, int column, std::string_view text, int attr) { PrintAt(p_, row, column, text, attr); }
   int TitleStart(int menu) const;
   Box Layout(int menu) const;
   void DrawBar();

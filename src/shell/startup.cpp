@@ -10,15 +10,11 @@ namespace zeb {
 
 namespace {
 
-void Print(Program& prog, int row, int column, std::string_view text, int attr) {
-  prog.platform.screen().SetCursor(-1, row, column);
-  PrintAttr(prog.platform, text, attr, -1);
-}
 
 void ShowBadName(Program& prog, const std::string& name) {
   prog.windows.OpenWindow(prog.platform, kStandardWindow);
-  Print(prog, 9, 14, " Catalog name is set to: " + name, 7);
-  Print(prog, 11, 14, " Error in catalog name - setting to default of CATALOG ", 7);
+  PrintAt(prog.platform, 9, 14, " Catalog name is set to: " + name, 7);
+  PrintAt(prog.platform, 11, 14, " Error in catalog name - setting to default of CATALOG ", 7);
   prog.platform.WaitTicks(100);
   prog.windows.CloseWindow(prog.platform);
 }
@@ -142,14 +138,14 @@ void ErrorTrap(Program& prog, int error) {
 void SetAccessCode(Program& prog) {
   Platform& p = prog.platform;
   prog.windows.OpenWindow(p, kMiddleWindow);
-  Print(prog, 12, 10, "Enter three digit number: ", 7);
+  PrintAt(prog.platform, 12, 10, "Enter three digit number: ", 7);
   std::string code;
   int column = 36;
   for (int i = 0; i < 3; ++i) {
     std::string k = WaitKey(prog);
     const char c = k.size() == 1 ? k[0] : ' ';
     code += c;
-    Print(prog, 12, column++, std::string(1, c), 7);
+    PrintAt(prog.platform, 12, column++, std::string(1, c), 7);
   }
   WaitKey(prog);
   // The number the three characters read as; a non-digit ends it.
