@@ -2,6 +2,7 @@
 
 #include "calc/calc.h"
 #include "entry/entry.h"
+#include "files/files.h"
 #include "macro/macros.h"
 #include "settings/settings.h"
 
@@ -12,6 +13,7 @@ void InstallModules(Modules& modules) {
   InstallCalculator(modules);
   InstallEntryModules(modules);
   InstallMacroModules(modules);
+  InstallFileModules(modules);
 }
 
 }  // namespace zeb

@@ -1,0 +1,122 @@
+// The catalog listing shared by the FL screens, and the catalog-name check.
+
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "lowlevel/lowlevel.h"
+#include "shell/program.h"
+#include "shell/settings_file.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kSettingsNameRecord = 2;
+constexpr int kNameSetMarker = 2;
+constexpr size_t kMaxCatalogNameLength = 36;
+constexpr size_t kMaxBareNameLength = 9;
+constexpr size_t kDirectoryNameWidth = 12;  // names as the directory search returns them
+constexpr size_t kDisplayNameWidth = 13;
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string ListingDirectory(const std::string& storedName, char currentDrive) {
+  std::string dir;
+  if (const size_t slash = storedName.rfind('\\'); slash != std::string::npos) {
+    dir = storedName.substr(0, slash + 1);
+  } else if (storedName.find(':') != std::string::npos) {
+    dir = storedName.substr(0, 2);
+  }
+  if (dir.empty()) dir = std::string(1, currentDrive) + ":";
+  return dir;
+}
+
+std::string CatalogDisplayLine(const std::string& name, long long size) {
+  std::string line = name;
+  if (line.size() < kDisplayNameWidth) line.resize(kDisplayNameWidth, ' ');
+  return line + " " + std::to_string(size);
+}
+
+CatalogList ListCatalogFiles(Program& prog, int mode) {
+  Platform& p = prog.platform;
+  const int attr = prog.TextAttr();
+
+  // 1. The current-catalog record; a record without the marker names CATALOG.
+  SettingsFile settings;
+  settings.Open(prog.files());
+  const SettingsRecord record = settings.Read(kSettingsNameRecord);
+  settings.Close();
+  const std::string stored = record.Marker() == kNameSetMarker ? TrimRight(record.Name()) : "CATALOG";
+  fl::ClearScreen(prog, attr);
+
+  // 2 and 3. The directory of the stored name.
+  CatalogList list;
+  list.directory = ListingDirectory(stored, static_cast<char>(CurrentDrive(p)));
+  fl::PrintAt(prog, 1, 5, "The current drive and path is - " + list.directory, attr);
+
+  // 4. The matching files.
+  const std::string pattern = list.directory + (mode == kModeDbaseImport ? "*.DBF" : "*.DAT");
+  const int count = CountMatches(p, pattern);
+  list.names.assign(1, "");
+  list.lines.assign(1, "");
+  if (count <= 0) {
+    fl::PrintAt(prog, 8, 5, "No catalog files found.", attr);
+    return list;
+  }
+
+  // 5. The count.
+  fl::PrintAt(prog, 2, 5,
+              std::to_string(count) + (mode == kModeDbaseImport ? " dBase files found." : " catalog files found."),
+              attr);
+
+  // 6. The names and their display lines.
+  std::vector<std::string> found(static_cast<size_t>(count) + 1, std::string(kDirectoryNameWidth, ' '));
+  found[0] = pattern;
+  ReadDirectory(p, found);
+  for (int i = 1; i <= count; ++i) {
+    const std::string file = TrimRight(found[static_cast<size_t>(i)]);
+    if (file.empty()) break;  // the directory changed between the count and the read
+    const std::string name = file.substr(0, file.find('.'));
+    list.names.push_back(name);
+    list.lines.push_back(CatalogDisplayLine(name, static_cast<long long>(FileSize(p, list.directory + file))));
+  }
+  return list;
+}
+
+CheckedName CheckCatalogName(const std::string& typed, bool refuseDigits, const char* extension) {
+  CheckedName out;
+  std::string name = typed;
+  // 1. A bare name of more than 9 characters (before any extension is cut).
+  if (name.find('\\') == std::string::npos && name.find(':') == std::string::npos &&
+      name.size() > kMaxBareNameLength) {
+    out.name = name;
+    return out;
+  }
+  // 2. A typed extension is dropped.
+  name = name.substr(0, name.find('.'));
+  out.name = name;
+  // 3. At most 36 characters of path and name.
+  if (name.size() > kMaxCatalogNameLength) return out;
+  // 4. The digits 1 to 9 would collide with the line numbers of the index names.
+  if (refuseDigits) {
+    for (char c : name) {
+      if (c >= '1' && c <= '9') {
+        out.result = NameCheck::kDigits;
+        return out;
+      }
+    }
+  }
+  // 5. Only a valid DOS path and name is ever used as a file name.
+  if (ValidFileName(name + extension) == 0) return out;
+  out.result = NameCheck::kValid;
+  return out;
+}
+
+}  // namespace zeb

@@ -1,0 +1,193 @@
+// Choosing the current catalog (or naming a new one), and deleting a
+// catalog: FL modes 0 and 10.
+
+#include <array>
+#include <string>
+
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "lowlevel/lowlevel.h"
+#include "platform/files.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "shell/settings_file.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kSettingsNameRecord = 2;
+constexpr int kNameSetMarker = 2;
+constexpr int kTypedNameLength = 32;
+constexpr int kEntryCountRecordLength = 4;  // the entry count alone
+constexpr size_t kNoteLength = 37;          // names this long get the length note
+
+constexpr const char* kCantDelete = "Can't delete this file.  Push any key. ";
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+enum class Outcome { kDone, kListAgain };
+
+// The name the user picked or typed; false when the user left with Esc.
+bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const CatalogList& list, std::string& name) {
+  const int attr = prog.TextAttr();
+  if (list.count() > 0) {
+    fl::PrintAt(prog, 3, 5, "Use the cursor keys or mouse to select a catalog.", attr);
+    fl::PrintAt(prog, 4, 5,
+                mode == kModeChooseCatalog ? "To exit or to enter new drive, path or catalog name push ESC."
+                                           : "Push ESC to exit without deleting a catalog.",
+                attr);
+    TextScreen& s = prog.platform.screen();
+    s.SetCursor(s.activePage(), 6, 22);
+    int choice = 1, exitKey = 0;
+    PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
+    if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
+      name = list.directory + list.names[static_cast<size_t>(choice)];
+      return true;
+    }
+    fl::PrintAt(prog, 3, 5, std::string(140, ' '), attr);
+  }
+  fl::PrintAt(prog, 20, 5, "Enter drive and filename (ESC to exit): ", attr);
+  WaitTicks(prog.platform, 4);
+  fl::ClearMousePresses(prog);
+  (void)ReadKey(prog);  // one pending key is discarded
+  std::string typed;
+  int exitCode = 0;
+  LineEditor(prog, typed, kTypedNameLength, false, false, exitCode, attr);
+  if (exitCode == 2) return false;
+  name = typed.empty() ? "CATALOG" : typed;
+  return true;
+}
+
+// The invalid-name lines, a key, and the listing again.
+void ShowInvalidName(fl::Teletype& tty, Program& prog, const std::string& name) {
+  tty.NewLine();
+  tty.NewLine();
+  tty.PrintLine("INVALID FILENAME. ENTER ANOTHER FILENAME.");
+  if (name.size() >= kNoteLength) tty.PrintLine("Note: the maximum allowable path/filename length is 36 characters.");
+  tty.NewLine();
+  tty.Print("Push any key... ");
+  fl::WaitOneKey(prog);
+}
+
+void ShowDigitsRefused(Program& prog, const std::string& name) {
+  const int attr = prog.TextAttr();
+  fl::ClearScreen(prog, attr);
+  fl::Teletype tty(prog, 5, 1, attr);
+  tty.PrintLine("You have entered " + name);
+  tty.PrintLine("as the filename.  Numbers");
+  tty.PrintLine("may not be included in filenames.");
+  tty.NewLine();
+  tty.Print("Push any key... ");
+  fl::WaitOneKey(prog);
+}
+
+Outcome SaveChosenName(Program& prog, const std::string& name) {
+  const int attr = prog.TextAttr();
+  fl::Teletype tty(prog, 23, 1, attr);
+  tty.Print("SAVING NEW NAME... ");
+  tty.Print("LENGTH " + std::to_string(name.size()) + " VERIFY [" + name + "] ");
+  const CheckedName checked = CheckCatalogName(name, true, ".MCR");
+  if (checked.result == NameCheck::kInvalid) {
+    ShowInvalidName(tty, prog, checked.name);
+    return Outcome::kListAgain;
+  }
+  if (checked.result == NameCheck::kDigits) {
+    ShowDigitsRefused(prog, checked.name);
+    return Outcome::kListAgain;
+  }
+  SettingsFile settings;
+  settings.Open(prog.files());
+  SettingsRecord record = settings.Read(kSettingsNameRecord);
+  record.SetMarker(kNameSetMarker);
+  record.SetName(checked.name);
+  settings.Write(kSettingsNameRecord, record);
+  settings.Close();
+  return Outcome::kDone;
+}
+
+// Waits for the answer to the delete question: true for Y (a key, or a
+// left press on the "Y" of "(Y/N)" at row 22, column 53).
+bool ConfirmDelete(Program& prog) {
+  Platform& p = prog.platform;
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) return false;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) return fl::PixelRow(y) == 22 && fl::PixelColumn(x) == 53;
+    p.IdleWait();
+  }
+}
+
+Outcome DeleteCatalog(Program& prog, const std::string& name) {
+  const int attr = prog.TextAttr();
+  if (name.empty()) {  // a name of blanks only
+    fl::Teletype tty(prog, 23, 1, attr);
+    tty.Print(kCantDelete);
+    fl::WaitOneKey(prog);
+    return Outcome::kDone;
+  }
+  // The four files are named only from a checked name.
+  const CheckedName checked = CheckCatalogName(name, false, ".DAT");
+  if (checked.result != NameCheck::kValid) {
+    fl::Teletype tty(prog, 23, 1, attr);
+    ShowInvalidName(tty, prog, checked.name);
+    return Outcome::kListAgain;
+  }
+  const std::string& stem = checked.name;
+
+  for (int row = 19; row <= 23; ++row) fl::PrintAt(prog, row, 1, std::string(79, ' '), attr);
+
+  // The entry count: the first 4 bytes of the entry file.
+  double count = 0;
+  {
+    RecordFile entries;
+    entries.Open(prog.files(), stem + ".DAT", kEntryCountRecordLength);
+    std::array<uint8_t, kEntryCountRecordLength> bytes{};
+    entries.Read(1, bytes.data());
+    count = DecodeReal4(bytes.data());
+  }
+  prog.CloseAllFiles();
+
+  fl::Teletype tty(prog, 20, 10, attr);
+  tty.Print(" THE " + stem + " FILE CONTAINS");
+  tty.Print(FormatNumber(" ########, ENTRIES", count));
+  fl::PrintAt(prog, 22, 10, "Are you sure you want to delete this file (Y/N)? ", attr);
+  if (!ConfirmDelete(prog)) return Outcome::kDone;
+
+  Platform& p = prog.platform;
+  for (const char* extension : {".DAT", ".SET", ".MCR"}) {
+    if (DeleteFile(p, stem + extension) == -1) {
+      fl::PrintAt(prog, 23, 10, kCantDelete, attr);
+      fl::WaitOneKey(prog);
+      return Outcome::kDone;
+    }
+  }
+  (void)DeleteFile(p, stem + ".MEM");  // a catalog without memos has none
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuColours) {
+  for (;;) {
+    const CatalogList list = ListCatalogFiles(prog, mode);
+    std::string name;
+    if (!AskForName(prog, mode, menuColours, list, name)) return;
+    TextScreen& s = prog.platform.screen();
+    s.SetCursor(s.activePage(), 23, 1);
+    name = TrimRight(name);
+    const Outcome outcome = mode == kModeDeleteCatalog ? DeleteCatalog(prog, name) : SaveChosenName(prog, name);
+    if (outcome == Outcome::kDone) return;
+  }
+}
+
+}  // namespace zeb

@@ -1,0 +1,110 @@
+// FL: the screens that work on whole catalogs and report formats.
+//
+// One entry operation, FileUtility, selected by a mode number. This file
+// also gives the pieces the FL screens share: the directory listing of
+// catalogs (CatalogList) and the scrolling pick list (PickList).
+//
+// After any FileUtility call the shell runs its start-up set-up again from
+// stage B, which re-reads the settings file and opens the catalog named
+// there; the screens pass their results through the files on disk.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zeb {
+
+class Program;
+struct Modules;
+
+// Mode numbers of FileUtility.
+constexpr int kModeChooseCatalog = 0;
+constexpr int kModeDbaseImport = 1;
+constexpr int kModeDeleteCatalog = 10;
+constexpr int kModeCopyTarget = 160;
+constexpr int kModeCopySource = 170;
+constexpr int kModeFormatSetup = 180;
+constexpr int kModeChooseReportFormat = 192;
+constexpr int kModeDeleteReportFormat = 292;
+
+using MenuColourTable = std::array<int, 11>;
+
+// The FL entry operation. Modes 0 (choose the current catalog or name a new
+// one), 10 (delete a catalog) and 180 (catalog format setup) are carried
+// out here; a mode whose screen this module does not hold returns at once
+// without any effect.
+void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
+                 int& lineColour, std::string& formatFileName);
+
+// Sets the Utilities menu items 9 (format setup), 14 (delete a catalog) and
+// 15 (choose a catalog): each runs FileUtility and then restarts the shell
+// at stage B.
+void InstallFileModules(Modules& modules);
+
+// --- The catalog list -------------------------------------------------------
+
+// The files of one directory matching one pattern. Element 0 of both
+// arrays is unused; entries are numbered from 1 in directory order.
+struct CatalogList {
+  std::string directory;           // "C:\LISTS\" or "C:"
+  std::vector<std::string> names;  // the file name without extension
+  std::vector<std::string> lines;  // name padded to 13, then " " and the size in bytes
+  int count() const { return names.empty() ? 0 : static_cast<int>(names.size()) - 1; }
+};
+
+// The directory a stored catalog name lists: up to and including its last
+// backslash; else, with a colon, its first two characters; else the
+// current drive letter and ":".
+std::string ListingDirectory(const std::string& storedName, char currentDrive);
+
+// The listing screen of modes 0, 10, 1, 170 and 160: reads the current
+// catalog name from the settings file, clears the screen, shows the
+// directory and the count (or "No catalog files found." on row 8), and
+// returns the list of directory + "*.DAT" ("*.DBF" in mode 1).
+CatalogList ListCatalogFiles(Program& prog, int mode);
+
+// The display line of one file: the name padded with blanks to 13, then
+// the size with one leading blank.
+std::string CatalogDisplayLine(const std::string& name, long long size);
+
+// --- Catalog names ----------------------------------------------------------
+
+enum class NameCheck {
+  kValid,
+  kInvalid,  // too long, or not a usable file name
+  kDigits,   // holds one of the digits 1 to 9
+};
+struct CheckedName {
+  NameCheck result = NameCheck::kInvalid;
+  std::string name;  // the name as it is used: cut before its first "."
+};
+
+// Checks a catalog name in this order: without a backslash or colon it may
+// have at most 9 characters; a "." and what follows are dropped; the rest
+// may have at most 36 characters; with `refuseDigits` none of its
+// characters may be a digit 1 to 9 ("0" is allowed); finally the name plus
+// `extension` must be a valid DOS path and file name.
+CheckedName CheckCatalogName(const std::string& typed, bool refuseDigits, const char* extension);
+
+// --- The pick list ----------------------------------------------------------
+
+// A modal scrolling list of items[1..] (the list ends at the last non-empty
+// item), drawn with its top-left corner at the cursor: a double frame,
+// one item per row up to the row above `bottomRow`, with a scroll bar in
+// the right frame when the items do not fit. `choice` is the item to start
+// on (0 or above the count means 1) and comes back as the item chosen;
+// `exitKey` comes back as 13 (Enter) or 27 (Esc). `action` 0 is the modal
+// list (the only kind). Colours: entries 3 (frame), 4 (items) and 6 (the
+// current item) of the colour table; entry 10 is the mouse flag.
+void PickList(Program& prog, const std::vector<std::string>& items, int& choice, int width, int bottomRow,
+              int& exitKey, int action, const MenuColourTable& menuColours);
+
+// --- The screens --------------------------------------------------------------
+
+// Modes 0 and 10.
+void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuColours);
+// Mode 180.
+void SetupCatalogFormat(Program& prog);
+
+}  // namespace zeb

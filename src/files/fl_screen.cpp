@@ -1,0 +1,72 @@
+#include "files/fl_screen.h"
+
+#include "lowlevel/lowlevel.h"
+#include "shell/program.h"
+
+namespace zeb::fl {
+
+void PrintAt(Program& prog, int row, int column, std::string_view text, int attr) {
+  TextScreen& s = prog.platform.screen();
+  const int page = s.activePage();
+  s.SetCursor(page, row, column);
+  PrintAttr(prog.platform, text, attr, page);
+  const int after = column + static_cast<int>(text.size());
+  s.SetCursor(page, row, after > kScreenColumns ? kScreenColumns : after);
+}
+
+void ClearScreen(Program& prog, int attr) {
+  TextScreen& s = prog.platform.screen();
+  ClearRect(prog.platform, Rect{1, 1, kScreenRows, kScreenColumns}, attr, s.activePage());
+  s.SetCursor(s.activePage(), 1, 1);
+}
+
+Teletype::Teletype(Program& prog, int row, int column, int attr)
+    : prog_(prog), row_(row), column_(column), attr_(attr) {
+  PlaceCursor();
+}
+
+void Teletype::PlaceCursor() {
+  TextScreen& s = prog_.platform.screen();
+  s.SetCursor(s.activePage(), row_, column_);
+}
+
+void Teletype::Print(std::string_view text) {
+  TextScreen& s = prog_.platform.screen();
+  for (char c : text) {
+    if (column_ > kScreenColumns) NewLine();
+    s.Put(s.activePage(), row_, column_, Cell{static_cast<uint8_t>(c), static_cast<uint8_t>(attr_)});
+    ++column_;
+  }
+  PlaceCursor();
+}
+
+void Teletype::NewLine() {
+  column_ = 1;
+  if (row_ >= kScreenRows) {
+    ScrollUp(prog_.platform, Rect{1, 1, kScreenRows, kScreenColumns}, 1, prog_.platform.screen().activePage());
+    row_ = kScreenRows;
+  } else {
+    ++row_;
+  }
+  PlaceCursor();
+}
+
+void ClearMousePresses(Program& prog) {
+  int status = 0, presses = 0, x = 0, y = 0;
+  MouseButtonPress(prog.platform, 1, status, presses, x, y);
+  MouseButtonPress(prog.platform, 2, status, presses, x, y);
+}
+
+void WaitOneKey(Program& prog) {
+  Platform& p = prog.platform;
+  ClearMousePresses(prog);
+  for (;;) {
+    if (!p.ReadKey().empty()) return;
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) return;
+    p.IdleWait();
+  }
+}
+
+}  // namespace zeb::fl

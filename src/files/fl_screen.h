@@ -1,0 +1,53 @@
+// Screen helpers the FL screens share: printing at a cell, printing as a
+// line printer does (wrapping at column 80 and scrolling the screen up past
+// row 25), and the one-key waits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zeb {
+
+class Program;
+
+namespace fl {
+
+// Prints at row, column of the active page; the cursor is left after the
+// text (on the same row).
+void PrintAt(Program& prog, int row, int column, std::string_view text, int attr);
+// Blanks the whole active page in the attribute and puts the cursor at 1, 1.
+void ClearScreen(Program& prog, int attr);
+
+// Prints from a starting cell the way a line printer does: text wraps at
+// column 80, and a line below row 25 scrolls the whole screen up one row.
+class Teletype {
+ public:
+  Teletype(Program& prog, int row, int column, int attr);
+  void Print(std::string_view text);
+  void NewLine();
+  void PrintLine(std::string_view text) {
+    Print(text);
+    NewLine();
+  }
+  int row() const { return row_; }
+  int column() const { return column_; }
+
+ private:
+  void PlaceCursor();
+  Program& prog_;
+  int row_, column_, attr_;
+};
+
+// Waits for one key (taken) or a press of the left button (counted and
+// cleared), sleeping meanwhile.
+void WaitOneKey(Program& prog);
+
+// Clears the press counters of the left and right buttons.
+void ClearMousePresses(Program& prog);
+
+// The text cell of a pointer position in pixels (8 per column and row).
+inline int PixelRow(int y) { return y / 8 + 1; }
+inline int PixelColumn(int x) { return x / 8 + 1; }
+
+}  // namespace fl
+}  // namespace zeb

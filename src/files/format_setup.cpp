@@ -1,0 +1,567 @@
+// The " SETUP CATALOG FORMAT " screen: FL mode 180.
+//
+// Screen layout (row r = 3..23 shows line r - 2):
+//
+//   row 1     ▒▒▒▒▒ SETUP CATALOG FORMAT ▒▒▒...  " FILENAME: stem " from column 35
+//   rows 3-23 columns 1-14 the title, column 15 the index marker (◄ plain,
+//             ☼ indexed), from column 16 a bar of the line's length with its
+//             two-digit length over its start, then the value marker
+//             (► no value, ≡ value)
+//   row 25    " F2 - [ column ] " at 1, " F3 - COPY " at 21, " F5 - SAVE " at 33,
+//             the estimate " EST:#####, ENTRIES/MB " at 45, " F10 - EXIT " at 69
+//
+// What it writes: records 1 to 21 of the format file (title and line code)
+// and the line widths and record length of the entry file's header (F5),
+// the catalog name of the settings file (F3), and the filler records 41 to
+// 55 of the format file on every way out.
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "lowlevel/lowlevel.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "shell/settings_file.h"
+#include "shell/startup.h"
+#include "shell/windows.h"
+#include "store/catalog_format.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kFirstRow = 3;   // line 1
+constexpr int kLastRow = 23;   // line 21
+constexpr int kBarColumn = 16;
+constexpr int kMarkerColumn = 15;
+constexpr int kTitleLength = 14;
+constexpr int kIndexBytes = 45;    // what an indexed line adds to an entry's share of a megabyte
+constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spare byte
+constexpr int kMinHeaderRecordLength = 54;
+constexpr int kNewNameLength = 28;
+
+constexpr uint8_t kLeftPointer = 17, kRightPointer = 16, kSun = 15, kValueMark = 240, kBar = 219, kShade = 177;
+constexpr uint8_t kFillerTitleChar = 30;
+
+enum Column { kTitles = 0, kLengths, kIndexing, kValue };
+
+constexpr const char* kColumnLabels[] = {"[ TITLES   ] ", "[ LENGTHS  ] ", "[ INDEXING ] ", "[  VALUE   ] "};
+
+struct SetupLine {
+  std::string title;
+  int length = 0;
+  bool indexed = false;
+  bool value = false;
+};
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool IsTwoByteKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+// The function keys while the screen runs: F2, F3 and F5 deliver their
+// characters, F10 is Esc, and the others keep their extended codes. The
+// keys in force before come back when the screen ends.
+class SetupFunctionKeys {
+ public:
+  explicit SetupFunctionKeys(Keyboard& kb) : kb_(kb) {
+    for (int n = 1; n <= 10; ++n) saved_[static_cast<size_t>(n - 1)] = kb.FunctionKey(n);
+    for (int n = 1; n <= 10; ++n) kb.SetFunctionKey(n, -1);
+    kb.SetFunctionKey(2, kKeyF2);
+    kb.SetFunctionKey(3, kKeyF3);
+    kb.SetFunctionKey(5, kKeyF5);
+    kb.SetFunctionKey(10, 27);
+  }
+  ~SetupFunctionKeys() {
+    for (int n = 1; n <= 10; ++n) kb_.SetFunctionKey(n, saved_[static_cast<size_t>(n - 1)]);
+  }
+  SetupFunctionKeys(const SetupFunctionKeys&) = delete;
+  SetupFunctionKeys& operator=(const SetupFunctionKeys&) = delete;
+
+ private:
+  Keyboard& kb_;
+  std::array<int, 10> saved_{};
+};
+
+class FormatSetupScreen {
+ public:
+  explicit FormatSetupScreen(Program& prog) : prog_(prog), p_(prog.platform), keys_(prog.platform.keyboard()) {}
+
+  void Run() {
+    Open();
+    KeyLoop();
+    Leave();
+  }
+
+ private:
+  // --- Colours and printing --------------------------------------------
+  int Normal() const { return MakeAttr(text_, background_); }
+  int Inverse() const { return MakeAttr(background_, text_); }
+  int Accent() const { return MakeAttr(accent_, background_); }
+  int LengthAttr() const { return MakeAttr(background_, 7); }
+  void At(int row, int column, std::string_view s, int attr) { fl::PrintAt(prog_, row, column, s, attr); }
+  void PutChar(int row, int column, uint8_t ch, int attr) {
+    if (column < 1 || column > kScreenColumns) return;
+    TextScreen& s = p_.screen();
+    s.Put(s.activePage(), row, column, Cell{ch, static_cast<uint8_t>(attr)});
+  }
+  SetupLine& LineOf(int row) { return lines_[static_cast<size_t>(row - kFirstRow + 1)]; }
+  static int NextRow(int row) { return row + 1 > kLastRow ? kFirstRow : row + 1; }
+  static int PreviousRow(int row) { return row - 1 < kFirstRow ? kLastRow : row - 1; }
+
+  // --- Opening -----------------------------------------------------------
+  void Open() {
+    SettingsFile settings;
+    settings.Open(prog_.files());
+    const SettingsRecord colourRecord = settings.Read(1);
+    if (colourRecord.Number(2) > 1) {
+      text_ = 15, background_ = 1, accent_ = 14;
+    } else {
+      text_ = 7, background_ = 0, accent_ = 7;
+    }
+    prog_.state.colours.text = text_;
+    prog_.state.colours.background = background_;
+    prog_.state.colours.accent = accent_;
+    fl::ClearScreen(prog_, Normal());
+    DrawKeyLabels();
+
+    // The catalog the shell opens: the stored name when it passes the shell's
+    // own check, else CATALOG.
+    const SettingsRecord nameRecord = settings.Read(2);
+    settings.Close();
+    bool badName = false;
+    std::string name = CatalogNameFromSettings(nameRecord.Name(), nameRecord.Marker(), badName);
+    if (badName) name = "CATALOG";
+    stem_ = CatalogStemOf(name);
+
+    LoadLines();
+    for (int i = 1; i <= kLineCount; ++i) {
+      At(i + 2, 1, PadText(lines_[static_cast<size_t>(i)].title, kTitleLength), Normal());
+      PutChar(i + 2, kMarkerColumn, kLeftPointer, Accent());
+    }
+
+    At(1, 1, "Getting field sizes... ", Normal());
+    const EntryHeader header = ReadHeader(stem_);
+    hasEntries_ = header.count > 0;
+    At(1, 1, std::string(40, ' '), Normal());
+
+    total_ = kRecordOverhead;
+    for (int i = 1; i <= kLineCount; ++i) {
+      SetupLine& line = lines_[static_cast<size_t>(i)];
+      int length = header.integers[static_cast<size_t>(i)];
+      if (length < 0 || length > kMaxLineWidth) length = 0;  // a damaged width counts as a missing line
+      line.length = length;
+      total_ += length;
+      DrawBar(i + 2);
+      if (line.indexed) total_ += kIndexBytes;
+      DrawIndexMarker(i + 2);
+    }
+
+    column_ = hasEntries_ ? kIndexing : kTitles;
+    DrawColumnLabel(true);
+    row_ = kFirstRow;
+    position_ = 1;
+    DrawHeaderRow();
+    ShowEstimate(OpeningEstimate());
+  }
+
+  // Records 1 to 21 of the format file, with the load rules of the setup:
+  // a code above 3 is a value line (and loses 2); from the twelfth line
+  // stored with code 3 on, lines come up not indexed.
+  void LoadLines() {
+    formatFile_.Close();
+    formatFile_.Open(prog_.files(), stem_ + ".SET", kFormatRecordLength);
+    int plainIndexed = 0;
+    for (int i = 1; i <= kLineCount; ++i) {
+      FormatRecord record;
+      formatFile_.Read(i, record.Bytes().data());
+      const int stored = record.Code();
+      SetupLine& line = lines_[static_cast<size_t>(i)];
+      line = SetupLine{};
+      int code = stored;
+      if (code > kCodeIndexed) {
+        line.value = true;
+        code -= 2;
+      }
+      if (stored == kCodeIndexed) ++plainIndexed;
+      line.indexed = code == kCodeIndexed && !(stored == kCodeIndexed && plainIndexed > kMaxIndexedLines);
+      if (stored >= kCodePlain && stored <= kCodeIndexedValue) {
+        line.title = TrimRight(record.Text());
+      } else {
+        line.title = "LINE " + std::to_string(i);
+      }
+    }
+  }
+
+  // The header of name.DAT (created empty when it does not exist).
+  EntryHeader ReadHeader(const std::string& stem) {
+    RecordFile entries;
+    entries.Open(prog_.files(), stem + ".DAT", kHeaderOpenLength);
+    std::array<uint8_t, kHeaderOpenLength> bytes{};
+    entries.Read(1, bytes.data());
+    return DecodeEntryHeader(bytes.data());
+  }
+
+  // --- Drawing -------------------------------------------------------------
+  void DrawKeyLabels() {
+    At(25, 21, " F3 - COPY ", Inverse());
+    At(25, 33, " F5 - SAVE ", Inverse());
+    At(25, 69, " F10 - EXIT ", Inverse());
+  }
+
+  void DrawColumnLabel(bool whole) {
+    if (whole) {
+      At(25, 1, hasEntries_ ? " F2 - [ INDEXING ] " : " F2 - [ TITLES   ]", Inverse());
+    } else {
+      At(25, 7, kColumnLabels[column_], Inverse());
+    }
+  }
+
+  void DrawHeaderRow() {
+    At(1, 1, std::string(5, static_cast<char>(kShade)) + " SETUP CATALOG FORMAT " + std::string(52, static_cast<char>(kShade)),
+       Normal());
+    At(1, 35, " FILENAME: " + stem_ + " ", Normal());
+  }
+
+  // The bar from column 16, the value marker after it and the length over
+  // its start.
+  void DrawBar(int row) {
+    const SetupLine& line = LineOf(row);
+    for (int k = 0; k < line.length; ++k) PutChar(row, kBarColumn + k, kBar, Normal());
+    PutChar(row, kBarColumn + line.length, line.value ? kValueMark : kRightPointer, Accent());
+    if (line.length != 0) At(row, kBarColumn, TwoDigits(line.length), LengthAttr());
+  }
+
+  void DrawIndexMarker(int row) {
+    PutChar(row, kMarkerColumn, LineOf(row).indexed ? kSun : kLeftPointer, Accent());
+  }
+
+  // The row in normal colours: title, bar, value marker and length.
+  void RedrawRow(int row) {
+    At(row, 1, PadText(LineOf(row).title, kTitleLength), Normal());
+    At(row, kBarColumn, std::string(65, ' '), Normal());
+    DrawBar(row);
+  }
+
+  static std::string TwoDigits(int n) {
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? "0" + s : s.substr(s.size() - 2);
+  }
+
+  double OpeningEstimate() const { return total_ < 18 ? 0 : 1'000'000.0 / total_; }
+  double ChangedEstimate() const { return total_ < 18 ? 0 : 1'000'000.0 / (total_ + kRecordOverhead); }
+  void ShowEstimate(double estimate) { At(25, 45, FormatNumber(" EST:#####, ENTRIES/MB ", estimate), Inverse()); }
+
+  // --- The key loop ----------------------------------------------------------
+  void KeyLoop() {
+    TextScreen& s = p_.screen();
+    for (;;) {
+      const int cursorColumn = column_ == kLengths ? kBarColumn : 1;
+      prog_.state.CursorRow = row_;
+      prog_.state.CursorColumn = cursorColumn;
+      At(row_, 1, std::string(kTitleLength, ' '), Normal());
+      At(row_, 1, LineOf(row_).title, Inverse());
+      s.SetCursor(s.activePage(), row_, cursorColumn);
+      s.SetCursorShape(4, 7);  // a half-height block
+      s.SetCursorVisible(true);
+
+      std::string key;
+      int pressRow = 0, pressColumn = 0;
+      bool rightPress = false;
+      WaitForInput(key, pressRow, pressColumn, rightPress);
+      if (rightPress || IsChar(key, 27)) return;
+      if (pressRow > 0) {
+        if (OnPress(pressRow, pressColumn)) return;
+        continue;
+      }
+      if (OnKey(key)) return;
+    }
+  }
+
+  // Waits for a key or a button press (the pointer is shown).
+  void WaitForInput(std::string& key, int& pressRow, int& pressColumn, bool& rightPress) {
+    MouseShow(p_);
+    for (;;) {
+      key = ReadKey(prog_);
+      if (!key.empty()) return;
+      int status = 0, presses = 0, x = 0, y = 0;
+      MouseButtonPress(p_, 2, status, presses, x, y);
+      if (presses > 0) {
+        rightPress = true;
+        return;
+      }
+      MouseButtonPress(p_, 1, status, presses, x, y);
+      if (presses > 0) {
+        WaitTicks(p_, 4);
+        fl::ClearMousePresses(prog_);
+        pressRow = fl::PixelRow(y);
+        pressColumn = fl::PixelColumn(x);
+        return;
+      }
+      p_.IdleWait();
+    }
+  }
+
+  // Returns true when the screen is left.
+  bool OnKey(const std::string& key) {
+    if (IsChar(key, kKeyF5)) {
+      Save();
+      return true;
+    }
+    if (IsChar(key, kKeyF2)) {
+      NextColumn();
+      return false;
+    }
+    if (IsChar(key, kKeyF3)) {
+      NewCatalogName();
+      return false;
+    }
+    if (IsTwoByteKey(key)) {
+      MoveToRow(IsScan(key, kScanUp) ? PreviousRow(row_) : NextRow(row_));
+      return false;
+    }
+    const unsigned char ch = static_cast<unsigned char>(key[0]);
+    switch (column_) {
+      case kTitles: TitleKey(ch); break;
+      case kLengths: LengthKey(ch); break;
+      case kIndexing:
+        if (ch == 13) ToggleIndexed(row_);
+        break;
+      case kValue:
+        if (ch == 13) ToggleValue(row_);
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+  void MoveToRow(int row) {
+    RedrawRow(row_);
+    digits_.clear();
+    row_ = row;
+    position_ = 1;
+  }
+
+  void TitleKey(unsigned char ch) {
+    SetupLine& line = LineOf(row_);
+    if (ch == 13) {
+      At(row_, 1, PadText(line.title, kTitleLength), Normal());
+      row_ = NextRow(row_);
+      position_ = 1;
+      return;
+    }
+    if (ch == 8) {
+      if (!line.title.empty()) line.title.pop_back();
+      // Typing goes on at the end of what is left.
+      position_ = line.title.empty() ? 1 : static_cast<int>(line.title.size()) + 1;
+      return;
+    }
+    if (ch < 32) return;  // other control characters
+    if (position_ == 1) line.title = std::string(1, static_cast<char>(ch));
+    else line.title += static_cast<char>(ch);
+    ++position_;
+    if (position_ >= kTitleLength + 1) {
+      At(row_, 1, PadText(line.title, kTitleLength), Normal());
+      row_ = NextRow(row_);
+      position_ = 1;
+    }
+  }
+
+  void LengthKey(unsigned char ch) {
+    SetupLine& line = LineOf(row_);
+    if (ch == 13) {
+      digits_.clear();
+      if (line.length < 2) {
+        total_ -= line.length;
+        line.length = 0;
+        ShowEstimate(ChangedEstimate());
+      }
+      RedrawRow(row_);
+      DrawIndexMarker(row_);
+      row_ = NextRow(row_);
+      position_ = 1;
+      return;
+    }
+    if (ch >= 32) {
+      digits_ += static_cast<char>(ch);
+      if (digits_.size() > 2) digits_.erase(0, digits_.size() - 2);
+      total_ -= line.length;
+      line.length = std::clamp(static_cast<int>(BasicVal(digits_)), 0, kMaxLineWidth);
+      At(row_, kBarColumn, TwoDigits(line.length), LengthAttr());
+      total_ += line.length;
+      ShowEstimate(ChangedEstimate());
+    }
+    DrawIndexMarker(row_);
+  }
+
+  void ToggleIndexed(int row) {
+    SetupLine& line = LineOf(row);
+    if (line.length < 2) return;
+    line.indexed = !line.indexed;
+    total_ += line.indexed ? kIndexBytes : -kIndexBytes;
+    DrawIndexMarker(row);
+    ShowEstimate(ChangedEstimate());
+  }
+
+  void ToggleValue(int row) {
+    SetupLine& line = LineOf(row);
+    if (line.length < 2) return;
+    line.value = !line.value;
+    PutChar(row, kBarColumn + line.length, line.value ? kValueMark : kRightPointer, Accent());
+  }
+
+  // F2: titles, lengths, indexing, value, titles ...; a catalog with entries
+  // keeps its line lengths, so the lengths column is passed over.
+  void NextColumn() {
+    column_ = (column_ + 1) % 4;
+    if (column_ == kLengths && hasEntries_) column_ = kIndexing;
+    position_ = 1;
+    digits_.clear();
+    DrawColumnLabel(false);
+  }
+
+  // A left press: returns true when the screen is left.
+  bool OnPress(int row, int column) {
+    if (row == 25) {
+      if (column <= 19) NextColumn();
+      else if (column <= 31) NewCatalogName();
+      else if (column <= 43) {
+        Save();
+        return true;
+      } else if (column >= 68) {
+        return true;
+      }
+      return false;
+    }
+    if (row < kFirstRow || row > kLastRow) return false;
+    if (column_ == kIndexing) ToggleIndexed(row);
+    else if (column_ == kValue) ToggleValue(row);
+    else MoveToRow(row);
+    return false;
+  }
+
+  // --- F3: the format under a new catalog name ------------------------------
+  void Refuse(const std::string& first, const std::string& second) {
+    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    At(10, 10, first, 116);
+    At(11, 10, second, 116);
+    At(12, 10, "Push any key... ", 116);
+    fl::WaitOneKey(prog_);
+    prog_.windows.CloseWindow(p_);
+  }
+
+  void NewCatalogName() {
+    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    At(10, 10, "Enter the name for the", 116);
+    At(11, 10, "new catalog: ", 116);
+    std::string name;
+    int exitCode = 0;
+    LineEditor(prog_, name, kNewNameLength, false, false, exitCode, 116);
+    prog_.windows.CloseWindow(p_);
+    if (exitCode == 2) return;
+
+    const bool lettersOnly = std::none_of(name.begin(), name.end(), [](char c) { return (c >= '1' && c <= '9') || c == '.'; });
+    if (!lettersOnly) {
+      Refuse(name + " has been entered as the catalog name.", "Only letters may be included in a catalog name.");
+      return;
+    }
+    if (ValidFileName(name + ".SET") == 0) {
+      Refuse(name + " has been entered as the catalog name.", "This is not a valid catalog name.");
+      return;
+    }
+    if (ReadHeader(name).count > 0) {
+      Refuse(name + " has been entered as the filename.", "This is an existing catalog name that has entries.");
+      return;
+    }
+
+    // The settings file names the new catalog (its marker stays as it was).
+    SettingsFile settings;
+    settings.Open(prog_.files());
+    SettingsRecord record = settings.Read(2);
+    record.SetName(name);
+    settings.Write(2, record);
+    settings.Close();
+
+    stem_ = name;
+    formatFile_.Close();
+    formatFile_.Open(prog_.files(), stem_ + ".SET", kFormatRecordLength);
+    hasEntries_ = false;
+    column_ = kTitles;
+    At(25, 1, std::string(kScreenColumns, ' '), Normal());
+    DrawKeyLabels();
+    DrawColumnLabel(true);
+    DrawHeaderRow();
+    ShowEstimate(ChangedEstimate());
+  }
+
+  // --- F5 and leaving -----------------------------------------------------------
+  void Save() {
+    At(25, 35, "  SAVING  ", Inverse());
+    for (int i = 1; i <= kLineCount; ++i) {
+      const SetupLine& line = lines_[static_cast<size_t>(i)];
+      FormatRecord record;
+      record.SetText(line.title);
+      record.SetCode(kCodePlain + (line.indexed ? 1 : 0) + (line.value ? 2 : 0));
+      formatFile_.Write(i, record.Bytes().data());
+    }
+
+    RecordFile entries;
+    entries.Open(prog_.files(), stem_ + ".DAT", kHeaderOpenLength);
+    std::array<uint8_t, kHeaderOpenLength> bytes{};
+    entries.Read(1, bytes.data());
+    // A catalog that holds entries keeps its layout: new widths would make
+    // every stored entry read wrongly.
+    if (DecodeEntryHeader(bytes.data()).count > 0) return;
+    std::array<int, kLineCount + 1> widths{};
+    int sum = 0;
+    for (int i = 1; i <= kLineCount; ++i) {
+      widths[static_cast<size_t>(i)] = lines_[static_cast<size_t>(i)].length;
+      sum += lines_[static_cast<size_t>(i)].length;
+    }
+    EncodeHeaderLayout(widths, std::max(kRecordOverhead + sum, kMinHeaderRecordLength), bytes.data());
+    entries.Write(1, bytes.data());
+  }
+
+  // Every way out writes the filler records 41 to 55.
+  void Leave() {
+    FormatRecord filler;
+    std::fill(filler.Bytes().begin(), filler.Bytes().begin() + kTitleLength, kFillerTitleChar);
+    filler.Bytes()[kFormatCodeOffset] = '<';
+    filler.Bytes()[kFormatCodeOffset + 1] = '>';
+    for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) formatFile_.Write(r, filler.Bytes().data());
+    formatFile_.Close();
+  }
+
+  Program& prog_;
+  Platform& p_;
+  SetupFunctionKeys keys_;
+  int text_ = 7, background_ = 0, accent_ = 7;
+  std::string stem_;
+  std::array<SetupLine, kLineCount + 1> lines_;
+  bool hasEntries_ = false;
+  int column_ = kTitles;
+  int row_ = kFirstRow;
+  int position_ = 1;
+  std::string digits_;
+  int total_ = kRecordOverhead;
+  RecordFile formatFile_;
+};
+
+}  // namespace
+
+void SetupCatalogFormat(Program& prog) {
+  FormatSetupScreen screen(prog);
+  screen.Run();
+}
+
+}  // namespace zeb
