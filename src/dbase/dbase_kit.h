@@ -17,8 +17,13 @@
 //    empty index replacing any file of that name and writes every change
 //    back at once; mode 6 creates one as mode 2 does but keeps changed pages
 //    in memory until IndexClose (or until the cache is large), for building
-//    big indexes. An index opened with mode 0 writes every change back at
-//    once. Format must be 3, numeric key 0, unique 0 or 1.
+//    big indexes: its added keys (unique 0) are gathered and go into the
+//    tree sorted, by a bottom-up load when it is empty, once a move, a
+//    deletion, IndexFlush, IndexCheck or IndexClose needs them or they
+//    outgrow 64 MiB. Statuses of IndexAddKey are given at the add; a
+//    failure while the gathered keys go in is the status of the operation
+//    that needed them. An index opened with mode 0 writes every change back
+//    at once. Format must be 3, numeric key 0, unique 0 or 1.
 //  - Keys are compared as unsigned bytes. IndexAddKey puts the pair after
 //    every equal key. IndexDeleteKey removes that exact pair (124 when it is
 //    not there).

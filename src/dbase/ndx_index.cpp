@@ -57,6 +57,9 @@ void NdxIndex::Create(const FileSystem& fs, std::string_view dosName, std::strin
   if (expression.size() > size_t(kNdxMaxExpression)) Fail(kKitBadArgument);
   file_.Open(fs, dosName, HostFile::Mode::kCreateTruncate);
   writeThrough_ = writeThrough;
+  gather_ = !writeThrough && !unique;
+  gatheredKeys_.clear();
+  gatheredRecords_.clear();
   keyLength_ = keyLength;
   entrySize_ = NdxEntrySize(keyLength);
   keysPerPage_ = NdxKeysPerPage(keyLength);
@@ -80,6 +83,7 @@ void NdxIndex::Open(const FileSystem& fs, std::string_view dosName) {
     file_.Open(fs, dosName, HostFile::Mode::kReadOnly);
   }
   writeThrough_ = true;
+  gather_ = false;
   ReadHeader();
   // The root is read now, so that an index whose root lies outside the file
   // fails to open.
@@ -128,6 +132,7 @@ void NdxIndex::WriteHeader() {
 
 void NdxIndex::Flush() {
   if (!file_.isOpen()) return;
+  ApplyGathered();
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   // Runs of consecutive pages go out in one write.
@@ -157,6 +162,7 @@ void NdxIndex::Flush() {
 void NdxIndex::Close() {
   if (!file_.isOpen()) return;
   if (file_.writable()) {
+    ApplyGathered();
     if (!freePages_.empty()) CompactFreePages();
     Flush();
     if (fileSize_ > uint64_t(pageCount_) * kNdxPageSize) {
@@ -169,6 +175,8 @@ void NdxIndex::Close() {
   cached_ = 0;
   dirty_.clear();
   freePages_.clear();
+  gatheredKeys_.clear();
+  gatheredRecords_.clear();
 }
 
 void NdxIndex::EndOperation() {
@@ -471,6 +479,7 @@ void NdxIndex::EnsurePath() {
 }
 
 void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
+  ApplyGathered();
   TrimCache();
   Path path;
   switch (mode) {
@@ -638,16 +647,43 @@ void NdxIndex::InsertIntoBranch(Path& path, size_t level, uint32_t leftChild, co
 }
 
 void NdxIndex::AddKey(std::string_view key, uint32_t record) {
-  TrimCache();
   if (key.size() != size_t(keyLength_)) Fail(kKitWrongKeyLength);
   if (record == 0) Fail(kKitBadArgument);
   if (!file_.writable()) Fail(kKitAccessDenied);
-  if (unique_) {
-    Path probe = Descend(key, Bound::kLower);
-    if (Normalize(probe) &&
-        Compare(KeyAt(*probe.back().page, probe.back().slot), key, size_t(keyLength_)) == 0)
-      Fail(kKitDuplicateKey);
+  if (gather_) {
+    gatheredRecords_.push_back(record);
+    try {
+      gatheredKeys_.append(key);
+    } catch (...) {
+      gatheredRecords_.pop_back();
+      throw;
+    }
+  } else {
+    TrimCache();
+    if (unique_) {
+      Path probe = Descend(key, Bound::kLower);
+      if (Normalize(probe) &&
+          Compare(KeyAt(*probe.back().page, probe.back().slot), key, size_t(keyLength_)) == 0)
+        Fail(kKitDuplicateKey);
+    }
+    InsertPair(key, record);
   }
+  // The position is the added pair, the last of its run of equal keys (also
+  // once the gathered pairs are in the tree).
+  where_ = Where::kOn;
+  positionValid_ = false;
+  relocateAsLastOfRun_ = true;
+  positionKey_.assign(key);
+  positionRecord_ = record;
+  if (gather_) {
+    if (GatheredBytes() > gatherLimit_) ApplyGathered();
+  } else {
+    EndOperation();
+  }
+}
+
+// Puts the pair into the tree after every equal key.
+void NdxIndex::InsertPair(std::string_view key, uint32_t record) {
   Path path = Descend(key, Bound::kUpper);
   Page& leaf = *path.back().page;
   const int slot = path.back().slot;
@@ -692,18 +728,13 @@ void NdxIndex::AddKey(std::string_view key, uint32_t record) {
       InsertIntoBranch(path, path.size() - 2, left.number, leftMax);
     }
   }
-  where_ = Where::kOn;
-  positionValid_ = false;
-  relocateAsLastOfRun_ = true;
-  positionKey_ = std::string(key);
-  positionRecord_ = record;
-  EndOperation();
 }
 
 void NdxIndex::DeleteKey(std::string_view key, uint32_t record) {
-  TrimCache();
   if (key.size() != size_t(keyLength_)) Fail(kKitWrongKeyLength);
   if (!file_.writable()) Fail(kKitAccessDenied);
+  ApplyGathered();
+  TrimCache();
   Path path;
   if (!FindPair(key, record, path)) Fail(kKitKeyNotFound);
   // The position moves to the entry that follows the deleted one.
@@ -772,6 +803,126 @@ void NdxIndex::DeleteKey(std::string_view key, uint32_t record) {
     positionValid_ = false;
   }
   EndOperation();
+}
+
+// ---------------------------------------------------------------- gathered keys
+
+// The memory the gathered set takes, with the sort array it will need.
+size_t NdxIndex::GatheredBytes() const {
+  return gatheredRecords_.size() * (size_t(keyLength_) + sizeof(uint32_t) + sizeof(SortItem));
+}
+
+// Sorts the gathered pairs (equal keys in arrival order) and puts them into
+// the tree. The set is taken out first: a failure part way leaves no pair
+// to be added twice.
+void NdxIndex::ApplyGathered() {
+  if (gatheredRecords_.empty()) return;
+  std::string keys;
+  std::vector<uint32_t> records;
+  keys.swap(gatheredKeys_);
+  records.swap(gatheredRecords_);
+  const size_t count = records.size();
+  if (count > UINT32_MAX) Fail(kKitBadArgument);
+  const size_t K = size_t(keyLength_);
+  const size_t head = std::min<size_t>(K, 8);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(keys.data());
+  std::vector<SortItem> items(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* k = bytes + i * K;
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? k[b] : 0);
+    items[i] = {prefix, uint32_t(i)};
+  }
+  // A total order (the arrival number breaks ties), so the sort is stable.
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (K > 8) {
+      const int c = std::memcmp(bytes + size_t(a.arrival) * K + 8, bytes + size_t(b.arrival) * K + 8, K - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.arrival < b.arrival;
+  });
+  positionValid_ = false;
+  TrimCache();
+  Page& rootPage = Fetch(root_);
+  if (rootPage.leaf && Count(rootPage) == 0) {
+    BulkLoad(keys, records, items);
+  } else {
+    for (const SortItem& it : items)
+      InsertPair(std::string_view(keys).substr(size_t(it.arrival) * K, K), records[it.arrival]);
+  }
+}
+
+namespace {
+
+// The sizes of the pages a level of `n` entries (or children) is cut into,
+// at most `per` a page: all full, except that the last two share out what
+// is left when the last would be less than half full.
+std::vector<size_t> PageSizes(size_t n, size_t per) {
+  std::vector<size_t> sizes(n / per, per);
+  if (n % per != 0) sizes.push_back(n % per);
+  if (sizes.size() >= 2 && sizes.back() * 2 < per) {
+    const size_t both = sizes[sizes.size() - 2] + sizes.back();
+    sizes[sizes.size() - 2] = (both + 1) / 2;
+    sizes.back() = both / 2;
+  }
+  return sizes;
+}
+
+}  // namespace
+
+// Builds the tree bottom-up from sorted pairs into an empty index: the
+// empty root leaf becomes the first leaf, the other pages follow level by
+// level and the last one made is the root. A branch with n keys has n
+// entries (child, record number 0, the largest key of the child's subtree)
+// and then its last child pointer.
+void NdxIndex::BulkLoad(const std::string& keys, const std::vector<uint32_t>& records,
+                        const std::vector<SortItem>& items) {
+  const size_t K = size_t(keyLength_);
+  struct Node {
+    uint32_t page;
+    uint32_t maxArrival;  // the node's largest key: that of this gathered pair
+  };
+  std::vector<Node> level;
+  size_t at = 0;
+  for (size_t size : PageSizes(items.size(), size_t(keysPerPage_))) {
+    Page& p = level.empty() ? Fetch(root_) : NewPage(true);
+    std::memset(p.bytes, 0, sizeof p.bytes);
+    p.leaf = true;
+    for (size_t i = 0; i < size; ++i) {
+      const SortItem& it = items[at + i];
+      uint8_t* e = EntryAt(p, int(i));
+      Put32(e + 4, records[it.arrival]);
+      std::memcpy(e + 8, keys.data() + size_t(it.arrival) * K, K);
+    }
+    SetCount(p, int(size));
+    MarkDirty(p);
+    level.push_back({p.number, items[at + size - 1].arrival});
+    at += size;
+  }
+  while (level.size() > 1) {
+    std::vector<Node> up;
+    at = 0;
+    for (size_t size : PageSizes(level.size(), size_t(keysPerPage_) + 1)) {
+      Page& p = NewPage(false);
+      const int n = int(size) - 1;
+      for (int i = 0; i < n; ++i) {
+        const Node& child = level[at + size_t(i)];
+        uint8_t* e = EntryAt(p, i);
+        Put32(e, child.page);
+        std::memcpy(e + 8, keys.data() + size_t(child.maxArrival) * K, K);
+      }
+      SetChild(p, n, level[at + size_t(n)].page);
+      SetCount(p, n);
+      up.push_back({p.number, level[at + size_t(n)].maxArrival});
+      at += size;
+    }
+    level.swap(up);
+  }
+  if (root_ != level[0].page) {
+    root_ = level[0].page;
+    headerDirty_ = true;
+  }
 }
 
 // ---------------------------------------------------------------- check
@@ -850,6 +1001,7 @@ void NdxIndex::CheckPage(CheckState& st, uint32_t number, int depth, bool& hasMa
 }
 
 std::vector<std::string> NdxIndex::Check() {
+  ApplyGathered();
   CheckState st;
   st.seen.assign(pageCount_, 0);
   if (keysPerPage_ != NdxKeysPerPage(keyLength_) || entrySize_ != NdxEntrySize(keyLength_))
@@ -872,6 +1024,7 @@ std::vector<std::string> NdxIndex::Check() {
 }
 
 std::vector<NdxIndex::Entry> NdxIndex::AllEntries() {
+  ApplyGathered();
   std::vector<Entry> out;
   Path path;
   DescendEdge(path, &Fetch(root_), true);

@@ -32,6 +32,16 @@
 //   a branch exactly when the child field of its first entry is not 0. A new
 //   empty index is two pages: the header and an empty leaf as root (page 1).
 //
+// An index built with gathering on (a new, non-unique index whose pages are
+// written back only when needed) does not insert added keys one by one: it
+// keeps them in memory with their record numbers and arrival order until an
+// operation needs the tree (a move, a deletion, a flush, a check, the close)
+// or they outgrow a memory bound. They are then sorted, equal keys in
+// arrival order, and either loaded bottom-up into an empty tree (leaves and
+// branches full, the last two of a level sharing out what is left when the
+// last would be less than half full; pages numbered leaves first, the root
+// last) or inserted in that order into a tree that already has keys.
+//
 // Pages that deletions empty go to a free list that later splits reuse; when
 // the index is closed the last pages are moved into the free ones and the
 // file is cut, so a closed file has no unreferenced pages. After deletions,
@@ -84,7 +94,8 @@ class NdxIndex {
   // A new empty index replacing any file of that name. With `writeThrough`
   // the changed pages are written after every operation; otherwise they
   // stay in the cache until the index is flushed or closed (or the cache
-  // grows past its limit).
+  // grows past its limit), and the added keys of a non-unique index are
+  // gathered (see above).
   void Create(const FileSystem& fs, std::string_view dosName, std::string_view expression,
               int keyLength, bool unique, bool writeThrough);
   // An existing index; opened read-only when the file cannot be written.
@@ -93,6 +104,8 @@ class NdxIndex {
   void Close();
   void Flush();
 
+  // The key length is checked at once; with gathering on, the pair joins
+  // the gathered set instead of the tree.
   void AddKey(std::string_view key, uint32_t record);
   void DeleteKey(std::string_view key, uint32_t record);
   // Modes -2 first, -1 previous, 0 seek, 1 next, 2 last (see DbaseKit).
@@ -108,6 +121,10 @@ class NdxIndex {
     uint32_t record;
   };
   std::vector<Entry> AllEntries();
+
+  // Memory the gathered set may take before it goes into the tree.
+  void SetGatherLimit(size_t bytes) { gatherLimit_ = bytes; }
+  size_t gatheredCount() const { return gatheredRecords_.size(); }
 
   int keyLength() const { return keyLength_; }
   int keysPerPage() const { return keysPerPage_; }
@@ -153,6 +170,18 @@ class NdxIndex {
   void ReadHeader();
   void CompactFreePages();
 
+  // Gathered keys. A pair in the sort: the first 8 key bytes as a
+  // big-endian number (most comparisons need no other memory) and its
+  // arrival number.
+  struct SortItem {
+    uint64_t prefix;
+    uint32_t arrival;
+  };
+  size_t GatheredBytes() const;
+  void ApplyGathered();
+  void BulkLoad(const std::string& keys, const std::vector<uint32_t>& records, const std::vector<SortItem>& items);
+  void InsertPair(std::string_view key, uint32_t record);
+
   // Walking.
   enum class Bound { kLower, kUpper, kPrefix };
   Path Descend(std::string_view key, Bound bound);
@@ -186,6 +215,13 @@ class NdxIndex {
   size_t cached_ = 0;
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> freePages_;
+
+  // Pairs added but not yet in the tree, in arrival order: keys back to
+  // back, keyLength_ bytes each.
+  bool gather_ = false;
+  size_t gatherLimit_ = size_t(64) << 20;
+  std::string gatheredKeys_;
+  std::vector<uint32_t> gatheredRecords_;
 
   // The position: before the first entry, on an entry, or after the last.
   enum class Where { kBeforeFirst, kOn, kAfterLast };

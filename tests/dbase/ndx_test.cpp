@@ -377,10 +377,12 @@ TEST_F(NdxTest, UniqueIndexRefusesASecondEqualKey) {
 TEST_F(NdxTest, ModeSixWritesOnlyAtCloseModeTwoAtOnce) {
   int six = Create("SIX", 4, 6);
   int two = Create("TWO", 4, 2);
+  Model model;
   for (int i = 1; i <= 200; ++i) {
-    const std::string k = std::to_string(1000 + i);
+    const std::string k = std::to_string(1000 + (i * 37) % 200);
     ASSERT_EQ(kit_->IndexAddKey(six, k, i), 0);
     ASSERT_EQ(kit_->IndexAddKey(two, k, i), 0);
+    model.Add(k, i);
   }
   EXPECT_EQ(ReadBytes("SIX.NDX").size(), 1024u);
   std::vector<uint8_t> twoBytes = ReadBytes("TWO.NDX");
@@ -388,8 +390,313 @@ TEST_F(NdxTest, ModeSixWritesOnlyAtCloseModeTwoAtOnce) {
   EXPECT_EQ(Le32At(twoBytes, 4) * 512u, twoBytes.size());
   ASSERT_EQ(kit_->IndexClose(six), 0);
   ASSERT_EQ(kit_->IndexClose(two), 0);
-  EXPECT_EQ(ReadBytes("SIX.NDX"), ReadBytes("TWO.NDX"));
   ExpectFileSound("SIX.NDX");
+  ExpectFileSound("TWO.NDX");
+  for (const char* name : {"SIX", "TWO"}) {
+    int h = 0;
+    ASSERT_EQ(kit_->IndexOpen(h, name, 3, 0, "", 0, 0, 0), 0);
+    ExpectContents(h, model, name);
+    kit_->IndexClose(h);
+  }
+}
+
+// ---------------------------------------------------------------- gathered keys (mode 6)
+
+TEST_F(NdxTest, GatheredKeysAreAllThereInOrderAtTheFirstMove) {
+  struct Case {
+    int keyLength, letters, count;
+    unsigned seed;
+  } cases[] = {{1, 5, 3000, 1}, {6, 3, 2500, 2}, {8, 4, 2000, 3}, {9, 4, 2000, 4}, {25, 2, 3000, 5},
+               {100, 6, 700, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength));
+    int h = Create("GAT", c.keyLength, 6);
+    NdxIndex* index = kit_->IndexOf(h);
+    ASSERT_NE(index, nullptr);
+    Model model;
+    std::mt19937 rng(c.seed);
+    for (int i = 1; i <= c.count; ++i) {
+      // Few letters at both ends of the key: long runs of equal keys, and
+      // keys that differ only after their 8th byte.
+      std::string key(size_t(c.keyLength), ' ');
+      key[0] = char('A' + rng() % unsigned(c.letters));
+      key.back() = char('a' + rng() % unsigned(c.letters));
+      ASSERT_EQ(kit_->IndexAddKey(h, key, i), 0);
+      model.Add(key, i);
+    }
+    EXPECT_EQ(index->gatheredCount(), size_t(c.count));
+    EXPECT_EQ(ReadBytes("GAT.NDX").size(), 1024u);
+    ExpectContents(h, model, "first walk");
+    EXPECT_EQ(index->gatheredCount(), 0u);
+    ExpectSound(h, "loaded");
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+    ExpectFileSound("GAT.NDX");
+    ASSERT_EQ(kit_->IndexOpen(h, "GAT", 3, 0, "", 0, 0, 0), 0);
+    ExpectContents(h, model, "reopened");
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+  }
+}
+
+// The same operations on a mode-2 index (one key at a time) and on a mode-6
+// index (keys gathered, loaded or merged when a move, a deletion or a check
+// needs the tree) give the same statuses, keys and record numbers.
+TEST_F(NdxTest, GatheringIndexAnswersAsTheOneByOneIndexDoes) {
+  struct Case {
+    int keyLength, letters, operations;
+    size_t gatherPairs;  // memory bound in pairs; 0 = the default bound
+    unsigned seed;
+  } cases[] = {{3, 3, 2000, 0, 11}, {12, 2, 2000, 0, 12}, {25, 4, 2000, 40, 13}, {1, 4, 1500, 7, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength));
+    int one = Create("ONE", c.keyLength, 2);
+    int gat = Create("GAT", c.keyLength, 6);
+    if (c.gatherPairs)
+      kit_->IndexOf(gat)->SetGatherLimit(c.gatherPairs * (size_t(c.keyLength) + 20));
+    Model model;
+    std::mt19937 rng(c.seed);
+    int nextRecord = 1;
+    auto randomKey = [&](size_t length) {
+      std::string k(length, ' ');
+      for (size_t i = 0; i < std::min<size_t>(length, 2); ++i) k[i] = char('A' + rng() % unsigned(c.letters));
+      return k;
+    };
+    for (int op = 0; op < c.operations; ++op) {
+      const int kind = int(rng() % 100);
+      SCOPED_TRACE("operation " + std::to_string(op) + " kind " + std::to_string(kind));
+      if (kind < 60) {
+        // Bursts of adds, so that many pairs are gathered at a time.
+        const int burst = kind < 10 ? 1 + int(rng() % 60) : 1;
+        for (int b = 0; b < burst; ++b) {
+          const std::string k = randomKey(size_t(c.keyLength));
+          ASSERT_EQ(kit_->IndexAddKey(one, k, nextRecord), 0);
+          ASSERT_EQ(kit_->IndexAddKey(gat, k, nextRecord), 0);
+          model.Add(k, nextRecord++);
+        }
+      } else if (kind < 68) {
+        std::pair<std::string, int> victim{randomKey(size_t(c.keyLength)), nextRecord + 5};
+        if (!model.pairs().empty() && kind < 66) victim = model.pairs()[rng() % model.pairs().size()];
+        const int st = kit_->IndexDeleteKey(one, victim.first, victim.second);
+        ASSERT_EQ(kit_->IndexDeleteKey(gat, victim.first, victim.second), st);
+        if (st == 0) model.Delete(victim.first, victim.second);
+      } else if (kind < 70) {
+        ExpectSound(gat, "check");
+        if (HasFailure()) return;
+      } else {
+        static const int modes[] = {-2, -1, 0, 1, 2};
+        const int mode = modes[rng() % 5];
+        std::string k1 = mode == 0 ? randomKey(rng() % 3) : "in";
+        std::string k2 = k1;
+        int r1 = -1, r2 = -1;
+        const int st = kit_->IndexMove(one, k1, r1, mode);
+        ASSERT_EQ(kit_->IndexMove(gat, k2, r2, mode), st) << "mode " << mode;
+        ASSERT_EQ(k2, k1) << "mode " << mode;
+        ASSERT_EQ(r2, r1) << "mode " << mode;
+      }
+    }
+    ExpectContents(gat, model, "end");
+    ExpectSound(gat, "end");
+    ASSERT_EQ(kit_->IndexClose(one), 0);
+    ASSERT_EQ(kit_->IndexClose(gat), 0);
+    ExpectFileSound("GAT.NDX");
+  }
+}
+
+TEST_F(NdxTest, AddsInterleavedWithSeeksMergeIntoTheLoadedTree) {
+  int h = Create("MIX", 5, 6);
+  NdxIndex* index = kit_->IndexOf(h);
+  Model model;
+  int record = 1;
+  auto add = [&](const std::string& k) {
+    ASSERT_EQ(kit_->IndexAddKey(h, k, record), 0);
+    model.Add(k, record++);
+  };
+  for (int i = 0; i < 500; ++i) add("K" + std::to_string(1000 + (i * 7) % 500).substr(1) + " ");
+  std::string key = "K25";
+  int found = 0;
+  ASSERT_EQ(kit_->IndexMove(h, key, found, 0), 0);  // loads the empty tree
+  EXPECT_EQ(key, "K250 ");
+  EXPECT_EQ(found, model.pairs()[model.Seek("K25")].second);
+  // More keys into the loaded tree, equal ones among them, seeks between.
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 120; ++i) add("K" + std::to_string(1000 + (i * 13 + round) % 400).substr(1, 2) + "5 ");
+    add("K999 ");
+    EXPECT_EQ(index->gatheredCount(), 121u);
+    key = "K2";
+    ASSERT_EQ(kit_->IndexMove(h, key, found, 0), 0);
+    const size_t at = model.Seek("K2");
+    EXPECT_EQ(key, model.pairs()[at].first);
+    EXPECT_EQ(found, model.pairs()[at].second);
+    ASSERT_EQ(kit_->IndexMove(h, key, found, -1), 0);
+    EXPECT_EQ(found, model.pairs()[at - 1].second);
+    ExpectSound(h, "round " + std::to_string(round));
+  }
+  // The position after adds is the pair added last, the last of its run.
+  add("K0005");
+  add("K0005");
+  ASSERT_EQ(kit_->IndexMove(h, key, found, 1), 0);
+  EXPECT_EQ(key, model.pairs()[model.Seek("K0006")].first);
+  ASSERT_EQ(kit_->IndexMove(h, key, found, -1), 0);
+  EXPECT_EQ(found, record - 1);
+  ExpectContents(h, model, "end");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ExpectFileSound("MIX.NDX");
+}
+
+TEST_F(NdxTest, GatheredSetGoesIntoTheTreeAtItsMemoryBound) {
+  // Bound of 50 pairs: the 51st add puts the gathered pairs into the tree.
+  const int K = 10;
+  int h = Create("BOUND", K, 6);
+  NdxIndex* index = kit_->IndexOf(h);
+  index->SetGatherLimit(50 * (K + 20));
+  Model model;
+  std::mt19937 rng(5);
+  std::vector<size_t> gathered;
+  uint32_t pagesAfterFirstLoad = 0;
+  for (int i = 1; i <= 400; ++i) {
+    std::string k(K, ' ');
+    k[0] = char('A' + rng() % 20);
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    model.Add(k, i);
+    gathered.push_back(index->gatheredCount());
+    if (i == 51) pagesAfterFirstLoad = index->pageCount();
+  }
+  EXPECT_EQ(gathered[49], 50u);
+  EXPECT_EQ(gathered[50], 0u);   // loaded into the empty tree
+  EXPECT_EQ(gathered[100], 50u);
+  EXPECT_EQ(gathered[101], 0u);  // merged into the tree
+  EXPECT_EQ(gathered[399], 400u - 7 * 51);
+  // 51 pairs, 25 a page: leaves of 25, 13 and 13 under a root, 5 pages
+  // with the header.
+  EXPECT_EQ(pagesAfterFirstLoad, 5u);
+  ExpectContents(h, model, "walk");
+  ExpectSound(h, "walk");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ExpectFileSound("BOUND.NDX");
+}
+
+TEST_F(NdxTest, EqualKeysAcrossTheMemoryBoundKeepArrivalOrder) {
+  // Runs of "SAME" keys that every flush cuts; other keys before and after.
+  const int K = 6;
+  int h = Create("EQ", K, 6);
+  kit_->IndexOf(h)->SetGatherLimit(33 * (K + 20));
+  Model model;
+  const std::string same = "SAME  ";
+  for (int i = 1; i <= 1000; ++i) {
+    std::string k = i % 4 == 0 ? (i % 8 == 0 ? "ZZZ   " : "AAA   ") : same;
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    model.Add(k, i);
+  }
+  std::string key = "SAME";
+  int record = 0;
+  ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
+  std::vector<int> run{record};
+  while (kit_->IndexMove(h, key, record, 1) == 0 && key == same) run.push_back(record);
+  std::vector<int> want;
+  for (int i = 1; i <= 1000; ++i)
+    if (i % 4 != 0) want.push_back(i);
+  EXPECT_EQ(run, want);
+  ExpectContents(h, model, "walk");
+  ExpectSound(h, "walk");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ExpectFileSound("EQ.NDX");
+}
+
+TEST_F(NdxTest, GatheringKeepsTheStatusesOfAnAddAndModeTwoAddsOneByOne) {
+  int six = Create("SIX", 4, 6);
+  NdxIndex* index = kit_->IndexOf(six);
+  ASSERT_EQ(kit_->IndexAddKey(six, "ABCD", 1), 0);
+  EXPECT_EQ(kit_->IndexAddKey(six, "ABC", 2), 125);
+  EXPECT_EQ(kit_->IndexAddKey(six, "ABCDE", 2), 125);
+  EXPECT_EQ(kit_->IndexAddKey(six, "ABCD", 0), 100);
+  EXPECT_EQ(index->gatheredCount(), 1u);
+  EXPECT_EQ(kit_->IndexDeleteKey(six, "ABCD", 2), 124);
+  EXPECT_EQ(index->gatheredCount(), 0u);
+  ASSERT_EQ(kit_->IndexDeleteKey(six, "ABCD", 1), 0);
+  std::string key;
+  int record = 0;
+  EXPECT_EQ(kit_->IndexMove(six, key, record, -2), 123);
+  // IndexFlush puts the gathered pairs into the tree and writes it out.
+  for (int i = 1; i <= 100; ++i) ASSERT_EQ(kit_->IndexAddKey(six, std::to_string(1000 + i % 10), i), 0);
+  ASSERT_EQ(kit_->IndexFlush(six), 0);
+  EXPECT_EQ(index->gatheredCount(), 0u);
+  EXPECT_GT(ReadBytes("SIX.NDX").size(), 1024u);
+  ExpectFileSound("SIX.NDX");
+  kit_->IndexClose(six);
+
+  // Mode 2 puts every key into the tree (and the file) at once.
+  int two = Create("TWO", 4, 2);
+  ASSERT_EQ(kit_->IndexAddKey(two, "ABCD", 1), 0);
+  EXPECT_EQ(kit_->IndexOf(two)->gatheredCount(), 0u);
+  EXPECT_EQ(kit_->IndexOf(two)->root(), 1u);
+  EXPECT_EQ(ReadBytes("TWO.NDX")[512], 1);  // the root leaf holds one pair
+  kit_->IndexClose(two);
+
+  // A unique index refuses an equal key at the add, in mode 6 too.
+  int uni = 0;
+  ASSERT_EQ(kit_->IndexOpen(uni, "UNI", 3, 1, "T", 2, 0, 6), 0);
+  ASSERT_EQ(kit_->IndexAddKey(uni, "AB", 1), 0);
+  EXPECT_EQ(kit_->IndexAddKey(uni, "AB", 2), 120);
+  kit_->IndexClose(uni);
+}
+
+// The bulk-loaded layout, read back from the bytes: 227 keys of 25
+// characters (14 a page) make 15 full leaves and two that share 17 pairs,
+// two branches over 9 and 8 leaves, and a root over the two branches.
+TEST_F(NdxTest, BulkLoadedFileLaidOutAsTheNodeTableSays) {
+  const int K = 25, R = 36, C = 14, total = 227;
+  int h = Create("BULK", K, 6);
+  auto keyOf = [](int n) {
+    std::string k = "KEY" + std::to_string(1000 + n);
+    k.resize(25, ' ');
+    return k;
+  };
+  std::vector<int> order(total);
+  for (int i = 0; i < total; ++i) order[size_t(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  for (int n : order) ASSERT_EQ(kit_->IndexAddKey(h, keyOf(n), n + 1), 0);
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  std::vector<uint8_t> b = ReadBytes("BULK.NDX");
+  ASSERT_EQ(b.size(), 21u * 512);
+  EXPECT_EQ(Le32At(b, 0), 20u);  // root
+  EXPECT_EQ(Le32At(b, 4), 21u);  // pages
+  auto keyAt = [&](size_t at) { return std::string(b.begin() + long(at), b.begin() + long(at) + K); };
+  // Leaves: pages 1 to 17, in key order.
+  const int sizes[17] = {C, C, C, C, C, C, C, C, C, C, C, C, C, C, C, 9, 8};
+  std::vector<int> lastOfLeaf;
+  int next = 0;
+  for (int page = 1; page <= 17; ++page) {
+    const size_t p = size_t(page) * 512;
+    ASSERT_EQ(Le32At(b, p), uint32_t(sizes[page - 1])) << "leaf " << page;
+    for (int i = 0; i < sizes[page - 1]; ++i, ++next) {
+      const size_t e = p + 4 + size_t(i * R);
+      EXPECT_EQ(Le32At(b, e), 0u);
+      EXPECT_EQ(Le32At(b, e + 4), uint32_t(next + 1));
+      EXPECT_EQ(keyAt(e + 8), keyOf(next));
+    }
+    lastOfLeaf.push_back(next - 1);
+  }
+  // Branches: (child, 0, largest key of the child) per key, then the last child.
+  struct Branch {
+    int page, firstChild, keys;
+  } branches[] = {{18, 1, 8}, {19, 10, 7}};
+  for (const Branch& br : branches) {
+    const size_t p = size_t(br.page) * 512;
+    ASSERT_EQ(Le32At(b, p), uint32_t(br.keys)) << "branch " << br.page;
+    for (int i = 0; i < br.keys; ++i) {
+      const size_t e = p + 4 + size_t(i * R);
+      EXPECT_EQ(Le32At(b, e), uint32_t(br.firstChild + i));
+      EXPECT_EQ(Le32At(b, e + 4), 0u);
+      EXPECT_EQ(keyAt(e + 8), keyOf(lastOfLeaf[size_t(br.firstChild + i - 1)]));
+    }
+    EXPECT_EQ(Le32At(b, p + 4 + size_t(br.keys * R)), uint32_t(br.firstChild + br.keys));
+  }
+  const size_t root = 20 * 512;
+  EXPECT_EQ(Le32At(b, root), 1u);
+  EXPECT_EQ(Le32At(b, root + 4), 18u);
+  EXPECT_EQ(Le32At(b, root + 8), 0u);
+  EXPECT_EQ(keyAt(root + 12), keyOf(lastOfLeaf[8]));  // the largest key under page 18
+  EXPECT_EQ(Le32At(b, root + 4 + R), 19u);
+  ExpectFileSound("BULK.NDX");
 }
 
 // An index laid out by hand from the header table: a branch root (page 3)

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -76,6 +77,39 @@ TEST_F(PeerReaderTest, IndexWithLongDuplicateRunsReadsInTheSameOrder) {
       Host("PEER.NDX") + "'");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 500);
   EXPECT_EQ(count, 2600);
+  const std::string want = expected.str();
+  size_t same = 0;
+  while (same < want.size() && same < r.out.size() && want[same] == r.out[same]) ++same;
+  EXPECT_EQ(r.out.size(), want.size());
+  EXPECT_EQ(same, want.size()) << "first difference near: " << r.out.substr(same > 40 ? same - 40 : 0, 80);
+}
+
+// Built in mode 6 and closed without a move, the keys go into the file by
+// the bulk load; the expected order is worked out here, not read back.
+TEST_F(PeerReaderTest, BulkBuiltIndexReadsInKeyThenArrivalOrder) {
+  SKIP_WITHOUT_PEER();
+  int h = 0;
+  ASSERT_EQ(kit_->IndexOpen(h, "BULK", 3, 0, "TITLE", 8, 0, 6), 0);
+  std::mt19937 rng(23);
+  std::vector<std::pair<std::string, int>> pairs;
+  for (int record = 1; record <= 5000; ++record) {
+    // Mostly a handful of keys, so that runs of equal keys fill many pages.
+    std::string k = rng() % 10 < 8 ? "RUN" + std::to_string(rng() % 4) : "K" + std::to_string(rng() % 3000);
+    k.resize(8, ' ');
+    ASSERT_EQ(kit_->IndexAddKey(h, k, record), 0);
+    pairs.push_back({k, record});
+  }
+  EXPECT_EQ(kit_->IndexOf(h)->gatheredCount(), 5000u);
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ExpectFileSound("BULK.NDX");
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::ostringstream expected;
+  for (const auto& [key, record] : pairs) expected << key << " " << record << "\n";
+  RunResult r = RunCommand(
+      "perl -MXBase::Index -e '$i = XBase::Index->new(shift) or die XBase::Index->errstr; $i->prepare_select; "
+      "while (my @d = $i->fetch) { print \"@d\\n\" } die $i->errstr if $i->errstr' '" +
+      Host("BULK.NDX") + "'");
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 500);
   const std::string want = expected.str();
   size_t same = 0;
   while (same < want.size() && same < r.out.size() && want[same] == r.out[same]) ++same;
