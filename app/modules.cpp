@@ -3,6 +3,7 @@
 #include "calc/calc.h"
 #include "entry/entry.h"
 #include "files/files.h"
+#include "index/index.h"
 #include "macro/macros.h"
 #include "settings/settings.h"
 
@@ -14,6 +15,7 @@ void InstallModules(Modules& modules) {
   InstallEntryModules(modules);
   InstallMacroModules(modules);
   InstallFileModules(modules);
+  InstallIndexModules(modules);
 }
 
 }  // namespace zeb

@@ -1,0 +1,118 @@
+// The line indexes, the sort chain and the maintenance commands.
+//
+// Every indexed line of a catalog (line code 3 or 5, width above 0) has an
+// index file of its own: the keys are the first KeyLength characters of the
+// line's stored text, the record numbers are entry numbers. The files are
+// named after the catalog: its stem with drive and directory, the bare file
+// name padded with "X" to 8 characters whose last two are the line number
+// ("01" to "21"), extension ".NDX" (the kit adds it).
+//
+// The sort links all entries into a chain through their next and previous
+// fields, ends and on/off flag in record 26 of the format file; each level
+// is one pass that builds the line's index (in chain order from the pass
+// before) and relinks the entries in index order.
+//
+// The dBase kit is one per run (SharedKit); the shell's indexes live in
+// IndexState, the sort module keeps its own table of handles.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dbase/dbase_kit.h"
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+class Program;
+struct Modules;
+
+// The run-long dBase kit, made on first use with the program's files and
+// the platform's date.
+DbaseKit& SharedKit(Program& prog);
+
+// What the index error handling leaves to the report and search screens;
+// each hook is optional.
+struct IndexErrorHooks {
+  std::function<void(Program&)> presentQuickView;  // shows the Quick View list
+  std::function<void(Program&)> showTotals;        // running totals on the screen
+  std::function<void(Program&)> endOutput;         // ends printer, ASCII and dBase output
+  // The continue prompt that ends an indexed search (activity 7).
+  std::function<void(Program&)> searchContinuePrompt;
+};
+
+// The shell's indexes: one per line 1..21 (index 0 unused).
+struct IndexState {
+  std::array<std::string, kLineCount + 1> IndexName;
+  std::array<int, kLineCount + 1> IndexHandle{};
+  std::array<int, kLineCount + 1> KeyLength{};
+  // Set by the listing and the searches: the line whose index they walk
+  // (the listing's line for activity 4, the indexed search's line for 6
+  // and 7) and whether the alphabetical starting point has positioned it.
+  int walkLine = 0;
+  bool startingPointSet = false;
+  IndexErrorHooks hooks;
+};
+
+// --- Names and keys ---------------------------------------------------------
+
+// The key length of a line of width W: W up to 25; above, half of W rounded
+// to the nearest whole number (a half to the even one), at least 25.
+int KeyLengthFor(int width);
+// The bare file name of a catalog stem: what follows its last ":" or "\".
+std::string BareName(std::string_view stem);
+// True when the bare name holds one of the digits 1 to 9 ("0" is allowed).
+bool NameHasDigit(std::string_view stem);
+// The index file name (without extension) of a line of a catalog stem.
+std::string IndexFileName(std::string_view stem, int line);
+// The stem of CatalogName (stem + ".DAT"): the name without its last four
+// characters.
+std::string StemOfCatalogName(std::string_view catalogName);
+// The key of a line of the entry in the record buffer.
+std::string LineKey(const CatalogStore& store, int line, int keyLength);
+// Whether a line has an index: indexed code and a width above 0.
+bool IsIndexLine(Program& prog, int line);
+
+// --- The shell's indexes ------------------------------------------------------
+
+// Closes the indexes, refuses a catalog whose bare name holds a digit (the
+// message, then the catalog selection), names and opens the indexes.
+void SetUpIndexNames(Program& prog);
+// IndexClose on every handle; failures are ignored.
+void CloseIndexes(Program& prog);
+// Opens the index of every indexed line, creating a missing file empty; the
+// first failure shows the open failure display and ends the opening.
+void OpenIndexes(Program& prog);
+// Keeps the indexes true after an entry was saved: its old keys go (an
+// edited entry), its new keys come in.
+void UpdateIndexes(Program& prog, double entry, bool newEntry);
+// Utilities item 4: rebuilds every index from the entries.
+void MakeNewIndexes(Program& prog);
+
+// The message window after a failed IndexMove, IndexAddKey or
+// IndexDeleteKey with status s, then a restart of the shell at stage C.
+[[noreturn]] void IndexErrorHandling(Program& prog, int status);
+// The open failure display for an IndexOpen status.
+void ShowOpenFailure(Program& prog, int status);
+
+// --- Sort and maintenance ------------------------------------------------------
+
+// The SORT module (Utilities item 5): the sort menu, sorting, clearing the
+// sort and erasing an index. The shell restarts at stage D afterwards.
+void SortModule(Program& prog, int textColour, int backgroundColour, int& result);
+// The CO module (Utilities item 7): removes the deleted entries.
+void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+                             const std::string& catalogName);
+// Utilities item 6: blank records after the last entry.
+void ReserveSpace(Program& prog);
+
+// Utilities item 5's text: "Sort [ ON  ]" or "Sort [ OFF ]".
+void RebuildSortText(Program& prog);
+
+// Sets openIndexes, closeIndexes, updateIndexes and Utilities items 4 to 7.
+void InstallIndexModules(Modules& modules);
+
+}  // namespace zeb

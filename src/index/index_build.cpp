@@ -1,0 +1,357 @@
+// Index names, opening and closing, the upkeep on save, Make new indexes
+// and the index error handling.
+#include <algorithm>
+
+#include "entry/entry.h"
+#include "index/index.h"
+#include "index/index_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/program.h"
+#include "shell/windows.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+struct KitHolder {
+  std::unique_ptr<DbaseKit> kit;
+};
+
+constexpr int kFormatDbase3 = 3;
+constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to 65
+
+// The catalog name holds a digit: say so and go to the catalog selection.
+[[noreturn]] void RefuseCatalog(Program& prog) {
+  Platform& p = prog.platform;
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 10, 10, "You are using catalog name: " + prog.state.CatalogName, 7);
+  PrintAt(p, 11, 10, "Numbers may not be used in catalog names.", 7);
+  p.screen().SetCursor(-1, 12, 10);
+  WaitAnyKey(p, 7);
+  prog.windows.CloseWindow(p);
+  auto select = prog.modules.menuActions.find({3, 15});
+  if (select != prog.modules.menuActions.end() && select->second) select->second(prog);
+  // The selection restarts the shell; without one the shell starts over.
+  throw RestartShell{kStageB};
+}
+
+void ClearAndDrawForm(Program& prog) {
+  if (prog.modules.clearForm) prog.modules.clearForm(prog);
+  DrawForm(prog);
+}
+
+}  // namespace
+
+DbaseKit& SharedKit(Program& prog) {
+  KitHolder& h = prog.State<KitHolder>();
+  if (!h.kit) {
+    Platform& p = prog.platform;
+    h.kit = std::make_unique<DbaseKit>(prog.files(), [&p] {
+      const CalendarDate d = p.Today();
+      return DbfDate{d.year, d.month, d.day};
+    });
+  }
+  return *h.kit;
+}
+
+int KeyLengthFor(int width) {
+  if (width <= 25) return width;
+  int half = width / 2;
+  if (width % 2 == 1 && half % 2 == 1) ++half;  // x.5 goes to the even number
+  return std::max(half, 25);
+}
+
+std::string BareName(std::string_view stem) {
+  const size_t cut = stem.find_last_of(":\\");
+  return std::string(cut == std::string_view::npos ? stem : stem.substr(cut + 1));
+}
+
+bool NameHasDigit(std::string_view stem) {
+  const std::string bare = BareName(stem);
+  return std::any_of(bare.begin(), bare.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
+std::string IndexFileName(std::string_view stem, int line) {
+  const std::string bare = BareName(stem);
+  std::string padded(stem);
+  if (bare.size() < 8) padded.append(8 - bare.size(), 'X');
+  const std::string digits{static_cast<char>('0' + line / 10), static_cast<char>('0' + line % 10)};
+  if (padded.size() >= 2) padded.replace(padded.size() - 2, 2, digits);
+  return padded;
+}
+
+std::string StemOfCatalogName(std::string_view catalogName) {
+  return std::string(catalogName.substr(0, catalogName.size() >= 4 ? catalogName.size() - 4 : 0));
+}
+
+std::string LineKey(const CatalogStore& store, int line, int keyLength) {
+  std::string key(store.LineView(line).substr(0, static_cast<size_t>(std::max(keyLength, 0))));
+  key.resize(static_cast<size_t>(std::max(keyLength, 0)), ' ');
+  return key;
+}
+
+bool IsIndexLine(Program& prog, int line) {
+  return prog.format.IsIndexedLine(line) && prog.store.LineWidth(line) > 0;
+}
+
+std::string FormatStatus(int status) { return BasicStr(status) + " "; }
+
+// --- Opening and closing ------------------------------------------------------
+
+void CloseIndexes(Program& prog) {
+  IndexState& ix = prog.State<IndexState>();
+  DbaseKit& kit = SharedKit(prog);
+  for (int i = 1; i <= kLineCount; ++i) {
+    if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
+    ix.IndexHandle[i] = 0;
+  }
+}
+
+void OpenIndexes(Program& prog) {
+  IndexState& ix = prog.State<IndexState>();
+  DbaseKit& kit = SharedKit(prog);
+  for (int i = 1; i <= kLineCount; ++i) {
+    ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
+    if (!IsIndexLine(prog, i)) continue;
+    const std::string& name = ix.IndexName[i];
+    if (name.empty()) continue;  // names not set up yet
+    const std::string& title = prog.format.LineTitle[static_cast<size_t>(i)];
+    if (!prog.files().Exists(name + ".NDX")) {
+      int h = 0;
+      (void)kit.IndexOpen(h, name, kFormatDbase3, 0, title, ix.KeyLength[i], 0, 2);
+      (void)kit.IndexClose(h);
+    }
+    if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
+    const int status = kit.IndexOpen(ix.IndexHandle[i], name, kFormatDbase3, 0, title, ix.KeyLength[i], 0, 0);
+    if (status != kKitOk) {
+      ix.IndexHandle[i] = 0;
+      ShowOpenFailure(prog, status);
+      return;
+    }
+  }
+}
+
+void SetUpIndexNames(Program& prog) {
+  CloseIndexes(prog);
+  const std::string stem = StemOfCatalogName(prog.state.CatalogName);
+  if (NameHasDigit(stem)) RefuseCatalog(prog);
+  IndexState& ix = prog.State<IndexState>();
+  for (int i = 1; i <= kLineCount; ++i) ix.IndexName[i] = IndexFileName(stem, i);
+  OpenIndexes(prog);
+}
+
+void ShowOpenFailure(Program& prog, int status) {
+  Platform& p = prog.platform;
+  if (status == kKitFileNotFound) {
+    PrintAt(p, 24, 1, " NO INDEX... ", prog.TextAttr());
+    return;
+  }
+  prog.windows.OpenWindow(p, kMiddleWindow);
+  PrintAt(p, 10, 10, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", 7);
+  PrintAt(p, 11, 10, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", 7);
+  PrintAt(p, 12, 10, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", 7);
+  PrintAt(p, 13, 10, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", 7);
+  const std::string text = "INDEX STATUS IS " + FormatStatus(status) + ".  ";
+  PrintAt(p, 14, 10, text, 7);
+  p.screen().SetCursor(-1, 14, 10 + static_cast<int>(text.size()));
+  WaitAnyKey(p, 7);
+  prog.windows.CloseWindow(p);
+  ClearAndDrawForm(prog);
+}
+
+// --- Upkeep on save -------------------------------------------------------------
+
+void UpdateIndexes(Program& prog, double entry, bool newEntry) {
+  if (!prog.format.HasIndexedLines) return;
+  IndexState& ix = prog.State<IndexState>();
+  DbaseKit& kit = SharedKit(prog);
+  const ShellState& st = prog.state;
+  const int n = static_cast<int>(RoundWhole(entry));
+  prog.store.ReadEntry(n);
+
+  // A listing or an indexed search walks one index: remember the entry
+  // before its position, so that the walk goes on from there afterwards.
+  const bool walking = st.Activity == kActAlphaListing || st.Activity == kActAlphaSearch || st.Activity == kActListing;
+  const int walkLine = ix.walkLine >= 1 && ix.walkLine <= kLineCount ? ix.walkLine : 0;
+  const int walkHandle = walking && walkLine ? ix.IndexHandle[walkLine] : 0;
+  std::string walkKey;
+  int walkEntry = 0;
+  bool walkKnown = false;
+  if (walkHandle != 0) {
+    walkKnown = kit.IndexMove(walkHandle, walkKey, walkEntry, -1) == kKitOk;
+    // At the first entry there is nothing before it: the walk resumes there.
+    if (!walkKnown) walkKnown = kit.IndexMove(walkHandle, walkKey, walkEntry, -2) == kKitOk;
+  }
+
+  if (!newEntry) {
+    const LineTexts& loaded = prog.State<LineTexts>();
+    for (int i = 1; i <= kLineCount; ++i) {
+      if (!IsIndexLine(prog, i)) continue;
+      ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
+      if (!ix.startingPointSet) {
+        std::string k;
+        int r = 0;
+        const int status = kit.IndexMove(ix.IndexHandle[i], k, r, -2);
+        // An empty index has no first entry; the deletion below still runs.
+        if (status != kKitOk && status != kKitMovedPastEnd) IndexErrorHandling(prog, status);
+      }
+      const std::string& text = loaded.text[static_cast<size_t>(i)];
+      std::string old = text.substr(0, static_cast<size_t>(ix.KeyLength[i]));
+      old.resize(static_cast<size_t>(ix.KeyLength[i]), ' ');
+      const int status = kit.IndexDeleteKey(ix.IndexHandle[i], old, n);
+      // An old key that never went in (an interrupted rebuild, a blank line)
+      // is no error.
+      if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) IndexErrorHandling(prog, status);
+    }
+  }
+
+  for (int i = 1; i <= kLineCount; ++i) {
+    if (!IsIndexLine(prog, i)) continue;
+    ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
+    const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(prog.store, i, ix.KeyLength[i]), n);
+    if (status != kKitOk) IndexErrorHandling(prog, status);
+  }
+
+  if (walkHandle != 0 && walkKnown) {
+    std::string k;
+    int r = 0;
+    (void)kit.IndexMove(walkHandle, k, r, -2);
+    k = walkKey;
+    int status = kit.IndexMove(walkHandle, k, r, 0);
+    // On until the remembered entry; a failed move (the end of the index)
+    // or Esc stops the walk where it stands.
+    while (status == kKitOk && r != walkEntry) {
+      status = kit.IndexMove(walkHandle, k, r, 1);
+      if (IsChar(ReadKey(prog), 27)) break;
+    }
+  }
+}
+
+// --- Make new indexes -----------------------------------------------------------
+
+namespace {
+
+// Waits for the answer to "OK to start (Y/N)? ": true for Y or a left click
+// on its "Y" (row 9, column 33).
+bool ConfirmStart(Program& prog) {
+  Platform& p = prog.platform;
+  MouseShow(p);
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) return false;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) return x / 8 + 1 == 33 && y / 8 + 1 == 9;
+    p.IdleWait();
+  }
+}
+
+[[noreturn]] void IndexingStopped(Program& prog) {
+  Platform& p = prog.platform;
+  const int warn = Program::Attr(14, 4);
+  PrintAt(p, 9, 20, " WARNING - Indexing has been stopped.  The  ", warn);
+  PrintAt(p, 10, 20, " indexes are not complete.  Push any key... ", warn);
+  WaitKey(prog);
+  throw RestartShell{kStageC};
+}
+
+}  // namespace
+
+void MakeNewIndexes(Program& prog) {
+  Platform& p = prog.platform;
+  IndexState& ix = prog.State<IndexState>();
+  DbaseKit& kit = SharedKit(prog);
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 7, 29, "[ MAKE NEW INDEXES ]", prog.ReverseAttr());
+  PrintAt(p, 9, 20, "OK to start (Y/N)? ", 7);
+  p.screen().SetCursor(-1, 9, 39);
+  if (!ConfirmStart(prog)) {
+    CloseIndexes(prog);
+    OpenIndexes(prog);
+    prog.windows.CloseWindow(p);
+    return;
+  }
+
+  CatalogStore& store = prog.store;
+  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
+  for (int i = 1; i <= kLineCount; ++i) {
+    if (!IsIndexLine(prog, i)) continue;
+    const std::string& title = prog.format.LineTitle[static_cast<size_t>(i)];
+    PrintAt(p, 10, 20, "Indexing " + title + std::string(10, ' '), 7);
+    ix.KeyLength[i] = KeyLengthFor(store.LineWidth(i));
+    (void)kit.IndexClose(ix.IndexHandle[i]);
+    // Mode 6 builds the same new empty file as mode 2, gathering the keys
+    // and writing the pages once instead of after every key.
+    const int opened = kit.IndexOpen(ix.IndexHandle[i], ix.IndexName[i], kFormatDbase3, 0, title, ix.KeyLength[i],
+                                     0, 6);
+    if (opened != kKitOk) {
+      ix.IndexHandle[i] = 0;
+      ShowOpenFailure(prog, opened);
+    }
+    for (int n = 1; n <= count; ++n) {
+      store.ReadEntry(n);
+      const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(store, i, ix.KeyLength[i]), n);
+      if (status != kKitOk) IndexErrorHandling(prog, status);
+      p.screen().SetCursorVisible(false);
+      PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", n), 7);
+      // Any key is taken, so that a key typed before Esc does not hide it.
+      if (IsChar(ReadKey(prog), 27)) IndexingStopped(prog);
+    }
+  }
+  CloseIndexes(prog);
+  OpenIndexes(prog);
+  prog.windows.CloseWindow(p);
+}
+
+// --- Index errors -----------------------------------------------------------------
+
+void IndexErrorHandling(Program& prog, int s) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  const IndexErrorHooks& hooks = prog.State<IndexState>().hooks;
+  constexpr int kQuickView = 6;
+  const bool indexEnd = s == kKitEndOfSeek || s == kKitMovedPastEnd;
+  if (st.Destination == kQuickView && indexEnd) {
+    if (hooks.presentQuickView) hooks.presentQuickView(prog);
+    throw RestartShell{kStageC};
+  }
+  prog.windows.OpenWindow(p, kIndexErrorWindow);
+  if (s == kKitWrongKeyLength) {
+    PrintAt(p, 10, 17, "No indexes.  Reindex to create an index.", 7);
+  } else if (indexEnd) {
+    PrintAt(p, 10, 17, "End of index. ", 7);
+  } else if (s == kKitHandleNotOpen) {
+    PrintAt(p, 10, 17, "Can't find the required index.", 7);
+    PrintAt(p, 11, 17, "Try reindexing.", 7);
+  } else {
+    PrintAt(p, 10, 17, "OLD SEARCH CRITERIA IN EFFECT -", 7);
+    PrintAt(p, 11, 17, "RESETTING (" + FormatStatus(s) + ")", 7);
+  }
+  if (s != kKitHandleNotOpen && hooks.showTotals) hooks.showTotals(prog);
+  if (st.Activity == kActListing && hooks.searchContinuePrompt) {
+    hooks.searchContinuePrompt(prog);
+    throw RestartShell{kStageC};
+  }
+  PrintAt(p, 12, 17, "Push any key... ", 7);
+  p.screen().SetCursor(-1, 12, 33);
+  if (st.Activity >= kActAlphaListing && s >= kKitEndOfSeek) {
+    if (st.Destination == kQuickView) {
+      if (hooks.presentQuickView) hooks.presentQuickView(prog);
+      throw RestartShell{kStageC};
+    }
+    if (hooks.endOutput) hooks.endOutput(prog);
+  }
+  WaitKey(prog);
+  prog.State<RunningTotals>() = RunningTotals{};
+  prog.windows.CloseWindow(p);
+  ClearAndDrawForm(prog);
+  st.Activity = kActMainScreen;
+  throw RestartShell{kStageC};
+}
+
+}  // namespace zeb

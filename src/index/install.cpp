@@ -1,0 +1,28 @@
+// Wires the index, sort and maintenance commands into the shell.
+#include "index/index.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+void RebuildSortText(Program& prog) {
+  prog.state.menuTexts[5][3] = prog.format.SortFlag == 1 ? "Sort [ ON  ]" : "Sort [ OFF ]";
+}
+
+void InstallIndexModules(Modules& modules) {
+  modules.openIndexes = [](Program& prog) { SetUpIndexNames(prog); };
+  modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
+  modules.updateIndexes = [](Program& prog, double entry, bool newEntry) { UpdateIndexes(prog, entry, newEntry); };
+  modules.menuActions[{3, 4}] = [](Program& prog) { MakeNewIndexes(prog); };
+  modules.menuActions[{3, 5}] = [](Program& prog) {
+    int result = 0;
+    SortModule(prog, prog.state.colours.text, prog.state.colours.background, result);
+    throw RestartShell{kStageD};
+  };
+  modules.menuActions[{3, 6}] = [](Program& prog) { ReserveSpace(prog); };
+  modules.menuActions[{3, 7}] = [](Program& prog) {
+    EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+    throw RestartShell{kStageC};
+  };
+}
+
+}  // namespace zeb

@@ -1,0 +1,166 @@
+// Eliminating deleted entries (the CO module) and reserving space.
+#include <algorithm>
+
+#include "index/index.h"
+#include "index/index_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "shell/windows.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+// Waits for the answer at row 8: true for Y or a left click on its "Y"
+// (column 35); a click on the "N" (column 37), the right button or any
+// other key is no; other left clicks are ignored.
+bool ConfirmElimination(Program& prog) {
+  Platform& p = prog.platform;
+  MouseShow(p);
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) return false;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0 && y / 8 + 1 == 8) {
+      if (x / 8 + 1 == 35) return true;
+      if (x / 8 + 1 == 37) return false;
+    }
+    p.IdleWait();
+  }
+}
+
+void WaitKeyOrButton(Program& prog) {
+  Platform& p = prog.platform;
+  for (;;) {
+    if (!ReadKey(prog).empty()) return;
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) return;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) return;
+    p.IdleWait();
+  }
+}
+
+}  // namespace
+
+void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+                             const std::string& catalogName) {
+  Platform& p = prog.platform;
+  CatalogStore& store = prog.store;
+  const std::string name = catalogName.substr(0, catalogName.find('.'));
+  store.CloseEntryFile();
+  store.OpenEntryFile(prog.files(), name);
+  // The layout comes from the header; the one the shell passed must agree.
+  if (store.RecordLength() != recordLength || store.LineWidths() != widths) {
+    throw RuntimeFailure(kErrBadRecordLength, "the entry file's layout changed");
+  }
+  const int attr = prog.TextAttr();
+  TextScreen& s = p.screen();
+  ClearRect(p, Rect{1, 1, kScreenRows, kScreenColumns}, attr, s.activePage());
+  const double count = std::max(0.0, RoundWhole(store.EntryCount()));
+
+  PrintAt(p, 1, 1, std::string(20, '\xB1') + " ELIMINATED DELETED ENTRIES " + std::string(20, '\xB1'), attr);
+  PrintAt(p, 5, 10, "This function will permanently erase deleted", attr);
+  PrintAt(p, 6, 10, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
+  PrintAt(p, 8, 10, "Do you want to continue (Y/N)? ", attr);
+  s.SetCursor(-1, 8, 41);
+  if (!ConfirmElimination(prog)) return;
+  PrintAt(p, 8, 41, "YES ", attr);
+  PrintAt(p, 12, 10, "Checking entry: ", attr);
+
+  double deleted = 0;
+  double target = 1;  // a record number: entry target - 1
+  const double sortFlagBefore = prog.format.SortFlag;
+  store.File().SetWriteBatching(true);
+  for (double e = 1; e <= count; ++e) {
+    PrintAt(p, 12, 27, BasicStr(e) + " ", attr);
+    store.ReadEntry(e);
+    if (store.StatusValue() == kStatusDeleted) {
+      PrintAt(p, 14, 10, "Deleted entry: " + BasicStr(e), attr);
+      deleted += 1;
+    } else {
+      target += 1;
+      store.WriteEntry(target - 1);
+    }
+  }
+  // The records freed at the end: status 0 (never filled), line 1
+  // "Blanked". Their links and memo reference are cleared too, since a
+  // new entry saved over such a record takes them over.
+  store.ClearRecord();
+  store.SetLineText(1, "Blanked");
+  for (int i = 2; i <= kLineCount; ++i) store.SetLineText(i, "");
+  store.SetStatus(kStatusEmpty);
+  for (double r = target + 1; r <= count + 1; ++r) {
+    PrintAt(p, 14, 10, "Blanking entry: " + BasicStr(r), attr);
+    store.WriteEntry(r - 1);
+  }
+  store.File().SetWriteBatching(false);
+  store.WriteCount(target - 1);
+  store.SetEntryCount(target - 1);
+  // The chain names entries by their old numbers: once any entry has moved
+  // it is no longer true, so the sort is switched off until the next sort.
+  if (deleted > 0 && sortFlagBefore == 1) {
+    CatalogFormat& f = prog.format;
+    f.ReadFormatRecord(kRecordSortState);
+    f.Record().SetValue(0, 0);
+    f.WriteFormatRecord(kRecordSortState);
+    f.SortFlag = 0;
+  }
+
+  PrintAt(p, 16, 10, FormatNumber("There were ######, entries deleted.", deleted), attr);
+  PrintAt(p, 17, 10, "If you are using indexes, reindexing is suggested.", attr);
+  PrintAt(p, 19, 20, "Push any key to continue... ", attr);
+  s.SetCursor(-1, 19, 48);
+  WaitKeyOrButton(prog);
+}
+
+void ReserveSpace(Program& prog) {
+  Platform& p = prog.platform;
+  CatalogStore& store = prog.store;
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 7, 35, " RESERVE SPACE ", prog.ReverseAttr());
+  const double count = std::max(0.0, RoundWhole(store.EntryCount()));
+  PrintAt(p, 9, 10, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), 7);
+  PrintAt(p, 10, 10, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", 7);
+  PrintAt(p, 11, 10, "WHICH TO RESERVE SPACE: ", 7);
+  // At most what the number field shows.
+  constexpr double kMostReserved = 9999999;
+  double n = 0;
+  std::string typed;
+  for (;;) {
+    p.screen().SetCursorVisible(false);
+    PrintAt(p, 11, 43, FormatNumber("####### ", n), 7);
+    p.screen().SetCursor(-1, 11, 49);
+    const std::string key = ReadKey(prog);
+    if (key.empty()) {
+      p.IdleWait();
+      continue;
+    }
+    if (IsChar(key, 27)) {
+      prog.windows.CloseWindow(p);
+      return;
+    }
+    if (IsChar(key, 13)) break;
+    typed += key;
+    n = std::min(BasicVal(typed), kMostReserved);
+  }
+  // A record of blanks, the status included, counts as never filled.
+  uint8_t* bytes = store.RecordBytes();
+  const int fieldsEnd = store.FieldOffset(kMemoField) + 4;
+  std::fill(bytes, bytes + fieldsEnd, static_cast<uint8_t>(' '));
+  store.File().SetWriteBatching(true);
+  for (double r = count + 1; r <= count + 1 + n; ++r) {
+    store.WriteEntry(r);
+    PrintAt(p, 13, 10, FormatNumber("Reserving number: ######## ", r), 7);
+  }
+  store.File().SetWriteBatching(false);
+  prog.windows.CloseWindow(p);
+}
+
+}  // namespace zeb

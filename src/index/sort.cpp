@@ -1,0 +1,625 @@
+// The SORT module: the sort menu, the sort passes that relink the entries,
+// clearing the sort and erasing an index.
+#include <algorithm>
+#include <vector>
+
+#include "index/index.h"
+#include "index/index_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+// The module's own function keys: F1 to F9 deliver 171 to 179.
+constexpr int kSortF3 = 173, kSortF6 = 176, kSortF8 = 178, kSortF9 = 179;
+constexpr int kEsc = 27, kEnter = 13;
+constexpr int kMaxLevels = 10;
+constexpr const char* kSortWork = "SORT.TMP";
+constexpr const char* kNotSet = "   NOT SET    ";
+
+// Leaves the module from wherever it is.
+struct LeaveSort {};
+
+class SortMenu {
+ public:
+  SortMenu(Program& prog, int textColour, int backgroundColour)
+      : prog_(prog), p_(prog.platform), kit_(SharedKit(prog)) {
+    attr_ = Program::Attr(textColour, backgroundColour);
+    reverse_ = Program::Attr(backgroundColour, textColour);
+  }
+  ~SortMenu() { CloseOwnIndexes(); }
+
+  void Run();
+
+ private:
+  void Start();
+  void DrawMenu();
+  void KeyLoop();
+  void AddLevel(int line);
+  void ClearLevelsShown();
+  [[noreturn]] void ClearSort();
+  void StartSorting();
+  void RunPass(int passesDone, int line);
+  std::vector<int> PassOrder(const std::vector<double>& next);
+  void Relink(int line);
+  void ProgressStep();
+  [[noreturn]] void ErrorAndLeave(const std::string& text, int status);
+  [[noreturn]] void EraseIndex();
+  void CloseOwnIndexes();
+  void BuildNames();
+  bool LineReadsKey(int line) const { return line >= 1 && line <= kLineCount && width_[line] >= 2; }
+
+  void At(int row, int column, const std::string& text, int attr = -2) {
+    PrintAt(p_, row, column, text, attr == -2 ? attr_ : attr);
+  }
+  void ClearScreen() {
+    TextScreen& s = p_.screen();
+    ClearRect(p_, Rect{1, 1, kScreenRows, kScreenColumns}, attr_, s.activePage());
+    s.SetCursor(s.activePage(), 1, 1);
+  }
+  std::string Key() { return ReadKey(prog_); }
+  static int Code(const std::string& key) { return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1; }
+
+  Program& prog_;
+  Platform& p_;
+  DbaseKit& kit_;
+  int attr_ = 7, reverse_ = 112;
+  std::string stem_;
+  std::array<int, kLineCount + 1> width_{};
+  std::array<int, kLineCount + 1> code_{};
+  std::array<std::string, kLineCount + 1> title_;
+  std::array<std::string, kLineCount + 1> names_;
+  std::array<int, kLineCount + 1> handle_{};  // the module's own index handles
+  std::array<int, kMaxLevels + 1> levels_{};
+  int levelCount_ = 0;
+  int levelsAtStart_ = 0;
+  double count_ = 0;
+  double steps_ = 0, estimate_ = 0;
+  bool blanksIncluded_ = true;
+  bool runCancelled_ = false;
+};
+
+void SortMenu::Run() {
+  try {
+    Start();
+    KeyLoop();
+  } catch (const LeaveSort&) {
+  }
+  CloseOwnIndexes();
+  // Leaving the module: a clear screen and the entry file open for the shell.
+  ClearScreen();
+  ReopenEntryFile(prog_, stem_);
+}
+
+void SortMenu::Start() {
+  Keyboard& kb = p_.keyboard();
+  for (int n = 1; n <= 9; ++n) kb.SetFunctionKey(n, 170 + n);
+  kb.SetFunctionKey(10, kEsc);
+  // The shell's indexes hold the files this module rebuilds and erases.
+  CloseIndexes(prog_);
+  stem_ = CatalogStemFromSettings(prog_);
+  CatalogFormat& f = prog_.format;
+  f.CloseFormatFile();
+  f.OpenFormatFile(prog_.files(), stem_);
+  ReopenEntryFile(prog_, stem_);
+  for (int i = 1; i <= kLineCount; ++i) {
+    f.ReadFormatRecord(i);
+    int code = f.Record().Code();
+    if (code > 3) code -= 2;
+    code_[i] = code;
+    title_[i] = code == 2 || code == 3 ? f.Record().Text() : std::string(kNotSet);
+    width_[i] = prog_.store.LineWidth(i);
+  }
+  count_ = std::max(0.0, RoundWhole(prog_.store.EntryCount()));
+  DrawMenu();
+}
+
+void SortMenu::DrawMenu() {
+  ClearScreen();
+  At(1, 1, std::string(79, '\xDB'));
+  At(1, 10, " SORT MENU - FILENAME IN USE: " + stem_ + " ");
+  At(20, 40, "Push letters in the order you");
+  At(21, 40, "want to sort information.");
+  CatalogFormat& f = prog_.format;
+  std::vector<std::string> existing;
+  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
+    f.ReadFormatRecord(r);
+    if (f.Record().Code() != 2) break;
+    existing.push_back(f.Record().Text());
+  }
+  if (!existing.empty()) {
+    At(3, 55, "DIAGRAM OF EXISTING SORT.");
+    At(4, 55, "Push F3 to clear before");
+    At(5, 55, "resorting.");
+    int row = 3, column = 30;
+    for (auto it = existing.rbegin(); it != existing.rend(); ++it, ++row, column += 3)
+      At(row, column, std::string("\xC0\xC4") + *it);
+  }
+  At(25, 1, " F3 - CLEAR SCREEN ", reverse_);
+  At(25, 22, " F6 - START ", reverse_);
+  At(25, 36, " F8 - CLEAR SORT ", reverse_);
+  At(25, 54, " F9 - ERASE ", reverse_);
+  At(25, 68, " F10 - EXIT ", reverse_);
+  for (int i = 1; i <= kLineCount; ++i)
+    if (width_[i] >= 2) At(i + 2, 2, std::string(1, static_cast<char>(64 + i)) + "  " + title_[i]);
+}
+
+void SortMenu::KeyLoop() {
+  for (;;) {
+    p_.screen().SetCursor(-1, 3, 10);
+    const std::string key = Key();
+    if (key.empty()) {
+      int status = 0, presses = 0, x = 0, y = 0;
+      MouseButtonPress(p_, 2, status, presses, x, y);
+      if (presses > 0) throw LeaveSort{};
+      MouseButtonPress(p_, 1, status, presses, x, y);
+      if (presses == 0) {
+        p_.IdleWait();
+        continue;
+      }
+      const int row = y / 8 + 1, column = x / 8 + 1;
+      if (row >= 3 && row <= 23) {
+        WaitTicks(p_, 5);
+        MouseButtonPress(p_, 1, status, presses, x, y);
+        if (LineReadsKey(row - 2)) AddLevel(row - 2);
+      } else if (row == 25) {
+        if (column <= 19) ClearLevelsShown();
+        else if (column <= 33) StartSorting();
+        else if (column <= 52) ClearSort();
+        else if (column <= 65) EraseIndex();
+        else throw LeaveSort{};
+      }
+      continue;
+    }
+    const int c = Code(key);
+    if (c < 0) continue;
+    if ((c >= 'A' && c <= 'U') || (c >= 'a' && c <= 'u')) {
+      const int line = (c >= 'a' ? c - 32 : c) - 64;
+      if (LineReadsKey(line)) AddLevel(line);
+    } else if (c == kSortF3) {
+      ClearLevelsShown();
+    } else if (c == kSortF6) {
+      StartSorting();
+    } else if (c == kSortF8) {
+      ClearSort();
+    } else if (c == kSortF9) {
+      EraseIndex();
+    } else if (c == kEsc) {
+      throw LeaveSort{};
+    }
+  }
+}
+
+void SortMenu::AddLevel(int line) {
+  if (levelCount_ == 0)
+    for (int row = 3; row <= 13; ++row) At(row, 30, std::string(49, ' '));
+  if (++levelCount_ > kMaxLevels) {
+    At(22, 40, " SORTING IS LIMITED TO 10 LEVELS ", reverse_);
+    levelCount_ = kMaxLevels;
+  }
+  levels_[static_cast<size_t>(levelCount_)] = line;
+  for (int k = 1; k <= levelCount_; ++k)
+    At(k + 2, 3 * k + 27, std::string("\xC0\xC4 ") + title_[static_cast<size_t>(levels_[static_cast<size_t>(k)])]);
+}
+
+void SortMenu::ClearLevelsShown() {
+  for (int row = 3; row <= 5; ++row) At(row, 53, std::string(26, ' '));
+  for (int k = 1; k <= 11; ++k) At(k + 2, 3 * k + 27, std::string(17, ' '));
+  levelCount_ = 0;
+}
+
+void SortMenu::ClearSort() {
+  At(25, 2, " CLEAR SORT ", reverse_);
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordSortState);
+  f.Record().SetValue(0, 0);
+  f.WriteFormatRecord(kRecordSortState);
+  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
+    f.ReadFormatRecord(r);
+    f.Record().SetCode(0);
+    f.WriteFormatRecord(r);
+  }
+  throw LeaveSort{};
+}
+
+void SortMenu::StartSorting() {
+  estimate_ = levelCount_ * count_ * 2.04;
+  levelsAtStart_ = levelCount_;
+  ReopenEntryFile(prog_, stem_);
+  for (int row = 20; row <= 21; ++row) At(row, 40, std::string(39, ' '));
+  At(16, 30, "Do you want to include blank lines     ");
+  At(17, 30, "in the indexes (Y/N)? Yes              ");
+  TextScreen& s = p_.screen();
+  s.SetCursorShape(4, 7);
+  s.SetCursorVisible(true);
+  s.SetCursor(-1, 17, 52);
+  for (;;) {
+    const std::string key = Key();
+    if (!key.empty()) {
+      const int c = Code(key);
+      blanksIncluded_ = c == 'Y' || c == 'y' || c == kEnter;
+      for (int row = 16; row <= 17; ++row) At(row, 30, std::string(40, ' '));
+      break;
+    }
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p_, 2, status, presses, x, y);
+    if (presses > 0) throw LeaveSort{};
+    MouseButtonPress(p_, 1, status, presses, x, y);
+    if (presses > 0) {
+      const int row = y / 8 + 1, column = x / 8 + 1;
+      blanksIncluded_ = row == 17 && (column == 46 || (column >= 52 && column <= 54));
+      break;
+    }
+    p_.IdleWait();
+  }
+  CatalogFormat& f = prog_.format;
+  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
+    f.ReadFormatRecord(r);
+    f.Record().SetCode(0);
+    f.WriteFormatRecord(r);
+  }
+  if (levelCount_ == 0) throw LeaveSort{};
+  int passes = 0;
+  while (levelCount_ >= 1) {
+    RunPass(passes++, levels_[static_cast<size_t>(levelCount_)]);
+    --levelCount_;
+    if (runCancelled_) break;
+  }
+  throw LeaveSort{};
+}
+
+void SortMenu::ProgressStep() {
+  steps_ += 1;
+  const double share = estimate_ > 0 ? steps_ / estimate_ : 0;
+  At(20, 33, FormatNumber("###", share * 100));
+  // The estimate is a little short for small catalogs (a pass takes at most
+  // 2 x count + 1 steps): only work beyond that bound is a runaway sort.
+  const double bound = std::max(1.1 * estimate_, levelsAtStart_ * (2 * count_ + 1));
+  if (steps_ > bound) {
+    At(22, 5, "Sorting problem.  Be sure to turn the previous");
+    At(23, 5, "sort OFF before starting a new sort.  Push any key: ");
+    WaitKey(prog_);
+    throw LeaveSort{};
+  }
+}
+
+void SortMenu::ErrorAndLeave(const std::string& text, int status) {
+  At(16, 1, text + FormatStatus(status));
+  At(18, 1, "Push any key for menu... ");
+  p_.screen().SetCursor(-1, 18, 26);
+  WaitKey(prog_);
+  throw LeaveSort{};
+}
+
+void SortMenu::CloseOwnIndexes() {
+  for (int& h : handle_)
+    if (h != 0) (void)kit_.IndexClose(h);
+}
+
+void SortMenu::BuildNames() {
+  for (int i = 1; i <= kLineCount; ++i) names_[i] = IndexFileName(stem_, i);
+}
+
+// The entries of a later pass in the order of the chain left by the pass
+// before (`next` holds every entry's next link); entry order when the chain
+// has no start.
+std::vector<int> SortMenu::PassOrder(const std::vector<double>& next) {
+  std::vector<int> order;
+  const int count = static_cast<int>(count_);
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordSortState);
+  const double last = RoundWhole(f.Record().Value(1));
+  const double first = RoundWhole(f.Record().Value(2));
+  if (first < 1) {
+    for (int n = 1; n <= count; ++n) order.push_back(n);
+    return order;
+  }
+  // The links come from the disk: a link out of range, a link to itself
+  // before the end or more steps than entries (a loop) break the chain.
+  double n = first;
+  for (;;) {
+    if (n < 1 || n > count_ || static_cast<int>(order.size()) >= count) break;
+    order.push_back(static_cast<int>(n));
+    if (n == last) return order;
+    const double following = next[static_cast<size_t>(n)];
+    if (following == n) break;
+    n = following;
+  }
+  At(23, 30, " ERROR IN SORTING.  PUSH ANY KEY TO CANCEL ", reverse_);
+  WaitKey(prog_);
+  ClearSort();
+}
+
+void SortMenu::RunPass(int passesDone, int line) {
+  ClearScreen();
+  At(5, 20, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
+  if (!blanksIncluded_) At(6, 20, "Blank lines will not be included.");
+  At(7, 20, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
+  At(20, 36, "% COMPLETE");
+  CloseOwnIndexes();
+  BuildNames();
+  for (int row = 3; row <= 23; ++row) At(row, 1, " ");
+  const std::string& title = title_[static_cast<size_t>(line)];
+  At(3, 20, "THE LINE TO BE SORTED IS: " + title);
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordFirstSortLevel + passesDone);
+  f.Record().SetText(title);
+  f.Record().SetCode(2);
+  f.WriteFormatRecord(kRecordFirstSortLevel + passesDone);
+  At(9, 20, "CREATING INDEX FOR SORTING.");
+  p_.screen().SetCursorVisible(false);
+  At(15, 20, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
+
+  const int keyLength = KeyLengthFor(width_[static_cast<size_t>(line)]);
+  int& h = handle_[static_cast<size_t>(line)];
+  const int opened = kit_.IndexOpen(h, names_[static_cast<size_t>(line)], 3, 0, title, keyLength, 0, 6);
+  if (opened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", opened);
+
+  // The work file holds only this pass's entries, whatever an interrupted
+  // run left behind.
+  (void)DeleteFile(p_, kSortWork);
+  TextWriter blanks;
+  const bool laterPass = passesDone > 0;
+  // A later pass goes along the chain, which jumps about the entry file:
+  // one read through the file in entry order gathers the keys and links.
+  const size_t kl = static_cast<size_t>(keyLength);
+  std::string keys;
+  std::vector<int> order;
+  if (laterPass) {
+    const size_t count = static_cast<size_t>(count_);
+    std::vector<double> next(count + 1, 0);
+    keys.reserve(count * kl);
+    for (size_t n = 1; n <= count; ++n) {
+      prog_.store.ReadEntry(static_cast<double>(n));
+      keys += LineKey(prog_.store, line, keyLength);
+      next[n] = RoundWhole(prog_.store.Next());
+    }
+    order = PassOrder(next);
+  }
+  const int total = laterPass ? static_cast<int>(order.size()) : static_cast<int>(count_);
+  for (int k = 0; k < total; ++k) {
+    const int n = laterPass ? order[static_cast<size_t>(k)] : k + 1;
+    const int c = Code(Key());
+    if (c == kSortF9) {
+      At(24, 1, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
+      const int answer = Code(WaitKey(prog_));
+      if (answer == 'Y' || answer == 'y') {
+        At(24, 57, "YES ");
+        throw LeaveSort{};
+      }
+    } else if (c == kEsc) {
+      throw LeaveSort{};
+    }
+    std::string key;
+    if (laterPass) {
+      key = keys.substr(static_cast<size_t>(n - 1) * kl, kl);
+    } else {
+      prog_.store.ReadEntry(n);
+      key = LineKey(prog_.store, line, keyLength);
+    }
+    At(15, 54, FormatNumber("#########,", n));
+    ProgressStep();
+    bool indexed = true;
+    if (!blanksIncluded_ && !key.empty() && (key[0] == ' ' || key[0] == '\0')) {
+      At(15, 64, "    B");
+      if (key.find_first_not_of(' ') == std::string::npos) {
+        if (!blanks.isOpen()) blanks.Create(prog_.files(), kSortWork);
+        blanks.WriteLine(BasicStr(n));
+        indexed = false;
+      }
+      if (!laterPass) At(15, 65, std::string(10, ' '));
+    }
+    if (indexed) {
+      const int status = kit_.IndexAddKey(h, key, n);
+      if (status != kKitOk) ErrorAndLeave("5207 Error detected in adding to index.", status);
+    }
+    if (laterPass && Code(Key()) == kSortF9) throw LeaveSort{};
+  }
+  blanks.Close();
+  Relink(line);
+}
+
+void SortMenu::Relink(int line) {
+  int& h = handle_[static_cast<size_t>(line)];
+  TextWriter tail;
+  tail.OpenAppend(prog_.files(), kSortWork);
+  (void)kit_.IndexClose(h);
+  const int reopened =
+      kit_.IndexOpen(h, names_[static_cast<size_t>(line)], 3, 0, title_[static_cast<size_t>(line)],
+                     KeyLengthFor(width_[static_cast<size_t>(line)]), 0, 0);
+  tail.WriteLine("0");
+  tail.Close();
+  if (reopened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", reopened);
+  At(17, 20, "SETTING UP SORT...");
+
+  std::string key;
+  int last = 0;
+  const bool indexHasEntries = kit_.IndexMove(h, key, last, 2) == kKitOk;
+  ReopenEntryFile(prog_, stem_);
+
+  // The entries set aside for their blank keys lead the chain.
+  std::vector<int> setAside;
+  {
+    TextReader reader;
+    reader.Open(prog_.files(), kSortWork);
+    std::string text;
+    while (reader.ReadLine(text)) {
+      const double v = RoundWhole(BasicVal(text));
+      if (v == 0) break;
+      if (v >= 1 && v <= count_) setAside.push_back(static_cast<int>(v));
+    }
+  }
+  int first = 0;
+  if (!setAside.empty()) {
+    first = setAside.front();
+  } else {
+    std::string k;
+    if (kit_.IndexMove(h, k, first, -2) != kKitOk) first = 0;
+  }
+  if (first < 1) {
+    ClearScreen();
+    At(1, 1, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
+    const char* lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
+                           "PLEASE START OVER WITH A DIFFERENT FILE.",
+                           "",
+                           "If you think there should be entries in this file, go to the Main Menu,",
+                           "and select #1.  If there are entries in the file you",
+                           "will see the entry numbers count up.  When this is complete push F10 to",
+                           "return to the Main Menu.",
+                           "",
+                           "Push any key to start over... "};
+    int row = 5;
+    for (const char* l : lines) At(row++, 1, l);
+    p_.screen().SetCursor(-1, row - 1, 31);
+    WaitKey(prog_);
+    throw LeaveSort{};
+  }
+  // With every key blank the index is empty and the last blank entry ends
+  // the chain.
+  if (!indexHasEntries) last = setAside.empty() ? first : setAside.back();
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordSortState);
+  f.Record().SetValue(0, 1);
+  f.Record().SetValue(1, last);
+  f.Record().SetValue(2, first);
+  f.WriteFormatRecord(kRecordSortState);
+
+  // The new links are worked out in chain order and written in entry order,
+  // so that the entry file is read and written in one sweep.
+  const size_t count = static_cast<size_t>(count_);
+  std::vector<double> newNext(count + 1, 0), newPrevious(count + 1, 0);
+  std::vector<char> linked(count + 1, 0);
+  int current = first, previous = first;
+  auto setLinks = [&](int entry, int next, int prev) {
+    if (entry < 1 || static_cast<size_t>(entry) > count) return;
+    newNext[static_cast<size_t>(entry)] = next;
+    newPrevious[static_cast<size_t>(entry)] = prev;
+    linked[static_cast<size_t>(entry)] = 1;
+  };
+  auto link = [&](int following) {
+    setLinks(current, following, previous);
+    At(17, 39, FormatNumber("########,", current));
+    previous = current;
+    current = following;
+    ProgressStep();
+    const int c = Code(Key());
+    if (c == kSortF9 || c == kEsc) {
+      At(24, 1, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
+      const int answer = Code(WaitKey(prog_));
+      if (answer == 'Y' || answer == 'y') {
+        At(24, 55, "YES ");
+        f.ReadFormatRecord(kRecordSortState);
+        for (int k = 0; k < 3; ++k) f.Record().SetValue(k, 0);
+        f.WriteFormatRecord(kRecordSortState);
+        runCancelled_ = true;
+      }
+    }
+  };
+  for (size_t k = 1; k < setAside.size() && !runCancelled_; ++k) {
+    At(17, 20, "SORTING BLANKS... ");
+    link(setAside[k]);
+  }
+  if (!runCancelled_) {
+    std::string k;
+    int following = 0;
+    int status = indexHasEntries ? kit_.IndexMove(h, k, following, -2) : kKitMovedPastEnd;
+    while (status == kKitOk && !runCancelled_) {
+      At(17, 20, "SORTING CATALOG...    ");
+      link(following);
+      status = kit_.IndexMove(h, k, following, 1);
+    }
+    if (!runCancelled_) {
+      // The end of the index: the last entry links to itself.
+      At(17, 39, FormatNumber("########,", current));
+      ProgressStep();
+      setLinks(current, current, previous);
+    }
+  }
+  CatalogStore& store = prog_.store;
+  store.File().SetWriteBatching(true);
+  for (size_t n = 1; n <= count; ++n) {
+    if (!linked[n]) continue;
+    store.ReadEntry(static_cast<double>(n));
+    store.SetNext(newNext[n]);
+    store.SetPrevious(newPrevious[n]);
+    store.WriteEntry(static_cast<double>(n));
+  }
+  store.File().SetWriteBatching(false);
+  (void)kit_.IndexClose(h);
+  (void)DeleteFile(p_, kSortWork);
+}
+
+void SortMenu::EraseIndex() {
+  At(1, 1, std::string(79, '\xB1'));
+  At(1, 9, " ERASE INDEX  - FILENAME IN USE: " + stem_);
+  for (int row = 19; row <= 22; ++row) At(row, 40, std::string(39, ' '));
+  CloseOwnIndexes();
+  BuildNames();
+  for (int i = 1; i <= kLineCount; ++i) {
+    if (code_[i] != 3 || width_[i] <= 0) continue;
+    if (!prog_.files().Exists(names_[i] + ".NDX")) continue;
+    const int status = kit_.IndexOpen(handle_[i], names_[i], 3, 0, title_[i], KeyLengthFor(width_[i]), 0, 0);
+    if (status != kKitOk) {
+      At(25, 1, "   Indexing error.   ");
+      prog_.state.endMessage = "Indexing error (index status" + FormatStatus(status) + "in " + names_[i] + ".NDX)";
+      CloseOwnIndexes();
+      EndTheProgram(prog_);
+    }
+  }
+  // The check is done: the indexes are not needed open.
+  CloseOwnIndexes();
+  for (;;) {
+    At(25, 1, std::string(79, ' '));
+    At(25, 65, " ESC - EXIT ", reverse_);
+    At(20, 40, "PUSH A LETTER TO SELECT");
+    At(21, 40, "INDEX TO BE ERASED: ");
+    p_.screen().SetCursor(-1, 21, 60);
+    const std::string key = WaitKey(prog_);
+    int c = Code(key);
+    if (c == kEsc || c == kEnter) throw LeaveSort{};
+    if (c > 85) c -= 32;
+    const int line = c - 64;
+    const char* problem = nullptr;
+    if (line < 1 || line > kLineCount || width_[static_cast<size_t>(line)] < 2)
+      problem = "Not a valid letter. ";
+    else if (!prog_.files().Exists(names_[static_cast<size_t>(line)] + ".NDX"))
+      problem = "There is no index for this field. ";
+    if (problem) {
+      At(21, 40, std::string(39, ' '));
+      At(19, 40, problem);
+      continue;
+    }
+    (void)DeleteFile(p_, names_[static_cast<size_t>(line)] + ".NDX");
+    throw LeaveSort{};
+  }
+}
+
+}  // namespace
+
+std::string CatalogStemFromSettings(Program& prog) {
+  if (!prog.settings.isOpen()) prog.settings.Open(prog.files());
+  const SettingsRecord r2 = prog.settings.Read(2);
+  bool bad = false;
+  std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), bad);
+  if (bad) name = "CATALOG";
+  return CatalogStemOf(name);
+}
+
+void ReopenEntryFile(Program& prog, const std::string& stem) {
+  prog.store.CloseEntryFile();
+  prog.store.OpenEntryFile(prog.files(), stem);
+}
+
+void SortModule(Program& prog, int textColour, int backgroundColour, int& result) {
+  SortMenu menu(prog, textColour, backgroundColour);
+  menu.Run();
+  result = 0;
+}
+
+}  // namespace zeb

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "entry/entry_fixture.h"
+#include "index/index.h"
+#include "index/index_fixture.h"
+#include "shell/program.h"
+#include "shell/shell_fixture.h"
+
+namespace zeb {
+namespace {
+
+using test::CatalogFixture;
+using test::EntryFixture;
+using test::HeadlessSession;
+using test::IndexPairs;
+
+TEST(OpenIndexes, CreatesAMissingIndexEmptyForIndexedLinesOnly) {
+  HeadlessSession s;
+  // Line 1 indexed, line 2 plain, line 3 indexed and value, line 4 indexed
+  // but of width 0.
+  test::WriteBooks(s.dir(), CatalogFixture{{10, 8, 6, 0}, {3, 2, 5, 3}});
+  test::RunIndexShell(s);
+  int status = -1;
+  EXPECT_TRUE(test::ReadIndex(s, "BOOKSX01", &status).empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(s.dir().Exists("BOOKSX01.NDX"));
+  EXPECT_FALSE(s.dir().Exists("BOOKSX02.NDX"));
+  EXPECT_TRUE(s.dir().Exists("BOOKSX03.NDX"));
+  EXPECT_FALSE(s.dir().Exists("BOOKSX04.NDX"));
+}
+
+TEST(OpenIndexes, ACatalogWithoutIndexedLinesHasNoIndexAndSavesWithoutKeys) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), CatalogFixture{{10, 8}, {2, 2}});
+  s.Type("AB").Press(test::keys::F(5));
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadStored(s.dir(), 1).lines[1], "AB        ");
+  for (int i = 1; i <= 21; ++i) EXPECT_FALSE(s.dir().Exists(IndexFileName("BOOKS", i) + ".NDX")) << i;
+}
+
+TEST(UpdateIndexes, NewEntriesAddBlankPaddedKeysOfTheKeyLength) {
+  HeadlessSession s;
+  // Line 2 has width 30: keys of 25 characters.
+  test::WriteBooks(s.dir(), CatalogFixture{{10, 30}, {3, 5}});
+  s.Type("AB").Press(test::keys::F(5)).Type("AA").Press(test::keys::F(5));
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"AA        ", 2}, {"AB        ", 1}}));
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX02"), (IndexPairs{{std::string(25, ' '), 1}, {std::string(25, ' '), 2}}));
+}
+
+TEST(UpdateIndexes, AnEditedEntryReplacesItsOldKey) {
+  HeadlessSession s;
+  CatalogFixture c{{3}, {3}};
+  c.entries = {EntryFixture{2, {"OLD"}}, EntryFixture{2, {"MID"}}};
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX01", 3, {{"MID", 2}, {"OLD", 1}});
+  // F1 twice: entry 2, then entry 1, in Edit; typing overwrites the line.
+  s.Press(test::keys::F(1)).Press(test::keys::F(1)).Type("NEW").Press(test::keys::F(5));
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadStored(s.dir(), 1).lines[1], "NEW");
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"MID", 2}, {"NEW", 1}}));
+}
+
+TEST(UpdateIndexes, AnOldKeyWithABlankThatWasNeverIndexedSavesWithoutAMessage) {
+  HeadlessSession s;
+  CatalogFixture c{{5}, {3}};
+  c.entries = {EntryFixture{2, {"AB"}}};
+  test::WriteBooks(s.dir(), c);  // the index is created empty at the start
+  s.Press(test::keys::F(1)).Type("XY").Press(test::keys::F(5)).Check([&] {
+    EXPECT_NE(s.Text(10, 17, 14), "OLD SEARCH CRI");
+  });
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"XY   ", 1}}));
+}
+
+TEST(UpdateIndexes, AMissingOldKeyWithoutABlankIsAnIndexError) {
+  HeadlessSession s;
+  CatalogFixture c{{3}, {3}};
+  c.entries = {EntryFixture{2, {"OLD"}}};
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX01", 3, {{"ZZZ", 1}});
+  s.Press(test::keys::F(1)).Type("NEW").Press(test::keys::F(5)).Check([&] {
+    EXPECT_EQ(s.Text(10, 17, 31), "OLD SEARCH CRITERIA IN EFFECT -");
+    EXPECT_EQ(s.Text(11, 17, 17), "RESETTING ( 124 )");
+    EXPECT_EQ(s.Text(12, 17, 16), "Push any key... ");
+  });
+  s.Press(test::keys::Enter);
+  test::RunIndexShell(s);
+}
+
+TEST(UpdateIndexes, AKeyLengthThatNoLongerFitsTheIndexAsksForReindexing) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), CatalogFixture{{10}, {3}});
+  // Built when the line was 5 wide.
+  test::BuildIndex(s, "BOOKSX01", 5, {});
+  s.Type("AB").Press(test::keys::F(5)).Check([&] {
+    EXPECT_EQ(s.Text(10, 17, 40), "No indexes.  Reindex to create an index.");
+  });
+  s.Press(test::keys::Enter);
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadStored(s.dir(), 1).lines[1], "AB        ");  // the entry itself is saved
+}
+
+// Utilities menu, item "Make indexes" (the first item beginning with M).
+void ChooseMakeNewIndexes(HeadlessSession& s) { s.Press(test::keys::Alt('U')).Type("M").Press(test::keys::Enter); }
+
+TEST(MakeNewIndexes, RebuildsEveryIndexFromAllEntries) {
+  HeadlessSession s;
+  CatalogFixture c{{4, 3, 2}, {3, 2, 5}};
+  c.entries = {EntryFixture{2, {"DOG", "x", "b"}}, EntryFixture{9, {"CAT", "y", "a"}},
+               EntryFixture{2, {"", "z", "b"}}, EntryFixture{0, {}}};
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX01", 4, {{"ZZZZ", 7}});
+  ChooseMakeNewIndexes(s);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(7, 29, 20), "[ MAKE NEW INDEXES ]");
+    EXPECT_EQ(s.Text(9, 20, 19), "OK to start (Y/N)? ");
+  });
+  s.Type("Y").Check([&] {
+    EXPECT_NE(s.Text(7, 29, 20), "[ MAKE NEW INDEXES ]");  // the window is closed
+  });
+  test::RunIndexShell(s);
+  // Deleted entries, blank lines and records never filled are indexed too.
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"),
+            (IndexPairs{{"    ", 3}, {"    ", 4}, {"CAT ", 2}, {"DOG ", 1}}));
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX03"),
+            (IndexPairs{{"  ", 4}, {"a ", 2}, {"b ", 1}, {"b ", 3}}));
+  EXPECT_FALSE(s.dir().Exists("BOOKSX02.NDX"));
+}
+
+TEST(MakeNewIndexes, AnyAnswerButYesLeavesTheIndexesAsTheyAre) {
+  HeadlessSession s;
+  CatalogFixture c{{4}, {3}};
+  c.entries = {EntryFixture{2, {"DOG"}}};
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX01", 4, {{"ZZZZ", 7}});
+  ChooseMakeNewIndexes(s);
+  s.Type("n");
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"ZZZZ", 7}}));
+}
+
+TEST(MakeNewIndexes, EscStopsTheRebuildAndLeavesTheIndexesAsFarAsTheyGot) {
+  HeadlessSession s;
+  CatalogFixture c{{4, 4}, {3, 3}};
+  for (const char* t : {"E", "D", "C", "B", "A"}) c.entries.push_back(EntryFixture{2, {t, t}});
+  test::WriteBooks(s.dir(), c);
+  ChooseMakeNewIndexes(s);
+  s.Type("Y").Press(test::keys::Esc).Check([&] {
+    EXPECT_EQ(s.Text(9, 20, 44), " WARNING - Indexing has been stopped.  The  ");
+    EXPECT_EQ(s.Text(10, 20, 44), " indexes are not complete.  Push any key... ");
+    EXPECT_EQ(s.Attr(9, 20), 4 * 16 + 14);
+    EXPECT_EQ(s.Text(12, 20, 24), "Entry number:         1 ");
+  });
+  s.Press(test::keys::Enter);
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"E   ", 1}}));
+  EXPECT_TRUE(test::ReadIndex(s, "BOOKSX02").empty());
+}
+
+TEST(SetUpIndexNames, ACatalogNameWithADigitIsRefusedAndTheSelectionFollows) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), CatalogFixture{{10}, {3}});
+  test::WriteCatalog(s.dir(), "BOOK1", {10}, {"TITLE"}, {3});
+  std::vector<std::string> settings(29);
+  settings[1] = test::NameRecord("BOOK1", 2);
+  test::WriteSettings(s.dir(), settings);
+  int selections = 0;
+  s.Check([&] {
+    EXPECT_EQ(s.Text(10, 10, 37), "You are using catalog name: BOOK1.DAT");
+    EXPECT_EQ(s.Text(11, 10, 41), "Numbers may not be used in catalog names.");
+    EXPECT_EQ(s.Text(12, 10, 17), " Push any key... ");
+  });
+  s.Press(test::keys::Enter).Check([&] { EXPECT_EQ(selections, 1); });
+  test::RunEntryShell(s, nullptr, [&](Modules& m) {
+    InstallIndexModules(m);
+    // The catalog selection: the user picks BOOKS.
+    m.menuActions[{3, 15}] = [&](Program& prog) {
+      ++selections;
+      std::vector<std::string> chosen(29);
+      chosen[1] = test::NameRecord("BOOKS", 2);
+      prog.settings.Close();
+      test::WriteSettings(s.dir(), chosen);
+      throw RestartShell{kStageB};
+    };
+  });
+  EXPECT_FALSE(s.dir().Exists("BOOK1X01.NDX"));
+  EXPECT_TRUE(s.dir().Exists("BOOKSX01.NDX"));
+}
+
+}  // namespace
+}  // namespace zeb

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "entry/entry_fixture.h"
+#include "index/index.h"
+#include "index/index_fixture.h"
+#include "shell/program.h"
+
+namespace zeb {
+namespace {
+
+using test::CatalogFixture;
+using test::EntryFixture;
+using test::HeadlessSession;
+
+void RunElimination(HeadlessSession& s) {
+  test::RunOnCatalog(s, [](Program& prog) {
+    EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+  });
+}
+
+TEST(Eliminate, MovesTheKeptEntriesDownAndBlanksTheTail) {
+  HeadlessSession s;
+  CatalogFixture c{{8, 4}};
+  for (int n = 1; n <= 5; ++n) {
+    EntryFixture e{n == 2 || n == 4 ? 9.0 : 2.0, {"ENTRY " + std::to_string(n), "x"}};
+    e.memo = n * 10;
+    e.next = n;
+    c.entries.push_back(e);
+  }
+  test::WriteBooks(s.dir(), c);
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 5, 1));
+  s.Check([&] {
+    EXPECT_EQ(s.Text(6, 10, 49), "entries from the BOOKS file with       5 entries.");
+    EXPECT_EQ(s.Text(8, 10, 31), "Do you want to continue (Y/N)? ");
+  });
+  s.Type("y").Check([&] {
+    EXPECT_EQ(s.Text(16, 10, 35), "There were       2 entries deleted.");
+    EXPECT_EQ(s.Text(17, 10, 50), "If you are using indexes, reindexing is suggested.");
+  });
+  s.Press(test::keys::Enter);
+  RunElimination(s);
+  EXPECT_EQ(test::StoredCount(s.dir()), 3);
+  const int kept[] = {1, 3, 5};
+  for (int k = 0; k < 3; ++k) {
+    const test::StoredEntry e = test::ReadStored(s.dir(), k + 1);
+    EXPECT_EQ(e.lines[1], "ENTRY " + std::to_string(kept[k]) + " ");
+    EXPECT_EQ(e.memo, kept[k] * 10);  // memo references stay with their entries
+    EXPECT_EQ(e.status, 2);
+  }
+  for (int n = 4; n <= 5; ++n) {
+    const test::StoredEntry e = test::ReadStored(s.dir(), n);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.lines[1], "Blanked ");
+    EXPECT_EQ(e.lines[2], "    ");
+    EXPECT_EQ(e.memo, 0);  // a new entry saved here takes no other entry's memo
+  }
+  // The chain named the old numbers: the sort is off.
+  EXPECT_EQ(test::ReadChain(s.dir(), 3).flag, 0);
+}
+
+TEST(Eliminate, WithoutDeletedEntriesRewritesEverythingInPlace) {
+  HeadlessSession s;
+  CatalogFixture c{{6}};
+  for (int n = 1; n <= 3; ++n) c.entries.push_back(EntryFixture{2, {"E" + std::to_string(n)}});
+  test::WriteBooks(s.dir(), c);
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 3, 1));
+  const std::string before = s.dir().Read("BOOKS.DAT");
+  s.Type("Y").Check([&] { EXPECT_EQ(s.Text(16, 10, 35), "There were       0 entries deleted."); });
+  s.Press(test::keys::Enter);
+  RunElimination(s);
+  EXPECT_EQ(s.dir().Read("BOOKS.DAT"), before);
+  EXPECT_EQ(test::ReadChain(s.dir(), 3).flag, 1);
+}
+
+TEST(Eliminate, AnyOtherAnswerChangesNothing) {
+  HeadlessSession s;
+  CatalogFixture c{{6}};
+  c.entries = {EntryFixture{9, {"GONE"}}, EntryFixture{2, {"KEPT"}}};
+  test::WriteBooks(s.dir(), c);
+  const std::string before = s.dir().Read("BOOKS.DAT");
+  s.Type("n");
+  RunElimination(s);
+  EXPECT_EQ(s.dir().Read("BOOKS.DAT"), before);
+}
+
+TEST(ReserveSpace, WritesNPlusOneBlankRecordsAfterTheLastEntry) {
+  const struct {
+    const char* typed;
+    int records;
+  } cases[] = {{"", 1}, {"0", 1}, {"3", 4}, {"12x5", 13}};
+  for (const auto& c : cases) {
+    HeadlessSession s;
+    CatalogFixture f{{10, 10}};
+    f.entries = {EntryFixture{2, {"ONE"}}};
+    test::WriteBooks(s.dir(), f);
+    const size_t length = s.dir().Read("BOOKS.DAT").size() / 2;
+    s.Check([&] {
+      EXPECT_EQ(s.Text(7, 35, 15), " RESERVE SPACE ");
+      EXPECT_EQ(s.Text(9, 10, 36), "THERE ARE CURRENTLY        1 ENTRIES");
+    });
+    s.Type(c.typed).Press(test::keys::Enter);
+    test::RunOnCatalog(s, [](Program& prog) { ReserveSpace(prog); });
+    const std::string dat = s.dir().Read("BOOKS.DAT");
+    EXPECT_EQ(dat.size(), length * static_cast<size_t>(2 + c.records)) << c.typed;
+    EXPECT_EQ(test::StoredCount(s.dir()), 1) << c.typed;
+    EXPECT_EQ(dat.substr(length * 2, 24), std::string(24, ' ')) << c.typed;
+  }
+}
+
+TEST(ReserveSpace, EscWritesNothing) {
+  HeadlessSession s;
+  CatalogFixture f{{10}};
+  f.entries = {EntryFixture{2, {"ONE"}}};
+  test::WriteBooks(s.dir(), f);
+  const std::string before = s.dir().Read("BOOKS.DAT");
+  s.Type("5").Press(test::keys::Esc);
+  test::RunOnCatalog(s, [](Program& prog) { ReserveSpace(prog); });
+  EXPECT_EQ(s.dir().Read("BOOKS.DAT"), before);
+}
+
+}  // namespace
+}  // namespace zeb

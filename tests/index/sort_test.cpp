@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "entry/entry_fixture.h"
+#include "index/index.h"
+#include "index/index_fixture.h"
+#include "shell/program.h"
+
+namespace zeb {
+namespace {
+
+using test::CatalogFixture;
+using test::EntryFixture;
+using test::HeadlessSession;
+
+// The sort module on the catalog; its own function-key table applies.
+void RunSort(HeadlessSession& s) {
+  test::RunOnCatalog(s, [](Program& prog) {
+    int result = -1;
+    SortModule(prog, 7, 0, result);
+  });
+}
+
+CatalogFixture TwoLines(const std::vector<std::pair<std::string, std::string>>& lines) {
+  CatalogFixture c{{4, 4}, {3, 2}};
+  for (const auto& [a, b] : lines) c.entries.push_back(EntryFixture{2, {a, b}});
+  return c;
+}
+
+TEST(Sort, ChainsTheEntriesInTheOrderOfTheLevels) {
+  const struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string letters;
+    bool blanks;
+    std::vector<int> order;
+    std::vector<std::string> levelRecords;  // records 29, 30, ...
+  } cases[] = {
+      {"one level", {{"C", ""}, {"A", ""}, {"B", ""}}, "A", true, {2, 3, 1}, {"LINE 1"}},
+      // B then A: the pass on A runs first; equal B keys keep the A order.
+      {"two levels",
+       {{"b", "x"}, {"a", "y"}, {"c", "x"}, {"d", "y"}},
+       "BA",
+       true,
+       {1, 3, 2, 4},
+       {"LINE 1", "LINE 2"}},
+      {"blanks excluded lead", {{"b", ""}, {"", ""}, {"a", ""}, {"", ""}}, "a", false, {2, 4, 3, 1}, {"LINE 1"}},
+      {"blanks included", {{"b", ""}, {"", ""}, {"a", ""}, {"", ""}}, "A", true, {2, 4, 3, 1}, {"LINE 1"}},
+      {"only blanks excluded", {{"", ""}, {"", ""}}, "A", false, {1, 2}, {"LINE 1"}},
+      {"one entry", {{"Q", ""}}, "A", true, {1}, {"LINE 1"}},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteBooks(s.dir(), TwoLines(c.entries));
+    s.Type(c.letters).Press(test::keys::F(6)).Check([&] {
+      EXPECT_EQ(s.Text(17, 30, 39), "in the indexes (Y/N)? Yes              ") << c.name;
+    });
+    s.Type(c.blanks ? "Y" : "N");
+    RunSort(s);
+    const int count = static_cast<int>(c.entries.size());
+    const test::StoredChain chain = test::ReadChain(s.dir(), count);
+    EXPECT_EQ(chain.flag, 1) << c.name;
+    EXPECT_EQ(test::WalkChain(chain), c.order) << c.name;
+    EXPECT_EQ(chain.first, c.order.front()) << c.name;
+    EXPECT_EQ(chain.last, c.order.back()) << c.name;
+    // Previous links mirror the next links; the ends link to themselves.
+    for (size_t k = 0; k < c.order.size(); ++k) {
+      const auto& links = chain.links[static_cast<size_t>(c.order[k] - 1)];
+      EXPECT_EQ(links.second, k == 0 ? c.order[0] : c.order[k - 1]) << c.name << " entry " << c.order[k];
+      EXPECT_EQ(links.first, k + 1 == c.order.size() ? c.order[k] : c.order[k + 1]) << c.name;
+    }
+    for (size_t k = 0; k < 10; ++k) {
+      const auto [text, code] = test::FormatText(s.dir(), 29 + static_cast<int>(k));
+      if (k < c.levelRecords.size()) {
+        EXPECT_EQ(code, 2) << c.name;
+        EXPECT_EQ(text.substr(0, c.levelRecords[k].size()), c.levelRecords[k]) << c.name;
+      } else {
+        EXPECT_EQ(code, 0) << c.name << " record " << 29 + k;
+      }
+    }
+    EXPECT_FALSE(s.dir().Exists("SORT.TMP")) << c.name;
+  }
+}
+
+TEST(Sort, TheMenuShowsTheLinesAndTheExistingSort) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+  test::WriteFormatRecord(s.dir(), 29, std::string("LINE 1        ") + std::string("\x02\x00", 2));
+  test::WriteFormatRecord(s.dir(), 30, std::string("LINE 2        ") + std::string("\x02\x00", 2));
+  s.Check([&] {
+    EXPECT_EQ(s.Text(1, 10, 36), " SORT MENU - FILENAME IN USE: BOOKS ");
+    EXPECT_EQ(s.Text(3, 2, 9), "A  LINE 1");
+    EXPECT_EQ(s.Text(4, 2, 9), "B  LINE 2");
+    EXPECT_EQ(s.Text(3, 55, 25), "DIAGRAM OF EXISTING SORT.");
+    EXPECT_EQ(s.Text(3, 30, 8), "\xC0\xC4LINE 2");  // the highest record first
+    EXPECT_EQ(s.Text(4, 33, 8), "\xC0\xC4LINE 1");
+    EXPECT_EQ(s.Text(25, 22, 12), " F6 - START ");
+  });
+  s.Type("b").Check([&] {
+    EXPECT_EQ(s.Text(3, 30, 9), "\xC0\xC4 LINE 2");
+    EXPECT_EQ(s.Text(4, 33, 8), "        ");  // the diagram is gone
+  });
+  s.Press(test::keys::Esc);
+  RunSort(s);
+}
+
+TEST(Sort, AnEleventhLevelReplacesTheTenth) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+  s.Type("AAAAAAAAAA").Type("B").Check([&] {
+    EXPECT_EQ(s.Text(22, 40, 33), " SORTING IS LIMITED TO 10 LEVELS ");
+    EXPECT_EQ(s.Text(12, 57, 9), "\xC0\xC4 LINE 2");
+  });
+  s.Press(test::keys::Esc);
+  RunSort(s);
+}
+
+TEST(Sort, ClearSortTurnsTheFlagOffAndLeavesTheLinks) {
+  HeadlessSession s;
+  CatalogFixture c = TwoLines({{"A", ""}, {"B", ""}});
+  c.entries[0].next = 2;
+  c.entries[0].previous = 1;
+  c.entries[1].next = 2;
+  c.entries[1].previous = 1;
+  test::WriteBooks(s.dir(), c);
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 2, 1));
+  test::WriteFormatRecord(s.dir(), 29, std::string("LINE 1        ") + std::string("\x02\x00", 2));
+  s.Press(test::keys::F(8));
+  RunSort(s);
+  const test::StoredChain chain = test::ReadChain(s.dir(), 2);
+  EXPECT_EQ(chain.flag, 0);
+  EXPECT_EQ(chain.last, 2);
+  EXPECT_EQ(chain.first, 1);
+  EXPECT_EQ(chain.links[0], (std::pair<double, double>{2, 1}));
+  EXPECT_EQ(test::FormatText(s.dir(), 29).second, 0);
+}
+
+TEST(Sort, AnEmptyCatalogEndsWithTheEntryNumberError) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({}));
+  s.Type("A").Press(test::keys::F(6)).Type("Y").Check([&] {
+    EXPECT_EQ(s.Text(1, 1, 33), "8056 - ERROR IN THE ENTRY NUMBER.");
+    EXPECT_EQ(s.Text(5, 1, 34), "THERE ARE NO ENTRIES IN THIS FILE.");
+    EXPECT_EQ(s.Text(13, 1, 30), "Push any key to start over... ");
+  });
+  s.Press(test::keys::Enter);
+  RunSort(s);
+  EXPECT_EQ(test::ReadChain(s.dir(), 0).flag, 0);  // no chain is put in force
+}
+
+TEST(Sort, EscWhileIndexingLeavesTheModuleWithTheOldSortInForce) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"B", ""}, {"A", ""}, {"C", ""}}));
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 3, 1));
+  s.Type("A").Press(test::keys::F(6)).Type("Y").Press(test::keys::Esc);
+  RunSort(s);
+  const test::StoredChain chain = test::ReadChain(s.dir(), 3);
+  EXPECT_EQ(chain.flag, 1);
+  EXPECT_EQ(chain.first, 1);
+  EXPECT_EQ(chain.links[1].first, 0);  // no entry was relinked
+}
+
+TEST(EraseIndex, DeletesTheChosenIndexFile) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+  test::BuildIndex(s, "BOOKSX01", 4, {{"A   ", 1}});
+  s.Press(test::keys::F(9)).Check([&] {
+    EXPECT_EQ(s.Text(1, 9, 38), " ERASE INDEX  - FILENAME IN USE: BOOKS");
+    EXPECT_EQ(s.Text(20, 40, 23), "PUSH A LETTER TO SELECT");
+    EXPECT_EQ(s.Text(25, 65, 12), " ESC - EXIT ");
+  });
+  s.Type("b").Check([&] { EXPECT_EQ(s.Text(19, 40, 34), "There is no index for this field. "); });
+  s.Type("z").Check([&] { EXPECT_EQ(s.Text(19, 40, 20), "Not a valid letter. "); });
+  s.Type("a");
+  RunSort(s);
+  EXPECT_FALSE(s.dir().Exists("BOOKSX01.NDX"));
+}
+
+}  // namespace
+}  // namespace zeb
