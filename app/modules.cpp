@@ -16,6 +16,11 @@ void InstallModules(Modules& modules) {
   InstallMacroModules(modules);
   InstallFileModules(modules);
   InstallIndexModules(modules);
+  // The Sort text of the Utilities menu is rebuilt with the report settings.
+  modules.rebuildReportTexts = [report = modules.rebuildReportTexts](Program& prog) {
+    if (report) report(prog);
+    RebuildSortText(prog);
+  };
 }
 
 }  // namespace zeb
