@@ -47,9 +47,13 @@ class FormCells {
 };
 
 // The display text of each line (0 to 22) of the entry last loaded, as it
-// was printed; rebuilt by every load.
+// was printed, and the line's text as it is stored in the record (the
+// display blanks some characters); both rebuilt by every load. The index
+// upkeep removes an edited entry's old keys by the stored texts, so that a
+// key holding a character the form does not show is still found.
 struct LineTexts {
   std::array<std::string, kLineCount + 2> text;
+  std::array<std::string, kLineCount + 2> stored;
 };
 
 // Per value line 1 to 21, the sum of the numbers read from the value lines

@@ -1,6 +1,7 @@
 // The entry form: loading and showing entries, typing, the cursor keys,
 // saving with the sort chain upkeep, edit by number, back, forward, clear,
 // and the key table by activity.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -357,6 +358,7 @@ void LoadEntry(Program& prog, double n) {
   PrintAt(prog.platform, 2, 59, "     LOADING...      ", prog.LineAttr());
   LineTexts& texts = prog.State<LineTexts>();
   for (std::string& t : texts.text) t.clear();
+  for (std::string& t : texts.stored) t.clear();
   PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
   DrawBottomRule(prog);
 
@@ -379,6 +381,7 @@ void LoadEntry(Program& prog, double n) {
       shown += static_cast<char>(c);
     }
     texts.text[static_cast<size_t>(j)] = shown;
+    texts.stored[static_cast<size_t>(j)] = std::string(stored.substr(0, std::min(stored.size(), static_cast<size_t>(width))));
     PrintAt(prog.platform, j + 2, 16, shown, prog.ReverseAttr());
     if (prog.format.IsValueLine(j)) totals.total[static_cast<size_t>(j)] += BasicVal(shown);
   }

@@ -198,7 +198,8 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
         // An empty index has no first entry; the deletion below still runs.
         if (status != kKitOk && status != kKitMovedPastEnd) IndexErrorHandling(prog, status);
       }
-      const std::string& text = loaded.text[static_cast<size_t>(i)];
+      // The old key as it is stored (the shown text blanks some characters).
+      const std::string& text = loaded.stored[static_cast<size_t>(i)];
       std::string old = text.substr(0, static_cast<size_t>(ix.KeyLength[i]));
       old.resize(static_cast<size_t>(ix.KeyLength[i]), ' ');
       const int status = kit.IndexDeleteKey(ix.IndexHandle[i], old, n);

@@ -61,6 +61,18 @@ TEST(UpdateIndexes, AnEditedEntryReplacesItsOldKey) {
   EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"MID", 2}, {"NEW", 1}}));
 }
 
+TEST(UpdateIndexes, AnOldKeyWithACharacterTheFormDoesNotShowIsStillRemoved) {
+  // Character 200 is shown as a blank; the stored key still holds it.
+  HeadlessSession s;
+  CatalogFixture c{{3}, {3}};
+  c.entries = {EntryFixture{2, {"A\xC8" "B"}}};
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX01", 3, {{"A\xC8" "B", 1}});
+  s.Press(test::keys::F(1)).Type("XYZ").Press(test::keys::F(5));
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"XYZ", 1}}));
+}
+
 TEST(UpdateIndexes, AnOldKeyWithABlankThatWasNeverIndexedSavesWithoutAMessage) {
   HeadlessSession s;
   CatalogFixture c{{5}, {3}};
