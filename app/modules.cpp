@@ -5,6 +5,7 @@
 #include "files/files.h"
 #include "index/index.h"
 #include "macro/macros.h"
+#include "report/report.h"
 #include "settings/settings.h"
 
 namespace zeb {
@@ -16,6 +17,7 @@ void InstallModules(Modules& modules) {
   InstallMacroModules(modules);
   InstallFileModules(modules);
   InstallIndexModules(modules);
+  InstallReportModules(modules);
   // The Sort text of the Utilities menu is rebuilt with the report settings.
   modules.rebuildReportTexts = [report = modules.rebuildReportTexts](Program& prog) {
     if (report) report(prog);

@@ -1,0 +1,175 @@
+// Catalog backup to, and recovery from, a floppy disk through the archiver
+// LHA, run by the batch file BU.BAT.
+
+#include "platform/errors.h"
+#include "report/report.h"
+#include "report/report_internal.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr const char* kBatchFile = "BU.BAT";
+const Rect kBackupWindow{6, 5, 14, 74};
+
+enum class Choice { kFinish, kBackup, kRecover };
+
+void DrawIntroduction(Platform& p) {
+  static const char* kLines[] = {
+      "This function provides a simple catalog backup system that",
+      "uses one formatted floppy disk to save a backup copy of",
+      "your catalog.  If your catalog contains more entries than",
+      "one backup disk can hold, then you will need to purchase",
+      "a hard disk backup utility.  When backed-up your catalog",
+      "will be compressed and one disk should hold about one",
+      "meg of catalog files.  Push any key... ",
+  };
+  for (int k = 0; k < 7; ++k) PrintAt(p, 7 + k, 10, kLines[k], 7);
+}
+
+void DrawMenu(Platform& p) {
+  PrintAt(p, 7, 20, "CATALOG BACKUP AND RECOVERY UTILITY", 7);
+  PrintAt(p, 10, 10, "Push the letter that specifies what you want to do: ", 7);
+  PrintAt(p, 12, 13, "E - Exit       B - Backup        R - Recover ", 7);
+}
+
+Choice ReadChoice(Program& prog) {
+  Platform& p = prog.platform;
+  for (;;) {
+    const report::UserInput in = report::WaitInput(prog);
+    if (in.right) return Choice::kFinish;
+    if (in.left) {
+      if (in.y != report::PixelY(12)) continue;
+      if (in.x >= 96 && in.x <= 152) return Choice::kFinish;
+      if (in.x >= 216 && in.x <= 288) return Choice::kBackup;
+      if (in.x >= 360 && in.x <= 440) return Choice::kRecover;
+      continue;
+    }
+    if (in.key.size() == 1) {
+      switch (in.key[0]) {
+        case 'E': case 'e': return Choice::kFinish;
+        case 'B': case 'b': return Choice::kBackup;
+        case 'R': case 'r': return Choice::kRecover;
+        default: break;
+      }
+    }
+    DrawMenu(p);
+  }
+}
+
+// The drive letter as typed (a click gives the capital); 0 when the user
+// leaves with the right button.
+char ReadDrive(Program& prog) {
+  for (;;) {
+    const report::UserInput in = report::WaitInput(prog);
+    if (in.right) return 0;
+    if (in.left) {
+      if (in.y != report::PixelY(12)) continue;
+      if (in.x >= 96 && in.x <= 232) return 'A';
+      if (in.x >= 304 && in.x <= 440) return 'B';
+      continue;
+    }
+    if (in.key.size() == 1 && (in.key[0] == 'A' || in.key[0] == 'a' || in.key[0] == 'B' || in.key[0] == 'b'))
+      return in.key[0];
+  }
+}
+
+void WriteBatch(Program& prog, const std::vector<std::string>& lines) {
+  TextWriter out;
+  out.Create(prog.files(), kBatchFile);
+  for (const std::string& line : lines) out.WriteLine(line);
+  out.Close();
+}
+
+// Shows why the archive was not made or not read.
+void ShowFailure(Program& prog, const std::string& why, bool backup) {
+  Platform& p = prog.platform;
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 9, 10, why, 7);
+  PrintAt(p, 10, 10, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
+          7);
+  p.screen().SetCursor(-1, 12, 10);
+  WaitAnyKey(p);
+  prog.windows.CloseWindow(p);
+}
+
+// Clears the screen, writes BU.BAT and runs it. The catalog's files are
+// closed first, so the archive holds what is on disk and a recovery can
+// replace them; the shell's restart opens them again.
+void RunArchiver(Program& prog, const std::vector<std::string>& lines, char drive, bool backup) {
+  Platform& p = prog.platform;
+  ClearRect(p, Rect{1, 1, 25, 80}, 7, -1);
+  prog.CloseAllFiles();
+  CloseReportFormatFile(prog);
+  std::string why;
+  try {
+    WriteBatch(prog, lines);
+    const int status = p.RunBatchFile(kBatchFile);
+    if (status < 0) why = "The archiver program LHA could not be started.";
+    else if (status > 0) why = "The archiver program LHA ended with error " + std::to_string(status) + ".";
+  } catch (const RuntimeFailure& f) {
+    if (f.error() == kErrDiskNotReady)
+      why = std::string("Drive ") + drive + ": is not ready.";
+    else
+      why = "BU.BAT could not be run (error " + std::to_string(f.error()) + ").";
+  }
+  if (!why.empty()) ShowFailure(prog, why, backup);
+}
+
+void AskDrive(Program& prog, const char* prompt) {
+  Platform& p = prog.platform;
+  p.WaitTicks(6);
+  PrintAt(p, 12, 13, std::string(48, ' '), 7);
+  PrintAt(p, 12, 13, "A - floppy drive A        B - floppy drive B ", 7);
+  PrintAt(p, 10, 10, std::string(prompt) + std::string(10, ' '), 7);
+}
+
+}  // namespace
+
+std::vector<std::string> BackupBatchLines(char drive, const std::string& formatFile, const std::string& memoFile,
+                                          const std::string& entryFile) {
+  const std::string d(1, drive);
+  return {
+      "DEL " + d + ":*.LZH",
+      "LHA A " + d + ":GOBACKUP " + formatFile,
+      "LHA A " + d + ":GOBACKUP " + memoFile,
+      "LHA A " + d + ":GOBACKUP " + entryFile,
+      "EXIT",
+  };
+}
+
+std::vector<std::string> RecoveryBatchLines(char drive) {
+  return {"LHA E " + std::string(1, drive) + ":GOBACKUP ", "EXIT"};
+}
+
+void BackupAndRecovery(Program& prog) {
+  Platform& p = prog.platform;
+  const ShellState& st = prog.state;
+  prog.windows.OpenWindow(p, kBackupWindow);
+  DrawIntroduction(p);
+  report::ForgetPresses(prog);
+  MouseShow(p);
+  while (report::WaitInput(prog).right) {
+  }
+  prog.windows.CloseWindow(p);
+  prog.windows.OpenWindow(p, kBackupWindow);
+  DrawMenu(p);
+  MouseShow(p);
+  const Choice choice = ReadChoice(prog);
+  if (choice == Choice::kBackup) {
+    AskDrive(prog, "Push the letter for the drive to backup to.");
+    if (const char drive = ReadDrive(prog))
+      RunArchiver(prog, BackupBatchLines(drive, st.FormatFileName, st.MemoFileName, st.CatalogName), drive, true);
+  } else if (choice == Choice::kRecover) {
+    AskDrive(prog, "Push the letter for the drive to recover from.");
+    if (const char drive = ReadDrive(prog)) RunArchiver(prog, RecoveryBatchLines(drive), drive, false);
+  }
+  MouseHide(p);
+  prog.windows.CloseWindow(p);
+  MouseShow(p);
+  p.WaitTicks(2);
+}
+
+}  // namespace zeb

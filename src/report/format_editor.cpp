@@ -1,0 +1,484 @@
+// Loading the report format, and the " SET REPORT FORMAT " editor.
+
+#include <algorithm>
+
+#include "files/files.h"
+#include "report/report.h"
+#include "report/report_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+// Opens the format file of the current name and reads it; a file that
+// cannot be opened or read loads as the blank format (nothing is written
+// until the user saves).
+void LoadNamedFormat(Program& prog) {
+  ReportState& rs = Reports(prog);
+  ShellState& st = prog.state;
+  const ReportLines lines = CurrentReportLines(prog);
+  st.ReportFormatName = ReportFormatFileStem(st.ReportFormatName);
+  rs.format.name = st.ReportFormatName;
+  rs.file.Close();
+  try {
+    rs.file.Open(prog.files(), rs.format.name);
+    ReadReportFormat(rs.file, rs.format, lines);
+  } catch (const RuntimeFailure&) {
+    rs.file.Close();
+    MakeBlankFormat(rs.format, lines);
+  }
+}
+
+constexpr int kGridColumns = 256;  // report columns 0..255
+constexpr int kViewLimit = 230;    // the largest view offset
+constexpr int kViewStep = 40;
+
+enum class Outcome { kContinue, kRestart, kReload, kEnd };
+
+class FormatEditor {
+ public:
+  explicit FormatEditor(Program& prog)
+      : prog_(prog), p_(prog.platform), rs_(Reports(prog)), lines_(CurrentReportLines(prog)) {}
+
+  void Run();
+
+ private:
+  ReportFormat& fmt() { return rs_.format; }
+  ReportItem& item(int i) { return rs_.format.items[static_cast<size_t>(i)]; }
+  int reverse() const { return prog_.ReverseAttr(); }
+  int normal() const { return prog_.TextAttr(); }
+  bool Usable(int i) const { return lines_.widths[static_cast<size_t>(i)] > 0; }
+
+  void ClearGrid();
+  void Mark(int i, int value);
+  bool Free(int row, int column, int length) const;
+  void DrawItem(int i, bool erase);
+  void Erase(int i);
+  void DrawLayout();
+  void RedrawArea();
+  void DrawBars();
+  void DrawItemBox();
+  void DrawLowerFrame(bool blank);
+  void Load();
+
+  void StepItem(int direction);
+  void Place();
+  void PlaceAt(int row, int column);
+  Outcome SetLength();
+  Outcome SetRows();
+  void Save();
+  void Clear();
+  void Delete();
+  void ToggleTitles();
+  Outcome ChooseFormat();
+  Outcome Click(int x, int y);
+  Outcome Key(const std::string& key);
+  void ShiftView(int by);
+  // Reads up to `count` characters at the row and column; false on Esc.
+  bool ReadDigits(int row, int column, int count, std::string& typed);
+
+  Program& prog_;
+  Platform& p_;
+  ReportState& rs_;
+  ReportLines lines_;
+  std::array<std::array<uint8_t, kGridColumns>, kMaxReportRows + 1> grid_{};  // [row 1..21][column]
+  int cursorRow_ = 2;     // screen row 2..rows + 1
+  int cursorColumn_ = 1;  // screen column 1..80
+  int current_ = 1;
+  int view_ = 0;          // the report column shown at screen column 1 is view_ + 1
+};
+
+void FormatEditor::ClearGrid() {
+  for (auto& row : grid_) row.fill(0);
+}
+
+void FormatEditor::Mark(int i, int value) {
+  const ReportItem& it = item(i);
+  if (it.row < 1 || it.row > kMaxReportRows) return;
+  const int first = std::max(it.column, 0);
+  const int last = std::min(it.column + it.length, kGridColumns - 1);
+  for (int c = first; c <= last; ++c) grid_[static_cast<size_t>(it.row)][static_cast<size_t>(c)] =
+      static_cast<uint8_t>(value);
+}
+
+bool FormatEditor::Free(int row, int column, int length) const {
+  if (row < 1 || row > kMaxReportRows) return false;
+  for (int c = std::max(column, 0); c <= column + length && c < kGridColumns; ++c)
+    if (grid_[static_cast<size_t>(row)][static_cast<size_t>(c)] != 0) return false;
+  return true;
+}
+
+void FormatEditor::DrawItem(int i, bool erase) {
+  const ReportItem& it = item(i);
+  const int screenRow = it.row + 1;
+  if (it.row < 1 || it.row > fmt().rows) return;
+  const int column = it.column, length = it.length, v = view_;
+  if (length < 1 || column + length < v || column > v + 80) return;
+  const std::string text = erase ? std::string(static_cast<size_t>(length), ' ')
+                                 : ItemDisplayText(lines_.titles[static_cast<size_t>(i)], length);
+  std::string shown;
+  int at = 1;
+  if (column <= v + 1) {
+    const int n = length + column - v - 1;
+    if (n < 1) return;
+    shown = text.substr(static_cast<size_t>(length - n));
+  } else {
+    at = column - v;
+    shown = column + length < v + 80 ? text : text.substr(0, static_cast<size_t>(v + 80 - column));
+  }
+  if (static_cast<int>(shown.size()) > 81 - at) shown.resize(static_cast<size_t>(81 - at));
+  PrintAt(p_, screenRow, at, shown, normal());
+}
+
+void FormatEditor::Erase(int i) {
+  Mark(i, 0);
+  DrawItem(i, true);
+}
+
+void FormatEditor::DrawLayout() {
+  for (int i = 1; i <= kReportItems; ++i) {
+    const ReportItem& it = item(i);
+    if (it.row < 1 || it.row > fmt().rows) continue;
+    Mark(i, i);
+    DrawItem(i, false);
+  }
+}
+
+void FormatEditor::RedrawArea() {
+  ClearRect(p_, Rect{2, 1, fmt().rows + 1, 80}, normal(), -1);
+  ClearGrid();
+  DrawLayout();
+}
+
+void FormatEditor::DrawLowerFrame(bool blank) {
+  PrintAt(p_, fmt().rows + 2, 1, std::string(80, blank ? ' ' : '\xB1'), normal());
+}
+
+void FormatEditor::DrawBars() {
+  const int rv = reverse();
+  PrintAt(p_, 24, 1, " F2 [                 ] ", rv);
+  PrintAt(p_, 24, 26, " F3 - SET ", rv);
+  PrintAt(p_, 24, 37, " F4 - SET LENGTH ", rv);
+  PrintAt(p_, 24, 55, " F8 - CLEAR ", rv);
+  PrintAt(p_, 24, 68, " F9 - DELETE ", rv);
+  PrintAt(p_, 25, 15, FormatNumber(" F6 - RPRT LENGTH [ ## ] ", fmt().rows), rv);
+  PrintAt(p_, 25, 42, FormatText(" F7 - FORMAT [ \\      \\ ] ", fmt().name), rv);
+  PrintAt(p_, 25, 1, " F5 - SAVE ", rv);
+  PrintAt(p_, 25, 69, " F10 - EXIT ", rv);
+  PrintAt(p_, 1, 1, std::string(80, '\xB1'), normal());
+  DrawLowerFrame(false);
+}
+
+void FormatEditor::DrawItemBox() {
+  const int rv = reverse();
+  PrintAt(p_, 1, 10, " SET REPORT FORMAT ", rv);
+  PrintAt(p_, 1, 40, fmt().includeTitles ? " include titles " : "   no titles    ", rv);
+  PrintAt(p_, 24, 6,
+          FormatText("\\            \\", lines_.titles[static_cast<size_t>(current_)]) +
+              FormatNumber(" ##", item(current_).length),
+          rv);
+}
+
+void FormatEditor::Load() {
+  ClearRect(p_, Rect{1, 1, 25, 80}, normal(), -1);
+  ClearGrid();
+  view_ = 0;
+  LoadNamedFormat(prog_);
+  DrawLayout();
+  if (cursorRow_ > fmt().rows + 1) cursorRow_ = fmt().rows + 1;
+  DrawBars();
+  DrawItemBox();
+}
+
+void FormatEditor::StepItem(int direction) {
+  int i = current_;
+  for (int n = 0; n < kReportItems; ++n) {
+    i += direction;
+    if (i > kReportItems) i = 1;
+    if (i < 1) i = kReportItems;
+    if (Usable(i)) break;
+  }
+  current_ = i;
+  DrawItemBox();
+}
+
+void FormatEditor::Place() {
+  if (item(current_).placed()) Erase(current_);
+  PlaceAt(cursorRow_ - 1, view_ + cursorColumn_);
+}
+
+void FormatEditor::PlaceAt(int row, int column) {
+  ReportItem& it = item(current_);
+  it.row = row;
+  it.column = column;
+  if (it.column + it.length >= 255 || !Free(it.row, it.column, it.length)) {
+    it.row = 0;
+    prog_.Beep();
+    return;
+  }
+  // The cells are reserved at once, so later placements are tested
+  // against this one.
+  Mark(current_, current_);
+  DrawItem(current_, false);
+}
+
+bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed) {
+  typed.clear();
+  TextScreen& s = p_.screen();
+  while (static_cast<int>(typed.size()) < count) {
+    s.SetCursor(-1, row, column + static_cast<int>(typed.size()));
+    s.SetCursorVisible(true);
+    const std::string key = WaitKey(prog_);
+    if (key.size() != 1) continue;
+    const char c = key[0];
+    if (c == 27) return false;
+    if (c == 13) break;
+    if (c == '.') continue;
+    PrintAt(p_, row, column + static_cast<int>(typed.size()), std::string(1, c), reverse());
+    typed += c;
+  }
+  return true;
+}
+
+Outcome FormatEditor::SetLength() {
+  ReportItem& it = item(current_);
+  if (it.column < view_ || it.column > view_ + 80) return Outcome::kContinue;
+  PrintAt(p_, 24, 21, "  ", reverse());
+  std::string typed;
+  if (!ReadDigits(24, 21, 2, typed)) return Outcome::kEnd;
+  int value = static_cast<int>(BasicVal(typed));
+  PrintAt(p_, 24, 21, FormatNumber("##", value), reverse());
+  value = std::clamp(value, 1, kMaxEditLength);
+  const bool wasPlaced = it.placed();
+  const int row = it.row, column = it.column;
+  if (wasPlaced) Erase(current_);
+  it.length = value;
+  if (wasPlaced) {
+    // Placed again as F3 places it, with the cursor on its first cell.
+    cursorRow_ = row + 1;
+    cursorColumn_ = std::clamp(column - view_, 1, 80);
+    PlaceAt(row, column);
+  }
+  DrawItemBox();
+  return Outcome::kContinue;
+}
+
+Outcome FormatEditor::SetRows() {
+  PrintAt(p_, 25, 35, "  ", reverse());
+  std::string typed;
+  if (!ReadDigits(25, 35, 2, typed)) return Outcome::kEnd;
+  const int value = std::clamp(static_cast<int>(BasicVal(typed)), 1, kMaxReportRows);
+  DrawLowerFrame(true);
+  const int oldRows = fmt().rows;
+  // Items on rows beyond the new count leave the screen and the grid but
+  // keep their places, so they are saved as they stand; items brought back
+  // into range by a larger count show again.
+  ClearRect(p_, Rect{2, 1, std::max(oldRows, value) + 1, 80}, normal(), -1);
+  fmt().rows = value;
+  ClearGrid();
+  DrawLayout();
+  DrawLowerFrame(false);
+  PrintAt(p_, 25, 35, FormatNumber("##", value), reverse());
+  if (cursorRow_ > value + 1) cursorRow_ = value + 1;
+  return Outcome::kContinue;
+}
+
+void FormatEditor::Save() {
+  view_ = 0;
+  PrintAt(p_, 23, 69, " SAVING... ", normal());
+  if (!rs_.file.isOpen()) rs_.file.Open(prog_.files(), fmt().name);
+  WriteReportFormat(rs_.file, fmt());
+}
+
+void FormatEditor::Clear() {
+  for (int i = 1; i <= kReportItems; ++i) {
+    item(i).row = 0;
+    item(i).column = 0;
+  }
+  RedrawArea();
+}
+
+void FormatEditor::Delete() {
+  ReportItem& it = item(current_);
+  if (!it.placed() || it.column + it.length < view_ || it.column > view_ + 80) return;
+  Erase(current_);
+  it.row = 0;
+}
+
+void FormatEditor::ToggleTitles() {
+  fmt().includeTitles = !fmt().includeTitles;
+  const int change = fmt().includeTitles ? kTitleExtra : -kTitleExtra;
+  for (int i = 1; i <= kReportItems; ++i) item(i).length += change;
+  Save();
+}
+
+Outcome FormatEditor::ChooseFormat() {
+  ShellState& st = prog_.state;
+  int mode = kModeChooseReportFormat;
+  int lineColour = st.colours.line;
+  std::string formatFile = st.FormatFileName;
+  FileUtility(prog_, mode, st.MenuColours, st.ReportFormatName, lineColour, formatFile);
+  // Record 22 may have been written through the selection's own handle.
+  prog_.format.CloseFormatFile();
+  prog_.format.OpenFormatFile(prog_.files(), st.CatalogStem);
+  return mode == 10 ? Outcome::kEnd : Outcome::kRestart;
+}
+
+void FormatEditor::ShiftView(int by) {
+  view_ = std::clamp(view_ + by, 0, kViewLimit);
+  cursorColumn_ = 40;
+  RedrawArea();
+}
+
+Outcome FormatEditor::Click(int x, int y) {
+  p_.WaitTicks(4);
+  if (y == report::PixelY(25)) {
+    if (x < 104) return Key(std::string(1, static_cast<char>(kKeyF5)));
+    if (x < 320) return Key(std::string(1, static_cast<char>(kKeyF6)));
+    if (x < 536) return Key(std::string(1, static_cast<char>(kKeyF7)));
+    if (x < 632) return Outcome::kEnd;
+    return Outcome::kContinue;
+  }
+  if (y == report::PixelY(24)) {
+    const int limits[] = {192, 280, 424, 528, 624};
+    const int keys[] = {kKeyF2, kKeyF3, kKeyF4, kKeyF8, kKeyF9};
+    for (int k = 0; k < 5; ++k)
+      if (x < limits[k]) return Key(std::string(1, static_cast<char>(keys[k])));
+    return Outcome::kContinue;
+  }
+  cursorRow_ = std::clamp(report::CellRow(y), 2, fmt().rows + 1);
+  cursorColumn_ = std::clamp(report::CellColumn(x), 1, 80);
+  return Outcome::kContinue;
+}
+
+Outcome FormatEditor::Key(const std::string& key) {
+  const int rows = fmt().rows;
+  if (key.size() == 2 && key[0] == '\0') {
+    switch (static_cast<unsigned char>(key[1])) {
+      case kScanDown:
+        cursorRow_ = cursorRow_ >= rows + 1 ? 2 : cursorRow_ + 1;
+        break;
+      case kScanUp:
+        cursorRow_ = cursorRow_ <= 2 ? rows + 1 : cursorRow_ - 1;
+        break;
+      case kScanRight:
+        if (cursorColumn_ < 79) ++cursorColumn_;
+        else if (view_ < kViewLimit) ShiftView(kViewStep);
+        break;
+      case kScanLeft:
+        // Shifting stops only at the left end, so every column can be
+        // reached with Left (the view offset need not be a multiple of 40).
+        if (cursorColumn_ > 1) --cursorColumn_;
+        else if (view_ > 0) ShiftView(-kViewStep);
+        break;
+      case kScanCtrlRight:
+        ShiftView(kViewStep);
+        break;
+      case kScanCtrlLeft:
+        ShiftView(-kViewStep);
+        break;
+      default:
+        break;
+    }
+    return Outcome::kContinue;
+  }
+  if (key.size() != 1) return Outcome::kContinue;
+  switch (static_cast<unsigned char>(key[0])) {
+    case kKeyF1:
+      StepItem(-1);
+      break;
+    case kKeyF2:
+      StepItem(1);
+      break;
+    case kKeyF3:
+      Place();
+      break;
+    case kKeyF4:
+      return SetLength();
+    case kKeyF5:
+      Save();
+      return Outcome::kReload;
+    case kKeyF6:
+      return SetRows();
+    case kKeyF7:
+      return ChooseFormat();
+    case kKeyF8:
+      Clear();
+      break;
+    case kKeyF9:
+      Delete();
+      break;
+    case 20:  // Ctrl+T
+      ToggleTitles();
+      return Outcome::kReload;
+    case 13:
+      cursorColumn_ = 1;
+      cursorRow_ = cursorRow_ >= rows + 1 ? 2 : cursorRow_ + 1;
+      break;
+    case 27:
+      return Outcome::kEnd;
+    default:
+      break;
+  }
+  return Outcome::kContinue;
+}
+
+void FormatEditor::Run() {
+  bool any = false;
+  for (int i = 1; i <= kLineCount; ++i) any = any || Usable(i);
+  if (!any) {
+    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    PrintAt(p_, 10, 10, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
+    PrintAt(p_, 12, 10, "REPORT FORMAT CAN BE CREATED", 7);
+    PrintAt(p_, 14, 10, " Push any key... ", 7);
+    WaitKey(prog_);
+    prog_.windows.CloseWindow(p_);
+    return;
+  }
+  TextScreen& s = p_.screen();
+  for (;;) {  // step 2: a fresh start
+    cursorRow_ = 2;
+    cursorColumn_ = 1;
+    // The current item is the first that can be chosen.
+    current_ = 1;
+    while (!Usable(current_)) ++current_;
+    view_ = 0;
+    Outcome outcome = Outcome::kReload;
+    while (outcome == Outcome::kReload) {  // step 3
+      Load();
+      report::ForgetPresses(prog_);
+      outcome = Outcome::kContinue;
+      while (outcome == Outcome::kContinue) {
+        PrintAt(p_, 1, 60, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());
+        PrintAt(p_, 1, 71, FormatNumber(" COL ### ", view_ + cursorColumn_), reverse());
+        MouseShow(p_);
+        s.SetCursor(-1, cursorRow_, cursorColumn_);
+        s.SetCursorVisible(true);
+        const report::UserInput in = report::WaitInput(prog_);
+        MouseHide(p_);
+        if (in.right) outcome = Outcome::kEnd;
+        else if (in.left) outcome = Click(in.x, in.y);
+        else outcome = Key(in.key);
+      }
+    }
+    if (outcome == Outcome::kEnd) break;
+  }
+  s.SetCursorVisible(false);
+  p_.WaitTicks(2);
+}
+
+}  // namespace
+
+void LoadReportFormat(Program& prog) { LoadNamedFormat(prog); }
+
+void CloseReportFormatFile(Program& prog) { Reports(prog).file.Close(); }
+
+void ReportFormatEditor(Program& prog) {
+  FormatEditor editor(prog);
+  editor.Run();
+}
+
+}  // namespace zeb

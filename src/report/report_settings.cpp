@@ -1,0 +1,276 @@
+// Report destinations and the report settings of the open catalog.
+
+#include <cmath>
+
+#include "files/files.h"
+#include "report/report.h"
+#include "report/report_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace report {
+
+void ForgetPresses(Program& prog) {
+  int status = 0, presses = 0, x = 0, y = 0;
+  MouseButtonPress(prog.platform, 1, status, presses, x, y);
+  MouseButtonPress(prog.platform, 2, status, presses, x, y);
+}
+
+UserInput WaitInput(Program& prog) {
+  Platform& p = prog.platform;
+  for (;;) {
+    UserInput in;
+    in.key = ReadKey(prog);
+    if (!in.key.empty()) return in;
+    int status = 0, presses = 0;
+    MouseButtonPress(p, 1, status, presses, in.x, in.y);
+    if (presses > 0) {
+      in.left = true;
+      return in;
+    }
+    MouseButtonPress(p, 2, status, presses, in.x, in.y);
+    if (presses > 0) {
+      in.right = true;
+      return in;
+    }
+    p.IdleWait();
+  }
+}
+
+}  // namespace report
+
+using report::UserInput;
+
+namespace {
+
+void SetMenuText(Program& prog, int menu, int item, const std::string& text) {
+  prog.state.menuTexts[static_cast<size_t>(item)][static_cast<size_t>(menu)] = text;
+}
+
+std::string OnOff(bool on) { return std::string(OnOffText(on)); }
+
+// The marks of the destination selector.
+void DrawDestinationMarks(Program& prog, int selection) {
+  Platform& p = prog.platform;
+  for (int row = 8; row <= 11; ++row) {
+    PrintAt(p, row, 11, " ", 7);
+    PrintAt(p, row, 47, " ", 7);
+  }
+  if (selection <= 4) PrintAt(p, selection + 7, 11, "X", 7);
+  else PrintAt(p, selection + 3, 47, "X", 7);
+}
+
+}  // namespace
+
+ReportState& Reports(Program& prog) { return prog.State<ReportState>(); }
+
+const ReportFormat& CurrentReportFormat(Program& prog) { return Reports(prog).format; }
+
+ReportLines CurrentReportLines(Program& prog) {
+  ReportLines lines;
+  for (int i = 1; i <= kLineCount; ++i) {
+    lines.widths[static_cast<size_t>(i)] = prog.store.LineWidth(i);
+    lines.titles[static_cast<size_t>(i)] = prog.format.LineTitle[static_cast<size_t>(i)];
+  }
+  lines.widths[kEntryNumberItem] = kEntryNumberWidth;
+  lines.titles[kEntryNumberItem] = std::string(kEntryNumberTitle);
+  return lines;
+}
+
+int DestinationSelector(Program& prog) {
+  Platform& p = prog.platform;
+  prog.windows.OpenWindow(p, Rect{6, 5, 14, 74});
+  PrintAt(p, 8, 10, "[X] Monitor                         [ ] DBase File", 7);
+  PrintAt(p, 9, 10, "[ ] Printer - Continuous Paper      [ ] Quick View", 7);
+  PrintAt(p, 10, 10, "[ ] Printer - Single Sht. Feed      [ ] Labels", 7);
+  PrintAt(p, 11, 10, "[ ] ASCII (document) file", 7);
+  PrintAt(p, 13, 15, "Push TAB to change setting.  Push ENTER when done.", 7);
+  int selection = 1;
+  report::ForgetPresses(prog);
+  MouseShow(p);
+  for (;;) {
+    const UserInput in = report::WaitInput(prog);
+    if (in.left) {
+      const int row = report::CellRow(in.y);
+      if (in.x < 300 && row >= 8 && row <= 11) selection = row - 7;
+      else if (in.x > 350 && row >= 8 && row <= 10) selection = row - 3;
+      MouseMoveTo(p, 600, 16);
+      break;
+    }
+    if (in.right) continue;
+    if (IsChar(in.key, 13) || IsChar(in.key, 27)) break;
+    if (IsChar(in.key, 9)) {
+      selection = selection == 7 ? 1 : selection + 1;
+      DrawDestinationMarks(prog, selection);
+    } else if (IsScan(in.key, kScanShiftTab)) {
+      selection = selection == 1 ? 7 : selection - 1;
+      DrawDestinationMarks(prog, selection);
+    }
+  }
+  MouseHide(p);
+  prog.windows.CloseWindow(p);
+  p.WaitTicks(2);
+  return selection;
+}
+
+void PaperLengthDialog(Program& prog) {
+  Platform& p = prog.platform;
+  CatalogFormat& f = prog.format;
+  f.ReadFormatRecord(kRecordPaperLength);
+  prog.windows.OpenWindow(p, kMiddleWindow);
+  PrintAt(p, 9, 30, "[ SET PAPER LENGTH ]", Program::Attr(prog.state.colours.accent, 0));
+  PrintAt(p, 11, 10, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
+  PrintAt(p, 13, 10, "Enter any length from 1 to 999 lines: ", 7);
+  p.screen().SetCursor(-1, 13, 48);
+  double value = 0;
+  int exitCode = 0;
+  NumberEditor(prog, value, 4, 0, exitCode, 7);
+  prog.windows.CloseWindow(p);
+  double whole = std::nearbyint(value);
+  if (whole < 1) whole = 1;
+  if (whole > 999) whole = 999;
+  if (exitCode == 2) return;
+  f.PaperLength = static_cast<int>(whole);
+  f.Record().SetCode(f.PaperLength);
+  f.WriteFormatRecord(kRecordPaperLength);
+}
+
+void ToggleDashedLine(Program& prog) {
+  CatalogFormat& f = prog.format;
+  f.ReadFormatRecord(kRecordReportOptions);
+  f.DashedLine = !f.DashedLine;
+  f.Record().SetCode(f.DashedLine ? 1 : 0);
+  f.WriteFormatRecord(kRecordReportOptions);
+}
+
+void ToggleColumnHeadings(Program& prog) {
+  CatalogFormat& f = prog.format;
+  f.ReadFormatRecord(kRecordReportOptions);
+  f.ColumnHeadings = !f.ColumnHeadings;
+  auto& bytes = f.Record().Bytes();
+  EncodeInt16(f.ColumnHeadings ? 1 : 0, bytes.data());
+  for (size_t k = 2; k < kFormatCodeOffset; ++k) bytes[k] = ' ';
+  f.WriteFormatRecord(kRecordReportOptions);
+}
+
+void ToggleLockTopLine(Program& prog) {
+  CatalogFormat& f = prog.format;
+  f.ReadFormatRecord(kRecordLockTopLine);
+  f.LockTopLine = !f.LockTopLine;
+  f.Record().SetCode(f.LockTopLine ? 1 : 0);
+  f.WriteFormatRecord(kRecordLockTopLine);
+}
+
+void ToggleCase(Program& prog) {
+  CatalogFormat& f = prog.format;
+  f.Case = 1 - (f.Case == 1 ? 1 : 0);
+  f.ReadFormatRecord(kRecordCase);
+  f.Record().SetCode(f.Case);
+  f.WriteFormatRecord(kRecordCase);
+}
+
+std::string SendToText(int destination) { return "Send To [" + DestinationName(destination) + "]"; }
+
+std::string PageLengthText(int paperLength) { return "Page Length [" + BasicStr(paperLength) + "]"; }
+
+std::string CaseText(int caseSetting) { return caseSetting == 1 ? "Case [Insensitive]" : "Case [ Sensitive ]"; }
+
+void SetDestinationLabel(Program& prog) {
+  SetMenuText(prog, kReportsMenu, kItemSendTo, SendToText(prog.state.Destination));
+}
+
+void RebuildReportTexts(Program& prog) {
+  const CatalogFormat& f = prog.format;
+  SetDestinationLabel(prog);
+  SetMenuText(prog, kReportsMenu, kItemPageLength, PageLengthText(f.PaperLength));
+  SetMenuText(prog, kReportsMenu, kItemDashedLine, "Dashed Line [" + OnOff(f.DashedLine) + "]");
+  SetMenuText(prog, kReportsMenu, kItemColumnHeadings, "Column Headings [" + OnOff(f.ColumnHeadings) + "]");
+  SetMenuText(prog, kReportsMenu, kItemLockTopLine, "Lock Top Line [" + OnOff(f.LockTopLine) + "]");
+  SetMenuText(prog, kReportsMenu, kItemReportFormat, "Report Format [" + prog.state.ReportFormatName + "]");
+  SetMenuText(prog, kSearchMenu, kItemCase, CaseText(f.Case));
+}
+
+bool ChooseReportFormat(Program& prog) {
+  ShellState& st = prog.state;
+  int mode = kModeChooseReportFormat;
+  int lineColour = st.colours.line;
+  std::string formatFile = st.FormatFileName;
+  FileUtility(prog, mode, st.MenuColours, st.ReportFormatName, lineColour, formatFile);
+  if (mode == 10) {
+    // The selection asked for a redraw: the format file's fields are set
+    // up again (record 22 may have changed on disk) and the main screen is
+    // drawn.
+    prog.format.CloseFormatFile();
+    prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
+    DrawMainScreen(prog);
+    return false;
+  }
+  // Record 22 was written through the selection's own handle: read it
+  // afresh through ours.
+  prog.format.CloseFormatFile();
+  prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
+  LoadReportFormat(prog);
+  return true;
+}
+
+void ReportModule(Program& prog, int command) {
+  switch (command) {
+    case kCommandDestination:
+      prog.state.Destination = DestinationSelector(prog);
+      break;
+    case kCommandBackup:
+      BackupAndRecovery(prog);
+      break;
+    case kCommandFormatEditor:
+      ReportFormatEditor(prog);
+      break;
+    case kCommandLoadFormat:
+      LoadReportFormat(prog);
+      break;
+    default:
+      DrawForm(prog);
+      break;
+  }
+}
+
+void InstallReportModules(Modules& modules) {
+  modules.rebuildReportTexts = RebuildReportTexts;
+  modules.setDestinationLabel = SetDestinationLabel;
+  modules.loadReportFormat = LoadReportFormat;
+  // After a setting changes, its menu opens again with the item highlighted.
+  auto thenReopen = [](void (*action)(Program&), int menu, int item) {
+    return [action, menu, item](Program& prog) {
+      action(prog);
+      OpenMenu(prog, menu, item);
+    };
+  };
+  auto& a = modules.menuActions;
+  a[{kReportsMenu, kItemSendTo}] = thenReopen([](Program& prog) { ReportModule(prog, kCommandDestination); },
+                                              kReportsMenu, kItemSendTo);
+  a[{kReportsMenu, kItemPageLength}] = thenReopen(PaperLengthDialog, kReportsMenu, kItemPageLength);
+  a[{kReportsMenu, kItemDashedLine}] = thenReopen(ToggleDashedLine, kReportsMenu, kItemDashedLine);
+  a[{kReportsMenu, kItemColumnHeadings}] = thenReopen(ToggleColumnHeadings, kReportsMenu, kItemColumnHeadings);
+  a[{kReportsMenu, kItemLockTopLine}] = thenReopen(ToggleLockTopLine, kReportsMenu, kItemLockTopLine);
+  a[{kSearchMenu, kItemCase}] = thenReopen(ToggleCase, kSearchMenu, kItemCase);
+  a[{kReportsMenu, kItemFormatEditor}] = [](Program& prog) {
+    if (prog.state.Restricted != 0) return;
+    ReportModule(prog, kCommandFormatEditor);
+    DrawMainScreen(prog);
+  };
+  a[{kReportsMenu, kItemReportFormat}] = [](Program& prog) {
+    // A redraw asked for by the selection ends at the main screen.
+    if (ChooseReportFormat(prog)) OpenMenu(prog, kReportsMenu, kItemFormatEditor);
+  };
+  a[{kExitMenu, kItemBackup}] = [](Program& prog) {
+    ReportModule(prog, kCommandBackup);
+    throw RestartShell{kStageC};
+  };
+}
+
+}  // namespace zeb
