@@ -97,6 +97,13 @@ int HostProcessRunner::RunShell(const std::string& hostCwd, const std::string& b
 int HostProcessRunner::RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) {
   if (argv.empty()) return -1;
   std::string file = FindOnPath(argv[0], path_);
+  // Program names are the program's DOS names: LHA is the host's lha.
+  if (file.empty() && argv[0].find('/') == std::string::npos) {
+    std::string lower = argv[0];
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    file = FindOnPath(lower, path_);
+  }
   if (file.empty()) return -1;
   return SpawnAndWait(file, argv, hostCwd);
 }
@@ -115,7 +122,7 @@ int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string&
   TextReader in;
   in.Open(fs, dosName);
   std::string line;
-  int last = 0;
+  int result = 0;
   while (in.ReadLine(line)) {
     size_t b = line.find_first_not_of(" \t@");
     if (b == std::string::npos) continue;
@@ -155,9 +162,12 @@ int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string&
         argv.push_back(fs.HostPath(w));
       }
     }
-    last = runner.RunProgram(argv, fs.hostCwd());
+    const int status = runner.RunProgram(argv, fs.hostCwd());
+    // The first failure is what the caller hears of: a later success does
+    // not hide it.
+    if (status != 0 && result == 0) result = status;
   }
-  return last;
+  return result;
 }
 
 }  // namespace zeb

@@ -25,8 +25,8 @@ class ProcessRunner {
   // until the user leaves it.
   virtual int RunShell(const std::string& hostCwd, const std::string& banner) = 0;
   // Starts a program with its arguments (argv[0] is the program, found on
-  // the PATH when it has no "/") and waits for it. Returns its exit status,
-  // or -1 when it cannot be started.
+  // the PATH when it has no "/", as spelled or else in lower case) and waits
+  // for it. Returns its exit status, or -1 when it cannot be started.
   virtual int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) = 0;
 };
 
@@ -57,7 +57,7 @@ class RecordingProcessRunner : public ProcessRunner {
 // file; any other line starts a program with its words as arguments, where a
 // word that names a DOS path (it holds "\" or a drive) becomes the host path,
 // and a wildcard word expands to the matching files. Returns the status of
-// the last program run (0 when none).
+// the first program that failed (-1 when it could not be started), else 0.
 int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string& dosName);
 
 }  // namespace zeb
