@@ -44,16 +44,23 @@ std::string CatalogDisplayLine(const std::string& name, long long size) {
   return line + " " + std::to_string(size);
 }
 
-CatalogList ListCatalogFiles(Program& prog, int mode) {
-  Platform& p = prog.platform;
-  const int attr = prog.TextAttr();
-
-  // 1. The current-catalog record; a record without the marker names CATALOG.
+std::string CurrentCatalogName(Program& prog) {
+  // A record without the marker names CATALOG.
   SettingsFile settings;
   settings.Open(prog.files());
   const SettingsRecord record = settings.Read(kSettingsNameRecord);
   settings.Close();
-  const std::string stored = record.Marker() == kNameSetMarker ? TrimRight(record.Name()) : "CATALOG";
+  return record.Marker() == kNameSetMarker ? TrimRight(record.Name()) : "CATALOG";
+}
+
+CatalogList ListCatalogFiles(Program& prog, int mode) {
+  // 1. The current-catalog record.
+  return ListCatalogFilesFor(prog, mode, CurrentCatalogName(prog));
+}
+
+CatalogList ListCatalogFilesFor(Program& prog, int mode, const std::string& stored) {
+  Platform& p = prog.platform;
+  const int attr = prog.TextAttr();
   fl::ClearScreen(prog, attr);
 
   // 2 and 3. The directory of the stored name.

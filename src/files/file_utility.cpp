@@ -7,11 +7,7 @@ namespace zeb {
 
 void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
                  int& lineColour, std::string& formatFileName) {
-  // The report format name, the line colour and the format file name belong
-  // to the report format screens.
-  (void)reportFormatName;
   (void)lineColour;
-  (void)formatFileName;
   switch (mode) {
     case kModeChooseCatalog:
     case kModeDeleteCatalog:
@@ -19,6 +15,18 @@ void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::st
       break;
     case kModeFormatSetup:
       SetupCatalogFormat(prog);
+      break;
+    case kModeDbaseImport:
+      ImportDbaseFile(prog, menuColours);
+      break;
+    case kModeCopySource:
+      CopyCatalog(prog, mode, menuColours);
+      break;
+    case kModeChooseReportFormat:
+      ChooseReportFormat(prog, mode, menuColours, reportFormatName, formatFileName);
+      break;
+    case kModeDeleteReportFormat:
+      DeleteReportFormat(prog, menuColours, reportFormatName);
       break;
     default:
       break;
@@ -39,9 +47,16 @@ void InstallFileModules(Modules& modules) {
       throw RestartShell{kStageB};
     };
   };
+  constexpr int kReportsMenu = 4;
+  modules.menuActions[{kUtilitiesMenu, 1}] = run(kModeCopySource);
+  modules.menuActions[{kUtilitiesMenu, 2}] = run(kModeDbaseImport);
   modules.menuActions[{kUtilitiesMenu, 9}] = run(kModeFormatSetup);
   modules.menuActions[{kUtilitiesMenu, 14}] = run(kModeDeleteCatalog);
   modules.menuActions[{kUtilitiesMenu, 15}] = run(kModeChooseCatalog);
+  modules.menuActions[{kReportsMenu, 8}] = run(kModeDeleteReportFormat);
+  // The report module's own Reports 9 (which loads the chosen format
+  // without a restart) takes precedence.
+  if (!modules.menuActions.count({kReportsMenu, 9})) modules.menuActions[{kReportsMenu, 9}] = run(kModeChooseReportFormat);
 }
 
 }  // namespace zeb

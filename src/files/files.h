@@ -30,16 +30,36 @@ constexpr int kModeDeleteReportFormat = 292;
 
 using MenuColourTable = std::array<int, 11>;
 
-// The FL entry operation. Modes 0 (choose the current catalog or name a new
-// one), 10 (delete a catalog) and 180 (catalog format setup) are carried
-// out here; a mode whose screen this module does not hold returns at once
-// without any effect.
+// What mode 192 leaves in `mode` when the user left without choosing a
+// name: the caller redraws its screen instead of loading a report format.
+constexpr int kReportFormatNotChosen = 10;
+
+// The FL entry operation:
+//  - 0 choose the current catalog or name a new one, 10 delete a catalog,
+//    180 catalog format setup;
+//  - 1 dBase import;
+//  - 170 catalog copy: `mode` becomes 160 in the caller's variable once the
+//    source is chosen (160 on entry does nothing: it has no source);
+//  - 192 choose the report format name: on a choice, record 22 of the
+//    format file named by `formatFileName` holds the name (code 2) and
+//    `reportFormatName` becomes its first 8 characters; `mode` stays 192.
+//    When the user leaves with Esc nothing changes and `mode` becomes
+//    kReportFormatNotChosen (10). The shell's own format file, when open,
+//    is reopened so that it reads the new record 22; no restart is needed;
+//  - 292 delete a report format file (`reportFormatName` is only shown).
+// Any other mode returns at once. `lineColour` is not used.
+// The screens of modes 0 to 180 work on the files themselves: callers close
+// the shell's files first and restart the shell at stage B afterwards.
 void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
                  int& lineColour, std::string& formatFileName);
 
-// Sets the Utilities menu items 9 (format setup), 14 (delete a catalog) and
-// 15 (choose a catalog): each runs FileUtility and then restarts the shell
-// at stage B.
+// Sets the Utilities menu items 1 (catalog copy), 2 (dBase import), 9
+// (format setup), 14 (delete a catalog) and 15 (choose a catalog) and the
+// Reports menu item 8 (delete a report format): each closes the shell's
+// files, runs FileUtility and restarts the shell at stage B. Reports item 9
+// (choose the report format) is set only when no other module has set it:
+// it runs mode 192 and restarts at stage B, whose set-up reads record 22
+// and loads that report format.
 void InstallFileModules(Modules& modules);
 
 // --- The catalog list -------------------------------------------------------
@@ -63,6 +83,12 @@ std::string ListingDirectory(const std::string& storedName, char currentDrive);
 // directory and the count (or "No catalog files found." on row 8), and
 // returns the list of directory + "*.DAT" ("*.DBF" in mode 1).
 CatalogList ListCatalogFiles(Program& prog, int mode);
+// The same listing for the directory of another name (the copy and the
+// import list the directory of a typed name that was not found).
+CatalogList ListCatalogFilesFor(Program& prog, int mode, const std::string& name);
+// The catalog name of the settings file's current-catalog record, trailing
+// blanks removed, or "CATALOG" when no name has been set.
+std::string CurrentCatalogName(Program& prog);
 
 // The display line of one file: the name padded with blanks to 13, then
 // the size with one leading blank.
@@ -106,5 +132,18 @@ void PickList(Program& prog, const std::vector<std::string>& items, int& choice,
 void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuColours);
 // Mode 180.
 void SetupCatalogFormat(Program& prog);
+// Mode 1.
+void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours);
+// Mode 170 (turning into 160).
+void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours);
+// Modes 192 and 292.
+void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuColours, std::string& reportFormatName,
+                        const std::string& formatFileName);
+void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const std::string& reportFormatName);
+
+// A report format name that may be used as a file name: not empty, without
+// ":", "\" or ".", and name + ".FMT" a valid DOS file name (no blanks,
+// control characters or refused punctuation).
+bool IsValidReportFormatName(const std::string& name);
 
 }  // namespace zeb

@@ -1,0 +1,139 @@
+// The catalog copy: FL mode 170, which becomes 160 once the source is
+// chosen. Every entry of the source catalog is appended to the target
+// catalog, each target line receiving the source line the user maps onto
+// it on the transfer screen (a letter A to U, or a held press on a source
+// row, exchanges the sources of two target lines).
+//
+// Nothing is written to the source. The target is written by a header
+// replacement (a target without a valid layout takes the source's) and by
+// the copy itself: records after its last entry, then the new count.
+//
+// The copied entries get status 2, no sort-chain links and no memo: those
+// fields of the source entry name places in the source catalog.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "files/transfer.h"
+#include "lowlevel/lowlevel.h"
+#include "shell/basic_text.h"
+#include "shell/program.h"
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+namespace {
+
+// The source (mode 170) and then the target (mode 160); `mode` follows in
+// the caller's variable. False when the user left with Esc.
+bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, std::string& source,
+                    std::string& target) {
+  const int attr = prog.TextAttr();
+  std::optional<std::string> listFrom;  // none: the directory of the current catalog
+  for (;;) {
+    const CatalogList list = listFrom ? ListCatalogFilesFor(prog, mode, *listFrom) : ListCatalogFiles(prog, mode);
+    fl::DrawShadeBar(prog);
+    fl::PrintAt(prog, 1, 27, " CATALOG COPY UTILITY - File Selection ", attr);
+    const bool choosingSource = mode == kModeCopySource;
+    fl::PrintAt(prog, 5, 5,
+                choosingSource ? "Select a catalog to copy from (ESC for new drive/path or to exit)."
+                               : "Select a catalog to copy to (ESC for new name or to to exit).",
+                attr);
+    std::string stem;
+    bool picked = false;
+    if (list.count() > 0) {
+      TextScreen& s = prog.platform.screen();
+      s.SetCursor(s.activePage(), 7, choosingSource ? 5 : 40);
+      int choice = 1, exitKey = 0;
+      PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
+      if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
+        stem = list.directory + list.names[static_cast<size_t>(choice)];
+        picked = true;
+      }
+    }
+    if (!picked && !fl::AskForFileName(prog, stem)) return false;
+    if (!fl::StemFileExists(prog, stem, ".DAT")) {
+      fl::ShowCantFind(prog);
+      listFrom = stem;
+      continue;
+    }
+    if (choosingSource) {
+      source = stem;
+      mode = kModeCopyTarget;
+      listFrom.reset();
+      continue;
+    }
+    target = stem;
+    return true;
+  }
+}
+
+}  // namespace
+
+void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
+  // Mode 160 belongs to a copy under way: without a source there is nothing
+  // to copy to.
+  if (mode != kModeCopySource) return;
+  std::string source, target;
+  if (!ChooseCatalogs(prog, mode, menuColours, source, target)) return;
+
+  const int attr = prog.TextAttr();
+  fl::ClearScreen(prog, attr);
+  fl::DrawShadeBar(prog);
+  const int accent = MakeAttr(prog.state.colours.accent, prog.state.colours.text);
+  fl::PrintAt(prog, 1, 2, "From - " + source, accent);
+  fl::PrintAt(prog, 1, 46, "To - " + target, accent);
+
+  // The source side.
+  fl::Transfer t;
+  t.mapEditable = true;
+  fl::ReadFormatTitles(prog, source, t.source);
+  CatalogStore from;
+  from.OpenEntryFile(prog.files(), source);
+  for (int i = 1; i <= kLineCount; ++i) t.source.width[static_cast<size_t>(i)] = from.LineWidth(i);
+  // A damaged count cannot send the copy past the records the file holds.
+  const int64_t recordsInFile = std::max<int64_t>(from.File().RecordCount() - 1, 0);
+  const int64_t sourceCount =
+      static_cast<int64_t>(std::min(from.EntryCount(), static_cast<double>(recordsInFile)));
+  fl::DrawSourceLines(prog, t.source);
+  fl::PrintAt(prog, 24, 10, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
+
+  // The target side; a target without a valid layout takes the source's.
+  fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
+  if (!header.valid) {
+    if (header.count > 0) {
+      // Entries stored under a layout nobody knows: a new layout would make
+      // them read as something else.
+      fl::PrintAt(prog, 23, 5, "The catalog to copy to is damaged.  Push any key... ", attr);
+      int button = 0, row = 0, column = 0;
+      (void)fl::WaitKeyOrPress(prog, button, row, column);
+      return;
+    }
+    fl::WriteTargetHeader(prog, target, t.source);
+    fl::WriteFormatTitles(prog, target, t.source);
+    header = fl::ReadTargetHeader(prog, target);
+  }
+  fl::ReadFormatTitles(prog, target, t.target);
+  t.target.width = header.width;
+  t.targetCount = header.count;
+
+  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) return;
+
+  CatalogStore to;
+  to.OpenEntryFile(prog.files(), target);
+  t.targetCount = to.EntryCount();
+  (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
+    from.ReadEntry(static_cast<double>(n));
+    for (int line = 1; line <= kLineCount; ++line) {
+      if (to.LineWidth(line) > 0) to.SetLineText(line, from.LineView(t.map[static_cast<size_t>(line)]));
+    }
+    return true;
+  });
+  to.CloseEntryFile();
+  from.CloseEntryFile();
+}
+
+}  // namespace zeb

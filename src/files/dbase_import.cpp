@@ -1,0 +1,181 @@
+// The dBase import: FL mode 1. A new catalog is made from a dBase III data
+// file; field i (of the first 21) becomes line i (title = field name,
+// width = field width, at most 64) and every record becomes one entry.
+//
+// Screens, in order: the list of *.DBF files (or a typed name), the
+// explanation when the catalog name is taken (the next name is DBASE-A,
+// DBASE-B ... in the current directory), then the transfer screen, where
+// F6 copies the records.
+//
+// Fields of every type are taken as the text the file holds (numbers right-
+// aligned as stored, dates as YYYYMMDD, logicals as one letter); deleted
+// dBase records are imported as well.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "dbase/dbase_kit.h"
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "files/transfer.h"
+#include "lowlevel/lowlevel.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "store/catalog_format.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kLastLetterAttempt = 26;  // DBASE-A .. DBASE-Z
+
+// The dBase file to import: picked from the list or typed. False when the
+// user left with Esc.
+bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& source) {
+  const int attr = prog.TextAttr();
+  std::optional<std::string> listFrom;  // none: the directory of the current catalog
+  for (;;) {
+    const CatalogList list =
+        listFrom ? ListCatalogFilesFor(prog, kModeDbaseImport, *listFrom) : ListCatalogFiles(prog, kModeDbaseImport);
+    fl::DrawShadeBar(prog);
+    fl::PrintAt(prog, 1, 27, " dBASE FILE IMPORT UTILITY - dBase File Selection ", attr);
+    fl::PrintAt(prog, 5, 5, "Select the file to import (push ESC to exit).", attr);
+    if (list.count() > 0) {
+      TextScreen& s = prog.platform.screen();
+      s.SetCursor(s.activePage(), 8, 30);
+      int choice = 1, exitKey = 0;
+      PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
+      if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
+        source = list.directory + list.names[static_cast<size_t>(choice)];
+        return true;
+      }
+    }
+    std::string typed;
+    if (!fl::AskForFileName(prog, typed)) return false;
+    if (fl::StemFileExists(prog, typed, ".DBF")) {
+      source = typed;
+      return true;
+    }
+    fl::ShowCantFind(prog);
+    listFrom = typed;
+  }
+}
+
+// The new catalog's name: the source stem, or DBASE-A, DBASE-B ... when
+// that catalog exists. False when the user left with Esc.
+bool ChooseTarget(Program& prog, const std::string& source, std::string& target) {
+  const int attr = prog.TextAttr();
+  target = source;
+  int attempts = 0;
+  while (fl::StemFileExists(prog, target, ".DAT")) {
+    ++attempts;
+    fl::Teletype blank(prog, 2, 1, attr);
+    blank.Print(std::string(1000, ' '));
+    fl::PrintAt(prog, 3, 10, "Trying to use " + target + " as the new catalog name.", attr);
+    fl::PrintAt(prog, 5, 10, "A catalog using this name already exists.", attr);
+    fl::PrintAt(prog, 6, 10, "The imported file will be saved using", attr);
+    fl::PrintAt(prog, 7, 10, "DBASE as the catalog name.  If you want", attr);
+    fl::PrintAt(prog, 8, 10, "it to have a different name, setup a new", attr);
+    fl::PrintAt(prog, 9, 10, "catalog and copy from DBASE to the new catalog.", attr);
+    fl::PrintAt(prog, 11, 10, "Push any key (ESC to exit)...", attr);
+    int button = 0, row = 0, column = 0;
+    const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
+    if (button == 2 || IsChar(key, 27)) return false;
+    // Past Z the letters run out (and the next codes are not name characters).
+    if (attempts > kLastLetterAttempt) return false;
+    target = std::string("DBASE-") + static_cast<char>(64 + attempts);
+  }
+  return ValidFileName(target + ".DAT") != 0;
+}
+
+void ShowKitError(Program& prog, int status) {
+  fl::PrintAt(prog, 23, 5, "The dBase file can't be read (error " + std::to_string(status) + ").  Push any key... ",
+              prog.TextAttr());
+  int button = 0, row = 0, column = 0;
+  (void)fl::WaitKeyOrPress(prog, button, row, column);
+}
+
+}  // namespace
+
+void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
+  std::string source, target;
+  if (!ChooseSource(prog, menuColours, source)) return;
+  if (!ChooseTarget(prog, source, target)) return;
+
+  // The dBase structure.
+  const int attr = prog.TextAttr();
+  fl::ClearScreen(prog, attr);
+  fl::DrawShadeBar(prog);
+  const int accent = MakeAttr(prog.state.colours.accent, prog.state.colours.text);
+  fl::PrintAt(prog, 1, 2, "Importing From - " + source + ".DBF", accent);
+  fl::PrintAt(prog, 1, 46, "Creating - " + target, accent);
+
+  Platform& p = prog.platform;
+  DbaseKit kit(prog.files(), [&p] {
+    const CalendarDate d = p.Today();
+    return DbfDate{d.year, d.month, d.day};
+  });
+  int handle = 0;
+  int status = kit.DbfOpen(handle, source + ".DBF", 0, 0);
+  int format = 0, memo = 0, recordCount = 0, fieldCount = 0, recordLength = 0, lastUpdate = 0;
+  if (status == kKitOk) status = kit.DbfInfo(handle, format, memo, recordCount, fieldCount, recordLength, lastUpdate);
+  if (status != kKitOk) {
+    kit.DbfClose(handle, 0);
+    ShowKitError(prog, status);
+    return;
+  }
+  const int fields = std::clamp(fieldCount, 0, kLineCount);  // only the first 21 fields are used
+
+  fl::Transfer t;
+  for (int i = 1; i <= kLineCount; ++i) {
+    std::string name = std::string(kTitleWidth, ' '), type;
+    int width = 0, decimals = 0;
+    if (i <= fields && kit.DbfFieldInfo(handle, i, name, type, width, decimals) != kKitOk) {
+      name.clear();
+      width = 0;
+    }
+    t.source.title[static_cast<size_t>(i)] = PadText(name, kTitleWidth);
+    t.source.width[static_cast<size_t>(i)] = std::max(width, 0);
+  }
+  fl::DrawSourceLines(prog, t.source);
+
+  // The new catalog: its header with the field widths and its format with
+  // the field names as the titles of plain lines.
+  fl::WriteTargetHeader(prog, target, t.source);
+  fl::WriteFormatTitles(prog, target, t.source);
+
+  // The target side as the transfer screen reads it back.
+  fl::ReadFormatTitles(prog, target, t.target);
+  fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
+  if (!header.valid) {
+    fl::WriteTargetHeader(prog, target, t.source);
+    header = fl::ReadTargetHeader(prog, target);
+  }
+  t.target.width = header.width;
+  t.targetCount = 0;
+
+  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
+    kit.DbfClose(handle, 0);
+    return;
+  }
+
+  CatalogStore store;
+  store.OpenEntryFile(prog.files(), target);
+  std::string record, value;
+  int failed = kKitOk;
+  const fl::CopyEnd end = fl::CopyEntries(prog, t, store, recordCount, [&](int64_t n) {
+    failed = kit.DbfReadRecord(handle, static_cast<int>(n), record);
+    if (failed != kKitOk) return false;
+    for (int f = 1; f <= fields; ++f) {
+      if (kit.DbfGetField(handle, f, "", value, record) == kKitOk) store.SetLineText(f, value);
+    }
+    return true;
+  });
+  store.CloseEntryFile();
+  kit.DbfClose(handle, 0);
+  if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
+}
+
+}  // namespace zeb

@@ -1,0 +1,190 @@
+// Report format names: FL modes 192 (choose the current report format, from
+// the list of name.FMT files of the current directory or by typing a new
+// name) and 292 (delete a report format file).
+//
+// Both screens work in a window over rows 1 to 24. Mode 192 writes record
+// 22 of the catalog format file (code 2, the name as the title) and nothing
+// else; mode 292 deletes one name.FMT file and writes nothing. A report
+// format name is used as a file name only when it holds no ":", "\" or "."
+// and name.FMT passes the file-name check, so it always names a file of the
+// current directory.
+
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "files/fl_screen.h"
+#include "files/transfer.h"
+#include "lowlevel/lowlevel.h"
+#include "platform/files.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "shell/windows.h"
+#include "store/catalog_format.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr Rect kNamesWindow{1, 1, 24, 80};
+constexpr int kWindowTextAttr = 7;
+constexpr int kTypedNameLength = 30;
+constexpr size_t kCurrentNameLength = 8;
+constexpr size_t kDirectoryNameWidth = 12;
+
+// The list items: each .FMT file's name without extension and 12 blanks.
+std::vector<std::string> ReportFormatItems(Program& prog) {
+  Platform& p = prog.platform;
+  std::vector<std::string> items(1, "");
+  const int count = CountMatches(p, "*.FMT");
+  if (count <= 0) return items;
+  std::vector<std::string> found(static_cast<size_t>(count) + 1, std::string(kDirectoryNameWidth, ' '));
+  found[0] = "*.FMT";
+  ReadDirectory(p, found);
+  for (int i = 1; i <= count; ++i) {
+    const std::string file = fl::TrimRight(found[static_cast<size_t>(i)]);
+    if (file.empty()) break;  // the directory changed between the count and the read
+    items.push_back(file.substr(0, file.find('.')) + std::string(12, ' '));
+  }
+  return items;
+}
+
+std::string UpToFirstBlank(const std::string& item) { return item.substr(0, item.find(' ')); }
+
+// Whether a file name is the one the shell's format file was opened under.
+bool SameFileName(std::string a, std::string b) {
+  UpperCase(a);
+  UpperCase(b);
+  return a == b;
+}
+
+// Stores the name in record 22 of the format file (code 2, the name as the
+// title) and keeps the shell's open format file and its copy of the name in
+// step with the disk.
+void StoreReportFormatName(Program& prog, const std::string& formatFileName, const std::string& name) {
+  if (formatFileName.empty()) return;
+  FormatRecord record;
+  {
+    RecordFile file;
+    file.Open(prog.files(), formatFileName, kFormatRecordLength);
+    file.Read(kRecordReportFormat, record.Bytes().data());
+    record.SetCode(2);
+    record.SetText(name);
+    file.Write(kRecordReportFormat, record.Bytes().data());
+  }
+  if (SameFileName(formatFileName, prog.state.FormatFileName)) {
+    prog.format.ReportFormatName = record.Text();
+    if (prog.format.isOpen()) {
+      // The shell's handle may hold record 22 as it was.
+      prog.format.CloseFormatFile();
+      prog.format.OpenFormatFile(prog.files(), prog.state.CatalogStem);
+    }
+  }
+}
+
+void CloseNamesWindow(Program& prog) {
+  MouseHide(prog.platform);
+  prog.windows.CloseWindow(prog.platform);
+}
+
+}  // namespace
+
+bool IsValidReportFormatName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.find_first_of(":\\.") != std::string::npos) return false;
+  return ValidFileName(name + ".FMT") != 0;
+}
+
+void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuColours, std::string& reportFormatName,
+                        const std::string& formatFileName) {
+  Platform& p = prog.platform;
+  TextScreen& s = p.screen();
+  for (;;) {
+    prog.windows.OpenWindow(p, kNamesWindow);
+    const std::vector<std::string> items = ReportFormatItems(prog);
+    fl::PrintAt(prog, 3, 3, "The current report format name is: " + reportFormatName, kWindowTextAttr);
+    fl::PrintAt(prog, 4, 3, "Push ESC to exit or to enter new format name.", kWindowTextAttr);
+
+    std::string name;
+    bool picked = false;
+    if (items.size() > 1) {
+      s.SetCursor(s.activePage(), 6, 5);
+      int choice = 1, exitKey = 0;
+      PickList(prog, items, choice, 24, 22, exitKey, 0, menuColours);
+      WaitTicks(p, 4);
+      if (exitKey == 13 && choice >= 1 && choice < static_cast<int>(items.size())) {
+        name = UpToFirstBlank(items[static_cast<size_t>(choice)]);
+        picked = true;
+      }
+    }
+    if (!picked) {
+      fl::PrintAt(prog, 20, 7, "Enter new report format name (ESC to exit): ", kWindowTextAttr);
+      int exitCode = 0;
+      LineEditor(prog, name, kTypedNameLength, false, false, exitCode, kWindowTextAttr);
+      if (exitCode == 2) {
+        // Nothing chosen: the caller redraws instead of loading a format.
+        CloseNamesWindow(prog);
+        mode = kReportFormatNotChosen;
+        return;
+      }
+      if (name.empty()) name = std::string(kStandardReportFormat);
+    }
+    fl::PrintAt(prog, 24, 1, "SAVING NEW NAME... ", kWindowTextAttr);
+
+    if (!IsValidReportFormatName(name)) {
+      const int attr = prog.TextAttr();
+      fl::PrintAt(prog, 3, 3, " This is not a valid report name.  Report names can not have", attr);
+      fl::PrintAt(prog, 4, 3, " more than 8 characters.  They may not contain spaces or    ", attr);
+      fl::PrintAt(prog, 5, 3, " punctuation such as \\, :, or periods.  Push any key...    ", attr);
+      (void)WaitKey(prog);
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+
+    StoreReportFormatName(prog, formatFileName, name);
+    reportFormatName = name.substr(0, kCurrentNameLength);
+    CloseNamesWindow(prog);
+    return;
+  }
+}
+
+void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const std::string& reportFormatName) {
+  Platform& p = prog.platform;
+  TextScreen& s = p.screen();
+  prog.windows.OpenWindow(p, kNamesWindow);
+  const std::vector<std::string> items = ReportFormatItems(prog);
+  fl::PrintAt(prog, 3, 3, "DELETE A REPORT FORMAT.  The current format name is: " + reportFormatName, kWindowTextAttr);
+  if (items.size() <= 1) {
+    // Nothing to delete.
+    fl::PrintAt(prog, 6, 5, "No report format files found.  Push any key... ", kWindowTextAttr);
+    int button = 0, row = 0, column = 0;
+    (void)fl::WaitKeyOrPress(prog, button, row, column);
+    CloseNamesWindow(prog);
+    return;
+  }
+  fl::PrintAt(prog, 4, 3, "Push ESC to exit.", kWindowTextAttr);
+  s.SetCursor(s.activePage(), 6, 5);
+  int choice = 1, exitKey = 0;
+  PickList(prog, items, choice, 24, 22, exitKey, 0, menuColours);
+  if (exitKey != 13 || choice < 1 || choice >= static_cast<int>(items.size())) {
+    CloseNamesWindow(prog);
+    return;
+  }
+
+  const std::string name = UpToFirstBlank(items[static_cast<size_t>(choice)]);
+  fl::PrintAt(prog, 24, 2, std::string(78, static_cast<char>(205)), kWindowTextAttr);
+  fl::PrintAt(prog, 22, 5, "OK to delete file " + PadText(name, 8) + " (Y/N)? ", kWindowTextAttr);
+  MouseShow(p);
+  int button = 0, row = 0, column = 0;
+  const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
+  const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == 1 && row == 22 && column == 33);
+  if (confirmed && IsValidReportFormatName(name)) {
+    fl::PrintAt(prog, 23, 5, "Deleting " + name + ".FMT", kWindowTextAttr);
+    WaitTicks(p, 20);
+    (void)DeleteFile(p, name + ".FMT");
+  }
+  CloseNamesWindow(prog);
+}
+
+}  // namespace zeb

@@ -1,0 +1,350 @@
+// The transfer screen and the copying loop of the dBase import and the
+// catalog copy, with the helpers both use.
+
+#include "files/transfer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "files/fl_screen.h"
+#include "lowlevel/lowlevel.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/program.h"
+#include "store/catalog_format.h"
+#include "store/codec.h"
+
+namespace zeb::fl {
+
+namespace {
+
+constexpr int kTypedNameLength = 32;
+constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spare byte
+constexpr int kMinHeaderRecordLength = 54;
+constexpr int kFirstRow = 3;   // line 1
+constexpr int kLastRow = 23;   // line 21
+constexpr int kWidthColumn = 21;
+constexpr int kTargetColumn = 45;
+constexpr int kMapColumn = 48;
+constexpr int kCutMarkColumn = 69;
+constexpr int kRed = 4;
+constexpr uint8_t kShadeChar = 178;
+constexpr char kLeftPointer = 17;
+
+// Lines whose rows carry a guide of hyphens towards the target side.
+bool HasGuide(int line) { return line % 3 == 1; }
+
+int RowOf(int line) { return line + 2; }
+
+}  // namespace
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool AskForFileName(Program& prog, std::string& name) {
+  const int attr = prog.TextAttr();
+  PrintAt(prog, 3, 5, std::string(140, ' '), attr);
+  PrintAt(prog, 20, 5, "Enter new drive, path and filename (ESC to exit): ", attr);
+  WaitTicks(prog.platform, 4);
+  ClearMousePresses(prog);
+  (void)ReadKey(prog);  // one pending key is discarded
+  std::string typed;
+  int exitCode = 0;
+  LineEditor(prog, typed, kTypedNameLength, false, false, exitCode, attr);
+  if (exitCode == 2) return false;
+  name = TrimRight(typed.empty() ? std::string("CATALOG") : typed);
+  return true;
+}
+
+bool StemFileExists(Program& prog, const std::string& stem, const char* extension) {
+  const std::string file = stem + extension;
+  // Only a valid DOS path and name is looked up: no wildcard finds some
+  // other file, and no ".." climbs out of a directory.
+  if (stem.empty() || ValidFileName(file) == 0) return false;
+  return FileExists(prog.platform, file) != 0;
+}
+
+void ShowCantFind(Program& prog) {
+  PrintAt(prog, 23, 5, "Can't find the selected file.  Push any key... ", prog.TextAttr());
+  int button = 0, row = 0, column = 0;
+  (void)WaitKeyOrPress(prog, button, row, column);
+}
+
+std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
+  Platform& p = prog.platform;
+  button = 0;
+  for (;;) {
+    std::string key = ReadKey(prog);
+    if (!key.empty()) return key;
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) {
+      button = 2;
+      row = PixelRow(y);
+      column = PixelColumn(x);
+      return {};
+    }
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) {
+      button = 1;
+      row = PixelRow(y);
+      column = PixelColumn(x);
+      return {};
+    }
+    p.IdleWait();
+  }
+}
+
+void DrawShadeBar(Program& prog) {
+  PrintAt(prog, 1, 1, std::string(kScreenColumns, static_cast<char>(kShadeChar)), prog.TextAttr());
+}
+
+void DrawSourceRow(Program& prog, const Transfer& t, int row, int attr) {
+  const int line = t.map[static_cast<size_t>(row)];
+  const std::string& title = t.source.title[static_cast<size_t>(line)];
+  PrintAt(prog, RowOf(row), 1, std::string(1, LineLetter(line)) + "  " + PadText(title, kTitleWidth) + "   ", attr);
+  PrintAt(prog, RowOf(row), kWidthColumn, std::to_string(t.source.width[static_cast<size_t>(line)]) + "  ", attr);
+}
+
+void DrawSourceLines(Program& prog, const TransferLines& source) {
+  const int attr = prog.TextAttr();
+  for (int i = 1; i <= kLineCount; ++i) {
+    PrintAt(prog, RowOf(i), 1,
+            std::string(1, LineLetter(i)) + "  " + PadText(source.title[static_cast<size_t>(i)], kTitleWidth) + "   ",
+            attr);
+    PrintAt(prog, RowOf(i), kWidthColumn, std::to_string(source.width[static_cast<size_t>(i)]) + "  ", attr);
+    if (HasGuide(i)) PrintAt(prog, RowOf(i), kWidthColumn + static_cast<int>(std::to_string(source.width[static_cast<size_t>(i)]).size()) + 2,
+                             std::string(17, '-'), attr);
+  }
+}
+
+void ReadFormatTitles(Program& prog, const std::string& stem, TransferLines& lines) {
+  for (int i = 1; i <= kLineCount; ++i) lines.title[static_cast<size_t>(i)] = std::string(kNotSetTitle);
+  if (!StemFileExists(prog, stem, ".SET")) return;
+  RecordFile file;
+  file.Open(prog.files(), stem + ".SET", kFormatRecordLength);
+  for (int i = 1; i <= kLineCount; ++i) {
+    FormatRecord record;
+    file.Read(i, record.Bytes().data());
+    if (record.Code() >= kCodePlain) lines.title[static_cast<size_t>(i)] = record.Text();
+  }
+}
+
+void WriteFormatTitles(Program& prog, const std::string& stem, const TransferLines& lines) {
+  RecordFile file;
+  file.Open(prog.files(), stem + ".SET", kFormatRecordLength);
+  for (int i = 1; i <= kLineCount; ++i) {
+    FormatRecord record;
+    record.SetText(lines.title[static_cast<size_t>(i)]);
+    record.SetCode(kCodePlain);
+    file.Write(i, record.Bytes().data());
+  }
+}
+
+TargetHeader ReadTargetHeader(Program& prog, const std::string& stem) {
+  RecordFile file;
+  file.Open(prog.files(), stem + ".DAT", kHeaderOpenLength);
+  std::array<uint8_t, kHeaderOpenLength> bytes{};
+  file.Read(1, bytes.data());
+  const EntryHeader h = DecodeEntryHeader(bytes.data());
+  TargetHeader out;
+  out.count = RoundWhole(h.count);
+  if (!(out.count > 0)) out.count = 0;
+  int needed = kRecordOverhead;
+  for (int i = 1; i <= kLineCount; ++i) {
+    int w = h.integers[static_cast<size_t>(i)];
+    if (w < 1 || w > kMaxLineWidth) w = 0;
+    out.width[static_cast<size_t>(i)] = w;
+    needed += w;
+  }
+  // The longest record a format can have is 17 + 21 x 64 = 1361 bytes; a
+  // header that cannot hold its own lines is no layout at all.
+  const int length = h.recordLength();
+  out.valid = length >= kMinHeaderRecordLength && length <= kMaxRecordLength && length >= needed;
+  return out;
+}
+
+void WriteTargetHeader(Program& prog, const std::string& stem, const TransferLines& lines) {
+  RecordFile file;
+  file.Open(prog.files(), stem + ".DAT", kHeaderOpenLength);
+  std::array<uint8_t, kHeaderOpenLength> bytes{};
+  file.Read(1, bytes.data());
+  std::array<int, kLineCount + 1> widths{};
+  int sum = 0;
+  for (int i = 1; i <= kLineCount; ++i) {
+    const int w = std::clamp(lines.width[static_cast<size_t>(i)], 0, kMaxLineWidth);
+    widths[static_cast<size_t>(i)] = w;
+    sum += w;
+  }
+  EncodeHeaderLayout(widths, std::max(kRecordOverhead + sum, kMinHeaderRecordLength), bytes.data());
+  file.Write(1, bytes.data());
+}
+
+namespace {
+
+class TransferScreen {
+ public:
+  TransferScreen(Program& prog, Transfer& t) : prog_(prog), p_(prog.platform), t_(t) {}
+
+  TransferChoice Run() {
+    const int normal = prog_.TextAttr();
+    for (int line = 1; line <= kLineCount; ++line) {
+      PrintAt(prog_, RowOf(line), kTargetColumn,
+              std::string(1, LineLetter(line)) + "  " + PadText(t_.target.title[static_cast<size_t>(line)], kTitleWidth) +
+                  "   " + std::to_string(t_.target.width[static_cast<size_t>(line)]),
+              normal);
+    }
+    PrintAt(prog_, 24, 55, FormatNumber("########, entries", t_.targetCount), normal);
+    PrintAt(prog_, 25, 30, " F6 - START COPYING ", prog_.ReverseAttr());
+    PrintAt(prog_, 25, 59, " ESC - EXIT ", prog_.ReverseAttr());
+    DrawMap();
+    t_.current = 1;
+    DrawSourceRow(prog_, t_, t_.current, prog_.ReverseAttr());
+
+    MouseShow(p_);
+    for (;;) {
+      int button = 0, row = 0, column = 0;
+      const std::string key = WaitKeyOrPress(prog_, button, row, column);
+      if (button == 2 || IsChar(key, 27)) return TransferChoice::kExit;
+      if (IsChar(key, kKeyF6) || IsScan(key, kScanF1 + 5)) return TransferChoice::kCopy;
+      if (button == 1) {
+        if (row == 25 && column >= 31 && column <= 48) return TransferChoice::kCopy;
+        if (row == 25 && column >= 60) return TransferChoice::kExit;
+        if (t_.mapEditable && row >= kFirstRow && row <= kLastRow && column <= 30) PressOnLine(row - 2);
+        continue;
+      }
+      if (IsScan(key, kScanUp)) {
+        MoveTo(t_.current == 1 ? kLineCount : t_.current - 1);
+      } else if (IsScan(key, kScanDown)) {
+        MoveTo(t_.current == kLineCount ? 1 : t_.current + 1);
+      } else if (t_.mapEditable && key.size() == 1) {
+        const char c = static_cast<char>(key[0] & ~0x20);  // lower case accepted
+        if (c >= 'A' && c <= LineLetter(kLineCount)) Exchange(c - 'A' + 1);
+      }
+    }
+  }
+
+ private:
+  // The target column: each line's title and width, on red when the mapped
+  // source line is wider (its values are cut), then the cut marker.
+  void DrawMap() {
+    const int normal = prog_.TextAttr();
+    for (int line = 1; line <= kLineCount; ++line) {
+      const int targetWidth = t_.target.width[static_cast<size_t>(line)];
+      const int sourceWidth = t_.source.width[static_cast<size_t>(t_.map[static_cast<size_t>(line)])];
+      const bool cut = sourceWidth > targetWidth;
+      PrintAt(prog_, RowOf(line), kMapColumn,
+              PadText(t_.target.title[static_cast<size_t>(line)], kTitleWidth) + "   " +
+                  FormatNumber("##  ", targetWidth),
+              cut ? MakeAttr(prog_.state.colours.text, kRed) : normal);
+      PrintAt(prog_, RowOf(line), kCutMarkColumn, std::string(1, cut ? kLeftPointer : ' '), normal);
+    }
+  }
+
+  void MoveTo(int line) {
+    DrawSourceRow(prog_, t_, t_.current, prog_.TextAttr());
+    t_.current = line;
+    DrawSourceRow(prog_, t_, t_.current, prog_.ReverseAttr());
+  }
+
+  // The sources of the current line and of `line` change places; `line`
+  // becomes the current one.
+  void Exchange(int line) {
+    std::swap(t_.map[static_cast<size_t>(t_.current)], t_.map[static_cast<size_t>(line)]);
+    DrawSourceRow(prog_, t_, t_.current, prog_.TextAttr());
+    t_.current = line;
+    DrawSourceRow(prog_, t_, t_.current, prog_.ReverseAttr());
+    DrawMap();
+  }
+
+  // A left press on a source row: held for 4 ticks it exchanges as a letter
+  // does; a short press only makes that line the current one.
+  void PressOnLine(int line) {
+    WaitTicks(p_, 4);
+    int x = 0, y = 0, buttons = 0;
+    MouseStatus(p_, x, y, buttons);
+    if (buttons & 1) {
+      Exchange(line);
+    } else {
+      MoveTo(line);
+    }
+  }
+
+  Program& prog_;
+  Platform& p_;
+  Transfer& t_;
+};
+
+}  // namespace
+
+TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
+  TransferScreen screen(prog, t);
+  const TransferChoice choice = screen.Run();
+  MouseHide(prog.platform);
+  return choice;
+}
+
+CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
+                    const std::function<bool(int64_t n)>& fill) {
+  Platform& p = prog.platform;
+  const int normal = prog.TextAttr();
+  PrintAt(prog, 25, 30, "  COPYING CATALOG   ", prog.ReverseAttr());
+
+  const double start = t.targetCount;
+  double count = start;
+  RecordFile& file = target.File();
+  // Blanks (zero bytes: never filled in) every record written so far.
+  auto blankWritten = [&] {
+    target.ClearRecord();
+    for (double n = start + 1; n <= count; ++n) target.WriteEntry(n);
+    file.Flush();
+  };
+
+  CopyEnd end = CopyEnd::kFinished;
+  file.SetWriteBatching(true);
+  try {
+    for (int64_t n = 1; n <= sourceCount; ++n) {
+      target.ClearRecord();
+      if (!fill(n)) {
+        end = CopyEnd::kFailed;
+        break;
+      }
+      target.SetStatus(kStatusSaved);
+      count += 1;
+      target.WriteEntry(count);
+      PrintAt(prog, 24, 55, FormatNumber("########, entries", count), normal);
+      if (p.KeyWaiting() == 0) continue;
+      // Any other key typed meanwhile is dropped, so that an Esc behind it
+      // is still seen.
+      if (!IsChar(ReadKey(prog), 27)) continue;
+      PrintAt(prog, 25, 1, "Do you want to quit (Y/N)? ", normal);
+      const std::string answer = WaitKey(prog);
+      if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {
+        blankWritten();
+        file.SetWriteBatching(false);
+        return CopyEnd::kQuit;
+      }
+    }
+    // The records are on disk before the count that takes them in.
+    file.Flush();
+    file.SetWriteBatching(false);
+    target.WriteCount(count);
+  } catch (const RuntimeFailure&) {
+    // A failed copy must not leave stray records for the end check to take
+    // in: they are blanked when that is still possible.
+    try {
+      blankWritten();
+    } catch (const RuntimeFailure&) {
+    }
+    throw;
+  }
+  t.targetCount = count;
+  return end;
+}
+
+}  // namespace zeb::fl

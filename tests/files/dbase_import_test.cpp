@@ -1,0 +1,239 @@
+// The dBase import (FL mode 1).
+
+#include <gtest/gtest.h>
+
+#include "dbase/dbase_kit.h"
+#include "files/files.h"
+#include "files/transfer_fixture.h"
+#include "platform/files.h"
+#include "shell/shell_fixture.h"
+#include "store/catalog_store.h"
+
+namespace zeb {
+namespace {
+
+using test::HeadlessSession;
+namespace keys = test::keys;
+
+const std::vector<test::DbfFieldSpec> kCustFields = {
+    {"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0}, {"AMOUNT", 'N', 8, 2}, {"NOTES", 'C', 70, 0}, {"JOINED", 'D', 8, 0}};
+
+std::string LongNote() {
+  std::string s;
+  for (int i = 0; i < 70; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+TEST(DbaseImport, HandBuiltFileBecomesACatalogWithFieldNamesAsTitles) {
+  HeadlessSession s;
+  s.dir().Write("CUST.DBF", test::BuildDbf(kCustFields, {{"ADAMS", "BOSTON", "12.50", LongNote(), "20240117"},
+                                                         {"BAKER", "DENVER", "3", "", "20231201"},
+                                                         {"CLARK", "", "-7.25", "x", ""}}));
+  s.Check([&] {
+    EXPECT_EQ(s.Text(2, 5, 20), "1 dBase files found.");
+    EXPECT_EQ(s.Text(1, 27, 50), " dBASE FILE IMPORT UTILITY - dBase File Selection ");
+    EXPECT_EQ(s.Text(5, 5, 45), "Select the file to import (push ESC to exit).");
+    EXPECT_EQ(s.Text(9, 30, 16), "\xBA CUST          ");
+  });
+  s.Press(keys::Enter);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(1, 2, 27), "Importing From - C:CUST.DBF");
+    EXPECT_EQ(s.Text(1, 46, 17), "Creating - C:CUST");
+    // Source side: the current row (line 1) in inverse, guides on lines 1 and 4.
+    EXPECT_EQ(s.Text(3, 1, 24), "A  NAME             20  ");
+    EXPECT_EQ(s.Attr(3, 1), 0x70);
+    EXPECT_EQ(s.Text(3, 25, 17), std::string(17, '-'));
+    EXPECT_EQ(s.Text(6, 1, 24), "D  NOTES            70  ");
+    EXPECT_EQ(s.Text(6, 25, 17), std::string(17, '-'));
+    EXPECT_EQ(s.Text(4, 25, 3), "   ");
+    // Target side: the titles and widths read back from the new catalog.
+    EXPECT_EQ(s.Text(3, 45, 24), "A  NAME             20  ");
+    EXPECT_EQ(s.Attr(3, 48), 0x07);
+    // NOTES is cut to 64: on red, with the marker.
+    EXPECT_EQ(s.Text(6, 45, 25), "D  NOTES            64  \x11");
+    EXPECT_EQ(s.Attr(6, 48), 0x47);
+    // Lines after the last field: blank titles, width 0.
+    EXPECT_EQ(s.Text(8, 1, 24), "F                   0   ");
+    EXPECT_EQ(s.Text(8, 45, 24), "F                    0  ");
+    EXPECT_EQ(s.Text(25, 30, 20), " F6 - START COPYING ");
+    EXPECT_EQ(s.Text(25, 59, 12), " ESC - EXIT ");
+    EXPECT_NE(s.Text(24, 55, 26).find("0 entries"), std::string::npos);
+    // The catalog exists, empty, before anything is copied.
+    EXPECT_EQ(test::ReadDat(s.dir(), "CUST.DAT").count(), 0);
+  });
+  // Letters do not change the map in an import.
+  s.Type("C").Press(keys::F(6));
+  test::RunFl(s, kModeDbaseImport);
+
+  const test::DatView dat = test::ReadDat(s.dir(), "CUST.DAT");
+  EXPECT_EQ(dat.count(), 3);
+  const int widths[] = {20, 15, 8, 64, 8};
+  for (int i = 1; i <= 21; ++i) EXPECT_EQ(dat.width(i), i <= 5 ? widths[i - 1] : 0) << i;
+  EXPECT_EQ(dat.recordLength(), 17 + 20 + 15 + 8 + 64 + 8);
+  EXPECT_EQ(dat.record(1).substr(0, 4), test::Real4Bytes(2));
+  EXPECT_EQ(dat.line(1, 1), "ADAMS               ");
+  EXPECT_EQ(dat.line(1, 3), "   12.50");  // numbers as the file holds them
+  EXPECT_EQ(dat.line(1, 4), LongNote().substr(0, 64));
+  EXPECT_EQ(dat.line(1, 5), "20240117");
+  EXPECT_EQ(dat.line(3, 1), "CLARK               ");
+  EXPECT_EQ(dat.line(3, 2), std::string(15, ' '));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(dat.status(n), 2);
+    EXPECT_EQ(dat.real(n, 22), 0);
+    EXPECT_EQ(dat.real(n, 24), 0);
+  }
+  EXPECT_EQ(test::SetTitle(s.dir(), "CUST.SET", 1), "NAME          ");
+  EXPECT_EQ(test::SetTitle(s.dir(), "CUST.SET", 4), "NOTES         ");
+  EXPECT_EQ(test::SetTitle(s.dir(), "CUST.SET", 6), std::string(14, ' '));
+  for (int r = 1; r <= 21; ++r) EXPECT_EQ(test::SetCode(s.dir(), "CUST.SET", r), 2) << r;
+
+  // The shell opens it as it stands.
+  CatalogStore store;
+  store.OpenEntryFile(s.platform().files(), "CUST");
+  EXPECT_EQ(store.EntryCount(), 3);
+  store.ReadEntry(2);
+  EXPECT_EQ(store.LineText(2), "DENVER         ");
+  EXPECT_EQ(store.RunEndCheck().repaired, 0);
+}
+
+TEST(DbaseImport, FileWrittenByTheKitInASubdirectory) {
+  HeadlessSession s;
+  s.dir().MakeDir("DATA");
+  {
+    DbaseKit kit(s.platform().files(), [] { return DbfDate{2024, 2, 3}; });
+    int h = 0, f = 0;
+    ASSERT_EQ(kit.DbfOpen(h, "C:\\DATA\\PARTS", 3, 2), 0);
+    ASSERT_EQ(kit.DbfDefineField(h, f, "PART", "C", 6, 0), 0);
+    ASSERT_EQ(kit.DbfDefineField(h, f, "QTY", "N", 5, 0), 0);
+    ASSERT_EQ(kit.DbfEndDefinition(h), 0);
+    std::string buf(12, ' ');
+    for (int i = 1; i <= 30; ++i) {
+      ASSERT_EQ(kit.DbfPutField(h, 1, "", "P" + std::to_string(i), buf), 0);
+      ASSERT_EQ(kit.DbfPutField(h, 2, "", std::to_string(i * 10), buf), 0);
+      ASSERT_EQ(kit.DbfWriteRecord(h, i, buf), 0);
+    }
+    ASSERT_EQ(kit.DbfClose(h, 1), 0);
+  }
+  // No dBase file in the current directory: the name is typed.
+  s.Check([&] { EXPECT_EQ(s.Text(8, 5, 23), "No catalog files found."); });
+  s.Check([&] { EXPECT_EQ(s.Text(20, 5, 50), "Enter new drive, path and filename (ESC to exit): "); });
+  s.Wait(1).Type("C:\\DATA\\PARTS").Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Text(1, 46, 24), "Creating - C:\\DATA\\PARTS"); });
+  s.Click(25, 35);  // the F6 label
+  test::RunFl(s, kModeDbaseImport);
+
+  const test::DatView dat = test::ReadDat(s.dir(), "DATA/PARTS.DAT");
+  EXPECT_EQ(dat.count(), 30);
+  EXPECT_EQ(dat.recordLength(), 54);  // 17 + 11, at least 54
+  EXPECT_EQ(dat.line(30, 1), "P30   ");
+  EXPECT_EQ(dat.line(30, 2), "  300");
+  EXPECT_EQ(test::SetTitle(s.dir(), "DATA/PARTS.SET", 2), "QTY           ");
+}
+
+TEST(DbaseImport, TakenNamesGoOnToDbaseAThenDbaseB) {
+  HeadlessSession s;
+  s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 4, 0}, {"A", 'C', 3, 0}, {"B", 'C', 3, 0}}, {{"X"}}));
+  test::WriteCatalogFiles(s.dir(), "CUST", {10}, {"OLD"}, {2}, {{"keep"}});
+  test::WriteCatalogFiles(s.dir(), "DBASE-A", {10}, {"OLD"}, {2}, {{"keep too"}});
+  s.Press(keys::Enter);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(3, 10, 45), "Trying to use C:CUST as the new catalog name.");
+    EXPECT_EQ(s.Text(5, 10, 41), "A catalog using this name already exists.");
+    EXPECT_EQ(s.Text(9, 10, 47), "catalog and copy from DBASE to the new catalog.");
+    EXPECT_EQ(s.Text(11, 10, 29), "Push any key (ESC to exit)...");
+  });
+  s.Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Text(3, 10, 46), "Trying to use DBASE-A as the new catalog name."); });
+  s.Click(12, 12);  // the left button as a key
+  s.Check([&] { EXPECT_EQ(s.Text(1, 46, 18), "Creating - DBASE-B"); });
+  // Esc on the transfer screen leaves the new catalog empty.
+  s.Press(keys::Esc);
+  test::RunFl(s, kModeDbaseImport);
+
+  const test::DatView dat = test::ReadDat(s.dir(), "DBASE-B.DAT");
+  EXPECT_EQ(dat.count(), 0);
+  EXPECT_EQ(dat.recordLength(), 54);  // widths add up to 10
+  EXPECT_EQ(dat.width(3), 3);
+  EXPECT_EQ(dat.width(4), 0);
+  EXPECT_EQ(dat.bytes.size(), 54u);
+  EXPECT_EQ(test::SetTitle(s.dir(), "DBASE-B.SET", 1), "NAME          ");
+  // The catalogs that were there are untouched.
+  EXPECT_EQ(test::ReadDat(s.dir(), "CUST.DAT").line(1, 1), "keep      ");
+  EXPECT_EQ(test::ReadDat(s.dir(), "DBASE-A.DAT").count(), 1);
+}
+
+TEST(DbaseImport, EscOnTheTakenNameEndsWithNothingWritten) {
+  HeadlessSession s;
+  s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 4, 0}}, {{"X"}}));
+  test::WriteCatalogFiles(s.dir(), "CUST", {10}, {"OLD"}, {2}, {});
+  s.Press(keys::Enter).Click(5, 5, 2);
+  test::RunFl(s, kModeDbaseImport);
+  EXPECT_FALSE(s.dir().Exists("DBASE-A.DAT"));
+  EXPECT_FALSE(s.dir().Exists("DBASE-A.SET"));
+}
+
+TEST(DbaseImport, MoreThanTwentyOneFieldsImportsTheFirstTwentyOne) {
+  HeadlessSession s;
+  std::vector<test::DbfFieldSpec> fields;
+  std::vector<std::string> values;
+  for (int i = 1; i <= 23; ++i) {
+    fields.push_back({"F" + std::string(1, static_cast<char>('A' + i - 1)), 'C', 3, 0});
+    values.push_back(std::to_string(i));
+  }
+  s.dir().Write("WIDE.DBF", test::BuildDbf(fields, {values, values}));
+  s.Press(keys::Enter).Press(keys::F(6));
+  test::RunFl(s, kModeDbaseImport);
+  const test::DatView dat = test::ReadDat(s.dir(), "WIDE.DAT");
+  EXPECT_EQ(dat.count(), 2);
+  EXPECT_EQ(dat.recordLength(), 17 + 63);
+  EXPECT_EQ(dat.line(2, 21), "21 ");
+  EXPECT_EQ(test::SetTitle(s.dir(), "WIDE.SET", 21), "FU            ");
+}
+
+TEST(DbaseImport, QuittingLeavesTheCountAtZeroAndNoStrayEntries) {
+  HeadlessSession s;
+  std::vector<std::vector<std::string>> records;
+  for (int i = 1; i <= 500; ++i) records.push_back({"R" + std::to_string(i)});
+  s.dir().Write("MANY.DBF", test::BuildDbf({{"NAME", 'C', 10, 0}}, records));
+  // F6; the first Esc is answered N (copying goes on), the second Y.
+  s.Press(keys::Enter).Press(keys::F(6)).Press(keys::Esc).Type("N").Type("x").Press(keys::Esc).Type("y");
+  test::RunFl(s, kModeDbaseImport);
+  const test::DatView dat = test::ReadDat(s.dir(), "MANY.DAT");
+  EXPECT_EQ(dat.count(), 0);
+  EXPECT_NE(s.Text(25, 1, 27), std::string(27, ' '));
+  // The records written before the answer never become entries.
+  CatalogStore store;
+  store.OpenEntryFile(s.platform().files(), "MANY");
+  EXPECT_EQ(store.RunEndCheck().repaired, 0);
+  EXPECT_EQ(store.EntryCount(), 0);
+  EXPECT_EQ(dat.status(1), 0);
+}
+
+TEST(DbaseImport, DamagedFileIsReportedAndNoCatalogMade) {
+  HeadlessSession s;
+  s.dir().Write("BAD.DBF", std::string("\x03garbage that is no dBase header", 32));
+  s.Press(keys::Enter);
+  s.Check([&] { EXPECT_NE(s.Text(23, 5, 40).find("The dBase file can't be read"), std::string::npos); });
+  s.Press(keys::Enter);
+  test::RunFl(s, kModeDbaseImport);
+  EXPECT_FALSE(s.dir().Exists("BAD.DAT"));
+}
+
+TEST(DbaseImport, TypedNamesThatAreNotFilesAreNeverLookedUp) {
+  struct Case {
+    const char* typed;
+  } cases[] = {{"*"}, {"C?ST"}, {"..\\CUST"}, {"A B"}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 4, 0}}, {{"X"}}));
+    s.Press(keys::Esc);
+    s.Wait(1).Type(c.typed).Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(s.Text(23, 5, 47), "Can't find the selected file.  Push any key... ") << c.typed; });
+    s.Press(keys::Enter).Press(keys::Esc).Wait(1).Press(keys::Esc);
+    test::RunFl(s, kModeDbaseImport);
+    EXPECT_FALSE(s.dir().Exists("CUST.DAT")) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace zeb
