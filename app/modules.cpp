@@ -6,6 +6,8 @@
 #include "index/index.h"
 #include "macro/macros.h"
 #include "report/report.h"
+#include "search/output.h"
+#include "search/search.h"
 #include "settings/settings.h"
 
 namespace zeb {
@@ -18,6 +20,9 @@ void InstallModules(Modules& modules) {
   InstallFileModules(modules);
   InstallIndexModules(modules);
   InstallReportModules(modules);
+  // The searches wrap the entry form's keys, so they come after it.
+  InstallSearchModules(modules);
+  InstallOutputModules(modules);
   // The Sort text of the Utilities menu is rebuilt with the report settings.
   modules.rebuildReportTexts = [report = modules.rebuildReportTexts](Program& prog) {
     if (report) report(prog);

@@ -1,0 +1,119 @@
+// The dBase destination: a dBase III data file named after the catalog,
+// with one character field per existing line, one record per entry.
+//
+// Steps, as the error box numbers them: 0 open (create), 1 define a field,
+// 2 end the definition, 3 put a field, 4 write a record, 5 close.
+
+#include <string>
+
+#include "dbase/dbase_kit.h"
+#include "lowlevel/lowlevel.h"
+#include "search/output.h"
+#include "search/output_internal.h"
+#include "shell/program.h"
+#include "shell/windows.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kDbaseFormat3 = 3;
+constexpr int kDbfCreate = 2;
+constexpr int kCloseAfterWriting = 1;
+constexpr int kFieldNameLength = 10;
+constexpr int kWindowAttr = 7;
+
+enum Step : int { kStepOpen = 0, kStepDefine, kStepEndDefinition, kStepPut, kStepWrite, kStepClose };
+
+// The field name of a line: its title (trailing blanks dropped) up to the
+// first blank, or the first 10 characters of a title without a blank. A
+// first word longer than 10 characters is cut to 10 as well, so that it
+// still makes a field name.
+std::string FieldNameOf(std::string title) {
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  const size_t blank = title.find(' ');
+  if (blank != std::string::npos) title.resize(blank);
+  return title.substr(0, kFieldNameLength);
+}
+
+// The error box of a failed kit operation; then the run is abandoned.
+[[noreturn]] void DbaseError(Program& prog, int step, int status, int line) {
+  Platform& p = prog.platform;
+  OutputFiles& files = prog.State<OutputFiles>();
+  // What was written so far stays, with its header brought up to date.
+  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  files.kit.reset();
+  files.handle = 0;
+
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 9, 10, "Error in using dBase file " + std::to_string(step), kWindowAttr);
+  PrintAt(p, 10, 10, "dBase problem #: " + std::to_string(status), kWindowAttr);
+  if (status == kKitBadFieldName)
+    PrintAt(p, 11, 10, LineTitle14(prog, line) + " is not a valid dBase field name.", kWindowAttr);
+  else if (status == kKitDuplicateFieldName)
+    PrintAt(p, 11, 10, "Duplicate field names are not allowed in dBase", kWindowAttr);
+  PrintAt(p, 12, 10, "Push any key... ", kWindowAttr);
+  WaitForKeyOrClick(p);
+  (void)p.ReadKey();
+  prog.windows.CloseWindow(p);
+  prog.state.Activity = kActMakeEntries;
+  throw RestartShell{kStageD};
+}
+
+}  // namespace
+
+void CreateDbaseFile(Program& prog) {
+  OutputFiles& files = prog.State<OutputFiles>();
+  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  Platform& platform = prog.platform;
+  files.kit = std::make_unique<DbaseKit>(prog.files(), [&platform] {
+    const CalendarDate d = platform.Today();
+    return DbfDate{d.year, d.month, d.day};
+  });
+  files.handle = 0;
+  files.fieldNumber.fill(0);
+  files.buffer = " ";
+  files.recordNumber = 1;
+
+  // The catalog's stem: the kit adds ".DBF". (The name with ".DAT" is the
+  // entry file itself.)
+  int status = files.kit->DbfOpen(files.handle, prog.state.CatalogStem, kDbaseFormat3, kDbfCreate);
+  if (status != 0) DbaseError(prog, kStepOpen, status, 0);
+  for (int j = 1; j <= kLineCount; ++j) {
+    const int width = prog.store.LineWidth(j);
+    if (width == 0) continue;
+    int field = 0;
+    status = files.kit->DbfDefineField(files.handle, field, FieldNameOf(LineTitle14(prog, j)), "C", width, 0);
+    if (status != 0) DbaseError(prog, kStepDefine, status, j);
+    files.fieldNumber[static_cast<size_t>(j)] = field;
+    files.buffer.append(static_cast<size_t>(width), ' ');
+  }
+  status = files.kit->DbfEndDefinition(files.handle);
+  if (status != 0) DbaseError(prog, kStepEndDefinition, status, 0);
+}
+
+void AppendDbaseRecord(Program& prog) {
+  OutputFiles& files = prog.State<OutputFiles>();
+  if (!files.kit) DbaseError(prog, kStepPut, kKitHandleNotOpen, 0);
+  const ItemTexts items = EntryItemTexts(prog);
+  for (int j = 1; j <= kLineCount; ++j) {
+    if (prog.store.LineWidth(j) == 0) continue;
+    const int status = files.kit->DbfPutField(files.handle, files.fieldNumber[static_cast<size_t>(j)], "",
+                                              items[static_cast<size_t>(j)], files.buffer);
+    if (status != 0) DbaseError(prog, kStepPut, status, j);
+  }
+  const int status = files.kit->DbfWriteRecord(files.handle, files.recordNumber, files.buffer);
+  if (status != 0) DbaseError(prog, kStepWrite, status, 0);
+  files.recordNumber += 1;
+}
+
+void CloseDbaseFile(Program& prog) {
+  OutputFiles& files = prog.State<OutputFiles>();
+  if (!files.kit) return;  // nothing open (an earlier error closed it)
+  const int status = files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  files.kit.reset();
+  files.handle = 0;
+  if (status != 0) DbaseError(prog, kStepClose, status, 0);
+}
+
+}  // namespace zeb

@@ -1,0 +1,315 @@
+// The entry-range listing, the alphabetical listing over a line's index,
+// the hooks the index error handling calls back, and Continue.
+#include "dbase/dbase_status.h"
+#include "entry/entry.h"
+#include "index/index.h"
+#include "search/search.h"
+#include "search/search_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+namespace search_detail {
+
+namespace {
+
+// A number as the listing's messages print it: a leading and a trailing
+// blank.
+std::string SpacedNumber(double n) { return BasicStr(n) + " "; }
+
+// Reads a whole number at the cursor; false when left with Esc.
+bool ReadNumber(Program& prog, double& value) {
+  int exitCode = 0;
+  value = 0;
+  NumberEditor(prog, value, 7, 0, exitCode, 7);
+  value = RoundWhole(value);
+  return exitCode != 2;
+}
+
+void ShowOnlyEntries(Program& prog) {
+  const std::string text = "THERE ARE ONLY " + SpacedNumber(prog.store.EntryCount()) + " ENTRIES.  ";
+  PrintAt(prog.platform, 14, 10, text, 7);
+  prog.platform.screen().SetCursor(-1, 14, 10 + static_cast<int>(text.size()));
+  WaitAnyKey(prog.platform, 7);
+}
+
+// The report title prompt on row 25; Esc sets the Monitor and restarts
+// the shell from its beginning.
+std::string TitlePrompt(Program& prog) {
+  Platform& p = prog.platform;
+  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
+  p.screen().SetCursor(-1, 25, 15);
+  std::string title;
+  int exitCode = 0;
+  LineEditor(prog, title, 66, false, false, exitCode, 79);
+  if (exitCode == 2) {
+    prog.state.Destination = kMonitor;
+    throw RestartShell{kStageA};
+  }
+  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
+  DrawBottomRule(prog);
+  return title;
+}
+
+// The heading of the alphabetical listing for the printers.
+void PrinterListingHeading(Program& prog) {
+  const std::string title = TitlePrompt(prog);
+  Printer& printer = prog.platform.printer();
+  if (!title.empty()) {
+    printer.Write(title + "\r\n\r\n");
+    SetLineCounter(prog, 2);
+  } else {
+    printer.Write("ALPHABETICAL LISTING OF ALL ENTRIES\r\n\r\n\r\n");
+    SetLineCounter(prog, 3);
+  }
+}
+
+}  // namespace
+
+bool CheckListingIndex(Program& prog, int line) {
+  Platform& p = prog.platform;
+  if (!prog.format.HasIndexedLines) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    PrintAt(p, 7, 10, "INDEXING IS NEEDED FOR THIS FUNCTION.", 7);
+    PrintAt(p, 8, 10, "THERE IS NO INDEX FOR THE", 7);
+    PrintAt(p, 9, 10, "SELECTED CATALOG.", 7);
+    p.screen().SetCursor(-1, 12, 10);
+    WaitAnyKey(p, 7);
+    prog.windows.CloseWindow(p);
+    throw RestartShell{kStageC};
+  }
+  if (!IsIndexLine(prog, line)) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    PrintAt(p, 10, 10, "The indexes do not include this line.", 7);
+    p.screen().SetCursor(-1, 12, 10);
+    WaitAnyKey(p, 7);
+    prog.windows.CloseWindow(p);
+    throw RestartShell{kStageE};
+  }
+  return true;
+}
+
+void InstallIndexHooks(Program& prog) {
+  IndexErrorHooks& h = prog.State<IndexState>().hooks;
+  h.presentQuickView = [](Program& pr) {
+    // An entry opened from the list is worked on in the main loop; the
+    // caller's restart follows only when that loop is left.
+    PresentQuickView(pr);
+    MainLoop(pr);
+  };
+  h.showTotals = [](Program& pr) { ShowTotals(pr); };
+  h.endOutput = [](Program& pr) {
+    const int d = pr.state.Destination;
+    if (d != kMonitor && d != kQuickView) EndOfRunStep(pr);
+  };
+  h.searchContinuePrompt = [](Program& pr) { RunContinuePrompt(pr); };
+}
+
+// --- Alphabetical listing -------------------------------------------------------------
+
+namespace {
+
+// Step 9 of the listing from the index position: passes over entries that
+// are not saved, hands the others on; the index is moved on by itself for
+// every destination but the Monitor.
+void ShowLoop(Program& prog, int direction) {
+  SearchState& ss = prog.State<SearchState>();
+  IndexState& ix = prog.State<IndexState>();
+  for (;;) {
+    const int n = ss.indexEntry;
+    bool handOn = false;
+    if (n <= 0) {
+      PrintAt(prog.platform, 1, 61, "NO ENTRY         ", prog.TextAttr());
+    } else {
+      prog.store.ReadEntry(n);
+      handOn = prog.store.StatusValue() == kStatusSaved;
+    }
+    if (handOn && HandleQualifying(prog, n)) return;
+    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    std::string key;
+    int entry = 0;
+    const int handle = ix.IndexHandle[static_cast<size_t>(ix.walkLine)];
+    const int status = SharedKit(prog).IndexMove(handle, key, entry, direction < 0 ? -1 : 1);
+    if (status != kKitOk) IndexErrorHandling(prog, status);
+    ss.indexEntry = entry;
+  }
+}
+
+}  // namespace
+
+void ContinueListing(Program& prog, int direction) {
+  SearchState& ss = prog.State<SearchState>();
+  IndexState& ix = prog.State<IndexState>();
+  InstallIndexHooks(prog);
+  ss.direction = direction;
+  if (ix.walkLine < 1 || ix.walkLine > kLineCount) return;
+  std::string key;
+  int entry = 0;
+  const int status =
+      SharedKit(prog).IndexMove(ix.IndexHandle[static_cast<size_t>(ix.walkLine)], key, entry, direction < 0 ? -1 : 1);
+  if (status != kKitOk) IndexErrorHandling(prog, status);
+  ss.indexEntry = entry;
+  ShowLoop(prog, direction);
+}
+
+}  // namespace search_detail
+
+using namespace search_detail;
+
+void AlphabeticalListing(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  IndexState& ix = prog.State<IndexState>();
+  SearchState& ss = prog.State<SearchState>();
+  const int line = static_cast<int>(st.CursorRow) - 2;
+  if (!prog.format.HasIndexedLines) CheckListingIndex(prog, line);
+  // The starting point survives the reopening of the indexes only when it
+  // positioned this line's index, which the reopening loses: it is set
+  // again below from the word's position.
+  const bool startingPoint = ix.startingPointSet && ix.walkLine == line;
+  const int startEntry = ss.indexEntry;
+  const std::string startKey = ss.startKey;
+  SetUpIndexNames(prog);
+  InstallIndexHooks(prog);
+  st.Activity = kActAlphaListing;
+  CheckListingIndex(prog, line);
+  ix.walkLine = line;
+  PrintAt(p, 2, 57, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
+  const int handle = ix.IndexHandle[static_cast<size_t>(line)];
+  std::string key;
+  int entry = 0;
+  int status;
+  if (startingPoint) {
+    // Reopening lost the position: seek the starting key again and go on
+    // over equal keys to the entry the starting point stood on.
+    key = startKey;
+    status = SharedKit(prog).IndexMove(handle, key, entry, 0);
+    while (status == kKitOk && entry != startEntry && key == startKey) {
+      std::string k = key;
+      int e = 0;
+      if (SharedKit(prog).IndexMove(handle, k, e, 1) != kKitOk || k != startKey) break;
+      key = k;
+      entry = e;
+    }
+  } else {
+    status = SharedKit(prog).IndexMove(handle, key, entry, -2);
+  }
+  if (status != kKitOk) IndexErrorHandling(prog, status);
+  ss.indexEntry = entry;
+
+  switch (st.Destination) {
+    case kPrinterC:
+    case kPrinterS: PrinterListingHeading(prog); break;
+    case kAscii: SearchHeading(prog, LineCriteria{}); break;
+    case kDbase: CreateDbaseFile(prog); break;
+    case kQuickView: OpenQuickView(prog); break;
+    default: break;
+  }
+  if (prog.format.ColumnHeadings && st.Destination != kAscii) ColumnHeadings(prog);
+  PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
+  st.Activity = kActAlphaListing;
+  ss.direction = 1;
+  ShowLoop(prog, 1);
+}
+
+// --- Entry-range listing ---------------------------------------------------------------
+
+void EntryRangeListing(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  CatalogStore& store = prog.store;
+  double first = 0, last = 0;
+  for (;;) {
+    ShowActivity(prog);
+    SetLineCounter(prog, 0);
+    prog.windows.OpenWindow(p, kStandardWindow);
+    PrintAt(p, 9, 10, "Entry # to start with: ", 7);
+    p.screen().SetCursor(-1, 9, 33);
+    if (!ReadNumber(prog, first)) {
+      prog.windows.CloseWindow(p);
+      return;
+    }
+    if (first < 1 || first > store.EntryCount()) {
+      ShowOnlyEntries(prog);
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+    PrintAt(p, 11, 10, "Entry # to end with: ", 7);
+    p.screen().SetCursor(-1, 11, 31);
+    p.screen().SetCursorVisible(true);
+    if (!ReadNumber(prog, last)) {
+      prog.windows.CloseWindow(p);
+      return;
+    }
+    if (last < first) {
+      PrintAt(p, 14, 10, "ENTRY NUMBER IS TOO LOW.  ", 7);
+      p.screen().SetCursor(-1, 14, 36);
+      WaitAnyKey(p, 7);
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+    if (last > store.EntryCount()) {
+      ShowOnlyEntries(prog);
+      prog.windows.CloseWindow(p);
+      continue;
+    }
+    break;
+  }
+  prog.windows.CloseWindow(p);
+  DrawBottomRule(prog);
+  PrintAt(p, 25, 65, " ESC TO EXIT ", prog.ReverseAttr());
+  if (st.Destination == kAscii) AskAsciiFileName(prog);
+  if (st.Destination == kQuickView) OpenQuickView(prog);
+  SetLineCounter(prog, 1);
+  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+  if (st.Destination == kDbase) CreateDbaseFile(prog);
+
+  double r = first;
+  while (r <= last) {
+    store.SetCurrentEntry(r);
+    PrintAt(p, 1, 61, FormatNumber("LISTING:########,", r), prog.TextAttr());
+    if (st.Destination != kQuickView) LoadEntry(prog, r);
+    else store.ReadEntry(r);
+    double next = r + 1;
+    if (st.Destination == kMonitor) {
+      const std::string key = WaitKey(prog);
+      if (IsChar(key, kKeyF1)) {
+        next = r - 1 < 1 ? 1 : r - 1;
+      } else if (IsChar(key, 27)) {
+        st.Activity = kActMainScreen;
+        throw RestartShell{kStageD};
+      } else if (!IsChar(key, kKeyF2)) {
+        // Any other key ends the listing and goes to the form, which holds
+        // the entry shown: the form edits it from now on.
+        const std::string handed = IsChar(key, kKeyF9) ? WaitKey(prog) : key;
+        st.Activity = kActEdit;
+        if (prog.modules.entryKey) prog.modules.entryKey(prog, handed);
+        return;
+      }
+    } else {
+      if (PollRunKeys(prog) == RunKey::kStop) break;
+      if (store.StatusValue() != kStatusDeleted) {
+        if (st.Destination == kQuickView) AddToQuickView(prog, r);
+        else OutputShownEntry(prog);
+      }
+    }
+    r = next;
+  }
+  DrawBottomRule(prog);
+  PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
+  if (st.Destination == kQuickView) {
+    PresentQuickView(prog);
+    return;
+  }
+  EndOfRunStep(prog);
+  WaitForKeyOrClick(p);
+  p.ReadKey();
+  ResetTotals(prog);
+  st.Activity = kActMainScreen;
+  throw RestartShell{kStageC};
+}
+
+}  // namespace zeb

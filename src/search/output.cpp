@@ -1,0 +1,377 @@
+// Report output to the printer, labels and the ASCII report file: the
+// heading of a search report, the column headings, the entry blocks laid
+// out by the report format, the page breaks, and Ctrl+P.
+//
+// Printer bytes: every line ends with CR LF; a form feed is character 12, a
+// backspace character 8. Report lines are never broken by the program,
+// whatever their length.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "entry/entry.h"
+#include "lowlevel/lowlevel.h"
+#include "report/report.h"
+#include "search/output.h"
+#include "search/output_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kTitleLength = 14;
+constexpr int kTitleMaxLength = 66;      // the title typed at the prompt
+constexpr int kTitleEditAttr = 79;
+constexpr int kDashCount = 60;
+constexpr int kWindowAttr = 7;
+constexpr int kNameRowRoom = 46;         // columns 31..76 of the standard window
+constexpr Rect kSheetWindow{9, 7, 16, 76};
+
+const char* const kCriteriaHeading = "LISTING ENTRIES MATCHING THE FOLLOWING:";
+
+bool IsPrinter(int destination) {
+  return destination == kDestPrinterContinuous || destination == kDestPrinterSingle;
+}
+
+int HighlightAttr(Program& prog) { return Program::Attr(prog.state.colours.accent, 0); }
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// What the first collected item of the entry's rows has met so far.
+enum class FirstRow { kNotMet, kFirst, kLater };
+
+// The title prompt on row 25. Esc abandons the run.
+std::string TitlePrompt(Program& prog) {
+  Platform& p = prog.platform;
+  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
+  p.screen().SetCursor(-1, 25, 15);
+  std::string title;
+  int exitCode = 0;
+  LineEditor(prog, title, kTitleMaxLength, false, false, exitCode, kTitleEditAttr);
+  if (exitCode == 2) {
+    prog.state.Destination = kDestMonitor;
+    throw RestartShell{kStageA};
+  }
+  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
+  DrawBottomRule(prog);
+  return title;
+}
+
+// A line typed at the cursor, echoed as typed: Backspace takes back the last
+// character, Enter ends; other keys are passed over. At most `room`
+// characters are taken (the room on the screen row).
+std::string PlainLineInput(Program& prog, int row, int column, int room) {
+  Platform& p = prog.platform;
+  std::string typed;
+  p.screen().SetCursorVisible(true);
+  for (;;) {
+    p.screen().SetCursor(-1, row, column + static_cast<int>(typed.size()));
+    const std::string key = WaitKey(prog);
+    if (key.size() != 1) continue;
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (c == 13) break;
+    if (c == 8) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        PrintAt(p, row, column + static_cast<int>(typed.size()), " ", kWindowAttr);
+      }
+      continue;
+    }
+    if (c < 32 || c > 168 || static_cast<int>(typed.size()) >= room) continue;
+    PrintAt(p, row, column + static_cast<int>(typed.size()), std::string(1, static_cast<char>(c)), kWindowAttr);
+    typed += static_cast<char>(c);
+  }
+  p.screen().SetCursorVisible(false);
+  return typed;
+}
+
+// The full report file name for a typed name, or "" when the name is to be
+// asked again: it holds ".", is too long (8 characters before ".DOC", after
+// an optional drive), or is no valid file name.
+std::string ReportFileNameFor(const std::string& typed) {
+  if (typed.empty()) return "REPORT.DOC";
+  if (typed.find('.') != std::string::npos) return "";
+  const std::string full = typed + ".DOC";
+  const size_t limit = full.size() >= 2 && full[1] == ':' ? 14 : 12;
+  if (full.size() > limit) return "";
+  if (ValidFileName(full) == 0) return "";
+  return full;
+}
+
+// Whether item i (1..22) is printed: placed, and its line exists.
+bool ItemExists(Program& prog, int i) {
+  return i == kEntryNumberItem || prog.store.LineWidth(i) > 0;
+}
+
+}  // namespace
+
+// --- Shared pieces ------------------------------------------------------------------
+
+TextWriter& ReportFile(Program& prog) { return prog.State<OutputFiles>().report; }
+
+std::string LineTitle14(Program& prog, int line) {
+  std::string t = line >= 1 && line <= kReportItems ? prog.format.LineTitle[static_cast<size_t>(line)] : "";
+  t.resize(kTitleLength, ' ');
+  return t;
+}
+
+void ClearTopValue(Program& prog) {
+  OutputState& out = prog.State<OutputState>();
+  out.topValue.clear();
+  out.topValueSet = false;
+}
+
+void SetLineCounter(Program& prog, int lines) { prog.State<OutputState>().lineCounter = lines; }
+
+ItemTexts EntryItemTexts(Program& prog) {
+  ItemTexts items;
+  const LineTexts& texts = prog.State<LineTexts>();
+  for (int j = 1; j <= kLineCount; ++j) {
+    const int width = prog.store.LineWidth(j);
+    std::string t = texts.text[static_cast<size_t>(j)];
+    t.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+    items[static_cast<size_t>(j)] = t;
+  }
+  // The entry number with one leading blank, filled to the item's report
+  // length. With titles included the title and ": " take 16 of that length,
+  // so the number is filled to the rest and the block keeps its columns.
+  const ReportFormat& fmt = CurrentReportFormat(prog);
+  int fill = fmt.items[kEntryNumberItem].length;
+  if (fmt.includeTitles) fill -= kTitleExtra;
+  items[kEntryNumberItem] = Padded(BasicStr(prog.store.CurrentEntry()), static_cast<size_t>(std::max(fill, 0)));
+  return items;
+}
+
+ItemTexts HeadingItemTexts(Program& prog) {
+  ItemTexts items;
+  for (int j = 1; j <= kLineCount; ++j)
+    items[static_cast<size_t>(j)] =
+        Padded(prog.format.LineTitle[static_cast<size_t>(j)], static_cast<size_t>(std::max(prog.store.LineWidth(j), 0)));
+  items[kEntryNumberItem] = kEntryNumberTitle;
+  return items;
+}
+
+std::string LayOutBlock(Program& prog, const ItemTexts& items, BlockTarget target) {
+  const ReportFormat& fmt = CurrentReportFormat(prog);
+  const CatalogFormat& cat = prog.format;
+  OutputState& out = prog.State<OutputState>();
+  const bool printer = target == BlockTarget::kPrinter;
+  const int lastItem = printer ? kEntryNumberItem : kLineCount;
+  const double entry = prog.store.CurrentEntry();
+  std::string bytes;
+
+  FirstRow state = FirstRow::kNotMet;
+  if (printer) out.lineCounter += fmt.rows;
+
+  if (cat.DashedLine) {
+    bytes += std::string(kDashCount, '-');
+    if (printer) {
+      out.lineCounter += 1;
+      if (!(cat.ColumnHeadings && out.lineCounter == 2)) bytes += FormatNumber("ENTRY: #########,", entry);
+    } else {
+      bytes += FormatNumber("ENTRY #########,--", entry);
+    }
+    bytes += kCrLf;
+  }
+
+  const int rows = std::clamp(fmt.rows, 1, kMaxReportRows);
+  for (int r = 1; r <= rows; ++r) {
+    std::vector<int> collected;
+    for (int i = 1; i <= lastItem; ++i)
+      if (fmt.OnRow(i, r) && ItemExists(prog, i)) collected.push_back(i);
+    if (collected.empty()) {
+      bytes += kCrLf;
+      continue;
+    }
+    int printed = printer ? 1 : 0;
+    bool dropped = false;
+    for (int c = 1; c <= kMaxReportColumn && !dropped; ++c) {
+      for (size_t k = 0; k < collected.size() && !dropped; ++k) {
+        const int i = collected[k];
+        const ReportItem& item = fmt.items[static_cast<size_t>(i)];
+        if (item.column != c) continue;
+        const int length = std::max(item.length, 1);
+        const std::string& text = items[static_cast<size_t>(i)];
+        const std::string value = text.substr(0, std::min(text.size(), static_cast<size_t>(length)));
+
+        // Lock Top Line: the first collected item of a row. The test comes
+        // before the item's blanks, so that an item that starts a group
+        // keeps its column after the empty line.
+        if (k == 0 && cat.LockTopLine) {
+          state = state == FirstRow::kNotMet ? FirstRow::kFirst : FirstRow::kLater;
+          if (out.topValueSet && value == out.topValue) {
+            if (printer) {
+              bytes += std::string(static_cast<size_t>(c), kBackspace);
+              out.lineCounter -= 1;
+            }
+            dropped = true;
+            break;
+          }
+          if (state == FirstRow::kFirst) {
+            out.topValue = value;
+            out.topValueSet = true;
+            if (printer) out.lineCounter += 1;
+            else bytes += ' ';
+            bytes += kCrLf;
+          }
+        } else if (k > 0) {
+          state = FirstRow::kLater;
+        }
+
+        if (c - printed >= 1) bytes += std::string(static_cast<size_t>(c - printed), ' ');
+        if (fmt.includeTitles) bytes += LineTitle14(prog, i) + ": ";
+        bytes += value;
+        printed = c + length - 1;
+        c += length;  // the scan goes on after the item's span
+      }
+    }
+    if (!dropped) bytes += kCrLf;
+  }
+  return bytes;
+}
+
+void PageBreak(Program& prog) {
+  Platform& p = prog.platform;
+  OutputState& out = prog.State<OutputState>();
+  out.lineCounter = 1;
+  ClearTopValue(prog);
+  const int dest = prog.state.Destination;
+  if (dest == kDestPrinterContinuous) {
+    p.printer().Write(std::string(1, kFormFeed) + kCrLf);
+    out.lineCounter = 0;
+    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+  } else if (dest == kDestPrinterSingle) {
+    p.printer().Write(std::string(1, kFormFeed));
+    prog.windows.OpenWindow(p, kSheetWindow);
+    PrintAt(p, 10, 14, "Put a new sheet of paper in the printer.", kWindowAttr);
+    p.screen().SetCursor(-1, 12, 14);
+    WaitAnyKey(p, kWindowAttr);
+    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+    prog.windows.CloseWindow(p);
+  }
+}
+
+namespace {
+
+// One block to the printer: the status text, the block, the status label
+// and, for entries, the page break when the page is full. Heading blocks
+// never make a page break (a page break prints the headings).
+void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
+  Platform& p = prog.platform;
+  PrintAt(p, 2, 59, " PRINTING        ", HighlightAttr(prog));
+  const std::string bytes = LayOutBlock(prog, items, BlockTarget::kPrinter);
+  p.printer().Write(bytes);
+  ShowActivity(prog);
+  if (heading) return;
+  const OutputState& out = prog.State<OutputState>();
+  if (prog.format.PaperLength - CurrentReportFormat(prog).rows - 1 <= out.lineCounter) PageBreak(prog);
+}
+
+void WriteBlock(Program& prog, const ItemTexts& items) {
+  Platform& p = prog.platform;
+  PrintAt(p, 2, 50, "      PRINTING TO DISK FILE...", prog.LineAttr());
+  ReportFile(prog).Write(LayOutBlock(prog, items, BlockTarget::kAscii));
+  ShowActivity(prog);
+  PrintAt(p, 2, 50, std::string(29, ' '), prog.LineAttr());
+}
+
+}  // namespace
+
+// --- Operations -------------------------------------------------------------------
+
+void AskAsciiFileName(Program& prog) {
+  Platform& p = prog.platform;
+  std::string name;
+  for (;;) {
+    prog.windows.OpenWindow(p, kStandardWindow);
+    PrintAt(p, 10, 14, "Enter file name", kWindowAttr);
+    PrintAt(p, 11, 14, "for this report: ", kWindowAttr);
+    const std::string typed = PlainLineInput(prog, 11, 31, kNameRowRoom);
+    name = ReportFileNameFor(typed);
+    if (!name.empty()) break;
+    prog.windows.CloseWindow(p);
+  }
+  OutputFiles& files = prog.State<OutputFiles>();
+  files.report.Close();
+  files.reportName = name;
+  files.report.Create(prog.files(), name);
+  prog.windows.CloseWindow(p);
+}
+
+void ColumnHeadings(Program& prog) {
+  const int dest = prog.state.Destination;
+  if (IsPrinter(dest) || dest == kDestLabels) {
+    PrintBlock(prog, HeadingItemTexts(prog), true);
+    if (IsPrinter(dest)) {
+      prog.platform.printer().Write(kCrLf);
+      prog.State<OutputState>().lineCounter += 1;
+    }
+  } else if (dest == kDestAscii) {
+    WriteBlock(prog, HeadingItemTexts(prog));
+    ReportFile(prog).WriteLine(" ");
+  }
+}
+
+void SearchHeading(Program& prog, const LineCriteria& criteria) {
+  const int dest = prog.state.Destination;
+  if (IsPrinter(dest)) {
+    OutputState& out = prog.State<OutputState>();
+    out.lineCounter = 2;
+    const std::string title = TitlePrompt(prog);
+    std::string bytes;
+    if (!title.empty()) {
+      bytes += title + kCrLf + kCrLf;
+    } else {
+      bytes += std::string(kCriteriaHeading) + kCrLf + kCrLf;
+      for (int j = 1; j <= kLineCount; ++j) {
+        if (prog.store.LineWidth(j) == 0) continue;
+        bytes += LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)] + kCrLf;
+        out.lineCounter += 1;
+      }
+      out.lineCounter += 4;
+      for (int k = 0; k < 5; ++k) bytes += kCrLf;
+    }
+    prog.platform.printer().Write(bytes);
+    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+  } else if (dest == kDestAscii) {
+    AskAsciiFileName(prog);
+    const std::string title = TitlePrompt(prog);
+    TextWriter& file = ReportFile(prog);
+    if (!title.empty()) {
+      file.WriteLine(title);
+      file.WriteLine(" ");
+    } else {
+      file.WriteLine(kCriteriaHeading);
+      file.WriteLine(" ");
+      for (int j = 1; j <= kLineCount; ++j)
+        if (prog.store.LineWidth(j) != 0) file.WriteLine(LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)]);
+      file.WriteLine("");
+      file.WriteLine("");
+    }
+    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+  }
+}
+
+void OutputEntry(Program& prog) { PrintBlock(prog, EntryItemTexts(prog), false); }
+
+void WriteEntry(Program& prog) { WriteBlock(prog, EntryItemTexts(prog)); }
+
+void PrintOneEntry(Program& prog) {
+  PrintBlock(prog, EntryItemTexts(prog), false);
+  prog.platform.printer().EndJob();
+}
+
+void InstallOutputModules(Modules& modules) {
+  modules.totals = [](Program& prog) { CalculatingTotals(prog); };
+  modules.printEntry = [](Program& prog) { PrintOneEntry(prog); };
+}
+
+}  // namespace zeb

@@ -1,0 +1,134 @@
+// Report output: the entries a search or listing passes on, sent to the
+// current report destination (ShellState::Destination) and laid out by the
+// current report format; the running totals of the value lines; the
+// Calculating Totals command.
+//
+// Destinations: 1 Monitor, 2 Printer continuous, 3 Printer single sheet,
+// 4 ASCII file, 5 dBase file, 6 Quick View, 7 Labels.
+//
+// What a run calls, in order:
+//   before the first entry   searches: SearchHeading (destinations 2, 3, 4)
+//                            or CreateDbaseFile (5);
+//                            listings: AskAsciiFileName (4), then
+//                            SetLineCounter(prog, 1) and, when Column
+//                            Headings is ON, ColumnHeadings; CreateDbaseFile (5)
+//   for each entry           after LoadEntry(prog, n) has shown it:
+//                            OutputEntry (2, 3, 7), WriteEntry (4) or
+//                            AppendDbaseRecord (5)
+//   at the end               EndOfRunStep, then (after the caller's wait)
+//                            ResetTotals
+//
+// The entry texts printed are those the entry form shows for the entry last
+// loaded (LineTexts, rebuilt by LoadEntry), and the entry number printed is
+// the store's current entry.
+//
+// Failures: printer and file failures (RuntimeFailure) are not caught here;
+// they reach the program's error trap. dBase kit errors show their error box
+// here and abandon the run (see CreateDbaseFile).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "store/catalog_store.h"
+
+namespace zeb {
+
+class Program;
+struct Modules;
+
+// Criteria of a search by example, per line 1..21 (index 0 unused); a line
+// without a criterion holds an empty text.
+using LineCriteria = std::array<std::string, kLineCount + 1>;
+
+// The run-long state of the report output, in prog.State<OutputState>().
+// The output operations keep it; a caller only sets the line counter where
+// its run says so (SetLineCounter).
+struct OutputState {
+  int lineCounter = 0;        // lines used on the current printed page
+  std::string topValue;       // Lock Top Line: the previous entry's top value
+  bool topValueSet = false;   // false: cleared (no value remembered)
+};
+
+// --- Before the first entry ---------------------------------------------------
+
+// The heading of a search report, for the destinations Printer continuous,
+// Printer single sheet and ASCII file (other destinations: nothing). ASCII
+// file: first asks the file name and opens the file (AskAsciiFileName).
+// Then the title prompt on row 25 (" ENTER TITLE: "); Esc there sets the
+// destination to Monitor and restarts the shell at stage A (does not
+// return). A title is printed as it stands; an empty title gives the
+// criteria heading "LISTING ENTRIES MATCHING THE FOLLOWING:" with every
+// existing line's title and `criteria` text. Then the column headings when
+// Column Headings is ON. Sets the line counter for printers.
+void SearchHeading(Program& prog, const LineCriteria& criteria);
+
+// Asks "Enter file name / for this report: " in the standard window until
+// the name is acceptable (no ".", at most 8 characters before ".DOC", after
+// an optional drive "X:"), closes any previous report file and creates
+// name + ".DOC" (empty name: REPORT.DOC), replacing an existing file. The
+// file stays open until the next call or the end of the program.
+void AskAsciiFileName(Program& prog);
+
+// The line titles laid out as an entry block by the report format, then an
+// empty line (printers: the line counter grows by 1; ASCII file: a line
+// holding one blank). For Printer continuous, Printer single sheet, Labels
+// and ASCII file; other destinations: nothing.
+void ColumnHeadings(Program& prog);
+
+// Sets the printed-line counter (listings set it to 0 and then 1).
+void SetLineCounter(Program& prog, int lines);
+
+// --- Each entry -------------------------------------------------------------------
+
+// Prints the entry last loaded as one block of the report format to the
+// printer (destinations 2, 3 and 7), with the dashed line, the Lock Top
+// Line grouping and the page break when the paper length is reached
+// (continuous: form feed; single sheets: form feed and a pause for a new
+// sheet; labels: no form feed).
+void OutputEntry(Program& prog);
+
+// Writes the entry last loaded as one block to the ASCII report file
+// (destination 4); no entry-number item, no page breaks.
+void WriteEntry(Program& prog);
+
+// dBase file (destination 5): creates the file named after the catalog
+// (the kit adds ".DBF"), one character field per existing line, named after
+// the line's title. AppendDbaseRecord writes the entry last loaded as the
+// next record; CloseDbaseFile brings the header up to date and closes it.
+// A kit error shows the dBase error box, waits for a key, sets the activity
+// to Make Entries and restarts the shell at stage D (the run is abandoned;
+// the partly written file remains). These do not return on an error.
+void CreateDbaseFile(Program& prog);
+void AppendDbaseRecord(Program& prog);
+void CloseDbaseFile(Program& prog);
+
+// Ctrl+P on the entry form: prints the shown entry to the printer with the
+// current report format, whatever the destination.
+void PrintOneEntry(Program& prog);
+
+// --- At the end -----------------------------------------------------------------
+
+// The running totals beside the form lines (column 69) and
+// " TOTAL LISTED: ######## " on row 24. Nothing for Quick View.
+void ShowTotals(Program& prog);
+
+// The end-of-run step of the current destination: printers: the printed
+// totals and a form feed; ASCII file: the written totals; dBase file:
+// CloseDbaseFile; Monitor and Labels: nothing printed. Each of these then
+// shows the totals on the screen (ShowTotals), so the caller need not.
+// Quick View: nothing here; the run presents its list itself.
+void EndOfRunStep(Program& prog);
+
+// Clears the running totals, the listed count and the totals column of the
+// screen (rows 3..23, column 69).
+void ResetTotals(Program& prog);
+
+// Ctrl+J: the totals of the value lines over all entries, shown beside the
+// form; Esc stops it.
+void CalculatingTotals(Program& prog);
+
+// Sets modules.totals (Ctrl+J) and modules.printEntry (Ctrl+P).
+void InstallOutputModules(Modules& modules);
+
+}  // namespace zeb

@@ -1,0 +1,79 @@
+// Pieces the report output files share: the open report files and the
+// laying out of one entry block.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "dbase/dbase_kit.h"
+#include "platform/files.h"
+#include "report/report_format.h"
+#include "search/output.h"
+
+namespace zeb {
+
+class Program;
+struct ReportFormat;
+
+// Destinations.
+constexpr int kDestMonitor = 1, kDestPrinterContinuous = 2, kDestPrinterSingle = 3, kDestAscii = 4,
+              kDestDbase = 5, kDestQuickView = 6, kDestLabels = 7;
+
+constexpr int kMaxReportColumn = 255;  // the last column a row is scanned to
+constexpr char kFormFeed = '\x0C';
+constexpr char kBackspace = '\x08';
+constexpr const char* kCrLf = "\r\n";
+
+// The files the output keeps open across a run, in prog.State<OutputFiles>().
+// The ASCII report file stays open until the next report opens its file or
+// the program ends (the writer closes it when the program's state goes).
+struct OutputFiles {
+  TextWriter report;
+  std::string reportName;  // the DOS name it was created under
+
+  // The dBase report file.
+  std::unique_ptr<DbaseKit> kit;
+  int handle = 0;
+  std::array<int, kLineCount + 1> fieldNumber{};  // per line 1..21; 0 = no field
+  std::string buffer;                             // one record: deletion byte + fields
+  int recordNumber = 1;                           // the next record to write
+};
+
+// The texts of items 1..22 of one block (index 0 unused).
+using ItemTexts = std::array<std::string, kReportItems + 1>;
+
+// Where a block goes and how it is laid out there.
+enum class BlockTarget {
+  kPrinter,  // the printer: item 22 printed, line counter kept
+  kAscii,    // the ASCII report file: items 1..21, printed position from 0
+};
+
+// Lays out one block by the report format: the dashed line, then each
+// report row with its items at their columns, the Lock Top Line grouping.
+// Keeps the line counter and the remembered top value of OutputState.
+// Returns the bytes of the block (the caller sends them).
+std::string LayOutBlock(Program& prog, const ItemTexts& items, BlockTarget target);
+
+// The item texts of the entry last loaded: each existing line's text as
+// the form shows it, exactly as wide as the line; item 22 the entry number.
+ItemTexts EntryItemTexts(Program& prog);
+// The item texts of the column headings: the line titles.
+ItemTexts HeadingItemTexts(Program& prog);
+
+// The page break of the printers and labels.
+void PageBreak(Program& prog);
+
+// The 14-character title of a line 1..21.
+std::string LineTitle14(Program& prog, int line);
+// Clears the remembered top value.
+void ClearTopValue(Program& prog);
+
+// The printed totals (printers) and the written totals (ASCII file).
+void PrintTotals(Program& prog);
+void WriteTotals(Program& prog);
+
+// The ASCII report file, open or not.
+TextWriter& ReportFile(Program& prog);
+
+}  // namespace zeb

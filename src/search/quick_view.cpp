@@ -1,0 +1,345 @@
+// The Quick View list: one row per entry a run passes on, kept in the work
+// file QUIKVIEW.TMP and shown on display page 1, browsed with the cursor
+// keys and the mouse; Enter opens the selected entry on the form.
+//
+// QUIKVIEW.TMP: fixed-length records numbered from 1 in the order the
+// entries were listed. P is the sum, over the lines 1..21 whose width is
+// not 0, of (width + 1).
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       P     row text: per existing line "\xB3" + its stored text cut to
+//                 the Quick View width; the whole blank-filled to P
+//   P       4     entry number, Real4
+#include <algorithm>
+
+#include "entry/entry.h"
+#include "search/search.h"
+#include "search/search_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr const char* kOpenName = "QuikView.TMP";
+constexpr const char* kDeleteName = "QUIKVIEW.TMP";
+constexpr int kFirstRow = 2, kLastRow = 22, kShownColumns = 79;
+constexpr Rect kListRows{2, 1, 22, 80};
+
+}  // namespace
+
+int QuickViewRowLength(const CatalogStore& store) {
+  int p = 0;
+  for (int line = 1; line <= kLineCount; ++line)
+    if (store.LineWidth(line) > 0) p += store.LineWidth(line) + 1;
+  return p;
+}
+
+std::string QuickViewRowText(const CatalogStore& store, int quickViewWidth) {
+  if (quickViewWidth < 2 || quickViewWidth > kMaxLineWidth) quickViewWidth = kMaxLineWidth;
+  std::string row;
+  for (int line = 1; line <= kLineCount; ++line) {
+    if (store.LineWidth(line) <= 0) continue;
+    row += '\xB3';
+    std::string_view text = store.LineView(line);
+    if (text.size() > static_cast<size_t>(quickViewWidth)) text = text.substr(0, static_cast<size_t>(quickViewWidth));
+    row += text;
+  }
+  row.resize(static_cast<size_t>(QuickViewRowLength(store)), ' ');
+  return row;
+}
+
+namespace {
+
+struct ListRecord {
+  std::string text;
+  double entry = 0;
+};
+
+ListRecord ReadListRecord(QuickViewState& qv, int r) {
+  ListRecord rec;
+  if (!qv.open || r < 1 || r > qv.count) return rec;
+  std::vector<uint8_t> buf(static_cast<size_t>(qv.rowLength + 4));
+  qv.file.Read(r, buf.data());
+  rec.text.assign(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(qv.rowLength));
+  rec.entry = DecodeReal4(buf.data() + qv.rowLength);
+  return rec;
+}
+
+void ShowRow(Program& prog, QuickViewState& qv, int record, int row) {
+  Platform& p = prog.platform;
+  std::string shown;
+  double entry = 0;
+  if (record >= 1 && record <= qv.count) {
+    const ListRecord rec = ReadListRecord(qv, record);
+    entry = rec.entry;
+    const size_t from = static_cast<size_t>(std::max(qv.offset, 1) - 1);
+    if (from < rec.text.size()) shown = rec.text.substr(from, kShownColumns);
+  }
+  shown.resize(kShownColumns, ' ');
+  const bool selected = record == qv.selected;
+  PrintAt(p, row, 1, shown, selected ? prog.ReverseAttr() : prog.TextAttr());
+  if (selected) {
+    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ######### ", entry), prog.TextAttr());
+    p.screen().SetCursorVisible(false);
+  }
+}
+
+void ShowPage(Program& prog, QuickViewState& qv) {
+  for (int row = kFirstRow; row <= kLastRow; ++row) ShowRow(prog, qv, qv.top + row - kFirstRow, row);
+}
+
+void ShowListPage(Program& prog) {
+  TextScreen& s = prog.platform.screen();
+  s.SetActivePage(1);
+  s.SetVisualPage(1);
+}
+
+void ShowFormPage(Program& prog) {
+  TextScreen& s = prog.platform.screen();
+  s.SetActivePage(0);
+  s.SetVisualPage(0);
+}
+
+// Keeps the selection on a listed record and a row of the page.
+void PlaceSelection(QuickViewState& qv) {
+  qv.selected = qv.top + qv.selectedRow - kFirstRow;
+  if (qv.selected > qv.count) {
+    qv.selected = qv.count;
+    qv.selectedRow = qv.selected - qv.top + kFirstRow;
+  }
+  if (qv.selected < 1) {
+    qv.selected = 1;
+    qv.top = 1;
+    qv.selectedRow = kFirstRow;
+  }
+}
+
+[[noreturn]] void CloseList(Program& prog) {
+  DiscardQuickView(prog);
+  prog.state.Activity = kActMakeEntries;
+  ResetTotals(prog);
+  // Stage D keeps the activity; the search state is reset here instead.
+  prog.modules.resetSearch ? prog.modules.resetSearch(prog) : void();
+  throw RestartShell{kStageD};
+}
+
+void OpenSelected(Program& prog, QuickViewState& qv) {
+  const ListRecord rec = ReadListRecord(qv, qv.selected);
+  const double n = RoundWhole(rec.entry);
+  if (n < 1 || n > prog.store.EntryCount()) return;  // not an entry: the list stays
+  qv.remembered = qv.selected;
+  qv.rememberedRow = qv.selectedRow;
+  prog.state.Activity = kActQuickView;
+  ShowFormPage(prog);
+  LoadEntry(prog, n);
+}
+
+void StatusLine(Program& prog, QuickViewState& qv) {
+  Platform& p = prog.platform;
+  PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, 25, 57, "PUSH ENTER TO SELECT ", prog.ReverseAttr());
+  if (qv.selected == 0) PrintAt(p, 25, 35, " END OF SEARCH - Push ENTER to continue. ", prog.ReverseAttr());
+  else PrintAt(p, 25, 35, FormatNumber("### ENTRIES LISTED ", qv.count), prog.ReverseAttr());
+}
+
+// The browse loop; returns when an entry is open on the form.
+void Browse(Program& prog, QuickViewState& qv) {
+  Platform& p = prog.platform;
+  ShowPage(prog, qv);
+  int lastButtons = 0;
+  auto moveTo = [&](int record, int row) {
+    const int old = qv.selected, oldRow = qv.selectedRow;
+    qv.selected = record;
+    qv.selectedRow = row;
+    ShowRow(prog, qv, old, oldRow);
+    ShowRow(prog, qv, qv.selected, qv.selectedRow);
+  };
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    const bool left = (buttons & 1) && !(lastButtons & 1);
+    const bool right = (buttons & 2) && !(lastButtons & 2);
+    lastButtons = buttons;
+    if (right || IsChar(key, 27)) CloseList(prog);
+    bool enter = IsChar(key, 13);
+    if (left) {
+      const int row = y / 8 + 1, column = x / 8 + 1;
+      if (row == 25) {
+        enter = column >= 63;
+      } else {
+        // The selection moves by the row difference, within the listed
+        // records and the page.
+        int target = qv.selected + (row - qv.selectedRow);
+        int targetRow = row;
+        const int firstOnPage = qv.top, lastOnPage = std::min(qv.count, qv.top + kLastRow - kFirstRow);
+        target = std::clamp(target, firstOnPage, lastOnPage);
+        targetRow = target - qv.top + kFirstRow;
+        moveTo(target, targetRow);
+        WaitTicks(p, 4);
+        int bx = 0, by = 0, held = 0;
+        p.mouse().Status(bx, by, held);
+        enter = (held & 1) != 0;
+      }
+    }
+    if (enter) {
+      if (qv.selected == 0) {
+        ClearForNewEntry(prog);
+      }
+      OpenSelected(prog, qv);
+      if (prog.state.Activity == kActQuickView) return;
+      continue;
+    }
+    if (key.empty()) {
+      if (!left) p.IdleWait();
+      continue;
+    }
+    if (IsScan(key, kScanDown)) {
+      if (qv.selected >= qv.count) continue;
+      if (qv.selectedRow + 1 > kLastRow) {
+        qv.selected += 1;
+        qv.selectedRow = kLastRow;
+        qv.top = std::max(1, qv.selected - 20);
+        ShowPage(prog, qv);
+      } else {
+        moveTo(qv.selected + 1, qv.selectedRow + 1);
+      }
+    } else if (IsScan(key, kScanUp)) {
+      if (qv.selected <= 1) continue;
+      if (qv.selectedRow - 1 < kFirstRow) {
+        qv.selected -= 1;
+        qv.selectedRow = kFirstRow;
+        qv.top = qv.selected;
+        ShowPage(prog, qv);
+      } else {
+        moveTo(qv.selected - 1, qv.selectedRow - 1);
+      }
+    } else if (IsScan(key, kScanPgDn)) {
+      qv.top += 20;
+      if (qv.top + 20 > qv.count + 1) qv.top = qv.count - 20;
+      qv.top = std::max(1, qv.top);
+      PlaceSelection(qv);
+      ShowPage(prog, qv);
+    } else if (IsScan(key, kScanPgUp)) {
+      qv.top = std::max(1, qv.top - 20);
+      PlaceSelection(qv);
+      ShowPage(prog, qv);
+    } else if (IsScan(key, kScanHome)) {
+      qv.top = 1;
+      PlaceSelection(qv);
+      ShowPage(prog, qv);
+    } else if (IsScan(key, kScanEnd)) {
+      qv.top = std::max(1, qv.count - 20);
+      PlaceSelection(qv);
+      ShowPage(prog, qv);
+    } else if (IsScan(key, kScanRight)) {
+      const std::string text = ReadListRecord(qv, qv.selected).text;
+      const size_t found = text.find('\xB3', static_cast<size_t>(qv.offset));  // after the offset
+      qv.offset = found == std::string::npos ? 1 : static_cast<int>(found) + 1;
+      ShowPage(prog, qv);
+    } else if (IsScan(key, kScanLeft)) {
+      const std::string text = ReadListRecord(qv, qv.selected).text;
+      if (qv.offset < 3) qv.offset = qv.rowLength;
+      int pos = qv.offset - 2;
+      while (pos > 1 && (pos > static_cast<int>(text.size()) || text[static_cast<size_t>(pos - 1)] != '\xB3')) --pos;
+      qv.offset = std::max(pos, 1);
+      ShowPage(prog, qv);
+    }
+  }
+}
+
+}  // namespace
+
+void OpenQuickView(Program& prog) {
+  Platform& p = prog.platform;
+  QuickViewState& qv = prog.State<QuickViewState>();
+  qv.offset = 1;
+  qv.nextRow = kFirstRow;
+  qv.count = 0;
+  qv.selected = 0;
+  qv.top = 1;
+  prog.state.quickViewCount = 0;
+  ShowListPage(prog);
+  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), 1);
+  const int bar = Program::Attr(0, prog.state.colours.menuBar);
+  PrintAt(p, 1, 1, std::string(80, ' '), bar, 1);
+  PrintAt(p, 1, 35, " MATCHES ", bar, 1);
+  PrintAt(p, 23, 1, std::string(80, ' '), bar, 1);
+  PrintAt(p, 24, 1, std::string(80, ' '), 0, 1);
+  PrintAt(p, 25, 1, std::string(80, ' '), 0, 1);
+  qv.file.Close();
+  qv.open = false;
+  // A new list starts an empty file, so that no row of an older list stays
+  // behind the new one.
+  prog.files().DeleteFile(kDeleteName);
+  qv.rowLength = QuickViewRowLength(prog.store);
+  qv.file.Open(prog.files(), kOpenName, qv.rowLength + 4);
+  qv.open = true;
+}
+
+void AddToQuickView(Program& prog, double entry) {
+  Platform& p = prog.platform;
+  QuickViewState& qv = prog.State<QuickViewState>();
+  if (!qv.open) OpenQuickView(prog);
+  prog.store.ReadEntry(entry);
+  prog.store.SetCurrentEntry(entry);
+  std::string row = QuickViewRowText(prog.store, prog.format.QuickViewWidth);
+  std::vector<uint8_t> buf(row.begin(), row.end());
+  buf.resize(static_cast<size_t>(qv.rowLength + 4), 0);
+  EncodeReal4(entry, buf.data() + qv.rowLength);
+  qv.file.Write(qv.count + 1, buf.data());
+  if (qv.nextRow > kLastRow) {
+    ScrollUp(p, kListRows, 1, 1);
+    qv.nextRow = kLastRow;
+  }
+  row.resize(kShownColumns, ' ');
+  PrintAt(p, qv.nextRow, 1, row, prog.TextAttr(), 1);
+  qv.nextRow += 1;
+  qv.count += 1;
+  prog.state.quickViewCount = qv.count;
+}
+
+void PresentQuickView(Program& prog) {
+  QuickViewState& qv = prog.State<QuickViewState>();
+  ShowListPage(prog);
+  if (qv.count == 0) CloseList(prog);
+  qv.selected = qv.count;
+  qv.selectedRow = std::min(qv.nextRow - 1, kLastRow);
+  if (qv.selectedRow < kFirstRow) qv.selectedRow = kFirstRow;
+  qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
+  StatusLine(prog, qv);
+  Browse(prog, qv);
+}
+
+void ReturnToQuickView(Program& prog) {
+  QuickViewState& qv = prog.State<QuickViewState>();
+  if (!qv.open || qv.count == 0) return;
+  ShowListPage(prog);
+  qv.selected = std::clamp(qv.remembered, 1, qv.count);
+  qv.selectedRow = std::clamp(qv.rememberedRow, kFirstRow, kLastRow);
+  qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
+  qv.selectedRow = qv.selected - qv.top + kFirstRow;
+  StatusLine(prog, qv);
+  Browse(prog, qv);
+}
+
+void DiscardQuickView(Program& prog) {
+  Platform& p = prog.platform;
+  QuickViewState& qv = prog.State<QuickViewState>();
+  const bool had = qv.open;
+  if (had) ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), 1);
+  qv.count = 0;
+  prog.state.quickViewCount = 0;
+  ShowFormPage(prog);
+  qv.file.Close();
+  qv.open = false;
+  if (had) prog.files().DeleteFile(kDeleteName);  // a failing delete is ignored
+}
+
+}  // namespace zeb

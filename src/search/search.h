@@ -1,0 +1,117 @@
+// Searches, listings and the Quick View list.
+//
+// Runs: the global search (one text in every line), the search by example
+// (criteria typed into the entry form, F8), the indexed search by example
+// (the same criteria, driven by the index of the cursor's line, F6), find
+// deleted, the entry-range listing and the alphabetical listing (the index
+// of the cursor's line). Each run visits entries and hands every one that
+// qualifies to the current destination: with the Monitor the entry is shown
+// on the form and the run pauses until F2 (or F1) on the form resumes it
+// from the position kept in SearchState; with any other destination the run
+// outputs the entry and goes on by itself until its end, looking at the
+// keyboard between entries for Esc (abandon), F8 (pause) and F9 (stop).
+//
+// Quick View: a destination that collects one row per entry into the work
+// file QUIKVIEW.TMP and on display page 1, and then lets the user browse
+// the list and open an entry from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "search/output.h"
+
+namespace zeb {
+
+class Program;
+struct Modules;
+
+// Where the runs stand between the entry form's keys.
+struct SearchState {
+  double nextStart = 1;        // where a resumed global search or find deleted starts
+  double current = 0;          // the entry last handed on
+  int direction = 1;           // +1 forward (F2), -1 backward (F1)
+  bool sortedRun = false;      // the search by example follows the sort chain
+  double chainSteps = 0;       // entries visited along the chain (guards a damaged chain)
+  std::string globalText;      // the global search text
+  LineCriteria criteria;       // as typed on the form (printed in the heading)
+  LineCriteria compare;        // as compared (capitals when Case is 1)
+  int cursorLine = 0;          // the line the cursor stood on when the search started
+  std::string cursorCriterion;
+  std::string seekKey;         // the indexed search's seek prefix ("\xFB" after a starting point)
+  int indexEntry = 0;          // the entry number at the listing's index position
+  std::string startKey;        // the key the starting point reached
+  std::string lastKey;         // the last single key the entry form was given
+};
+
+// The Quick View list.
+struct QuickViewState {
+  RecordFile file;
+  bool open = false;
+  int rowLength = 0;      // P: the row text's length; the record is P + 4 bytes
+  int nextRow = 2;        // screen row of the next list line (2..22)
+  int count = 0;          // records written
+  int selected = 0;       // selected record
+  int selectedRow = 2;    // its screen row
+  int top = 1;            // the record on row 2
+  int offset = 1;         // horizontal offset into the row text, from 1
+  int remembered = 0;     // the selection kept while an entry picked from the list is open
+  int rememberedRow = 2;
+};
+
+// --- Helpers the runs are built from (tested on their own) -----------------------
+
+// The criterion of each line 1..21 from the form's cells: its cells from the
+// first to the line's width, untouched cells left out. A line whose cells
+// hold no character above 32 has no criterion (empty text).
+LineCriteria BuildCriteria(Program& prog);
+bool HasAnyCriterion(const LineCriteria& criteria);
+// Letters a to z in capitals, other characters unchanged.
+std::string Capitals(std::string_view text);
+// The Quick View row text of the entry in the record buffer: for each line
+// whose width is not 0, "\xB3" and the stored text cut to `quickViewWidth`,
+// blank-filled to P = the sum of (width + 1).
+std::string QuickViewRowText(const CatalogStore& store, int quickViewWidth);
+int QuickViewRowLength(const CatalogStore& store);
+// The indexed search's seek prefix of a criterion on a line of width W with
+// index key length `keyLength`.
+std::string SeekPrefix(std::string_view criterion, int width, int keyLength);
+
+// --- Commands ---------------------------------------------------------------------
+
+void GlobalSearch(Program& prog);           // Search 7
+void SearchByExample(Program& prog);        // Search 4, F8
+void IndexedSearch(Program& prog);          // Search 5, F6
+void FindDeleted(Program& prog);            // Search 6
+void AlphabeticalStartingPoint(Program& prog);  // Search 9
+void EntryRangeListing(Program& prog);      // Search 1, F3 in a search
+void AlphabeticalListing(Program& prog);    // Search 2, F4 in a search
+void ContinueActivity(Program& prog);       // Search 14
+
+// Resumes the paused run of the current activity: key F2 forward, F1
+// backward.
+void ResumeRun(Program& prog, int key);
+// Stops the paused run (F9).
+[[noreturn]] void StopRun(Program& prog);
+
+// --- Quick View -------------------------------------------------------------------
+
+void OpenQuickView(Program& prog);
+void AddToQuickView(Program& prog, double entry);
+// Shows the list and browses it. Returns when an entry picked from it is
+// open on the form (activity Quick View On); closing the list restarts the
+// shell and does not return.
+void PresentQuickView(Program& prog);
+// F1 or F2 while the activity is Quick View On.
+void ReturnToQuickView(Program& prog);
+// Clears page 1, deletes QUIKVIEW.TMP; no restart.
+void DiscardQuickView(Program& prog);
+
+// Sets resetSearch, wraps entryKey (the keys of the search and listing
+// activities), and the items Search 1, 2, 4, 5, 6, 7, 9, 14 and Edit 3.
+void InstallSearchModules(Modules& modules);
+
+}  // namespace zeb

@@ -1,0 +1,118 @@
+// The search module's place in the shell: the reset of the search state,
+// the entry form's keys while a search or listing activity is on, the
+// Search menu items and Continue.
+#include "entry/entry.h"
+#include "index/index.h"
+#include "search/search.h"
+#include "search/search_internal.h"
+#include "shell/editors.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+using namespace search_detail;
+
+namespace {
+
+void ResetSearchState(Program& prog) {
+  SearchState& ss = prog.State<SearchState>();
+  ss.nextStart = 1;
+  ss.current = 0;
+  ss.direction = 1;
+  ss.sortedRun = false;
+  ss.chainSteps = 0;
+  ss.indexEntry = 0;
+  IndexState& ix = prog.State<IndexState>();
+  ix.startingPointSet = false;
+  ix.walkLine = 0;
+  // The Quick View list is forgotten with the search.
+  DiscardQuickView(prog);
+}
+
+bool IsRunActivity(int a) { return a >= kActAlphaListing && a <= kActQuickView; }
+
+// The keys of the search and listing activities; true when taken.
+bool SearchKey(Program& prog, unsigned char ch) {
+  const int a = prog.state.Activity;
+  if (a == kActQuickView) {
+    if (ch == kKeyF1 || ch == kKeyF2) {
+      ReturnToQuickView(prog);
+      return true;
+    }
+    return false;
+  }
+  switch (ch) {
+    case kKeyF1:
+      if (a == kActSearch || a == kActSearch10 || a == kActListing || a == kActAlphaListing) ResumeRun(prog, kKeyF1);
+      return true;
+    case kKeyF2:
+      ResumeRun(prog, kKeyF2);
+      return true;
+    case kKeyF3:
+      if (a == kActSearch || a == kActSearch10) EntryRangeListing(prog);
+      return a == kActSearch || a == kActSearch10;
+    case kKeyF4:
+      if (a == kActSearch || a == kActSearch10) AlphabeticalListing(prog);
+      return a == kActSearch || a == kActSearch10;
+    case kKeyF9:
+      if (a == kActSearch || a == kActSearch10) ClearForNewEntry(prog);
+      if (a == kActGlobalSearch) return true;
+      StopRun(prog);
+    default:
+      return false;
+  }
+}
+
+void ContinueByActivity(Program& prog) {
+  SearchState& ss = prog.State<SearchState>();
+  const bool back = IsChar(ss.lastKey, kKeyF1);
+  switch (prog.state.Activity) {
+    case kActFindDeleted: ContinueFindDeleted(prog); return;
+    case kActEdit: ShowNextEntry(prog); return;
+    case kActAlphaListing: ContinueListing(prog, back ? -1 : 1); return;
+    case kActSearch:
+    case kActAlphaSearch:
+    case kActListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); return;
+    case kActGlobalSearch: ContinueGlobal(prog); return;
+    case kActMakeEntries: OpenMenu(prog, 0); return;
+    default:
+      if (!ss.lastKey.empty() && prog.modules.entryKey) prog.modules.entryKey(prog, ss.lastKey);
+      return;
+  }
+}
+
+}  // namespace
+
+void ContinueActivity(Program& prog) { ContinueByActivity(prog); }
+
+void InstallSearchModules(Modules& m) {
+  m.resetSearch = ResetSearchState;
+  auto form = m.entryKey;
+  m.entryKey = [form](Program& prog, const std::string& key) {
+    if (key.size() == 1) {
+      const unsigned char ch = static_cast<unsigned char>(key[0]);
+      prog.State<SearchState>().lastKey = key;
+      if (IsRunActivity(prog.state.Activity) && SearchKey(prog, ch)) return true;
+    }
+    return form ? form(prog, key) : false;
+  };
+  m.menuActions[{2, 1}] = EntryRangeListing;
+  m.menuActions[{2, 2}] = AlphabeticalListing;
+  m.menuActions[{2, 4}] = SearchByExample;
+  m.menuActions[{2, 5}] = IndexedSearch;
+  m.menuActions[{2, 6}] = FindDeleted;
+  m.menuActions[{2, 7}] = GlobalSearch;
+  m.menuActions[{2, 9}] = AlphabeticalStartingPoint;
+  m.menuActions[{2, 14}] = ContinueActivity;
+  auto previous = m.menuActions[{1, 3}];
+  m.menuActions[{1, 3}] = [previous](Program& prog) {
+    if (prog.state.Activity == kActSearch) {
+      ResumeRun(prog, kKeyF1);
+      return;
+    }
+    if (previous) previous(prog);
+  };
+}
+
+}  // namespace zeb

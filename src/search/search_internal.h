@@ -1,0 +1,68 @@
+// Pieces the search, listing and Quick View screens share.
+#pragma once
+
+#include <string>
+
+namespace zeb {
+
+class Program;
+
+namespace search_detail {
+
+// The highlight colour on black.
+int HighlightAttr(Program& prog);
+// Destinations.
+constexpr int kMonitor = 1, kPrinterC = 2, kPrinterS = 3, kAscii = 4, kDbase = 5, kQuickView = 6, kLabels = 7;
+
+// What a look at the keyboard between entries found.
+enum class RunKey { kNone, kStop };
+// Takes a waiting key: Esc abandons the run (does not return), F8 pauses
+// until a key or a click, F9 asks to stop; other keys are dropped.
+RunKey PollRunKeys(Program& prog);
+// The F8 pause: " Push any key... " on row 24, one key or click, the
+// bottom rule again.
+void PauseRun(Program& prog);
+// Esc during a run: the run is dropped and the main screen comes back.
+[[noreturn]] void AbandonRun(Program& prog);
+
+// Handles an entry that qualifies: Esc or F8 waiting first; Quick View
+// collects it; otherwise the form shows it and the destination outputs it.
+// Returns true when the run pauses on it (Monitor).
+bool HandleQualifying(Program& prog, double entry);
+// The preparation of a search's destination before its first entry.
+void PrepareSearchDestination(Program& prog);
+// After LoadEntry: the entry to the printer, the file or the dBase file.
+void OutputShownEntry(Program& prog);
+
+// End of a global search, find deleted and the sorted-order end: the
+// destination's end step, the totals, a key, the totals reset, the main
+// screen. With Quick View the list is presented instead; the call returns
+// when an entry picked from it is open.
+void EndRunAndWait(Program& prog, bool useDestination = true);
+// End of a search by example in entry-number order and of a stop with F9:
+// the destination's end step, the totals reset, the form cleared, a restart
+// at `stage`. Returns only when a Quick View entry was opened.
+void EndRunQuietly(Program& prog, int stage);
+
+// Checks that the catalog has indexes and that `line` has one; otherwise
+// the message window and a restart (does not return then).
+bool CheckListingIndex(Program& prog, int line);
+
+// The indexed search's end prompt in the window already open: Esc ends the
+// run, F1 starts a new entry, Enter goes on without the index.
+[[noreturn]] void RunContinuePrompt(Program& prog);
+
+// The index error handling's hooks for the runs of this folder.
+void InstallIndexHooks(Program& prog);
+
+// The sequential search loop and the others, from where they stand.
+void ContinueGlobal(Program& prog);
+void ContinueSequential(Program& prog);
+void ContinueIndexed(Program& prog);
+void ContinueFindDeleted(Program& prog);
+void ContinueListing(Program& prog, int direction);
+// Starts the search by example; `reuse` keeps the criteria already built.
+void StartSearchByExample(Program& prog, bool reuse);
+
+}  // namespace search_detail
+}  // namespace zeb

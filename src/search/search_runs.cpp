@@ -1,0 +1,659 @@
+// The global search, the search by example in entry-number and in sorted
+// order, the indexed search by example with its end-of-index choices, find
+// deleted and the alphabetical starting point.
+#include <algorithm>
+#include <cmath>
+
+#include "dbase/dbase_status.h"
+#include "entry/entry.h"
+#include "index/index.h"
+#include "search/search.h"
+#include "search/search_internal.h"
+#include "shell/basic_text.h"
+#include "shell/editors.h"
+#include "shell/form_frame.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+// --- Helpers ---------------------------------------------------------------------
+
+LineCriteria BuildCriteria(Program& prog) {
+  LineCriteria c;
+  const FormCells& cells = prog.State<FormCells>();
+  for (int line = 1; line <= kLineCount; ++line) {
+    const int w = prog.store.LineWidth(line);
+    if (w < 1 || w > kMaxLineWidth) continue;
+    std::string text = cells.Concatenated(line, w);
+    const bool some = std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) > 32; });
+    if (some) c[static_cast<size_t>(line)] = std::move(text);
+  }
+  return c;
+}
+
+bool HasAnyCriterion(const LineCriteria& criteria) {
+  return std::any_of(criteria.begin() + 1, criteria.end(), [](const std::string& s) { return !s.empty(); });
+}
+
+std::string Capitals(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+std::string SeekPrefix(std::string_view criterion, int width, int keyLength) {
+  std::string key(criterion);
+  if (width > 25) {
+    const size_t prefix = static_cast<size_t>(KeyLengthFor(width));
+    if (key.size() > prefix) key.resize(prefix);
+  }
+  if (keyLength > 0 && key.size() > static_cast<size_t>(keyLength)) key.resize(static_cast<size_t>(keyLength));
+  return key;
+}
+
+namespace search_detail {
+
+int HighlightAttr(Program& prog) { return Program::Attr(prog.state.colours.accent, 0); }
+
+void PauseRun(Program& prog) {
+  Platform& p = prog.platform;
+  PrintAt(p, 24, 25, " Push any key... ", HighlightAttr(prog));
+  WaitForKeyOrClick(p);
+  p.ReadKey();
+  DrawBottomRule(prog);
+}
+
+void AbandonRun(Program& prog) {
+  DiscardQuickView(prog);
+  prog.state.Activity = kActMainScreen;
+  throw RestartShell{kStageC};
+}
+
+RunKey PollRunKeys(Program& prog) {
+  const std::string key = ReadKey(prog);
+  if (IsChar(key, 27)) AbandonRun(prog);
+  if (IsChar(key, kKeyF8)) PauseRun(prog);
+  if (IsChar(key, kKeyF9)) return RunKey::kStop;
+  return RunKey::kNone;
+}
+
+void PrepareSearchDestination(Program& prog) {
+  const SearchState& ss = prog.State<SearchState>();
+  switch (prog.state.Destination) {
+    case kPrinterC:
+    case kPrinterS:
+    case kAscii: SearchHeading(prog, ss.criteria); break;
+    case kDbase: CreateDbaseFile(prog); break;
+    case kQuickView: OpenQuickView(prog); break;
+    default: break;
+  }
+}
+
+void OutputShownEntry(Program& prog) {
+  switch (prog.state.Destination) {
+    case kPrinterC:
+    case kPrinterS:
+    case kLabels: OutputEntry(prog); break;
+    case kAscii: WriteEntry(prog); break;
+    case kDbase: AppendDbaseRecord(prog); break;
+    default: break;
+  }
+}
+
+bool HandleQualifying(Program& prog, double entry) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  prog.State<SearchState>().current = entry;
+  prog.store.SetCurrentEntry(entry);
+  const int waiting = p.KeyWaiting();
+  if (waiting == 27) {
+    p.ReadKey();
+    AbandonRun(prog);
+  }
+  if (waiting == kKeyF8) {
+    p.ReadKey();
+    PauseRun(prog);
+  }
+  st.CursorRow = 3;
+  st.CursorColumn = 16;
+  if (st.Destination == kQuickView) {
+    AddToQuickView(prog, entry);
+    return false;
+  }
+  DrawForm(prog);
+  LoadEntry(prog, entry);
+  if (st.Destination == kMonitor) {
+    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
+    return true;
+  }
+  OutputShownEntry(prog);
+  return false;
+}
+
+void EndRunAndWait(Program& prog, bool useDestination) {
+  Platform& p = prog.platform;
+  if (useDestination && prog.state.Destination == kQuickView) {
+    PresentQuickView(prog);
+    return;
+  }
+  if (useDestination) EndOfRunStep(prog);
+  else ShowTotals(prog);
+  WaitForKeyOrClick(p);
+  p.ReadKey();
+  ResetTotals(prog);
+  DrawBottomRule(prog);
+  prog.state.Activity = kActMainScreen;
+  throw RestartShell{kStageC};
+}
+
+void EndRunQuietly(Program& prog, int stage) {
+  prog.state.Activity = kActSearch;
+  if (prog.state.Destination == kQuickView) {
+    PresentQuickView(prog);
+    return;
+  }
+  EndOfRunStep(prog);
+  ResetTotals(prog);
+  ClearForm(prog);
+  throw RestartShell{stage};
+}
+
+// --- Global search ----------------------------------------------------------------
+
+void ContinueGlobal(Program& prog) {
+  CatalogStore& store = prog.store;
+  SearchState& ss = prog.State<SearchState>();
+  const std::string text = ss.globalText;
+  for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
+    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    store.ReadEntry(r);
+    if (store.StatusValue() == kStatusDeleted) continue;
+    PrintAt(prog.platform, 1, 68, FormatNumber("#########, ", r), prog.TextAttr());
+    bool hit = false;
+    for (int line = 1; line <= kLineCount && !hit; ++line)
+      if (store.LineWidth(line) > 0 && store.LineView(line).find(text) != std::string_view::npos) hit = true;
+    if (!hit) continue;
+    ss.nextStart = r + 1;
+    if (HandleQualifying(prog, r)) return;
+  }
+  if (prog.state.Destination != kQuickView) ShowTotals(prog);
+  PrintAt(prog.platform, 24, 2, " END OF SEARCH ", HighlightAttr(prog));
+  EndRunAndWait(prog);
+}
+
+// --- Search by example ---------------------------------------------------------------
+
+namespace {
+
+bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
+  const CatalogStore& store = prog.store;
+  if (store.StatusValue() != kStatusSaved) return false;
+  for (int line = 1; line <= kLineCount; ++line) {
+    const std::string& c = compare[static_cast<size_t>(line)];
+    if (c.empty()) continue;
+    const std::string_view text = store.LineView(line);
+    if (capitals) {
+      if (Capitals(text).find(c) == std::string::npos) return false;
+    } else if (text.find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValidEntry(Program& prog, double n) { return n >= 1 && n <= prog.store.EntryCount(); }
+
+// The message when no line holds a criterion; clears the form and restarts.
+[[noreturn]] void NoCriteria(Program& prog) {
+  DrawBottomRule(prog);
+  PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", HighlightAttr(prog));
+  prog.platform.screen().SetCursor(-1, 24, 34);
+  WaitAnyKey(prog.platform, HighlightAttr(prog));
+  ClearForNewEntry(prog);
+}
+
+// The first steps of both searches by example: the note, the criteria, the
+// message when there are none, the destination.
+void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
+  SearchState& ss = prog.State<SearchState>();
+  ss.nextStart = 1;
+  if (prog.state.Destination != kQuickView)
+    PrintAt(prog.platform, 2, 59, "  SEARCHING...      ", HighlightAttr(prog));
+  DrawBottomRule(prog);
+  if (!reuse) {
+    ss.criteria = BuildCriteria(prog);
+    const int line = static_cast<int>(prog.state.CursorRow) - 2;
+    ss.cursorLine = line;
+    ss.cursorCriterion = line >= 1 && line <= kLineCount ? ss.criteria[static_cast<size_t>(line)] : std::string();
+  }
+  ss.compare = ss.criteria;
+  if (capitals)
+    for (std::string& c : ss.compare) c = Capitals(c);
+  if (!HasAnyCriterion(ss.criteria)) NoCriteria(prog);
+  PrepareSearchDestination(prog);
+}
+
+// The end of the search by example in entry-number order.
+void EndNumberOrder(Program& prog) {
+  Platform& p = prog.platform;
+  if (prog.state.Destination != kQuickView) ShowTotals(prog);
+  PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, 24, 1, " END OF SEARCH ", HighlightAttr(prog));
+  p.screen().SetCursor(-1, 24, 16);
+  WaitAnyKey(p, HighlightAttr(prog));
+  EndRunQuietly(prog, kStageC);
+}
+
+// The end of the search by example in sorted order.
+void EndSortedOrder(Program& prog) {
+  PrintAt(prog.platform, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
+  prog.format.SortWalkStart = prog.format.SortFirst;
+  EndRunAndWait(prog);
+}
+
+}  // namespace
+
+void StartSearchByExample(Program& prog, bool reuse) {
+  ShellState& st = prog.state;
+  SearchState& ss = prog.State<SearchState>();
+  st.Activity = kActAlphaSearch;
+  BeginExampleSearch(prog, prog.format.Case == 1, reuse);
+  Platform& p = prog.platform;
+  PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", HighlightAttr(prog));
+  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, 25, 55, " F8 - PAUSE ", prog.ReverseAttr());
+  PrintAt(p, 25, 69, " F9 - STOP ", prog.ReverseAttr());
+  PrintAt(p, 2, 59, "-SEQUENTIAL SEARCH", HighlightAttr(prog));
+  st.Activity = kActSearch;
+  ss.direction = 1;
+  ss.sortedRun = prog.format.SortFlag == 1;
+  ss.chainSteps = 0;
+  // A sorted run always starts at the first entry of the sorted order.
+  ss.current = ss.sortedRun ? RoundWhole(prog.format.SortFirst) : 1;
+  ContinueSequential(prog);
+}
+
+// Visits entries from ss.current (inclusive) in the run's direction.
+void ContinueSequential(Program& prog) {
+  CatalogStore& store = prog.store;
+  SearchState& ss = prog.State<SearchState>();
+  Platform& p = prog.platform;
+  const bool capitals = prog.format.Case == 1;
+  double r = ss.current;
+  for (;;) {
+    if (!ValidEntry(prog, r)) {
+      if (ss.sortedRun) EndSortedOrder(prog);
+      else EndNumberOrder(prog);
+      return;
+    }
+    if (ss.sortedRun) {
+      // A damaged chain could loop: no walk visits more entries than exist.
+      ss.chainSteps += 1;
+      if (ss.chainSteps > store.EntryCount() + 1) {
+        EndSortedOrder(prog);
+        return;
+      }
+    }
+    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    p.screen().SetCursorVisible(false);
+    PrintAt(p, 1, 69, FormatNumber("########,", r), prog.TextAttr());
+    store.ReadEntry(r);
+    double following;
+    if (ss.sortedRun) {
+      const double link = RoundWhole(ss.direction > 0 ? store.Next() : store.Previous());
+      following = link == r ? 0 : link;  // an end of the chain links to itself
+    } else {
+      following = r + ss.direction;
+    }
+    if (Qualifies(prog, ss.compare, capitals)) {
+      if (HandleQualifying(prog, r)) return;
+    } else if (prog.state.Destination != kQuickView) {
+      PrintAt(p, 2, 59, "  SEARCHING...    ", HighlightAttr(prog));
+    }
+    r = following;
+  }
+}
+
+// --- Indexed search by example ---------------------------------------------------------
+
+namespace {
+
+int CursorIndexHandle(Program& prog) {
+  const int line = prog.State<SearchState>().cursorLine;
+  if (line < 1 || line > kLineCount) return 0;
+  return prog.State<IndexState>().IndexHandle[static_cast<size_t>(line)];
+}
+
+// Reads the entry an index gave; false when the number is no entry.
+bool ReadIndexedEntry(Program& prog, int entry) {
+  if (entry < 1) return false;
+  prog.store.ReadEntry(entry);
+  return true;
+}
+
+void NewEntryAfterIndex(Program& prog) {
+  ShellState& st = prog.state;
+  Platform& p = prog.platform;
+  if (st.Destination == kDbase) CloseDbaseFile(prog);
+  prog.store.SetCurrentEntry(prog.store.EntryCount() + 1);
+  DrawBottomRule(prog);
+  st.Activity = kActMakeEntries;
+  ShowActivity(prog);
+  PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  DrawKeyBar(prog);
+}
+
+// The end of an indexed search's output: Quick View presents its list,
+// the others end their output; then the shell restarts.
+void EndIndexedOutput(Program& prog) {
+  if (prog.state.Destination == kQuickView) {
+    PresentQuickView(prog);
+    MainLoop(prog);
+    throw RestartShell{kStageC};
+  }
+  EndOfRunStep(prog);
+  ResetTotals(prog);
+  ClearForm(prog);
+  throw RestartShell{kStageC};
+}
+
+// Goes on in the main loop after a choice that leaves a run in progress
+// (a new entry, a paused search); the index error handling that called
+// would otherwise restart the shell.
+[[noreturn]] void ToMainLoop(Program& prog) {
+  MainLoop(prog);
+  throw RestartShell{kStageC};
+}
+
+// The continue prompt in the window already open.
+[[noreturn]] void ContinuePrompt(Program& prog) {
+  Platform& p = prog.platform;
+  prog.State<SearchState>().nextStart = 1;
+  PrintAt(p, 11, 17, "ESC to Exit or F1 for New Entry", 7);
+  PrintAt(p, 12, 17, "or ENTER for non-indexed search...", 7);
+  int lastButtons = 0;
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    const bool right = (buttons & 2) && !(lastButtons & 2);
+    lastButtons = buttons;
+    if (right || IsChar(key, 27)) {
+      prog.windows.CloseWindow(p);
+      EndRunQuietly(prog, kStageC);
+      ToMainLoop(prog);
+    }
+    if (IsChar(key, kKeyF1)) {
+      prog.windows.CloseWindow(p);
+      NewEntryAfterIndex(prog);
+      ToMainLoop(prog);
+    }
+    if (IsChar(key, 13)) {
+      prog.windows.CloseWindow(p);
+      StartSearchByExample(prog, true);
+      ToMainLoop(prog);
+    }
+    if (key.empty()) p.IdleWait();
+  }
+}
+
+// The end of the indexed search when its walk fails (status s) or stops
+// matching (s = 0).
+[[noreturn]] void IndexSearchEnd(Program& prog, int s) {
+  Platform& p = prog.platform;
+  IndexState& ix = prog.State<IndexState>();
+  if (s == kKitMovedPastEnd) {
+    prog.windows.OpenWindow(p, kSmallWindow);
+    PrintAt(p, 10, 17, " NO OTHER ENTRIES IN INDEX. ", 7);
+    ContinuePrompt(prog);
+  }
+  PrintAt(p, 24, 1,
+          ix.startingPointSet ? " Error in entering search criteria.  See README.TXT file.  "
+                              : " END OF INDEX.  ESC to end, F1 for new entry or ENTER to continue search.",
+          prog.TextAttr());
+  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
+  p.screen().SetCursor(-1, 24, 75);
+  int lastButtons = 0;
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    const bool click = (buttons & 3) && !(lastButtons & 3);
+    lastButtons = buttons;
+    if (key.empty() && !click) {
+      p.IdleWait();
+      continue;
+    }
+    if (!ix.startingPointSet && IsChar(key, 13)) {
+      StartSearchByExample(prog, true);
+      ToMainLoop(prog);
+    }
+    if (!ix.startingPointSet && IsChar(key, kKeyF1)) {
+      p.screen().SetActivePage(0);
+      p.screen().SetVisualPage(0);
+      NewEntryAfterIndex(prog);
+      ToMainLoop(prog);
+    }
+    EndIndexedOutput(prog);
+  }
+}
+
+// Examines the entry in the record buffer against every criterion, the
+// cursor line's included (no change of case).
+bool IndexedQualifies(Program& prog) {
+  return Qualifies(prog, prog.State<SearchState>().criteria, false);
+}
+
+}  // namespace
+
+void RunContinuePrompt(Program& prog) { ContinuePrompt(prog); }
+
+}  // namespace search_detail
+
+using namespace search_detail;
+
+void IndexedSearch(Program& prog) {
+  ShellState& st = prog.state;
+  if (st.Activity == kActEdit) return;
+  SearchState& ss = prog.State<SearchState>();
+  IndexState& ix = prog.State<IndexState>();
+  InstallIndexHooks(prog);
+  st.Activity = kActListing;
+  ss.cursorCriterion.clear();
+  ss.seekKey.clear();
+  BeginExampleSearch(prog, false, false);
+  const int line = ss.cursorLine;
+  ix.walkLine = line;
+  const int width = line >= 1 && line <= kLineCount ? prog.store.LineWidth(line) : 0;
+  const int keyLength = line >= 1 && line <= kLineCount ? ix.KeyLength[static_cast<size_t>(line)] : 0;
+  if (ix.startingPointSet) {
+    ss.seekKey = "\xFB";
+  } else {
+    ss.seekKey = SeekPrefix(ss.cursorCriterion, width, keyLength > 0 ? keyLength : KeyLengthFor(width));
+    std::string key = ss.seekKey;
+    int entry = 0;
+    const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, 0);
+    if (status != kKitOk) IndexErrorHandling(prog, status);
+    ss.indexEntry = entry;
+  }
+  ss.direction = 1;
+  if (ReadIndexedEntry(prog, ss.indexEntry) && IndexedQualifies(prog)) {
+    if (HandleQualifying(prog, ss.indexEntry)) return;
+  }
+  ContinueIndexed(prog);
+}
+
+namespace search_detail {
+
+void ContinueIndexed(Program& prog) {
+  SearchState& ss = prog.State<SearchState>();
+  IndexState& ix = prog.State<IndexState>();
+  for (;;) {
+    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    std::string key;
+    int entry = 0;
+    const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, ss.direction < 0 ? -1 : 1);
+    if (status != kKitOk) IndexSearchEnd(prog, status);
+    ss.indexEntry = entry;
+    const bool read = ReadIndexedEntry(prog, entry);
+    if (!ss.cursorCriterion.empty()) {
+      const std::string_view text = read ? prog.store.LineView(ss.cursorLine) : std::string_view();
+      const bool firstDiffers = text.empty() || ss.seekKey.empty() || text[0] != ss.seekKey[0];
+      if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) IndexSearchEnd(prog, kKitOk);
+      ix.startingPointSet = false;
+    }
+    if (read && IndexedQualifies(prog)) {
+      if (HandleQualifying(prog, entry)) return;
+    }
+  }
+}
+
+// --- Find deleted -------------------------------------------------------------------
+
+void ContinueFindDeleted(Program& prog) {
+  CatalogStore& store = prog.store;
+  SearchState& ss = prog.State<SearchState>();
+  Platform& p = prog.platform;
+  for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
+    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", r), prog.TextAttr());
+    store.ReadEntry(r);
+    const std::string key = ReadKey(prog);
+    if (IsChar(key, 27)) AbandonRun(prog);
+    if (IsChar(key, kKeyF8)) PauseRun(prog);
+    if (IsChar(key, kKeyF9)) StopRun(prog);
+    if (store.StatusValue() != kStatusDeleted) continue;
+    ss.nextStart = r + 1;
+    ss.current = r;
+    store.SetCurrentEntry(r);
+    DrawForm(prog);
+    LoadEntry(prog, r);
+    return;
+  }
+  PrintAt(p, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
+  // Find deleted only shows entries: nothing was sent to the destination,
+  // so its end step (totals, form feed, closing a list) does not apply.
+  EndRunAndWait(prog, false);
+}
+
+}  // namespace search_detail
+
+using namespace search_detail;
+
+void GlobalSearch(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  SearchState& ss = prog.State<SearchState>();
+  st.Activity = kActGlobalSearch;
+  ss.nextStart = 1;
+  ss.globalText.clear();
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 7, 30, "[ Global Search ]", 7);
+  PrintAt(p, 10, 10, "Enter search criteria: ", 7);
+  p.screen().SetCursor(-1, 10, 33);
+  int exitCode = 0;
+  LineEditor(prog, ss.globalText, 20, false, false, exitCode, 7);
+  prog.windows.CloseWindow(p);
+  if (exitCode == 2) {
+    st.Activity = kActMainScreen;
+    throw RestartShell{kStageC};
+  }
+  PrepareSearchDestination(prog);
+  ContinueGlobal(prog);
+}
+
+void SearchByExample(Program& prog) { StartSearchByExample(prog, false); }
+
+void FindDeleted(Program& prog) {
+  prog.state.Activity = kActFindDeleted;
+  PrintAt(prog.platform, 2, 59, "FINDING DELETED ", HighlightAttr(prog));
+  prog.State<SearchState>().nextStart = 1;
+  ContinueFindDeleted(prog);
+}
+
+void AlphabeticalStartingPoint(Program& prog) {
+  Platform& p = prog.platform;
+  IndexState& ix = prog.State<IndexState>();
+  prog.windows.OpenWindow(p, kMiddleWindow);
+  PrintAt(p, 11, 10, std::string(50, ' '), 7);
+  PrintAt(p, 11, 10, "Enter letter/word for starting point: ", 7);
+  p.screen().SetCursor(-1, 11, 48);
+  std::string word;
+  int exitCode = 0;
+  LineEditor(prog, word, 20, false, false, exitCode, 7);
+  prog.windows.CloseWindow(p);
+  if (exitCode == 2) word.clear();
+  if (word.empty()) {
+    ix.startingPointSet = false;
+    return;
+  }
+  const int line = static_cast<int>(prog.state.CursorRow) - 2;
+  if (!CheckListingIndex(prog, line)) return;
+  const int keyLength = ix.KeyLength[static_cast<size_t>(line)];
+  // A word longer than the keys is compared over the key's length.
+  if (keyLength > 0 && static_cast<int>(word.size()) > keyLength) word.resize(static_cast<size_t>(keyLength));
+  InstallIndexHooks(prog);
+  int entry = 0;
+  const int status = SharedKit(prog).IndexMove(ix.IndexHandle[static_cast<size_t>(line)], word, entry, 0);
+  if (status != kKitOk) IndexErrorHandling(prog, status);
+  ix.startingPointSet = true;
+  ix.walkLine = line;
+  SearchState& ss = prog.State<SearchState>();
+  ss.seekKey = "\xFB";
+  ss.indexEntry = entry;
+  ss.startKey = word;
+  OpenMenu(prog, 2);
+}
+
+void ResumeRun(Program& prog, int key) {
+  SearchState& ss = prog.State<SearchState>();
+  const int direction = key == kKeyF1 ? -1 : 1;
+  switch (prog.state.Activity) {
+    case kActSearch:
+    case kActSearch10:
+    case kActAlphaSearch: {
+      if (!ss.sortedRun && direction < 0 && prog.state.Activity == kActAlphaSearch) return;
+      ss.direction = direction;
+      const double cur = RoundWhole(ss.current);
+      if (ss.sortedRun) {
+        if (cur < 1 || cur > prog.store.EntryCount()) {
+          ss.current = 0;
+        } else {
+          prog.store.ReadEntry(cur);
+          const double link = RoundWhole(direction > 0 ? prog.store.Next() : prog.store.Previous());
+          ss.current = link == cur ? 0 : link;
+        }
+      } else {
+        ss.current = cur + direction;
+      }
+      ContinueSequential(prog);
+      return;
+    }
+    case kActListing:
+      ss.direction = direction;
+      ContinueIndexed(prog);
+      return;
+    case kActFindDeleted:
+      if (direction > 0) ContinueFindDeleted(prog);
+      return;
+    case kActGlobalSearch:
+      if (direction > 0) ContinueGlobal(prog);
+      return;
+    case kActAlphaListing:
+      ContinueListing(prog, direction);
+      return;
+    default:
+      return;
+  }
+}
+
+void StopRun(Program& prog) {
+  prog.format.SortWalkStart = prog.format.SortFirst;
+  prog.State<IndexState>().startingPointSet = false;
+  EndRunQuietly(prog, kStageD);
+  ToMainLoop(prog);
+}
+
+}  // namespace zeb

@@ -1,0 +1,147 @@
+// The running totals of the value lines: shown beside the form at the end
+// of a run, printed or written to the report file, reset, and the
+// Calculating Totals command over the whole catalog.
+
+#include <string>
+
+#include "entry/entry.h"
+#include "lowlevel/lowlevel.h"
+#include "search/output.h"
+#include "search/output_internal.h"
+#include "shell/basic_text.h"
+#include "shell/program.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int kTotalsColumn = 69;
+constexpr double kScreenTotalLimit = 999999;
+const char* const kTotalPicture = "#######,.##";
+
+int TotalsRow(int line) { return line + 2; }
+
+}  // namespace
+
+void ShowTotals(Program& prog) {
+  ClearTopValue(prog);
+  if (prog.state.Destination == kDestQuickView) return;
+  const RunningTotals& totals = prog.State<RunningTotals>();
+  for (int j = 1; j <= kLineCount; ++j) {
+    const double t = totals.total[static_cast<size_t>(j)];
+    if (t > kScreenTotalLimit)
+      PrintAt(prog.platform, TotalsRow(j), kTotalsColumn, " # TOO BIG ", prog.TextAttr());
+    else if (prog.format.IsValueLine(j))
+      PrintAt(prog.platform, TotalsRow(j), kTotalsColumn, FormatNumber(" #####,.##", t), prog.TextAttr());
+  }
+  PrintAt(prog.platform, 24, 56, FormatNumber(" TOTAL LISTED: ######## ", totals.listed), prog.ReverseAttr());
+}
+
+void PrintTotals(Program& prog) {
+  OutputState& out = prog.State<OutputState>();
+  const RunningTotals& totals = prog.State<RunningTotals>();
+  const int paper = prog.format.PaperLength;
+  std::string bytes = kCrLf;
+  out.lineCounter += 1;
+  ClearTopValue(prog);
+  for (int j = 1; j <= kLineCount; ++j) {
+    if (!prog.format.IsValueLine(j)) continue;
+    bytes += LineTitle14(prog, j) + " TOTAL: " + FormatNumber(kTotalPicture, totals.total[static_cast<size_t>(j)]) +
+             kCrLf;
+    out.lineCounter += 1;
+    // A full page: a form feed, and the count starts again on the new page.
+    if (out.lineCounter >= paper) {
+      bytes += kFormFeed;
+      out.lineCounter = 1;
+    }
+  }
+  bytes += FormatNumber(" TOTAL PRINTED: ######## ", totals.listed) + kCrLf;
+  bytes += kFormFeed;
+  prog.platform.printer().Write(bytes);
+}
+
+void WriteTotals(Program& prog) {
+  const RunningTotals& totals = prog.State<RunningTotals>();
+  TextWriter& file = ReportFile(prog);
+  file.WriteLine(" ");
+  for (int j = 1; j <= kLineCount; ++j)
+    if (prog.format.IsValueLine(j))
+      file.WriteLine(" TOTAL: " + FormatNumber(kTotalPicture, totals.total[static_cast<size_t>(j)]));
+  file.WriteLine(FormatNumber(" TOTAL PRINTED: ######## ", totals.listed));
+}
+
+void EndOfRunStep(Program& prog) {
+  switch (prog.state.Destination) {
+    case kDestPrinterContinuous:
+    case kDestPrinterSingle:
+      PrintTotals(prog);
+      prog.platform.printer().EndJob();
+      break;
+    case kDestAscii: {
+      TextWriter& file = ReportFile(prog);
+      if (file.isOpen()) {
+        WriteTotals(prog);
+        // Everything written so far goes to the disk now; the file stays
+        // open (for appending) until the next report opens its file.
+        file.Close();
+        file.OpenAppend(prog.files(), prog.State<OutputFiles>().reportName);
+      }
+      break;
+    }
+    case kDestDbase:
+      CloseDbaseFile(prog);
+      break;
+    case kDestQuickView:
+      return;  // the run presents its list
+    case kDestLabels:
+      prog.platform.printer().EndJob();
+      break;
+    default:
+      break;
+  }
+  ShowTotals(prog);
+}
+
+void ResetTotals(Program& prog) {
+  ClearTopValue(prog);
+  RunningTotals& totals = prog.State<RunningTotals>();
+  for (int j = 1; j <= kLineCount; ++j) {
+    totals.total[static_cast<size_t>(j)] = 0;
+    PrintAt(prog.platform, TotalsRow(j), kTotalsColumn, std::string(10, ' '), prog.TextAttr());
+  }
+  totals.listed = 0;
+}
+
+void CalculatingTotals(Program& prog) {
+  Platform& p = prog.platform;
+  CatalogStore& store = prog.store;
+  RunningTotals& totals = prog.State<RunningTotals>();
+  PrintAt(p, 24, 30, " CALCULATING TOTALS ", prog.LineAttr());
+  totals.total.fill(0);
+  const double count = store.EntryCount();
+  const double current = store.CurrentEntry();
+  bool stopped = false;
+  for (double n = 1; n <= count; ++n) {
+    store.ReadEntry(n);
+    if (p.KeyWaiting() == 27) {
+      p.ReadKey();
+      PrintAt(p, 24, 30, std::string(20, ' '), prog.LineAttr());
+      stopped = true;
+      break;
+    }
+    for (int j = 1; j <= kLineCount; ++j) {
+      if (!prog.format.IsValueLine(j) || store.LineWidth(j) == 0) continue;
+      totals.total[static_cast<size_t>(j)] += BasicVal(store.LineView(j));
+      PrintAt(p, TotalsRow(j), kTotalsColumn, FormatNumber(" #####,.## ", totals.total[static_cast<size_t>(j)]),
+              prog.TextAttr());
+    }
+  }
+  // The sums were for the screen only: the running totals start from 0
+  // again, also when Esc stopped the count part way.
+  totals.total.fill(0);
+  // The record buffer holds the entry on the form again.
+  if (current >= 1 && current <= count) store.ReadEntry(current);
+  if (!stopped) PrintAt(p, 24, 30, "  TOTALS COMPLETE   ", prog.LineAttr());
+}
+
+}  // namespace zeb

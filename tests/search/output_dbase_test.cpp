@@ -1,0 +1,169 @@
+// The dBase destination: the file read back byte by byte as dBase III lays
+// it out and through the kit, and the error box of a kit error.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbase/dbase_kit.h"
+#include "search/output_fixture.h"
+#include "shell/program.h"
+
+namespace zeb::test {
+namespace {
+
+int U16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint32_t U32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(U16(b, at)) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
+}
+
+// Lines 1, 3 and 4 (line 2 has width 0): PART NO (8), DESCRIPTION (12),
+// QTY (5, a value line).
+void WriteParts(const TempDir& dir, const std::vector<std::vector<std::string>>& entries) {
+  CatalogFixture c;
+  c.widths = {8, 0, 12, 5};
+  c.codes = {2, 2, 2, 4};
+  for (const auto& lines : entries) c.entries.push_back(EntryFixture{2, lines});
+  WriteBooks(dir, c);
+  SetLineTitle(dir, 1, "PART NO");
+  SetLineTitle(dir, 3, "DESCRIPTION");
+  SetLineTitle(dir, 4, "QTY", 4);
+  WriteStandardFormat(dir, 1, {{1, {8, 1, 1}}});
+}
+
+TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}, {"CD-2", "", "NUT \xE9", "3"}});
+  const std::string datBefore = s.dir().Read("BOOKS.DAT");
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    CreateDbaseFile(prog);
+    OutputEntries(prog, {1, 2});
+    EndOfRunStep(prog);
+  });
+  // The entry file is untouched; the report file is BOOKS.DBF.
+  EXPECT_EQ(s.dir().Read("BOOKS.DAT"), datBefore);
+  ASSERT_TRUE(s.dir().Exists("BOOKS.DBF"));
+  const std::string dbf = s.dir().Read("BOOKS.DBF");
+
+  // The dBase III header, byte by byte.
+  ASSERT_GE(dbf.size(), 129u + 2 * 26);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 0x03);
+  EXPECT_EQ(U32(dbf, 4), 2u);                  // records
+  EXPECT_EQ(U16(dbf, 8), 32 + 3 * 32 + 1);     // header length
+  EXPECT_EQ(U16(dbf, 10), 1 + 8 + 12 + 5);     // record length
+  struct Field {
+    std::string name;
+    int width;
+  };
+  const std::vector<Field> fields = {{"PART", 8}, {"DESCRIPTIO", 12}, {"QTY", 5}};
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const size_t at = 32 + 32 * f;
+    std::string name = dbf.substr(at, 11);
+    name = name.substr(0, name.find('\0'));
+    EXPECT_EQ(name, fields[f].name);
+    EXPECT_EQ(dbf[at + 11], 'C');
+    EXPECT_EQ(static_cast<uint8_t>(dbf[at + 16]), fields[f].width);
+    EXPECT_EQ(static_cast<uint8_t>(dbf[at + 17]), 0);
+  }
+  EXPECT_EQ(static_cast<uint8_t>(dbf[128]), 0x0D);
+  EXPECT_EQ(dbf.substr(129, 26), " AB-1    BOLT        12   ");
+  EXPECT_EQ(dbf.substr(155, 26), " CD-2    NUT \xE9       3    ");
+
+  // And through the kit.
+  FileSystem fs(s.dir().path(), Environment{});
+  DbaseKit kit(fs, [] { return DbfDate{}; });
+  int h = 0;
+  ASSERT_EQ(kit.DbfOpen(h, "BOOKS", 3, 0), 0);
+  int format = 0, memo = 0, count = 0, fieldCount = 0, length = 0, date = 0;
+  ASSERT_EQ(kit.DbfInfo(h, format, memo, count, fieldCount, length, date), 0);
+  EXPECT_EQ(format, 3);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(fieldCount, 3);
+  std::string buffer, value;
+  ASSERT_EQ(kit.DbfReadRecord(h, 2, buffer), 0);
+  ASSERT_EQ(kit.DbfGetField(h, 0, "DESCRIPTIO", value, buffer), 0);
+  EXPECT_EQ(value, "NUT \xE9       ");
+  kit.DbfClose(h, 0);
+}
+
+// A run that finds nothing leaves the header and no records.
+TEST(OutputDbase, EmptyRunKeepsTheHeader) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    CreateDbaseFile(prog);
+    EndOfRunStep(prog);
+  });
+  const std::string dbf = s.dir().Read("BOOKS.DBF");
+  ASSERT_GE(dbf.size(), 129u);
+  EXPECT_EQ(U32(dbf, 4), 0u);
+}
+
+// Titles that give no valid or no distinct field names: the error box,
+// then the run is abandoned (Make Entries, restart at stage D).
+TEST(OutputDbase, KitErrorsShowTheErrorBox) {
+  struct Case {
+    std::string title1, title3;
+    std::string row10, row11;
+  };
+  const std::vector<Case> cases = {
+      {"PART NO", "PART X", "dBase problem #: 109", "Duplicate field names are not allowed in dBase"},
+      // The first word cut to 10 characters.
+      {"DESCRIPTIONS", "DESCRIPTION X", "dBase problem #: 109", "Duplicate field names are not allowed in dBase"},
+      {"1ST PART", "DESCRIPTION", "dBase problem #: 106", "1ST PART       is not a valid dBase field name."},
+      {" PART", "DESCRIPTION", "dBase problem #: 106", " PART          is not a valid dBase field name."},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+    SetLineTitle(s.dir(), 1, c.title1);
+    SetLineTitle(s.dir(), 3, c.title3);
+    s.Check([&] {
+      EXPECT_EQ(s.Text(9, 10, 27), "Error in using dBase file 1");
+      EXPECT_EQ(s.Text(10, 10, static_cast<int>(c.row10.size())), c.row10);
+      EXPECT_EQ(s.Text(11, 10, static_cast<int>(c.row11.size())), c.row11);
+      EXPECT_EQ(s.Text(12, 10, 16), "Push any key... ");
+    });
+    s.Press(keys::Enter);
+    int stage = 0, activity = -1;
+    WithOutputProgram(s, {5}, [&](Program& prog) {
+      try {
+        CreateDbaseFile(prog);
+      } catch (const RestartShell& r) {
+        stage = r.stage;
+      }
+      activity = prog.state.Activity;
+      // A later close of the abandoned run has nothing to do.
+      CloseDbaseFile(prog);
+    });
+    EXPECT_EQ(stage, kStageD) << c.title1;
+    EXPECT_EQ(activity, kActMakeEntries) << c.title1;
+    EXPECT_TRUE(s.backend().scriptDone()) << c.title1;
+    EXPECT_TRUE(s.dir().Exists("BOOKS.DBF"));
+  }
+}
+
+// Appending with no file open (the run did not create one) is a kit error.
+TEST(OutputDbase, AppendWithoutAFileIsAnError) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+  s.Check([&] { EXPECT_EQ(s.Text(10, 10, 20), "dBase problem #: 104"); });
+  s.Press(keys::Enter);
+  int stage = 0;
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    LoadEntry(prog, 1);
+    try {
+      AppendDbaseRecord(prog);
+    } catch (const RestartShell& r) {
+      stage = r.stage;
+    }
+  });
+  EXPECT_EQ(stage, kStageD);
+}
+
+}  // namespace
+}  // namespace zeb::test
