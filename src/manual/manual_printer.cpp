@@ -43,7 +43,7 @@ struct ScreenLine {
 constexpr std::array<ScreenLine, 8> kIntroduction{{
     {4, "                   ZEBULON (ZEB) - The User's Manual Printer"},
     {7, "This utility prints the user's manual of ZEBULON, the catalog manager ZEB:"},
-    {8, "first the order form, then the manual itself, about 55 pages of continuous"},
+    {8, "first the order form, then the manual itself, about 90 pages of continuous"},
     {9, "paper.  Please make sure that the printer is on line and has enough paper."},
     {11, "As the manual is being printed basic information about the"},
     {12, "software will be displayed on the screen."},

@@ -3,6 +3,7 @@
 // stretches and short enough to be printed whole; printed as they stand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,6 +66,27 @@ TEST(ShippedManual, IsPrintedWholeAndUnchangedWithoutAnError) {
   EXPECT_TRUE(s.Run([](Platform& p) { RunManualPrinter(p); }));
   EXPECT_EQ(s.dir().Read("PRINTER.OUT"), ReadShipped("ORDER.FRM") + "\f" + ReadShipped("ZEB.DOC"));
   EXPECT_EQ(s.Text(25, 1, 28), "Manual printing is complete.");
+}
+
+// The introduction tells how many 66-line pages the manual takes; the
+// number stays close to the shipped file's real length.
+TEST(ShippedManual, IntroductionStatesAboutTheShippedPageCount) {
+  const auto lines = CheckedLines("ZEB.DOC");
+  const int pages = static_cast<int>((lines.size() + 65) / 66);
+  test::HeadlessSession s;
+  s.dir().Write("ORDER.FRM", ReadShipped("ORDER.FRM"));
+  s.dir().Write("ZEB.DOC", ReadShipped("ZEB.DOC"));
+  s.Press(test::keys::Esc);
+  std::string intro;
+  EXPECT_TRUE(s.Run([&](Platform& p) {
+    RunManualPrinter(p);
+  }));
+  for (int r = 7; r <= 9; ++r) intro += s.Text(r, 1, 80) + " ";
+  const size_t at = intro.find("about ");
+  ASSERT_NE(at, std::string::npos) << intro;
+  const int stated = std::stoi(intro.substr(at + 6));
+  EXPECT_NE(intro.find("pages", at), std::string::npos) << intro;
+  EXPECT_LE(std::abs(stated - pages), 5) << "stated " << stated << ", shipped " << pages;
 }
 
 }  // namespace
