@@ -18,7 +18,7 @@ if [ ! -e "$home/QUILSTON.SET" ] && [ -d "$top/data/samples" ]; then
   # First run: the shipped samples, and a settings file (42-byte records)
   # that makes BOOKS the current catalog (record 2, marker 2) and stores an
   # access code above 500 (record 3), so that no access prompt is shown.
-  for f in "$top"/data/samples/*.DAT "$top"/data/samples/*.SET "$top"/data/samples/*.MEM "$top"/data/samples/*.MCR; do
+  for f in "$top"/data/samples/*.DAT "$top"/data/samples/*.SET "$top"/data/samples/*.MEM "$top"/data/samples/*.MCR "$top"/data/samples/*.FMT; do
     [ -e "$f" ] && cp -n "$f" "$home"/
   done
   {

@@ -9,6 +9,7 @@
 #include "macro/macros.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "report/report_format.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
@@ -71,6 +72,12 @@ SampleCatalog MailingList() {
       {5, "25.00"},        {6, "40.00"},   {11, "Apartment "}, {13, "Springfield"},
       {22, "(555) 555-0100"},
   };
+  // An address label of six printed rows: name, company, street, city with
+  // state and ZIP code, and two empty rows to the next label.
+  c.report = {"MAILLIST",
+              6,
+              {{2, 1, 1, 15}, {1, 1, 17, 20}, {3, 2, 1, 30}, {4, 3, 1, 30}, {5, 4, 1, 20}, {6, 4, 22, 2},
+               {7, 4, 25, 10}}};
   return c;
 }
 
@@ -120,6 +127,8 @@ SampleCatalog Books() {
       {5, "Good"},              {6, "Fair"},          {11, "Meridian Classics"}, {12, "Lantern House"},
       {23, "Old Harbor Press"}, {25, "Quayside Books"},
   };
+  // One row per book: title, author, year and price across 72 columns.
+  c.report = {"BOOKS", 1, {{1, 1, 1, 34}, {2, 1, 36, 22}, {3, 1, 59, 4}, {8, 1, 64, 8}}};
   return c;
 }
 
@@ -171,11 +180,47 @@ SampleCatalog Office() {
       {5, "Shared"},       {6, "Meeting room"}, {7, "Records room"},  {11, "Accounts"},
       {12, "Brightline"},  {20, "Kestrel Office"}, {22, "Norvale"},
   };
+  // Two rows per item: what and where with quantity and value, then maker,
+  // model, serial number, who has it and its condition, indented.
+  c.report = {"OFFICE",
+              2,
+              {{1, 1, 1, 28}, {2, 1, 30, 14}, {6, 1, 45, 18}, {9, 1, 64, 4}, {10, 1, 69, 9},
+               {3, 2, 3, 20}, {4, 2, 24, 14}, {5, 2, 39, 14}, {7, 2, 54, 14}, {11, 2, 69, 10}}};
   return c;
 }
 
 void Require(bool ok, const std::string& what) {
   if (!ok) throw std::logic_error("sample catalog: " + what);
+}
+
+// The report format must load exactly as written: a name the format is
+// loaded under unchanged, lengths inside the load's limits (no titles), and
+// items that each reserve their cells (column to column + length) without
+// meeting another item, as the format editor places them.
+void CheckReport(const SampleCatalog& c) {
+  const SampleReport& r = c.report;
+  const std::string what = c.stem + ": report " + r.name;
+  Require(!r.name.empty() && r.name.size() <= 8 && ReportFormatFileStem(r.name) == r.name, what + ": bad name");
+  Require(r.rows >= 1 && r.rows <= kMaxReportRows, what + ": report rows");
+  std::array<bool, kReportItems + 1> seen{};
+  std::vector<std::array<bool, 256>> grid(static_cast<size_t>(r.rows) + 1);
+  for (const SamplePlacement& p : r.items) {
+    Require(p.item >= 1 && p.item <= kReportItems, what + ": item number");
+    const auto item = static_cast<size_t>(p.item);
+    Require(!seen[item], what + ": item " + std::to_string(p.item) + " placed twice");
+    seen[item] = true;
+    const bool number = p.item == kEntryNumberItem;
+    Require(number || item <= c.lines.size(), what + ": item " + std::to_string(p.item) + " is no line");
+    const int width = number ? 7 : c.lines[item - 1].width;
+    Require(p.length >= 1 && p.length <= width, what + ": length of item " + std::to_string(p.item));
+    Require(p.row >= 1 && p.row <= r.rows, what + ": row of item " + std::to_string(p.item));
+    Require(p.column >= 1 && p.column + p.length < 255, what + ": column of item " + std::to_string(p.item));
+    for (int col = p.column; col <= p.column + p.length; ++col) {
+      bool& cell = grid[static_cast<size_t>(p.row)][static_cast<size_t>(col)];
+      Require(!cell, what + ": item " + std::to_string(p.item) + " meets another");
+      cell = true;
+    }
+  }
 }
 
 void CheckCatalog(const SampleCatalog& c) {
@@ -200,6 +245,7 @@ void CheckCatalog(const SampleCatalog& c) {
   for (const auto& [slot, text] : c.macros)
     Require(slot >= 1 && slot <= kMacroSlots && text.size() <= static_cast<size_t>(kMacroTextWidth),
             c.stem + ": macro " + text);
+  CheckReport(c);
 }
 
 void RemoveFile(const FileSystem& fs, const std::string& name) {
@@ -209,14 +255,14 @@ void RemoveFile(const FileSystem& fs, const std::string& name) {
 
 // Records 22 to 55 of the format file: the settings a new catalog reads as
 // its defaults, and the filler the setup screen writes on leaving.
-void WriteFormatSettings(CatalogFormat& format) {
+void WriteFormatSettings(CatalogFormat& format, std::string_view reportName) {
   auto plain = [&](int record, std::string_view text, int code) {
     format.Record() = FormatRecord{};
     format.Record().SetText(text);
     format.Record().SetCode(code);
     format.WriteFormatRecord(record);
   };
-  plain(kRecordReportFormat, kStandardReportFormat, 2);
+  plain(kRecordReportFormat, reportName, 2);
   format.Record() = FormatRecord{};
   format.Record().SetText("");
   EncodeInt16(0, format.Record().Bytes().data());  // Column Headings OFF
@@ -258,6 +304,7 @@ const std::vector<SampleCatalog>& SampleCatalogs() {
 void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   CheckCatalog(c);
   for (const char* ext : {".DAT", ".SET", ".MEM", ".MCR"}) RemoveFile(fs, c.stem + ext);
+  RemoveFile(fs, c.report.name + ".FMT");
 
   // The entry file's header, as the setup screen writes it.
   std::array<int, kLineCount + 1> widths{};
@@ -287,7 +334,7 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
     format.Record().SetCode(used ? c.lines[static_cast<size_t>(i - 1)].code : kCodePlain);
     format.WriteFormatRecord(i);
   }
-  WriteFormatSettings(format);
+  WriteFormatSettings(format, c.report.name);
 
   CatalogStore store;
   store.OpenEntryFile(fs, c.stem);
@@ -309,6 +356,28 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   MacroTexts macros;
   for (const auto& [slot, text] : c.macros) macros[static_cast<size_t>(slot)] = text;
   WriteMacroFile(fs, c.stem + ".MCR", macros);
+
+  // The report format, saved as the format editor saves it: the blank
+  // format of these lines with the sample's items placed.
+  ReportLines reportLines;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    reportLines.widths[i + 1] = c.lines[i].width;
+    reportLines.titles[i + 1] = c.lines[i].title;
+  }
+  ReportFormat report;
+  report.name = c.report.name;
+  MakeBlankFormat(report, reportLines);
+  report.rows = c.report.rows;
+  for (const SamplePlacement& p : c.report.items) {
+    ReportItem& item = report.items[static_cast<size_t>(p.item)];
+    item.length = p.length;
+    item.row = p.row;
+    item.column = p.column;
+  }
+  ReportFormatFile fmt;
+  fmt.Open(fs, c.report.name);
+  WriteReportFormat(fmt, report);
+  fmt.Close();
 }
 
 }  // namespace zeb::samples

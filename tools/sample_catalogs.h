@@ -1,6 +1,7 @@
 // The sample catalogs shipped with the program: a mailing list, a book
-// catalog and an office inventory, each with a dozen entries, memos and
-// macros, written through the catalog store's own file code.
+// catalog and an office inventory, each with a dozen entries, memos, macros
+// and a report format of its own, written through the catalog store's and
+// the report module's own file code.
 #pragma once
 
 #include <string>
@@ -19,19 +20,38 @@ struct SampleLine {
   int code = 2;       // 2 plain, 4 value
 };
 
+// One item of a sample's report format: a line (1..21) or the entry number
+// (22), its report row, its report column and the characters printed.
+struct SamplePlacement {
+  int item = 0;
+  int row = 0;     // 1..rows
+  int column = 0;  // from 1
+  int length = 0;  // at most the line's width (no titles)
+};
+
+// A sample's report format, name.FMT; its name goes into the catalog's
+// format file as the report format in use.
+struct SampleReport {
+  std::string name;  // at most 8 characters, a valid file name
+  int rows = 1;      // report rows per entry, 1..21
+  std::vector<SamplePlacement> items;  // the items not listed are not printed
+};
+
 struct SampleCatalog {
   std::string stem;                               // no digits, no path
   std::vector<SampleLine> lines;                  // lines 1.. in order; the rest are unused
   std::vector<std::vector<std::string>> entries;  // per entry, the texts of `lines` in order
   std::vector<std::pair<int, std::vector<std::string>>> memos;  // entry number, memo lines
   std::vector<std::pair<int, std::string>> macros;              // slot, text
+  SampleReport report;
 };
 
 // The three sample catalogs.
 const std::vector<SampleCatalog>& SampleCatalogs();
 
-// Writes stem.DAT, stem.SET, stem.MEM and stem.MCR of a sample into the
-// file system's current directory, replacing files of those names.
+// Writes stem.DAT, stem.SET, stem.MEM, stem.MCR and the report format
+// file (report name + ".FMT") of a sample into the file system's current
+// directory, replacing files of those names.
 void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& catalog);
 
 }  // namespace samples

@@ -1,5 +1,6 @@
-// The sample catalogs of data/samples: they regenerate byte for byte, and
-// each opens through the catalog store as a newcomer would see it.
+// The sample catalogs of data/samples: they regenerate byte for byte, each
+// opens through the catalog store as a newcomer would see it, and each
+// names a report format of its own that the report module loads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "macro/macros.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "report/report_format.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"
 #include "store/catalog_format.h"
@@ -25,6 +27,11 @@ using test::TempDir;
 
 const std::string kSamplesDir = std::string(ZEB_SOURCE_DIR) + "/data/samples";
 
+// A placed report item: item, row, column, length.
+struct Placed {
+  int item, row, column, length;
+};
+
 struct Expected {
   const char* stem;
   std::vector<int> widths;  // lines 1.. that exist
@@ -37,6 +44,10 @@ struct Expected {
   const char* firstMemoLine;
   std::vector<double> totals;    // of the value lines, in line order
   const char* macro1;
+  const char* report;          // the report format name, record 22
+  int reportRows;
+  std::vector<Placed> placed;  // some of the placed items
+  std::vector<int> unplaced;   // some items that are not printed
 };
 
 const Expected kExpected[] = {
@@ -51,7 +62,11 @@ const Expected kExpected[] = {
      {4, 7},
      "Board member since 2021; keeps the minutes of the monthly meeting.",
      {580},
-     "MEMBER"},
+     "MEMBER",
+     "MAILLIST",
+     6,
+     {{2, 1, 1, 15}, {1, 1, 17, 20}, {3, 2, 1, 30}, {4, 3, 1, 30}, {5, 4, 1, 20}, {6, 4, 22, 2}, {7, 4, 25, 10}},
+     {8, 9, 10, 11, 22}},
     {"BOOKS",
      {50, 30, 4, 24, 16, 6, 5, 8, 10, 40},
      {"TITLE", "AUTHOR", "YEAR", "PUBLISHER", "SUBJECT", "SHELF", "PAGES", "PRICE", "CONDITION", "NOTES"},
@@ -62,7 +77,11 @@ const Expected kExpected[] = {
      {2, 10},
      "Bought at the church book sale. The spine came loose in chapter",
      {5843, 116.54},
-     "Fiction"},
+     "Fiction",
+     "BOOKS",
+     1,
+     {{1, 1, 1, 34}, {2, 1, 36, 22}, {3, 1, 59, 4}, {8, 1, 64, 8}},
+     {4, 5, 6, 7, 9, 10, 22}},
     {"OFFICE",
      {28, 14, 20, 14, 14, 18, 20, 10, 4, 9, 10},
      {"ITEM", "CATEGORY", "MAKER", "MODEL", "SERIAL NUMBER", "LOCATION", "ASSIGNED TO", "PURCHASED", "QUANTITY",
@@ -74,7 +93,11 @@ const Expected kExpected[] = {
      {1, 9},
      "Warranty runs to January 2026. Service calls through the shop",
      {37, 7878},
-     "Computer"},
+     "Computer",
+     "OFFICE",
+     2,
+     {{1, 1, 1, 28}, {9, 1, 64, 4}, {10, 1, 69, 9}, {3, 2, 3, 20}, {11, 2, 69, 10}},
+     {8, 22}},
 };
 
 std::string Pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
@@ -85,8 +108,9 @@ TEST(SampleCatalogs, RegenerateByteForByte) {
   const FileSystem fs(dir.path(), env);
   for (const samples::SampleCatalog& c : samples::SampleCatalogs()) samples::WriteSampleCatalog(fs, c);
   for (const Expected& e : kExpected)
-    for (const char* ext : {".DAT", ".SET", ".MEM", ".MCR"}) {
-      const std::string name = std::string(e.stem) + ext;
+    for (const std::string& name : {std::string(e.stem) + ".DAT", std::string(e.stem) + ".SET",
+                                    std::string(e.stem) + ".MEM", std::string(e.stem) + ".MCR",
+                                    std::string(e.report) + ".FMT"}) {
       std::string want;
       {
         const FileSystem samplesFs(kSamplesDir, env);
@@ -99,9 +123,10 @@ TEST(SampleCatalogs, RegenerateByteForByte) {
       EXPECT_TRUE(dir.Read(name) == want) << name << " differs from data/samples; run zeb_make_samples";
     }
   // Writing again over existing files gives the same bytes.
-  const std::string first = dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM");
+  const std::string first =
+      dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM") + dir.Read("BOOKS.FMT");
   samples::WriteSampleCatalog(fs, samples::SampleCatalogs()[1]);
-  EXPECT_EQ(dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM"), first);
+  EXPECT_EQ(dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM") + dir.Read("BOOKS.FMT"), first);
 }
 
 TEST(SampleCatalogs, NamesHoldNoDigits) {
@@ -139,7 +164,7 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
       EXPECT_EQ(format.LineCode[static_cast<size_t>(i)], value ? kCodeValue : kCodePlain) << i;
     }
     EXPECT_FALSE(format.HasIndexedLines);  // no index files are shipped
-    EXPECT_EQ(format.ReportFormatName.substr(0, 8), "STANDARD");
+    EXPECT_EQ(ReportFormatFileStem(format.ReportFormatName), e.report);
     EXPECT_EQ(format.PaperLength, 60);
     EXPECT_EQ(format.QuickViewWidth, 64);
     EXPECT_EQ(format.SortFlag, 0);
@@ -219,7 +244,7 @@ TEST(SampleCatalogs, FilesMatchTheirLayouts) {
       const int code = static_cast<unsigned char>(set[16u * r - 2]) | static_cast<unsigned char>(set[16u * r - 1]) << 8;
       EXPECT_TRUE(code == 2 || code == 4) << r;
     }
-    EXPECT_EQ(set.substr(16u * 21, 16), std::string("STANDARD      \x02\x00", 16));  // record 22
+    EXPECT_EQ(set.substr(16u * 21, 16), Pad(e.report, 14) + std::string("\x02\x00", 2));  // record 22
     // Record 25: the next free memo record as Real4 (3), blanks, code 0.
     EXPECT_EQ(set.substr(16u * 24, 16), std::string("\x00\x00\x40\x82", 4) + std::string(10, ' ') + std::string(2, '\0'));
     for (int r = 41; r <= 55; ++r)
@@ -229,6 +254,86 @@ TEST(SampleCatalogs, FilesMatchTheirLayouts) {
     const std::string mcr = read(".MCR");
     ASSERT_EQ(mcr.size(), 30u * 70u);
     EXPECT_EQ(mcr.substr(0, 70), Pad(e.macro1, 68) + std::string("\x02\x00", 2));
+  }
+}
+
+int16_t Int16At(const std::string& b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+TEST(SampleCatalogs, ReportFormatFilesHoldTheirItems) {
+  const Environment env;
+  const FileSystem fs(kSamplesDir, env);
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.report);
+    HostFile f;
+    f.Open(fs, std::string(e.report) + ".FMT", HostFile::Mode::kReadOnly);
+    std::string b(f.Size(), '\0');
+    f.ReadAt(0, b.data(), b.size());
+    ASSERT_EQ(b.size(), 23u * 12u);  // records 1..22, the items; 23, the titles flag
+    for (size_t r = 0; r < 22; ++r) EXPECT_EQ(Int16At(b, 12 * r + 8), e.reportRows) << r + 1;
+    for (const Placed& p : e.placed) {
+      const size_t at = 12u * static_cast<size_t>(p.item - 1);
+      EXPECT_EQ(Int16At(b, at + 2), p.length) << p.item;
+      EXPECT_EQ(Int16At(b, at + 4), p.row) << p.item;
+      EXPECT_EQ(Int16At(b, at + 6), p.column) << p.item;
+    }
+    for (int i : e.unplaced) EXPECT_EQ(Int16At(b, 12u * static_cast<size_t>(i - 1) + 4), 0) << i;
+    EXPECT_EQ(Int16At(b, 22 * 12 + 2), 0);                     // no titles
+    EXPECT_EQ(b.substr(22 * 12 + 4, 6), b.substr(21 * 12 + 4, 6));  // item 22's numbers again
+  }
+}
+
+TEST(SampleCatalogs, ReportFormatsLoadThroughTheReportModule) {
+  const Environment env;
+  const FileSystem fs(kSamplesDir, env);
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.report);
+    // The lines the format is checked against, from the catalog's own files.
+    CatalogFormat format;
+    format.OpenFormatFile(fs, e.stem);
+    format.LoadLineRules();
+    CatalogStore store;
+    store.OpenEntryFile(fs, e.stem);
+    format.LoadSettings();
+    ReportLines lines;
+    for (int i = 1; i <= kLineCount; ++i) {
+      lines.widths[static_cast<size_t>(i)] = store.LineWidth(i);
+      lines.titles[static_cast<size_t>(i)] = format.LineTitle[static_cast<size_t>(i)];
+    }
+    const std::string name = ReportFormatFileStem(format.ReportFormatName);
+    ASSERT_EQ(name, e.report);
+
+    ReportFormatFile file;
+    file.Open(fs, name);
+    ReportFormat report;
+    ASSERT_TRUE(ReadReportFormat(file, report, lines)) << "loads as the blank format";
+    file.Close();
+    EXPECT_EQ(report.rows, e.reportRows);
+    EXPECT_FALSE(report.includeTitles);
+    for (const Placed& p : e.placed) {
+      const ReportItem& item = report.items[static_cast<size_t>(p.item)];
+      EXPECT_EQ(item.row, p.row) << p.item;
+      EXPECT_EQ(item.column, p.column) << p.item;
+      EXPECT_EQ(item.length, p.length) << p.item;
+    }
+    for (int i : e.unplaced) EXPECT_FALSE(report.items[static_cast<size_t>(i)].placed()) << i;
+    // Every placed item is a line of the catalog, inside the report rows,
+    // and keeps its length through the load's limits.
+    int placed = 0;
+    for (int i = 1; i <= kReportItems; ++i) {
+      const ReportItem& item = report.items[static_cast<size_t>(i)];
+      if (!item.placed()) continue;
+      ++placed;
+      EXPECT_LT(i, kEntryNumberItem);
+      EXPECT_GT(store.LineWidth(i), 0) << i;
+      EXPECT_LE(item.row, report.rows) << i;
+      EXPECT_LE(item.length, store.LineWidth(i)) << i;
+    }
+    EXPECT_GE(placed, static_cast<int>(e.placed.size()));
+    // The entry number is stored as the blank format gives it and loads
+    // within its limit.
+    EXPECT_EQ(report.items[kEntryNumberItem].length, 7);
   }
 }
 

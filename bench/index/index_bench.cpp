@@ -1,0 +1,294 @@
+// Make new indexes and the sort through the index module, headless, on a
+// generated catalog with two indexed lines:
+//
+//   index_bench make DIR N       writes BIG.DAT/BIG.SET/QUILSTON.SET with N
+//                                entries, and the peers' key files
+//                                KEYS.TSV (name, city) and NAMES.TSV (name, n)
+//   index_bench build DIR        Make new indexes, confirmed with "Y"
+//   index_bench sort DIR         the sort on line A with blank lines included
+//   index_bench check-build DIR  both indexes hold every entry in key order
+//   index_bench check-sort DIR   the chain runs through every entry in line
+//                                A order, equal keys in entry order
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dbase/dbase_kit.h"
+#include "entry/entry.h"
+#include "index/index.h"
+#include "macro/macros.h"
+#include "platform/environment.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+
+namespace {
+
+using namespace zeb;
+
+constexpr const char* kStem = "BIG";
+constexpr int kNameWidth = 20;  // line 1, indexed: keys of 20
+constexpr int kCityWidth = 16;  // line 2, indexed: keys of 16
+constexpr int kNoteWidth = 30;  // line 3, plain
+
+// A small deterministic generator (xorshift), so every run makes the same data.
+struct Random {
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  uint64_t Next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+};
+
+std::string Word(Random& r, int minLength, int maxLength) {
+  const int n = minLength + r.Below(maxLength - minLength + 1);
+  std::string w(1, static_cast<char>('A' + r.Below(26)));
+  for (int i = 1; i < n; ++i) w += static_cast<char>('a' + r.Below(26));
+  return w;
+}
+
+std::string Padded(std::string s, int width) {
+  s.resize(static_cast<size_t>(width), ' ');
+  return s;
+}
+
+void WriteRecords(const FileSystem& fs, const std::string& name, int length, const std::vector<std::string>& records) {
+  fs.DeleteFile(name);
+  RecordFile f;
+  f.Open(fs, name, length);
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::string r = records[i];
+    r.resize(static_cast<size_t>(length), '\0');
+    f.Write(static_cast<int>(i) + 1, reinterpret_cast<const uint8_t*>(r.data()));
+  }
+}
+
+std::string Int16Bytes(int v) {
+  std::string b(2, '\0');
+  EncodeInt16(v, reinterpret_cast<uint8_t*>(b.data()));
+  return b;
+}
+
+void Make(const std::string& dir, long entries) {
+  const Environment env;
+  const FileSystem fs(dir, env);
+  // QUILSTON.SET: record 2 names the catalog, record 29 turns beeps on.
+  std::vector<std::string> settings(29, std::string(42, '\0'));
+  settings[1] = Padded(kStem, 40) + Int16Bytes(2);
+  settings[28] = Int16Bytes(1);
+  WriteRecords(fs, "QUILSTON.SET", 42, settings);
+  // BIG.SET: lines 1 and 2 indexed, line 3 plain, the rest unused.
+  std::vector<std::string> format;
+  const char* titles[] = {"LAST NAME", "CITY", "NOTE"};
+  for (int i = 1; i <= kLineCount; ++i) {
+    const bool used = i <= 3;
+    format.push_back(Padded(used ? titles[i - 1] : "LINE " + std::to_string(i), kTitleWidth) +
+                     Int16Bytes(i <= 2 ? 3 : 2));
+  }
+  WriteRecords(fs, std::string(kStem) + ".SET", 16, format);
+  // BIG.DAT: the header as the setup screen writes it, then the entries.
+  std::array<int, kLineCount + 1> widths{};
+  widths[1] = kNameWidth;
+  widths[2] = kCityWidth;
+  widths[3] = kNoteWidth;
+  const int recordLength = 17 + kNameWidth + kCityWidth + kNoteWidth;
+  fs.DeleteFile(std::string(kStem) + ".DAT");
+  {
+    RecordFile header;
+    header.Open(fs, std::string(kStem) + ".DAT", recordLength);
+    std::vector<uint8_t> bytes(static_cast<size_t>(recordLength), 0);
+    EncodeHeaderLayout(widths, recordLength, bytes.data());
+    header.Write(1, bytes.data());
+  }
+  Random r;
+  std::vector<std::string> cities;
+  for (int i = 0; i < 400; ++i) cities.push_back(Word(r, 4, 14));
+  TextWriter keys, names;
+  keys.Create(fs, "KEYS.TSV");
+  names.Create(fs, "NAMES.TSV");
+  CatalogStore store;
+  store.OpenEntryFile(fs, kStem);
+  store.File().SetWriteBatching(true);
+  for (long n = 1; n <= entries; ++n) {
+    // One name in 50 is blank; many names and all cities repeat.
+    const std::string name = r.Below(50) == 0 ? "" : Word(r, 3, 9) + (r.Below(2) ? Word(r, 3, 9) : "");
+    const std::string city = cities[static_cast<size_t>(r.Below(static_cast<int>(cities.size())))];
+    store.ClearRecord();
+    store.SetStatus(kStatusSaved);
+    store.SetLineText(1, name);
+    store.SetLineText(2, city);
+    store.SetLineText(3, "Note " + std::to_string(n));
+    store.WriteEntry(static_cast<double>(n));
+    keys.Write(Padded(name, kNameWidth) + "\t" + Padded(city, kCityWidth) + "\n");
+    names.Write(Padded(name, kNameWidth) + "\t" + std::to_string(n) + "\n");
+  }
+  store.File().SetWriteBatching(false);
+  store.WriteCount(static_cast<double>(entries));
+  store.CloseEntryFile();
+  keys.Close();
+  names.Close();
+}
+
+// Runs `body` on the catalog set up from stage A, with the keys of `script`
+// waiting in the keyboard; true when every key was taken.
+bool RunHeadless(const std::string& dir, const std::vector<KeyEvent>& script,
+                 const std::function<void(Program&)>& body) {
+  auto backend = std::make_unique<HeadlessBackend>();
+  HeadlessBackend* keys = backend.get();
+  for (const KeyEvent& k : script) keys->Add(k);
+  Environment env;
+  if (!env.Get("ZEB_DRIVE_C")) env.Set("ZEB_DRIVE_C", dir);
+  Platform platform(std::move(backend), std::make_unique<RecordingProcessRunner>(), env, dir);
+  try {
+    Modules m;
+    InstallEntryModules(m);
+    InstallMacroModules(m);
+    InstallIndexModules(m);
+    Program prog(platform, std::move(m));
+    StartUpSetUp(prog, kStageA);
+    body(prog);
+    prog.CloseAllFiles();
+  } catch (const SessionEnded&) {
+    std::fprintf(stderr, "index_bench: the program waited for a key the script does not hold\n");
+    return false;
+  }
+  return keys->scriptDone();
+}
+
+DbfDate Today() { return DbfDate{1995, 1, 1}; }
+
+// Every key and entry number of an index, in index order.
+std::vector<std::pair<std::string, int>> ReadIndex(const FileSystem& fs, const std::string& name) {
+  DbaseKit kit(fs, Today);
+  int h = 0;
+  std::vector<std::pair<std::string, int>> out;
+  if (kit.IndexOpen(h, name, 3, 0, "X", 1, 0, 0) != 0) return out;
+  std::string key;
+  int record = 0;
+  for (int st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1))
+    out.emplace_back(key, record);
+  kit.IndexClose(h);
+  return out;
+}
+
+bool CheckBuild(const std::string& dir) {
+  const Environment env;
+  const FileSystem fs(dir, env);
+  CatalogStore store;
+  store.OpenEntryFile(fs, kStem);
+  const int count = static_cast<int>(store.EntryCount());
+  for (int line = 1; line <= 2; ++line) {
+    const auto pairs = ReadIndex(fs, IndexFileName(kStem, line));
+    if (static_cast<int>(pairs.size()) != count) {
+      std::fprintf(stderr, "index of line %d: %zu keys for %d entries\n", line, pairs.size(), count);
+      return false;
+    }
+    std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const auto& [key, n] = pairs[k];
+      if (n < 1 || n > count || seen[static_cast<size_t>(n)] || (k > 0 && pairs[k - 1].first > key)) {
+        std::fprintf(stderr, "index of line %d: out of order at %zu\n", line, k);
+        return false;
+      }
+      seen[static_cast<size_t>(n)] = true;
+      store.ReadEntry(n);
+      if (store.LineText(line) != key) {
+        std::fprintf(stderr, "index of line %d: entry %d has another key\n", line, n);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool CheckSort(const std::string& dir) {
+  const Environment env;
+  const FileSystem fs(dir, env);
+  CatalogStore store;
+  store.OpenEntryFile(fs, kStem);
+  const int count = static_cast<int>(store.EntryCount());
+  // Record 26 of the format file: the flag, the last and the first entry.
+  RecordFile set;
+  set.Open(fs, std::string(kStem) + ".SET", 16);
+  std::array<uint8_t, 16> r26{};
+  set.Read(26, r26.data());
+  if (DecodeReal4(r26.data()) != 1) {
+    std::fprintf(stderr, "the sort is not in force\n");
+    return false;
+  }
+  int n = static_cast<int>(DecodeReal4(r26.data() + 8));
+  const int last = static_cast<int>(DecodeReal4(r26.data() + 4));
+  std::string previousKey;
+  int previous = 0, steps = 0;
+  while (n >= 1 && n <= count && steps < count) {
+    store.ReadEntry(n);
+    ++steps;
+    const std::string key = store.LineText(1);
+    if (previous != 0 && (key < previousKey || (key == previousKey && n < previous))) {
+      std::fprintf(stderr, "chain out of order at entry %d\n", n);
+      return false;
+    }
+    previousKey = key;
+    previous = n;
+    const int next = static_cast<int>(store.Next());
+    if (next == n) break;
+    n = next;
+  }
+  if (steps != count || previous != last) {
+    std::fprintf(stderr, "chain holds %d of %d entries\n", steps, count);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (argc < 3 || (mode == "make" && argc != 4)) {
+    std::fprintf(stderr, "usage: index_bench make|build|sort|check-build|check-sort DIR [N]\n");
+    return 2;
+  }
+  const std::string dir = argv[2];
+  try {
+    if (mode == "make") {
+      Make(dir, std::strtol(argv[3], nullptr, 10));
+      return 0;
+    }
+    if (mode == "build")
+      return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { MakeNewIndexes(prog); }) ? 0 : 1;
+    if (mode == "sort") {
+      // Line A as the one level, F6 to start, Enter: blank lines included.
+      const std::vector<KeyEvent> script = {KeyEvent{'A', 0}, KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)},
+                                            KeyEvent{13, 0}};
+      return RunHeadless(dir, script, [](Program& prog) {
+               int result = 0;
+               SortModule(prog, 7, 0, result);
+             })
+                 ? 0
+                 : 1;
+    }
+    if (mode == "check-build") return CheckBuild(dir) ? 0 : 1;
+    if (mode == "check-sort") return CheckSort(dir) ? 0 : 1;
+  } catch (const RuntimeFailure& f) {
+    std::fprintf(stderr, "index_bench: %s (error %d)\n", f.what(), f.error());
+    return 1;
+  }
+  std::fprintf(stderr, "index_bench: unknown mode %s\n", mode.c_str());
+  return 2;
+}
