@@ -104,9 +104,16 @@ std::string FormatNumber(std::string_view picture, double value) {
   const int width = intPositions + (dot ? 1 + decimals : 0);
 
   if (!std::isfinite(value)) value = 0;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
-  std::string text = buf;
+  std::string text;
+  if (decimals == 0 && std::fabs(value) < 1e15) {
+    // Whole numbers (entry numbers, counters): integer formatting, rounded
+    // to the nearest with halves to even as the general path rounds.
+    text = std::to_string(static_cast<long long>(std::nearbyint(std::fabs(value))));
+  } else {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    text = buf;
+  }
   // A value that rounds to zero is written without its sign.
   bool negative = value < 0;
   if (negative) {
