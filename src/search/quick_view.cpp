@@ -186,6 +186,8 @@ void Browse(Program& prog, QuickViewState& qv) {
         int bx = 0, by = 0, held = 0;
         p.mouse().Status(bx, by, held);
         enter = (held & 1) != 0;
+        // The release seen here ends this click: the next press is a new one.
+        lastButtons = held;
       }
     }
     if (enter) {
