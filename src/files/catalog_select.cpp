@@ -111,21 +111,9 @@ Outcome SaveChosenName(Program& prog, const std::string& name) {
   return Outcome::kDone;
 }
 
-// Waits for the answer to the delete question: true for Y (a key, or a
-// left press on the "Y" of "(Y/N)" at row 22, column 53).
-bool ConfirmDelete(Program& prog) {
-  Platform& p = prog.platform;
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 2, status, presses, x, y);
-    if (presses > 0) return false;
-    MouseButtonPress(p, 1, status, presses, x, y);
-    if (presses > 0) return fl::PixelRow(y) == 22 && fl::PixelColumn(x) == 53;
-    p.IdleWait();
-  }
-}
+// The answer to the delete question: Y, or a left press on the "Y" of
+// "(Y/N)" at row 22, column 53.
+bool ConfirmDelete(Program& prog) { return AskYesNo(prog, 22, 53); }
 
 Outcome DeleteCatalog(Program& prog, const std::string& name) {
   const int attr = prog.TextAttr();

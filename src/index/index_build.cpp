@@ -235,21 +235,10 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
 
 namespace {
 
-// Waits for the answer to "OK to start (Y/N)? ": true for Y or a left click
-// on its "Y" (row 9, column 33).
+// "OK to start (Y/N)? ": Y, or a left click on its "Y" (row 9, column 33).
 bool ConfirmStart(Program& prog) {
-  Platform& p = prog.platform;
-  MouseShow(p);
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 2, status, presses, x, y);
-    if (presses > 0) return false;
-    MouseButtonPress(p, 1, status, presses, x, y);
-    if (presses > 0) return x / 8 + 1 == 33 && y / 8 + 1 == 9;
-    p.IdleWait();
-  }
+  MouseShow(prog.platform);
+  return AskYesNo(prog, 9, 33);
 }
 
 [[noreturn]] void IndexingStopped(Program& prog) {

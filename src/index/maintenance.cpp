@@ -13,25 +13,12 @@ namespace zeb {
 
 namespace {
 
-// Waits for the answer at row 8: true for Y or a left click on its "Y"
-// (column 35); a click on the "N" (column 37), the right button or any
-// other key is no; other left clicks are ignored.
+// The answer at row 8: Y or a left click on its "Y" (column 35); a click
+// on the "N" (column 37), the right button or any other key is no; other
+// left clicks are ignored.
 bool ConfirmElimination(Program& prog) {
-  Platform& p = prog.platform;
-  MouseShow(p);
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 2, status, presses, x, y);
-    if (presses > 0) return false;
-    MouseButtonPress(p, 1, status, presses, x, y);
-    if (presses > 0 && y / 8 + 1 == 8) {
-      if (x / 8 + 1 == 35) return true;
-      if (x / 8 + 1 == 37) return false;
-    }
-    p.IdleWait();
-  }
+  MouseShow(prog.platform);
+  return AskYesNo(prog, 8, 35, 37, true);
 }
 
 void WaitKeyOrButton(Program& prog) {

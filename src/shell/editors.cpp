@@ -54,6 +54,24 @@ std::string WaitKey(Program& prog) {
   }
 }
 
+bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOtherClicks) {
+  Platform& p = prog.platform;
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, 2, status, presses, x, y);
+    if (presses > 0) return false;
+    MouseButtonPress(p, 1, status, presses, x, y);
+    if (presses > 0) {
+      const int r = y / 8 + 1, c = x / 8 + 1;
+      if (r == row && c == yesColumn) return true;
+      if (!ignoreOtherClicks || (r == row && c == noColumn)) return false;
+    }
+    p.IdleWait();
+  }
+}
+
 void ShowLockKeys(Program& prog) {
   const int status = prog.platform.Peek(0x40, 0x17);
   const bool caps = status & 64, num = status & 32;

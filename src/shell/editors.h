@@ -46,6 +46,12 @@ void ShowLockKeys(Program& prog);
 void NormalCursor(Program& prog);
 void BlockCursor(Program& prog);
 
+// Waits for a yes or no answer: a key ("Y" or "y" is yes, any other key no),
+// the right button (no), or a left click: on the "Y" at (row, yesColumn)
+// yes, on the "N" at (row, noColumn) no, and anywhere else no, or nothing
+// when `ignoreOtherClicks`.
+bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0, bool ignoreOtherClicks = false);
+
 struct ClickPosition {
   int x = 0, y = 0;  // pixels
 };
