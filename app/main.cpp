@@ -1,15 +1,9 @@
 // zeb: the catalog manager.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "app/host_main.h"
 #include "app/modules.h"
-#include "platform/environment.h"
-#include "platform/platform.h"
-#include "platform/terminal.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
@@ -50,30 +44,12 @@ int main(int argc, char** argv) {
     commandLine += arg;
   }
 
-  zeb::Environment env = zeb::Environment::FromProcess();
-  if (!env.Get("ZEB_DATA_DIR")) env.Set("ZEB_DATA_DIR", ZEB_DATA_DIR_DEFAULT);
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) {
-    std::perror("zeb: current directory");
-    return 1;
-  }
-
-  std::string endMessage;
-  try {
-    auto backend = std::make_unique<zeb::TerminalBackend>(env, !env.IsOff("ZEB_MOUSE"));
-    zeb::Platform platform(std::move(backend), std::make_unique<zeb::HostProcessRunner>(env), env, cwd);
+  return zeb::RunOnTerminal("zeb", true, [&](zeb::Platform& platform) {
     zeb::Modules modules;
     zeb::InstallModules(modules);
     zeb::Program prog(platform, std::move(modules));
     zeb::ProgramStart(prog, commandLine);
-    endMessage = prog.state.endMessage;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zeb: %s\n", e.what());
-    return 1;
-  }
-  if (!endMessage.empty()) {
-    std::fprintf(stderr, "zeb: %s\n", endMessage.c_str());
-    return 1;
-  }
-  return 0;
+    return prog.state.endMessage;
+  });
 }
+

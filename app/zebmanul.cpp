@@ -1,15 +1,9 @@
 // zebmanul: prints the order form and the user's manual of ZEB.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "app/host_main.h"
 #include "manual/manual_printer.h"
-#include "platform/environment.h"
-#include "platform/platform.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -44,21 +38,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  zeb::Environment env = zeb::Environment::FromProcess();
-  if (!env.Get("ZEB_DATA_DIR")) env.Set("ZEB_DATA_DIR", ZEB_DATA_DIR_DEFAULT);
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) {
-    std::perror("zebmanul: current directory");
-    return 1;
-  }
-
-  try {
-    auto backend = std::make_unique<zeb::TerminalBackend>(env, false);
-    zeb::Platform platform(std::move(backend), std::make_unique<zeb::HostProcessRunner>(env), env, cwd);
+  return zeb::RunOnTerminal("zebmanul", false, [](zeb::Platform& platform) {
     zeb::RunManualPrinter(platform);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zebmanul: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return std::string();
+  });
 }
+
