@@ -9,6 +9,8 @@
 //   index_bench check-build DIR  both indexes hold every entry in key order
 //   index_bench check-sort DIR   the chain runs through every entry in line
 //                                A order, equal keys in entry order
+//   index_bench search DIR TEXT  a global search for TEXT sent to the Quick
+//                                View list, which is closed at the end
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,9 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "report/report.h"
+#include "search/output.h"
+#include "search/search.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 #include "store/catalog_store.h"
@@ -146,11 +151,11 @@ void Make(const std::string& dir, long entries) {
 
 // Runs `body` on the catalog set up from stage A, with the keys of `script`
 // waiting in the keyboard; true when every key was taken.
-bool RunHeadless(const std::string& dir, const std::vector<KeyEvent>& script,
+bool RunHeadless(const std::string& dir, const std::vector<ScriptStep>& script,
                  const std::function<void(Program&)>& body) {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend* keys = backend.get();
-  for (const KeyEvent& k : script) keys->Add(k);
+  for (const ScriptStep& step : script) keys->Add(step);
   Environment env;
   if (!env.Get("ZEB_DRIVE_C")) env.Set("ZEB_DRIVE_C", dir);
   Platform platform(std::move(backend), std::make_unique<RecordingProcessRunner>(), env, dir);
@@ -159,6 +164,9 @@ bool RunHeadless(const std::string& dir, const std::vector<KeyEvent>& script,
     InstallEntryModules(m);
     InstallMacroModules(m);
     InstallIndexModules(m);
+    InstallReportModules(m);
+    InstallSearchModules(m);
+    InstallOutputModules(m);
     Program prog(platform, std::move(m));
     StartUpSetUp(prog, kStageA);
     body(prog);
@@ -261,7 +269,7 @@ bool CheckSort(const std::string& dir) {
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
   if (argc < 3 || (mode == "make" && argc != 4)) {
-    std::fprintf(stderr, "usage: index_bench make|build|sort|check-build|check-sort DIR [N]\n");
+    std::fprintf(stderr, "usage: index_bench make|build|sort|search|check-build|check-sort DIR [N|TEXT]\n");
     return 2;
   }
   const std::string dir = argv[2];
@@ -274,11 +282,30 @@ int main(int argc, char** argv) {
       return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { MakeNewIndexes(prog); }) ? 0 : 1;
     if (mode == "sort") {
       // Line A as the one level, F6 to start, Enter: blank lines included.
-      const std::vector<KeyEvent> script = {KeyEvent{'A', 0}, KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)},
-                                            KeyEvent{13, 0}};
+      const std::vector<ScriptStep> script = {KeyEvent{'A', 0}, KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)},
+                                              KeyEvent{13, 0}};
       return RunHeadless(dir, script, [](Program& prog) {
                int result = 0;
                SortModule(prog, 7, 0, result);
+             })
+                 ? 0
+                 : 1;
+    }
+    if (mode == "search" && argc == 4) {
+      // The text and Enter at the prompt; once the run waits (the list is
+      // shown), Esc closes it. A key typed ahead would stop the run.
+      std::vector<ScriptStep> script;
+      for (const char c : std::string(argv[3])) script.push_back(KeyEvent{static_cast<uint8_t>(c), 0});
+      script.push_back(KeyEvent{13, 0});
+      script.push_back(WaitStep{1});
+      script.push_back(KeyEvent{27, 0});
+      return RunHeadless(dir, script, [](Program& prog) {
+               prog.state.Destination = 6;
+               try {
+                 GlobalSearch(prog);
+               } catch (const RestartShell&) {
+                 // The run ends by restarting the shell.
+               }
              })
                  ? 0
                  : 1;
