@@ -1,0 +1,99 @@
+#!/bin/bash
+# The real zeb binary end to end on a sample catalog in a tmux pane of
+# 80 x 25: a new entry typed and saved with F5 lands in the entry file, F1
+# shows it again, Ctrl+P prints it through the catalog's report format, a
+# global search finds it, and the program ends through the eXit menu.
+#
+# usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR
+# Exit status 77 (skipped) when tmux is not installed.
+set -u
+BIN=${1:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
+DATA=${2:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+WORK=$(mktemp -d)
+SOCK="$WORK/tmux.sock"
+T() { tmux -S "$SOCK" "$@"; }
+cleanup() {
+  T kill-server >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+FAILURES=0
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+pane() { T capture-pane -p -t zeb 2>/dev/null; }
+wait_for() {  # wait_for TEXT: up to 10 s until the pane shows it
+  local i
+  for i in $(seq 1 100); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The book catalog as the current one (record 2, marker 2) and an access
+# code above 500 (record 3), so that no access prompt is shown.
+home="$WORK/home"
+mkdir -p "$home"
+cp "$DATA"/samples/BOOKS.* "$home"/
+{
+  head -c 42 /dev/zero
+  printf 'BOOKS%35s\002\000' ''
+  printf '\347\003'
+  head -c 40 /dev/zero
+} >"$home/QUILSTON.SET"
+count_before=$(( $(stat -c %s "$home/BOOKS.DAT") ))
+
+T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
+  "cd '$home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
+wait_for "Z E B U L O N" || fail "no title screen"
+T send-keys -t zeb Enter
+wait_for "BOOKS" || fail "the book catalog did not open"
+wait_for "TITLE" || fail "no entry form"
+
+# A new entry: the title, then Enter to the author line.
+T send-keys -t zeb -l "Tmux Test Title"
+T send-keys -t zeb Enter
+T send-keys -t zeb -l "Tester, Tina"
+T send-keys -t zeb F5
+sleep 1
+grep -qF "Tmux Test Title" "$home/BOOKS.DAT" || fail "the saved entry is not in BOOKS.DAT"
+[ "$(stat -c %s "$home/BOOKS.DAT")" -gt "$count_before" ] || fail "BOOKS.DAT did not grow"
+
+# F1 goes back to the entry just saved; Ctrl+P prints it.
+T send-keys -t zeb F1
+wait_for "Tmux Test Title" || fail "F1 did not show the saved entry"
+T send-keys -t zeb C-p
+for i in $(seq 1 50); do grep -qF "Tmux Test Title" "$home/PRINTER.OUT" 2>/dev/null && break; sleep 0.1; done
+grep -qF "Tester, Tina" "$home/PRINTER.OUT" 2>/dev/null || fail "Ctrl+P printed nothing"
+
+# A global search for the new author finds the entry.
+T send-keys -t zeb F7
+sleep 0.5
+T send-keys -t zeb M-s
+wait_for "Global search" || fail "Alt+S did not open Search"
+T send-keys -t zeb G Enter
+wait_for "Enter search criteria:" || fail "no global search prompt"
+T send-keys -t zeb -l "Tina"
+T send-keys -t zeb Enter
+wait_for "Tester, Tina" || fail "the global search did not find the entry"
+T send-keys -t zeb F9
+sleep 0.5
+
+T send-keys -t zeb M-x
+wait_for "End the program" || fail "Alt+X did not open eXit"
+T send-keys -t zeb Enter
+for i in $(seq 1 100); do [ -f "$WORK/ended" ] && break; sleep 0.1; done
+[ -f "$WORK/ended" ] || fail "the program did not end"
+
+if [ "$FAILURES" -gt 0 ]; then
+  echo "zeb entry end to end: $FAILURES failure(s)"
+  pane
+  exit 1
+fi
+echo "zeb entry end to end: ok"
