@@ -9,32 +9,7 @@
 set -u
 BIN=${1:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
 DATA=${2:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-WORK=$(mktemp -d)
-SOCK="$WORK/tmux.sock"
-T() { tmux -S "$SOCK" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-FAILURES=0
-fail() {
-  echo "FAIL: $*"
-  FAILURES=$((FAILURES + 1))
-}
-pane() { T capture-pane -p -t zeb 2>/dev/null; }
-wait_for() {  # wait_for TEXT: up to 10 s until the pane shows it
-  local i
-  for i in $(seq 1 100); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/zeb_tmux_lib.sh"
 
 # The book catalog as the current one (record 2, marker 2) and an access
 # code above 500 (record 3), so that no access prompt is shown.
@@ -91,9 +66,4 @@ T send-keys -t zeb Enter
 for i in $(seq 1 100); do [ -f "$WORK/ended" ] && break; sleep 0.1; done
 [ -f "$WORK/ended" ] || fail "the program did not end"
 
-if [ "$FAILURES" -gt 0 ]; then
-  echo "zeb entry end to end: $FAILURES failure(s)"
-  pane
-  exit 1
-fi
-echo "zeb entry end to end: ok"
+finish "zeb entry end to end"

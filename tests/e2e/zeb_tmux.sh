@@ -9,32 +9,7 @@
 set -u
 BIN=${1:?usage: zeb_tmux.sh PATH/TO/zeb DATA_DIR}
 DATA=${2:?usage: zeb_tmux.sh PATH/TO/zeb DATA_DIR}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-WORK=$(mktemp -d)
-SOCK="$WORK/tmux.sock"
-T() { tmux -S "$SOCK" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-FAILURES=0
-fail() {
-  echo "FAIL: $*"
-  FAILURES=$((FAILURES + 1))
-}
-pane() { T capture-pane -p -t zeb 2>/dev/null; }
-wait_for() {  # wait_for TEXT: up to 10 s until the pane shows it
-  local i
-  for i in $(seq 1 100); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/zeb_tmux_lib.sh"
 
 mkdir -p "$WORK/home"
 T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
@@ -63,9 +38,4 @@ grep -qE -- "(^| )echo( |$)" "$WORK/stty" 2>/dev/null || fail "terminal left wit
 [ -f "$WORK/home/QUILSTON.SET" ] || fail "no settings file written"
 [ -f "$WORK/home/CATALOG.DAT" ] || fail "no catalog file created"
 
-if [ "$FAILURES" -gt 0 ]; then
-  echo "zeb end to end: $FAILURES failure(s)"
-  pane
-  exit 1
-fi
-echo "zeb end to end: ok"
+finish "zeb end to end"
