@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   tmux bc sqlite3
   libdbd-xbase-perl
+  nlohmann-json3-dev libcsv-dev
+  jlha-utils
 )
 missing=()
 for p in "${packages[@]}"; do
