@@ -4,6 +4,8 @@
 // Steps, as the error box numbers them: 0 open (create), 1 define a field,
 // 2 end the definition, 3 put a field, 4 write a record, 5 close.
 
+#include <array>
+#include <set>
 #include <string>
 
 #include "dbase/dbase_kit.h"
@@ -36,14 +38,56 @@ std::string FieldNameOf(std::string title) {
   return title.substr(0, kFieldNameLength);
 }
 
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The field names of the existing lines, made distinct: the first line with
+// a name keeps it; a later line whose name is taken gets the lowest digit
+// suffix, cut into the name so that it stays within 10 characters, that no
+// other line's own name and no earlier field uses ("LAST", "LAST1",
+// "DESCRIPTI1"). Names are compared without regard to case, as dBase does.
+std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
+  std::array<std::string, kLineCount + 1> names;
+  std::set<std::string> own;
+  for (int j = 1; j <= kLineCount; ++j) {
+    if (prog.store.LineWidth(j) == 0) continue;
+    names[static_cast<size_t>(j)] = FieldNameOf(LineTitle14(prog, j));
+    own.insert(UpperAscii(names[static_cast<size_t>(j)]));
+  }
+  std::set<std::string> used;
+  for (int j = 1; j <= kLineCount; ++j) {
+    std::string& name = names[static_cast<size_t>(j)];
+    if (prog.store.LineWidth(j) == 0) continue;
+    if (used.insert(UpperAscii(name)).second) continue;
+    for (int n = 1;; ++n) {
+      const std::string digits = std::to_string(n);
+      const std::string candidate = name.substr(0, kFieldNameLength - digits.size()) + digits;
+      const std::string key = UpperAscii(candidate);
+      if (own.count(key) == 0 && used.insert(key).second) {
+        name = candidate;
+        break;
+      }
+    }
+  }
+  return names;
+}
+
 // The error box of a failed kit operation; then the run is abandoned.
 [[noreturn]] void DbaseError(Program& prog, int step, int status, int line) {
   Platform& p = prog.platform;
   OutputFiles& files = prog.State<OutputFiles>();
-  // What was written so far stays, with its header brought up to date.
-  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  // A dBase file that the run could not finish is not left behind: a
+  // partial file would pass for the catalog's export.
+  // (The file exists once the open step has given a handle; a failed close
+  // has already given its handle back.)
+  const bool created = (files.kit && files.handle != 0) || step == kStepClose;
+  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, 0);
   files.kit.reset();
   files.handle = 0;
+  if (created) prog.files().DeleteFile(WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
 
   prog.windows.OpenWindow(p, kStandardWindow);
   PrintAt(p, 9, 10, "Error in using dBase file " + std::to_string(step), kWindowAttr);
@@ -79,11 +123,12 @@ void CreateDbaseFile(Program& prog) {
   // entry file itself.)
   int status = files.kit->DbfOpen(files.handle, prog.state.CatalogStem, kDbaseFormat3, kDbfCreate);
   if (status != 0) DbaseError(prog, kStepOpen, status, 0);
+  const std::array<std::string, kLineCount + 1> names = DistinctFieldNames(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const int width = prog.store.LineWidth(j);
     if (width == 0) continue;
     int field = 0;
-    status = files.kit->DbfDefineField(files.handle, field, FieldNameOf(LineTitle14(prog, j)), "C", width, 0);
+    status = files.kit->DbfDefineField(files.handle, field, names[static_cast<size_t>(j)], "C", width, 0);
     if (status != 0) DbaseError(prog, kStepDefine, status, j);
     files.fieldNumber[static_cast<size_t>(j)] = field;
     files.buffer.append(static_cast<size_t>(width), ' ');

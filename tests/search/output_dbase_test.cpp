@@ -103,18 +103,61 @@ TEST(OutputDbase, EmptyRunKeepsTheHeader) {
   EXPECT_EQ(U32(dbf, 4), 0u);
 }
 
-// Titles that give no valid or no distinct field names: the error box,
-// then the run is abandoned (Make Entries, restart at stage D).
+std::vector<std::string> FieldNames(const std::string& dbf) {
+  std::vector<std::string> names;
+  for (size_t at = 32; at + 32 <= dbf.size() && dbf[at] != '\x0D'; at += 32) {
+    std::string name = dbf.substr(at, 11);
+    names.push_back(name.substr(0, name.find('\0')));
+  }
+  return names;
+}
+
+// Titles whose field names would be the same: the first keeps its name,
+// later ones end in the lowest free digit suffix within 10 characters, and
+// the export runs through.
+TEST(OutputDbase, SameFieldNamesAreMadeDistinct) {
+  struct Case {
+    std::string title1, title3, title4;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"LAST NAME", "LAST CONTACT", "QTY", {"LAST", "LAST1", "QTY"}},
+      {"PART NO", "PART X", "PART Y", {"PART", "PART1", "PART2"}},
+      // The first word cut to 10 characters; the suffix replaces its end.
+      {"DESCRIPTIONS", "DESCRIPTION X", "QTY", {"DESCRIPTIO", "DESCRIPTI1", "QTY"}},
+      // A suffixed name never takes another line's own name.
+      {"PART", "PART", "PART1", {"PART", "PART2", "PART1"}},
+      // Without regard to case, as dBase compares them.
+      {"Part no", "PART NO", "QTY", {"PART", "PART1", "QTY"}},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+    SetLineTitle(s.dir(), 1, c.title1);
+    SetLineTitle(s.dir(), 3, c.title3);
+    SetLineTitle(s.dir(), 4, c.title4, 4);
+    WithOutputProgram(s, {5}, [&](Program& prog) {
+      CreateDbaseFile(prog);
+      OutputEntries(prog, {1});
+      EndOfRunStep(prog);
+    });
+    ASSERT_TRUE(s.dir().Exists("BOOKS.DBF")) << c.title1;
+    const std::string dbf = s.dir().Read("BOOKS.DBF");
+    EXPECT_EQ(FieldNames(dbf), c.names) << c.title1;
+    EXPECT_EQ(U32(dbf, 4), 1u) << c.title1;
+  }
+}
+
+// Titles that give no valid field names: the error box, then the run is
+// abandoned (Make Entries, restart at stage D) and no dBase file is left.
 TEST(OutputDbase, KitErrorsShowTheErrorBox) {
   struct Case {
     std::string title1, title3;
     std::string row10, row11;
   };
   const std::vector<Case> cases = {
-      {"PART NO", "PART X", "dBase problem #: 109", "Duplicate field names are not allowed in dBase"},
-      // The first word cut to 10 characters.
-      {"DESCRIPTIONS", "DESCRIPTION X", "dBase problem #: 109", "Duplicate field names are not allowed in dBase"},
       {"1ST PART", "DESCRIPTION", "dBase problem #: 106", "1ST PART       is not a valid dBase field name."},
+      {"PART NO", "PART-NO", "dBase problem #: 106", "PART-NO        is not a valid dBase field name."},
       {" PART", "DESCRIPTION", "dBase problem #: 106", " PART          is not a valid dBase field name."},
   };
   for (const Case& c : cases) {
@@ -143,7 +186,7 @@ TEST(OutputDbase, KitErrorsShowTheErrorBox) {
     EXPECT_EQ(stage, kStageD) << c.title1;
     EXPECT_EQ(activity, kActMakeEntries) << c.title1;
     EXPECT_TRUE(s.backend().scriptDone()) << c.title1;
-    EXPECT_TRUE(s.dir().Exists("BOOKS.DBF"));
+    EXPECT_FALSE(s.dir().Exists("BOOKS.DBF")) << c.title1;
   }
 }
 
