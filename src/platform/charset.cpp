@@ -1,0 +1,311 @@
+#include "platform/charset.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace zeb::charset {
+namespace {
+
+// The fixed locale every conversion runs under, or 0 when the host has none.
+locale_t ConversionLocale() {
+  static const locale_t loc = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      if (locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) return l;
+    }
+    return static_cast<locale_t>(nullptr);
+  }();
+  return loc;
+}
+
+// Switches the calling thread to the conversion locale for its lifetime.
+class ScopedConversionLocale {
+ public:
+  ScopedConversionLocale() {
+    if (locale_t l = ConversionLocale()) previous_ = uselocale(l);
+  }
+  ~ScopedConversionLocale() {
+    if (previous_) uselocale(previous_);
+  }
+  ScopedConversionLocale(const ScopedConversionLocale&) = delete;
+  ScopedConversionLocale& operator=(const ScopedConversionLocale&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+// One iconv descriptor, closed with its owner.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts `in` as far as it goes. Returns the number of input bytes
+  // taken; `error` is 0 when all went, else EILSEQ or EINVAL.
+  size_t Run(std::string_view in, std::string& out, int& error) {
+    error = 0;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char buffer[256];
+    while (left > 0) {
+      char* dst = buffer;
+      size_t room = sizeof buffer;
+      const size_t r = iconv(cd_, &src, &left, &dst, &room);
+      out.append(buffer, static_cast<size_t>(dst - buffer));
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        error = errno;
+        break;
+      }
+    }
+    if (error == 0) {
+      char* dst = buffer;
+      size_t room = sizeof buffer;
+      iconv(cd_, nullptr, nullptr, &dst, &room);
+      out.append(buffer, static_cast<size_t>(dst - buffer));
+    }
+    return in.size() - left;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `s` and its code
+// point, or 0 when it is malformed or cut off.
+size_t DecodeStrict(std::string_view s, char32_t& cp) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  size_t need;
+  char32_t min;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2, min = 0x80, cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    need = 3, min = 0x800, cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4, min = 0x10000, cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < need) return 0;
+  for (size_t i = 1; i < need; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return need;
+}
+
+// The fold of one code point CP437 lacks, or nothing when it has none.
+// Folds are remembered per thread; the set of characters met is small.
+std::optional<std::string> Fold(char32_t cp) {
+  thread_local std::unordered_map<char32_t, std::optional<std::string>> cache;
+  if (auto it = cache.find(cp); it != cache.end()) return it->second;
+  std::optional<std::string> result;
+  {
+    ScopedConversionLocale locale;
+    thread_local Converter converter("CP437//TRANSLIT", "UTF-8");
+    if (converter.ok()) {
+      std::string in;
+      AppendUtf8(cp, in);
+      std::string out;
+      int error = 0;
+      converter.Run(in, out, error);
+      // iconv writes "?" for a character it cannot fold.
+      if (error == 0 && out != "?") result = out;
+    }
+  }
+  constexpr size_t kMaxCached = 4096;
+  if (cache.size() < kMaxCached) cache.emplace(cp, result);
+  return result;
+}
+
+// The CP437 text of one code point: itself for ASCII, its CP437 code for the
+// characters 128-255 show, else its fold. False when it has none.
+bool AppendCp437(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+    return true;
+  }
+  const int code = UnicodeToCp437(cp);
+  if (code >= 0x7F) {
+    out += static_cast<char>(code);
+    return true;
+  }
+  if (auto folded = Fold(cp)) {
+    out += *folded;
+    return true;
+  }
+  return false;
+}
+
+bool SameName(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// The CP437 text of each byte of a single-byte character set, or no table
+// when the set is not single-byte (or not known to iconv).
+struct ByteTable {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> defined{};
+};
+
+const ByteTable* SingleByteTable(const char* charset) {
+  thread_local std::unordered_map<std::string, std::optional<ByteTable>> tables;
+  auto [it, inserted] = tables.try_emplace(charset);
+  if (inserted) {
+    ScopedConversionLocale locale;
+    Converter converter("UTF-8", charset);
+    if (converter.ok()) {
+      ByteTable table;
+      bool singleByte = true;
+      for (int b = 0; b < 256 && singleByte; ++b) {
+        const char byte = static_cast<char>(b);
+        std::string utf8;
+        int error = 0;
+        converter.Run(std::string_view(&byte, 1), utf8, error);
+        if (error == EINVAL) singleByte = false;  // the start of a longer sequence
+        if (error != 0) continue;
+        char32_t cp = 0;
+        if (DecodeStrict(utf8, cp) != utf8.size() || utf8.empty()) continue;
+        table.defined[b] = AppendCp437(cp, table.text[b]);
+      }
+      if (singleByte) it->second = std::move(table);
+    }
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20) out += c;
+    else out += zeb::Cp437ToUtf8(code);
+  }
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8, size_t* unfoldable) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t missing = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const size_t n = DecodeStrict(utf8.substr(i), cp);
+    if (n == 0) {
+      ++missing;
+      ++i;
+      continue;
+    }
+    if (!AppendCp437(cp, out)) ++missing;
+    i += n;
+  }
+  if (unfoldable) *unfoldable = missing;
+  return out;
+}
+
+std::string ToCp437(std::string_view bytes, const char* fromCharset, size_t* unfoldable) {
+  if (SameName(fromCharset, "CP437") || SameName(fromCharset, "IBM437")) {
+    if (unfoldable) *unfoldable = 0;
+    return std::string(bytes);
+  }
+  if (SameName(fromCharset, "UTF-8") || SameName(fromCharset, "UTF8")) return Utf8ToCp437(bytes, unfoldable);
+
+  size_t missing = 0;
+  std::string out;
+  if (const ByteTable* table = SingleByteTable(fromCharset)) {
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (table->defined[b]) out += table->text[b];
+      else ++missing;
+    }
+    if (unfoldable) *unfoldable = missing;
+    return out;
+  }
+
+  std::string utf8;
+  {
+    ScopedConversionLocale locale;
+    Converter converter("UTF-8", fromCharset);
+    if (!converter.ok()) {
+      for (char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x80) out += c;
+        else ++missing;
+      }
+      if (unfoldable) *unfoldable = missing;
+      return out;
+    }
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+      int error = 0;
+      const size_t taken = converter.Run(rest, utf8, error);
+      rest.remove_prefix(taken);
+      if (error == 0) break;
+      // Skip one byte the source set does not define, or the cut-off end.
+      ++missing;
+      if (error == EINVAL) break;
+      rest.remove_prefix(1);
+    }
+  }
+  size_t foldMissing = 0;
+  out = Utf8ToCp437(utf8, &foldMissing);
+  if (unfoldable) *unfoldable = missing + foldMissing;
+  return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp = 0;
+    const size_t n = DecodeStrict(bytes.substr(i), cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace zeb::charset

@@ -1,0 +1,54 @@
+// Text conversion between CP437 (the bytes of every stored file and of the
+// screen) and the character sets of the host: UTF-8 and the single-byte code
+// pages other programs write.
+//
+// Conversion goes through glibc's iconv. Characters CP437 lacks are folded to
+// their nearest CP437 text with iconv's //TRANSLIT ("“x”" -> "\"x\"",
+// "–" -> "-", "€" -> "EUR", "ř" -> "r", "Œ" -> "OE"); a character with no
+// such form is left out and counted, so the caller can refuse it (a beep) or
+// report it.
+//
+// Transliteration in glibc depends on the LC_CTYPE locale of the calling
+// thread: the C locale folds only its own short table (quotes, dashes, €, Œ,
+// ligatures) and turns every accented letter CP437 lacks into "?", while a
+// UTF-8 locale adds the decompositions ("ř" -> "r", "ł" -> "l", "ō" -> "o").
+// So that results do not depend on how the program was started, every
+// conversion runs under a fixed C.UTF-8 locale of its own (uselocale), the
+// process locale is left alone. Where the host has no C.UTF-8 locale the
+// thread's own locale is used.
+//
+// iconv marks a character it cannot fold with "?". A character whose only
+// fold is a question mark (the full-width "？") therefore also counts as
+// unfoldable; a real "?" is always kept.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zeb::charset {
+
+// CP437 text bytes 0x20-0xFF to UTF-8; control bytes (0x00-0x1F) are kept
+// as they are, so line ends and form feeds pass through.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+// UTF-8 to CP437: ASCII and CP437's own characters map directly, others are
+// folded with //TRANSLIT (a fold may be several characters). Characters
+// with no form, and malformed UTF-8 bytes, are left out and counted in
+// `*unfoldable` (which is set, not added to) when given. A character that
+// folds to nothing (a lone combining accent, a zero-width space) is left
+// out without counting.
+std::string Utf8ToCp437(std::string_view utf8, size_t* unfoldable = nullptr);
+
+// Bytes in the character set `fromCharset` (an iconv name: "CP437",
+// "CP850", "CP852", "CP866", "CP1250", "CP1252", "UTF-8", ...) to CP437, as
+// Utf8ToCp437 does; bytes the source set does not define count as
+// unfoldable. An unknown character set name counts every non-ASCII byte as
+// unfoldable and keeps the ASCII ones.
+std::string ToCp437(std::string_view bytes, const char* fromCharset, size_t* unfoldable = nullptr);
+
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut off at the end).
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace zeb::charset

@@ -1,0 +1,120 @@
+#include "platform/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace zeb {
+namespace {
+
+struct FoldCase {
+  const char* utf8;
+  std::string cp437;
+  size_t unfoldable;
+};
+
+// The folds must not depend on the process locale: run every case under the
+// C locale and under C.UTF-8.
+class CharsetFoldTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, GetParam());
+  }
+  void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+  std::string saved_;
+};
+
+TEST_P(CharsetFoldTest, FoldsToNearestCp437Text) {
+  const FoldCase cases[] = {
+      {"plain ASCII ?!", "plain ASCII ?!", 0},
+      {"\xE2\x80\x9C" "Dvo\xC5\x99\xC3\xA1k\xE2\x80\x9D \xE2\x80\x93 5\xE2\x82\xAC", "\"Dvor\xA0k\" - 5EUR", 0},
+      {"\xE2\x80\x98x\xE2\x80\x99", "'x'", 0},
+      {"\xE2\x80\x94", "--", 0},                              // an em dash is two
+      {"\xC5\x92uvre", "OEuvre", 0},
+      {"\xC5\x82\xC4\x85\xC5\x8D", "lao", 0},                // ł ą ō
+      {"\xC3\x9F \xC2\xB0 \xC2\xB5 \xC2\xB1", "\xE1 \xF8 \xE6 \xF1", 0},  // ß ° µ ± are CP437's own
+      {"\xC2\xA1\xC2\xAB\xC2\xBB\xE2\x96\x91\xE2\x96\x92", "\xAD\xAE\xAF\xB0\xB1", 0},  // ¡ « » ░ ▒
+      {"\xC2\xA0", "\xFF", 0},                                // no-break space
+      {"\xE2\x80\xA6\xE2\x84\xA2", "...(TM)", 0},             // … ™
+      {"A\xCC\x81", "A", 0},                                  // combining accent folds to nothing
+      {"\xE6\x97\xA5 x \xF0\x9F\x98\x80", " x ", 2},          // 日 and an emoji have no form
+      {"\xEF\xBC\x9F", "", 1},                                // full-width question mark: only "?"
+      {"a\xFF" "b\xC3", "ab", 2},                             // malformed and cut-off UTF-8
+      {"\xED\xA0\x80", "", 3},                                // a surrogate is malformed (three bytes)
+      {"line\r\nend\t", "line\r\nend\t", 0},                  // control bytes pass
+  };
+  for (const FoldCase& c : cases) {
+    size_t unfoldable = 99;
+    EXPECT_EQ(charset::Utf8ToCp437(c.utf8, &unfoldable), c.cp437) << c.utf8;
+    EXPECT_EQ(unfoldable, c.unfoldable) << c.utf8;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CharsetFoldTest, ::testing::Values("C", "C.UTF-8"));
+
+TEST(CharsetTest, Cp437ToUtf8KeepsControlsAndMapsText) {
+  EXPECT_EQ(charset::Cp437ToUtf8("Bj\x94rk"), "Bj\xC3\xB6rk");
+  EXPECT_EQ(charset::Cp437ToUtf8("a\r\n\x0C"), "a\r\n\x0C");
+  EXPECT_EQ(charset::Cp437ToUtf8("\xAD\xB1\xDB\xFF"), "\xC2\xA1\xE2\x96\x92\xE2\x96\x88\xC2\xA0");
+  // Every text byte goes there and back.
+  std::string all;
+  for (int b = 0x20; b <= 0xFF; ++b) all += static_cast<char>(b);
+  size_t unfoldable = 99;
+  EXPECT_EQ(charset::Utf8ToCp437(charset::Cp437ToUtf8(all), &unfoldable), all);
+  EXPECT_EQ(unfoldable, 0u);
+}
+
+TEST(CharsetTest, SingleByteSourcesFoldToCp437) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string cp437;
+    size_t unfoldable;
+  };
+  const Case cases[] = {
+      {"CP437", "R\xA2s \xB1", "R\xA2s \xB1", 0},
+      {"CP850", "R\xA2s \xB5", "R\xA2s A", 0},               // ó, Á
+      {"CP1252", "Sigur R\xF3s \x80\x96\x9C\x93", "Sigur R\xA2s EUR-oe\"", 0},
+      {"CP1252", "a\x81" "b", "ab", 1},                         // 0x81 is not a CP1252 character
+      {"CP852", "Dvo\xFD\xA0k", "Dvor\xA0k", 0},               // ř á
+      {"CP866", "\x8C\xA8\xE0", "\x8C\xA8\xE0", 0},            // Ми р: Cyrillic has no form
+      {"CP1250", "Dvo\xF8\xE1k \xB3", "Dvor\xA0k l", 0},       // ř á ł
+      {"UTF-8", "R\xC3\xB3s", "R\xA2s", 0},
+      {"NO-SUCH-CHARSET", "ab\xC3", "ab", 1},
+  };
+  for (const Case& c : cases) {
+    size_t unfoldable = 99;
+    const std::string got = charset::ToCp437(c.bytes, c.charset, &unfoldable);
+    if (std::string(c.charset) == "CP866") {
+      EXPECT_EQ(got, "") << c.charset;
+      EXPECT_EQ(unfoldable, 3u) << c.charset;
+      continue;
+    }
+    EXPECT_EQ(got, c.cp437) << c.charset;
+    EXPECT_EQ(unfoldable, c.unfoldable) << c.charset;
+  }
+}
+
+TEST(CharsetTest, TellsValidUtf8) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"ascii", true},
+      {"R\xC3\xB3s \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"R\xF3s", false},                  // a CP1252 byte
+      {"\xC0\xAF", false},                // overlong
+      {"\xED\xA0\x80", false},            // surrogate
+      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
+      {"\xE2\x82", false},                // cut off
+      {"\x80", false},                    // stray continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(charset::IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace
+}  // namespace zeb
