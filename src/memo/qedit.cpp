@@ -413,12 +413,13 @@ void MemoEditor::Backspace() {
     return;
   }
   if (cy_ <= 1) return;
-  // Join the line to the previous one, which loses its last character.
+  // Join the line to the previous one. A paragraph end there goes: the two
+  // lines become one paragraph. Any other last character is text and stays.
   const int prev = cy_ - 1;
   std::string& above = Line(prev);
-  const int column = std::max(Len(above), 1);
+  if (!above.empty() && above.back() == kHardReturn) above.pop_back();
+  const int column = Len(above) + 1;
   const std::string current = Line(cy_);
-  if (!above.empty()) above.pop_back();
   above += current;
   if (cy_ <= inUse_ || !current.empty()) {
     RemoveLine(cy_);
@@ -481,6 +482,9 @@ void MemoEditor::DeleteChar() {
   if (Len(line) > cx_ - 1) line.resize(static_cast<size_t>(cx_ - 1));
   if (cy_ < last_ && (cy_ < inUse_ || !Line(cy_ + 1).empty())) {
     const std::string next = Line(cy_ + 1);
+    // The joined text continues the paragraph: a paragraph end before the
+    // cursor becomes the blank it looks like, so it never lands inside a line.
+    if (!next.empty() && !line.empty() && line.back() == kHardReturn) line.back() = ' ';
     if (!next.empty()) line.resize(static_cast<size_t>(cx_ - 1), ' ');
     line += next;
     const bool inside = cy_ + 1 <= inUse_;
