@@ -511,7 +511,10 @@ class FormatSetupScreen {
       const SetupLine& line = lines_[static_cast<size_t>(i)];
       FormatRecord record;
       record.SetText(line.title);
-      record.SetCode(kCodePlain + (line.indexed ? 1 : 0) + (line.value ? 2 : 0));
+      // A line of length 0 does not exist: it is neither indexed nor totalled,
+      // whatever was set for it before its length went.
+      const bool exists = line.length != 0;
+      record.SetCode(kCodePlain + (exists && line.indexed ? 1 : 0) + (exists && line.value ? 2 : 0));
       formatFile_.Write(i, record.Bytes().data());
     }
 

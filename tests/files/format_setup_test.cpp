@@ -119,6 +119,25 @@ TEST(FormatSetup, ShortLinesCannotBeIndexedOrTotalled) {
   EXPECT_EQ(FormatCode(s, "CATALOG", 3), 5);
 }
 
+TEST(FormatSetup, LineOfLengthZeroSavesNeitherIndexedNorValue) {
+  HeadlessSession s;
+  s.dir().Write("CATALOG.SET", Record("NAME", 2) + Record("PRICE", 5) + Record("CODE", 3) + Record("SUM", 4));
+  s.dir().Write("CATALOG.DAT", test::EntryHeader(kZero, {10, 20, 8, 6}, 61));
+  // Lengths column: line 2 becomes 0 with Enter, line 3 with "0" and Down,
+  // line 4 with "1" and Enter (a length below 2 becomes 0).
+  s.Press(keys::F(2)).Press(keys::Down).Type("0").Press(keys::Enter).Type("0").Press(keys::Down);
+  s.Type("1").Press(keys::Enter).Press(keys::F(5));
+  RunSetup(s);
+  EXPECT_EQ(FormatCode(s, "CATALOG", 1), 2);
+  EXPECT_EQ(HeaderInt(s, "CATALOG", 2), 0);
+  EXPECT_EQ(FormatCode(s, "CATALOG", 2), 2);
+  EXPECT_EQ(HeaderInt(s, "CATALOG", 3), 0);
+  EXPECT_EQ(FormatCode(s, "CATALOG", 3), 2);
+  EXPECT_EQ(HeaderInt(s, "CATALOG", 4), 0);
+  EXPECT_EQ(FormatCode(s, "CATALOG", 4), 2);
+  EXPECT_EQ(FormatTitle(s, "CATALOG", 2), "PRICE         ");
+}
+
 TEST(FormatSetup, CatalogWithEntriesKeepsItsLengths) {
   HeadlessSession s;
   const std::string header = test::EntryHeader(kThree, {10, 20}, 54);
