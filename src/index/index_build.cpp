@@ -283,14 +283,24 @@ void MakeNewIndexes(Program& prog) {
       ix.IndexHandle[i] = 0;
       ShowOpenFailure(prog, opened);
     }
+    // The entry number is drawn when the screen is shown.
+    int shown = 0;
+    LateDraw counter(p, [&] { PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", shown), 7); });
     for (int n = 1; n <= count; ++n) {
       store.ReadEntry(n);
       const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(store, i, ix.KeyLength[i]), n);
-      if (status != kKitOk) IndexErrorHandling(prog, status);
+      if (status != kKitOk) {
+        counter.Now();
+        IndexErrorHandling(prog, status);
+      }
       p.screen().SetCursorVisible(false);
-      PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", n), 7);
+      shown = n;
+      counter.Mark();
       // Any key is taken, so that a key typed before Esc does not hide it.
-      if (IsChar(ReadKey(prog), 27)) IndexingStopped(prog);
+      if (IsChar(ReadKey(prog), 27)) {
+        counter.Now();
+        IndexingStopped(prog);
+      }
     }
   }
   CloseIndexes(prog);

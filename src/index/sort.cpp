@@ -49,6 +49,7 @@ class SortMenu {
   std::vector<int> PassOrder(const std::vector<double>& next);
   void Relink(int line);
   void ProgressStep();
+  void DrawProgress();
   [[noreturn]] void ErrorAndLeave(const std::string& text, int status);
   [[noreturn]] void EraseIndex();
   void CloseOwnIndexes();
@@ -59,6 +60,7 @@ class SortMenu {
     PrintAt(p_, row, column, text, attr == -2 ? attr_ : attr);
   }
   void ClearScreen() {
+    progress_.Now();
     TextScreen& s = p_.screen();
     ClearRect(p_, Rect{1, 1, kScreenRows, kScreenColumns}, attr_, s.activePage());
     s.SetCursor(s.activePage(), 1, 1);
@@ -83,7 +85,31 @@ class SortMenu {
   double steps_ = 0, estimate_ = 0;
   bool blanksIncluded_ = true;
   bool runCancelled_ = false;
+  // The counters of a run, drawn when the screen is shown: each with the
+  // value to show and whether it changed since it was drawn.
+  struct Counter {
+    double value = 0;
+    bool changed = false;
+    void Set(double v) {
+      value = v;
+      changed = true;
+    }
+  };
+  Counter indexed_;          // row 15: the entry being indexed
+  const char* linkLabel_ = nullptr;  // row 17: what the linking does, when changed
+  Counter linked_;           // row 17: the entry being linked
+  Counter share_;            // row 20: the share done
+  LateDraw progress_{p_, [this] { DrawProgress(); }};
 };
+
+void SortMenu::DrawProgress() {
+  if (indexed_.changed) At(15, 54, FormatNumber("#########,", indexed_.value));
+  if (linkLabel_) At(17, 20, linkLabel_);
+  if (linked_.changed) At(17, 39, FormatNumber("########,", linked_.value));
+  if (share_.changed) At(20, 33, FormatNumber("###", share_.value * 100));
+  indexed_.changed = linked_.changed = share_.changed = false;
+  linkLabel_ = nullptr;
+}
 
 void SortMenu::Run() {
   try {
@@ -91,6 +117,7 @@ void SortMenu::Run() {
     KeyLoop();
   } catch (const LeaveSort&) {
   }
+  progress_.Now();
   CloseOwnIndexes();
   // Leaving the module: a clear screen and the entry file open for the shell.
   ClearScreen();
@@ -276,8 +303,8 @@ void SortMenu::StartSorting() {
 
 void SortMenu::ProgressStep() {
   steps_ += 1;
-  const double share = estimate_ > 0 ? steps_ / estimate_ : 0;
-  At(20, 33, FormatNumber("###", share * 100));
+  share_.Set(estimate_ > 0 ? steps_ / estimate_ : 0);
+  progress_.Mark();
   // The estimate is a little short for small catalogs (a pass takes at most
   // 2 x count + 1 steps): only work beyond that bound is a runaway sort.
   const double bound = std::max(1.1 * estimate_, levelsAtStart_ * (2 * count_ + 1));
@@ -403,7 +430,7 @@ void SortMenu::RunPass(int passesDone, int line) {
       prog_.store.ReadEntry(n);
       key = LineKey(prog_.store, line, keyLength);
     }
-    At(15, 54, FormatNumber("#########,", n));
+    indexed_.Set(n);
     ProgressStep();
     bool indexed = true;
     if (!blanksIncluded_ && !key.empty() && (key[0] == ' ' || key[0] == '\0')) {
@@ -422,7 +449,9 @@ void SortMenu::RunPass(int passesDone, int line) {
     if (laterPass && Code(Key()) == kSortF9) throw LeaveSort{};
   }
   blanks.Close();
+  progress_.Now();
   Relink(line);
+  progress_.Now();
 }
 
 void SortMenu::Relink(int line) {
@@ -504,7 +533,7 @@ void SortMenu::Relink(int line) {
   };
   auto link = [&](int following) {
     setLinks(current, following, previous);
-    At(17, 39, FormatNumber("########,", current));
+    linked_.Set(current);
     previous = current;
     current = following;
     ProgressStep();
@@ -522,7 +551,7 @@ void SortMenu::Relink(int line) {
     }
   };
   for (size_t k = 1; k < setAside.size() && !runCancelled_; ++k) {
-    At(17, 20, "SORTING BLANKS... ");
+    linkLabel_ = "SORTING BLANKS... ";
     link(setAside[k]);
   }
   if (!runCancelled_) {
@@ -530,13 +559,13 @@ void SortMenu::Relink(int line) {
     int following = 0;
     int status = indexHasEntries ? kit_.IndexMove(h, k, following, -2) : kKitMovedPastEnd;
     while (status == kKitOk && !runCancelled_) {
-      At(17, 20, "SORTING CATALOG...    ");
+      linkLabel_ = "SORTING CATALOG...    ";
       link(following);
       status = kit_.IndexMove(h, k, following, 1);
     }
     if (!runCancelled_) {
       // The end of the index: the last entry links to itself.
-      At(17, 39, FormatNumber("########,", current));
+      linked_.Set(current);
       ProgressStep();
       setLinks(current, current, previous);
     }

@@ -155,13 +155,7 @@ void PaintRect(Platform& p, const Rect& r, int attr) { PaintRectPage(p, r, attr,
 void ScrollUp(Platform& p, const Rect& r, int lines, int page) {
   const Rect c = Clip(r);
   if (c.top > c.bottom || c.left > c.right || lines <= 0) return;
-  TextScreen& s = p.screen();
-  const int height = c.bottom - c.top + 1;
-  lines = std::min(lines, height);
-  for (int row = c.top; row <= c.bottom - lines; ++row)
-    for (int col = c.left; col <= c.right; ++col) s.Put(page, row, col, s.Get(page, row + lines, col));
-  for (int row = c.bottom - lines + 1; row <= c.bottom; ++row)
-    for (int col = c.left; col <= c.right; ++col) s.PutChar(page, row, col, ' ');
+  p.screen().ScrollUp(page, c.top, c.bottom, c.left, c.right, lines);
 }
 
 void WriteLines(Platform& p, const std::string* lines, int rowCount, int firstColumn, int width, int attr, int page) {

@@ -38,6 +38,7 @@ void Platform::Take(std::vector<InputEvent>& events) {
 }
 
 void Platform::Flush() {
+  if (late_) late_->NowWithOuter();
   // The pointer moves without changing the screen, so its cell counts too.
   const uint64_t gen = screen_.generation() * 4096 + static_cast<uint64_t>(mouse_.visible()) * 2048 +
                        static_cast<uint64_t>(mouse_.pointerRow() * 81 + mouse_.pointerColumn());

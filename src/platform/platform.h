@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ class Platform {
   // meanwhile stays in the buffers.
   void WaitTicks(int n);
 
-  // Shows the screen now if it has changed.
+  // Shows the screen now if it has changed. Late draws (see LateDraw) are
+  // made first.
   void Flush();
 
   // The speaker; both are silent when the bell is switched off (ZEB_BELL=off).
@@ -81,6 +83,7 @@ class Platform {
   int DisplayType() const { return backend_->DisplayType(); }
 
  private:
+  friend class LateDraw;
   void Take(std::vector<InputEvent>& events);
   void FlushIfDue();
 
@@ -97,6 +100,44 @@ class Platform {
   uint64_t lastFlushMs_ = 0;
   uint64_t shownGeneration_ = 0;
   std::vector<InputEvent> events_;
+  class LateDraw* late_ = nullptr;  // the innermost late draw, linked to the ones around it
+};
+
+// Drawing put off until the screen is next shown. A long run that shows a
+// counter for every entry marks the counter changed instead of drawing it;
+// the platform calls the drawing function before it shows a picture, and the
+// owner calls Now() before anything else it draws (and at the end), so every
+// picture shown, and the screen at the end, is what drawing at once gives.
+// The drawing goes at most as often as the screen is shown.
+class LateDraw {
+ public:
+  LateDraw(Platform& p, std::function<void()> draw) : p_(p), draw_(std::move(draw)), outer_(p.late_) { p.late_ = this; }
+  ~LateDraw() {
+    Now();
+    // Late draws end in the reverse order of their start.
+    p_.late_ = outer_;
+  }
+  LateDraw(const LateDraw&) = delete;
+  LateDraw& operator=(const LateDraw&) = delete;
+
+  // What the drawing shows has changed.
+  void Mark() { pending_ = true; }
+  // Draws now if anything changed since the last draw.
+  void Now() {
+    if (!pending_) return;
+    pending_ = false;
+    draw_();
+  }
+  // The platform's call before a picture: every late draw that is open.
+  void NowWithOuter() {
+    for (LateDraw* d = this; d; d = d->outer_) d->Now();
+  }
+
+ private:
+  Platform& p_;
+  std::function<void()> draw_;
+  LateDraw* outer_;
+  bool pending_ = false;
 };
 
 }  // namespace zeb

@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace zeb {
@@ -25,21 +27,27 @@ Cell TextScreen::Get(int page, int row, int column) const {
 void TextScreen::Put(int page, int row, int column, Cell cell) {
   if (!InRange(row, column)) return;
   page = ResolvePage(page);
-  pages_[page][row - 1][column - 1] = cell;
+  Cell& at = pages_[page][row - 1][column - 1];
+  if (at == cell) return;
+  at = cell;
   Touch(page);
 }
 
 void TextScreen::PutChar(int page, int row, int column, uint8_t ch) {
   if (!InRange(row, column)) return;
   page = ResolvePage(page);
-  pages_[page][row - 1][column - 1].ch = ch;
+  uint8_t& at = pages_[page][row - 1][column - 1].ch;
+  if (at == ch) return;
+  at = ch;
   Touch(page);
 }
 
 void TextScreen::PutAttr(int page, int row, int column, uint8_t attr) {
   if (!InRange(row, column)) return;
   page = ResolvePage(page);
-  pages_[page][row - 1][column - 1].attr = attr;
+  uint8_t& at = pages_[page][row - 1][column - 1].attr;
+  if (at == attr) return;
+  at = attr;
   Touch(page);
 }
 
@@ -60,7 +68,9 @@ void TextScreen::SetCursor(int page, int row, int column) {
   if (row > kScreenRows) row = kScreenRows;
   if (column < 1) column = 1;
   if (column > kScreenColumns) column = kScreenColumns;
-  cursor_[page] = {row, column};
+  CursorState& at = cursor_[page];
+  if (at.row == row && at.column == column) return;
+  at = {row, column};
   Touch(page);
 }
 
@@ -72,9 +82,23 @@ void TextScreen::SetCursorVisible(bool on) {
 }
 
 void TextScreen::SetCursorShape(int start, int end) {
+  if (start == cursorStart_ && end == cursorEnd_) return;
   cursorStart_ = start;
   cursorEnd_ = end;
   ++generation_;
+}
+
+void TextScreen::ScrollUp(int page, int top, int bottom, int left, int right, int lines) {
+  if (!InRange(top, left) || !InRange(bottom, right) || top > bottom || left > right || lines <= 0) return;
+  page = ResolvePage(page);
+  PageCells& cells = pages_[page];
+  lines = std::min(lines, bottom - top + 1);
+  const size_t width = static_cast<size_t>(right - left + 1);
+  for (int row = top; row <= bottom - lines; ++row)
+    std::copy_n(&cells[row + lines - 1][left - 1], width, &cells[row - 1][left - 1]);
+  for (int row = bottom - lines + 1; row <= bottom; ++row)
+    for (size_t c = 0; c < width; ++c) cells[row - 1][left - 1 + c].ch = ' ';
+  Touch(page);
 }
 
 std::string TextScreen::RowText(int page, int row) const {

@@ -61,12 +61,18 @@ class TextScreen {
 
   const PageCells& page(int page) const { return pages_[ResolvePage(page)]; }
 
+  // Moves the cells of rows top + lines .. bottom, columns left .. right,
+  // up by `lines` rows at once and blanks the characters of the rows left
+  // free (their attributes stay). The rectangle must lie on the screen.
+  void ScrollUp(int page, int top, int bottom, int left, int right, int lines);
+
   // A row as UTF-8 text, or one cell's attribute: what a test reads back.
   std::string RowText(int page, int row) const;
   uint8_t AttrAt(int page, int row, int column) const { return Get(page, row, column).attr; }
 
   // Increases with every change that the shown picture may depend on, so a
-  // backend can tell whether there is anything to send.
+  // backend can tell whether there is anything to send. Writing what a cell,
+  // the cursor or its shape already holds is no change.
   uint64_t generation() const { return generation_; }
 
  private:

@@ -233,6 +233,7 @@ void TerminalBackend::EnterProgramMode() {
   Write(initText_);
   shownValid_ = false;
   cursorShown_ = false;
+  cursorAt_ = -1;
   tooSmallShown_ = false;
 }
 
@@ -309,6 +310,7 @@ void TerminalBackend::PaintTooSmall() {
   }
   Write(out_);
   cursorShown_ = false;
+  cursorAt_ = -1;
   tooSmallShown_ = true;
   shownValid_ = false;
 }
@@ -352,8 +354,15 @@ void TerminalBackend::Paint() {
   shownValid_ = true;
   tooSmallShown_ = false;
 
+  // Cells written move the terminal's cursor; otherwise it is still where
+  // it was left, and an unchanged place is not sent again.
+  if (!out_.empty()) cursorAt_ = -1;
   if (want_.cursorVisible) {
-    out_ += Cup(want_.cursorRow - 1, want_.cursorColumn - 1);
+    const int at = (want_.cursorRow - 1) * kScreenColumns + (want_.cursorColumn - 1);
+    if (at != cursorAt_) {
+      out_ += Cup(want_.cursorRow - 1, want_.cursorColumn - 1);
+      cursorAt_ = at;
+    }
     if (!cursorShown_ || cursorBlock_ != want_.blockCursor) {
       if (!caps_.ss.empty()) {
         out_ += caps_.cnorm;

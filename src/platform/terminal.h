@@ -131,6 +131,7 @@ class TerminalBackend : public Backend {
   bool shownValid_ = false;  // false: the terminal's contents are unknown
   bool cursorShown_ = false;
   bool cursorBlock_ = false;
+  int cursorAt_ = -1;  // the cell (row x 80 + column) the terminal's cursor was left on; -1 unknown
   int termRows_ = 25, termColumns_ = 80;
   bool tooSmallShown_ = false;
   bool suspended_ = false;

@@ -167,18 +167,32 @@ void ContinueGlobal(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   const std::string text = ss.globalText;
+  // The entry number is drawn when the screen is shown, and before anything
+  // else is drawn.
+  double shown = 0;
+  LateDraw counter(prog.platform,
+                   [&] { PrintAt(prog.platform, 1, 68, FormatNumber("#########, ", shown), prog.TextAttr()); });
   for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
-    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    // A key ends, pauses or stops the run: the screen is brought up to date
+    // first.
+    prog.platform.Look();
+    if (prog.platform.keyboard().HasKey()) {
+      counter.Now();
+      if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    }
     store.ReadEntry(r);
     if (store.StatusValue() == kStatusDeleted) continue;
-    PrintAt(prog.platform, 1, 68, FormatNumber("#########, ", r), prog.TextAttr());
+    shown = r;
+    counter.Mark();
     bool hit = false;
     for (int line = 1; line <= kLineCount && !hit; ++line)
       if (store.LineWidth(line) > 0 && store.LineView(line).find(text) != std::string_view::npos) hit = true;
     if (!hit) continue;
     ss.nextStart = r + 1;
+    counter.Now();
     if (HandleQualifying(prog, r)) return;
   }
+  counter.Now();
   if (prog.state.Destination != kQuickView) ShowTotals(prog);
   PrintAt(prog.platform, 24, 2, " END OF SEARCH ", HighlightAttr(prog));
   EndRunAndWait(prog);
@@ -283,8 +297,18 @@ void ContinueSequential(Program& prog) {
   Platform& p = prog.platform;
   const bool capitals = prog.format.Case == 1;
   double r = ss.current;
+  // The entry number and the searching note are drawn when the screen is
+  // shown, and before anything else is drawn.
+  double shown = 0;
+  bool searchingNote = false;
+  LateDraw progress(p, [&] {
+    PrintAt(p, 1, 69, FormatNumber("########,", shown), prog.TextAttr());
+    if (searchingNote) PrintAt(p, 2, 59, "  SEARCHING...    ", HighlightAttr(prog));
+    searchingNote = false;
+  });
   for (;;) {
     if (!ValidEntry(prog, r)) {
+      progress.Now();
       if (ss.sortedRun) EndSortedOrder(prog);
       else EndNumberOrder(prog);
       return;
@@ -293,13 +317,19 @@ void ContinueSequential(Program& prog) {
       // A damaged chain could loop: no walk visits more entries than exist.
       ss.chainSteps += 1;
       if (ss.chainSteps > store.EntryCount() + 1) {
+        progress.Now();
         EndSortedOrder(prog);
         return;
       }
     }
-    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    p.Look();
+    if (p.keyboard().HasKey()) {
+      progress.Now();
+      if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    }
     p.screen().SetCursorVisible(false);
-    PrintAt(p, 1, 69, FormatNumber("########,", r), prog.TextAttr());
+    shown = r;
+    progress.Mark();
     store.ReadEntry(r);
     double following;
     if (ss.sortedRun) {
@@ -309,9 +339,10 @@ void ContinueSequential(Program& prog) {
       following = r + ss.direction;
     }
     if (Qualifies(prog, ss.compare, capitals)) {
+      progress.Now();
       if (HandleQualifying(prog, r)) return;
     } else if (prog.state.Destination != kQuickView) {
-      PrintAt(p, 2, 59, "  SEARCHING...    ", HighlightAttr(prog));
+      searchingNote = true;
     }
     r = following;
   }

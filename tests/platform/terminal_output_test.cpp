@@ -91,6 +91,18 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
     EXPECT_NE(cursor.find("\x1B[10;20H"), std::string::npos) << cursor;
     EXPECT_NE(cursor.find("\x1B[1 q"), std::string::npos) << "block cursor: " << cursor;
 
+    // An idle screen: the same cursor, set again, sends nothing; a change of
+    // a cell sends the cursor's place again, since writing moved it.
+    screen.SetCursor(0, 10, 20);
+    screen.SetCursorShape(0, 7);
+    screen.SetCursorVisible(true);
+    backend.Present(screen, mouse);
+    EXPECT_EQ(Drain(master_), "") << "an unchanged cursor is sent again";
+    screen.Put(0, 1, 1, Cell{'Q', 0x07});
+    backend.Present(screen, mouse);
+    const std::string moved = Drain(master_);
+    EXPECT_NE(moved.find("\x1B[10;20H"), std::string::npos) << moved;
+
     // The visual page is what is shown.
     screen.Put(1, 1, 1, Cell{'Z', 0x07});
     screen.SetVisualPage(1);
