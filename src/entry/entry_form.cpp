@@ -493,6 +493,9 @@ void ShowNextEntry(Program& prog) {
 }
 
 void ClearForNewEntry(Program& prog) {
+  // A cleared form starts the totals again: entries browsed before do not
+  // count in the next run.
+  prog.State<RunningTotals>() = RunningTotals{};
   ClearForm(prog);
   DrawForm(prog);
   DrawBottomRule(prog);

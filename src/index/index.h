@@ -54,6 +54,10 @@ struct IndexState {
   // and 7) and whether the alphabetical starting point has positioned it.
   int walkLine = 0;
   bool startingPointSet = false;
+  // A save during the walk of an entry that had none before it in the
+  // index: the walk stands before the first entry, so that its next step
+  // forward takes the first entry of the index as it now is.
+  bool walkBeforeFirst = false;
   IndexErrorHooks hooks;
 };
 
@@ -89,6 +93,10 @@ void OpenIndexes(Program& prog);
 // Keeps the indexes true after an entry was saved: its old keys go (an
 // edited entry), its new keys come in.
 void UpdateIndexes(Program& prog, double entry, bool newEntry);
+// One step of a listing's or an indexed search's walk: IndexMove +1 when
+// `direction` is forward, -1 when it is backward; forward from before the
+// first entry (a save there, see IndexState) takes the first entry.
+int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction);
 // Utilities item 4: rebuilds every index from the entries.
 void MakeNewIndexes(Program& prog);
 

@@ -103,6 +103,7 @@ std::string FormatStatus(int status) { return BasicStr(status) + " "; }
 
 void CloseIndexes(Program& prog) {
   IndexState& ix = prog.State<IndexState>();
+  ix.walkBeforeFirst = false;
   DbaseKit& kit = SharedKit(prog);
   for (int i = 1; i <= kLineCount; ++i) {
     if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
@@ -180,10 +181,13 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
   std::string walkKey;
   int walkEntry = 0;
   bool walkKnown = false;
+  bool walkAtFirst = false;
   if (walkHandle != 0) {
-    walkKnown = kit.IndexMove(walkHandle, walkKey, walkEntry, -1) == kKitOk;
-    // At the first entry there is nothing before it: the walk resumes there.
-    if (!walkKnown) walkKnown = kit.IndexMove(walkHandle, walkKey, walkEntry, -2) == kKitOk;
+    const int back = kit.IndexMove(walkHandle, walkKey, walkEntry, -1);
+    walkKnown = back == kKitOk;
+    // At the first entry there is nothing before it: the walk goes on from
+    // the start of the index, wherever the saved entry's new key put it.
+    walkAtFirst = back == kKitMovedPastEnd || ix.walkBeforeFirst;
   }
 
   if (!newEntry) {
@@ -216,7 +220,13 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
     if (status != kKitOk) IndexErrorHandling(prog, status);
   }
 
-  if (walkHandle != 0 && walkKnown) {
+  if (walkHandle != 0 && walkAtFirst) {
+    std::string k;
+    int r = 0;
+    (void)kit.IndexMove(walkHandle, k, r, -2);
+    ix.walkBeforeFirst = true;
+  } else if (walkHandle != 0 && walkKnown) {
+    ix.walkBeforeFirst = false;
     std::string k;
     int r = 0;
     (void)kit.IndexMove(walkHandle, k, r, -2);
@@ -229,6 +239,13 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
       if (IsChar(ReadKey(prog), 27)) break;
     }
   }
+}
+
+int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction) {
+  IndexState& ix = prog.State<IndexState>();
+  const bool first = ix.walkBeforeFirst && direction >= 0;
+  ix.walkBeforeFirst = false;
+  return SharedKit(prog).IndexMove(handle, key, entry, first ? -2 : direction < 0 ? -1 : 1);
 }
 
 // --- Make new indexes -----------------------------------------------------------

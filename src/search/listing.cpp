@@ -132,7 +132,7 @@ void ShowLoop(Program& prog, int direction) {
     std::string key;
     int entry = 0;
     const int handle = ix.IndexHandle[static_cast<size_t>(ix.walkLine)];
-    const int status = SharedKit(prog).IndexMove(handle, key, entry, direction < 0 ? -1 : 1);
+    const int status = StepWalk(prog, handle, key, entry, direction);
     if (status != kKitOk) IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
@@ -148,8 +148,7 @@ void ContinueListing(Program& prog, int direction) {
   if (ix.walkLine < 1 || ix.walkLine > kLineCount) return;
   std::string key;
   int entry = 0;
-  const int status =
-      SharedKit(prog).IndexMove(ix.IndexHandle[static_cast<size_t>(ix.walkLine)], key, entry, direction < 0 ? -1 : 1);
+  const int status = StepWalk(prog, ix.IndexHandle[static_cast<size_t>(ix.walkLine)], key, entry, direction);
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
   ShowLoop(prog, direction);
@@ -200,15 +199,16 @@ void AlphabeticalListing(Program& prog) {
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
 
+  StartRunTotals(prog);
   switch (st.Destination) {
     case kPrinterC:
     case kPrinterS: PrinterListingHeading(prog); break;
-    case kAscii: SearchHeading(prog, LineCriteria{}); break;
+    case kAscii: ListingFileHeading(prog); break;
     case kDbase: CreateDbaseFile(prog); break;
     case kQuickView: OpenQuickView(prog); break;
     default: break;
   }
-  if (prog.format.ColumnHeadings && st.Destination != kAscii) ColumnHeadings(prog);
+  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = kActAlphaListing;
   ss.direction = 1;
@@ -261,6 +261,7 @@ void EntryRangeListing(Program& prog) {
   prog.windows.CloseWindow(p);
   DrawBottomRule(prog);
   PrintAt(p, 25, 65, " ESC TO EXIT ", prog.ReverseAttr());
+  StartRunTotals(prog);
   if (st.Destination == kAscii) AskAsciiFileName(prog);
   if (st.Destination == kQuickView) OpenQuickView(prog);
   SetLineCounter(prog, 1);
@@ -271,8 +272,15 @@ void EntryRangeListing(Program& prog) {
   while (r <= last) {
     store.SetCurrentEntry(r);
     PrintAt(p, 1, 61, FormatNumber("LISTING:########,", r), prog.TextAttr());
-    if (st.Destination != kQuickView) LoadEntry(prog, r);
-    else store.ReadEntry(r);
+    if (st.Destination != kQuickView) {
+      // A deleted entry is shown (Monitor) but adds nothing to the totals
+      // and is not counted.
+      const RunningTotals before = prog.State<RunningTotals>();
+      LoadEntry(prog, r);
+      if (store.StatusValue() == kStatusDeleted) prog.State<RunningTotals>() = before;
+    } else {
+      store.ReadEntry(r);
+    }
     double next = r + 1;
     if (st.Destination == kMonitor) {
       const std::string key = WaitKey(prog);

@@ -33,6 +33,10 @@ constexpr int kNameRowRoom = 46;         // columns 31..76 of the standard windo
 constexpr Rect kSheetWindow{9, 7, 16, 76};
 
 const char* const kCriteriaHeading = "LISTING ENTRIES MATCHING THE FOLLOWING:";
+const char* const kListingHeading = "ALPHABETICAL LISTING OF ALL ENTRIES";
+// The label of the global search text in its criteria heading, where a
+// search by example has a line title.
+const char* const kGlobalSearchLabel = "GLOBAL SEARCH";
 
 bool IsPrinter(int destination) {
   return destination == kDestPrinterContinuous || destination == kDestPrinterSingle;
@@ -320,7 +324,11 @@ void ColumnHeadings(Program& prog) {
   }
 }
 
-void SearchHeading(Program& prog, const LineCriteria& criteria) {
+namespace {
+
+// The search heading with the criteria lines given: a typed title, or for
+// an empty title the criteria heading and the lines.
+void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
   const int dest = prog.state.Destination;
   if (IsPrinter(dest)) {
     OutputState& out = prog.State<OutputState>();
@@ -331,9 +339,8 @@ void SearchHeading(Program& prog, const LineCriteria& criteria) {
       bytes += title + kCrLf + kCrLf;
     } else {
       bytes += std::string(kCriteriaHeading) + kCrLf + kCrLf;
-      for (int j = 1; j <= kLineCount; ++j) {
-        if (prog.store.LineWidth(j) == 0) continue;
-        bytes += LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)] + kCrLf;
+      for (const std::string& line : lines) {
+        bytes += line + kCrLf;
         out.lineCounter += 1;
       }
       out.lineCounter += 4;
@@ -351,13 +358,33 @@ void SearchHeading(Program& prog, const LineCriteria& criteria) {
     } else {
       file.WriteLine(kCriteriaHeading);
       file.WriteLine(" ");
-      for (int j = 1; j <= kLineCount; ++j)
-        if (prog.store.LineWidth(j) != 0) file.WriteLine(LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)]);
+      for (const std::string& line : lines) file.WriteLine(line);
       file.WriteLine("");
       file.WriteLine("");
     }
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   }
+}
+
+}  // namespace
+
+void SearchHeading(Program& prog, const LineCriteria& criteria) {
+  std::vector<std::string> lines;
+  for (int j = 1; j <= kLineCount; ++j)
+    if (prog.store.LineWidth(j) != 0) lines.push_back(LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)]);
+  CriteriaHeading(prog, lines);
+}
+
+void GlobalSearchHeading(Program& prog, const std::string& text) {
+  CriteriaHeading(prog, {Padded(kGlobalSearchLabel, kTitleLength) + ": " + text});
+}
+
+void ListingFileHeading(Program& prog) {
+  AskAsciiFileName(prog);
+  const std::string title = TitlePrompt(prog);
+  TextWriter& file = ReportFile(prog);
+  file.WriteLine(title.empty() ? kListingHeading : title);
+  file.WriteLine("");
 }
 
 void OutputEntry(Program& prog) { PrintBlock(prog, EntryItemTexts(prog), false); }

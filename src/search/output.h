@@ -62,6 +62,13 @@ struct OutputState {
 // existing line's title and `criteria` text. Then the column headings when
 // Column Headings is ON. Sets the line counter for printers.
 void SearchHeading(Program& prog, const LineCriteria& criteria);
+// The same for the global search: an empty title gives the criteria
+// heading with the one text the search looks for in every line.
+void GlobalSearchHeading(Program& prog, const std::string& text);
+// The heading of the alphabetical listing to the ASCII file: asks the file
+// name and the title, then writes the title, or "ALPHABETICAL LISTING OF
+// ALL ENTRIES" for an empty title, and one empty line.
+void ListingFileHeading(Program& prog);
 
 // Asks "Enter file name / for this report: " in the standard window until
 // the name is acceptable (no ".", at most 8 characters before ".DOC", after
@@ -94,11 +101,13 @@ void WriteEntry(Program& prog);
 
 // dBase file (destination 5): creates the file named after the catalog
 // (the kit adds ".DBF"), one character field per existing line, named after
-// the line's title. AppendDbaseRecord writes the entry last loaded as the
-// next record; CloseDbaseFile brings the header up to date and closes it.
-// A kit error shows the dBase error box, waits for a key, sets the activity
-// to Make Entries and restarts the shell at stage D (the run is abandoned;
-// the partly written file remains). These do not return on an error.
+// the line's title (made distinct: a later line whose name is taken gets a
+// digit suffix within 10 characters). AppendDbaseRecord writes the entry
+// last loaded as the next record; CloseDbaseFile brings the header up to
+// date and closes it. A kit error shows the dBase error box, waits for a
+// key, sets the activity to Make Entries and restarts the shell at stage D
+// (the run is abandoned and the unfinished file is deleted). These do not
+// return on an error.
 void CreateDbaseFile(Program& prog);
 void AppendDbaseRecord(Program& prog);
 void CloseDbaseFile(Program& prog);
@@ -123,6 +132,11 @@ void EndOfRunStep(Program& prog);
 // Clears the running totals, the listed count and the totals column of the
 // screen (rows 3..23, column 69).
 void ResetTotals(Program& prog);
+
+// The start of a run: the running totals and the listed count start from 0
+// and the remembered top value is cleared, so that only the entries the run
+// hands on count; the screen is left as it is.
+void StartRunTotals(Program& prog);
 
 // Ctrl+J: the totals of the value lines over all entries, shown beside the
 // form; Esc stops it.

@@ -26,6 +26,7 @@ void ResetSearchState(Program& prog) {
   IndexState& ix = prog.State<IndexState>();
   ix.startingPointSet = false;
   ix.walkLine = 0;
+  ix.walkBeforeFirst = false;
   // The Quick View list is forgotten with the search.
   DiscardQuickView(prog);
 }

@@ -247,6 +247,7 @@ void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   if (capitals)
     for (std::string& c : ss.compare) c = Capitals(c);
   if (!HasAnyCriterion(ss.criteria)) NoCriteria(prog);
+  StartRunTotals(prog);
   PrepareSearchDestination(prog);
 }
 
@@ -498,6 +499,7 @@ void IndexedSearch(Program& prog) {
   BeginExampleSearch(prog, false, false);
   const int line = ss.cursorLine;
   ix.walkLine = line;
+  ix.walkBeforeFirst = false;
   const int width = line >= 1 && line <= kLineCount ? prog.store.LineWidth(line) : 0;
   const int keyLength = line >= 1 && line <= kLineCount ? ix.KeyLength[static_cast<size_t>(line)] : 0;
   if (ix.startingPointSet) {
@@ -526,7 +528,7 @@ void ContinueIndexed(Program& prog) {
     if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
     std::string key;
     int entry = 0;
-    const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, ss.direction < 0 ? -1 : 1);
+    const int status = StepWalk(prog, CursorIndexHandle(prog), key, entry, ss.direction);
     if (status != kKitOk) IndexSearchEnd(prog, status);
     ss.indexEntry = entry;
     const bool read = ReadIndexedEntry(prog, entry);
@@ -591,7 +593,13 @@ void GlobalSearch(Program& prog) {
     st.Activity = kActMainScreen;
     throw RestartShell{kStageC};
   }
-  PrepareSearchDestination(prog);
+  StartRunTotals(prog);
+  switch (st.Destination) {
+    case kPrinterC:
+    case kPrinterS:
+    case kAscii: GlobalSearchHeading(prog, ss.globalText); break;
+    default: PrepareSearchDestination(prog); break;
+  }
   ContinueGlobal(prog);
 }
 
@@ -601,6 +609,7 @@ void FindDeleted(Program& prog) {
   prog.state.Activity = kActFindDeleted;
   PrintAt(prog.platform, 2, 59, "FINDING DELETED ", HighlightAttr(prog));
   prog.State<SearchState>().nextStart = 1;
+  StartRunTotals(prog);
   ContinueFindDeleted(prog);
 }
 

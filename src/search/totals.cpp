@@ -112,6 +112,11 @@ void ResetTotals(Program& prog) {
   totals.listed = 0;
 }
 
+void StartRunTotals(Program& prog) {
+  ClearTopValue(prog);
+  prog.State<RunningTotals>() = RunningTotals{};
+}
+
 void CalculatingTotals(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;

@@ -463,6 +463,157 @@ TEST(DestinationsShell, SearchByExampleToQuickView) {
   RunWholeShell(s, &prog);
 }
 
+// --- Totals, headings and listings ----------------------------------------------------
+
+// Entries browsed before a run (F1 three times loads 4, 3 and 2) do not
+// count in it, whether or not F7 cleared the form in between; F7 itself
+// starts the totals again. The run prints WASHER (7) only.
+TEST(ResultsShell, TotalsCountOnlyTheEntriesOfTheRun) {
+  for (const bool clear : {true, false}) {
+    HeadlessSession s;
+    WriteStock(s);
+    Program* prog = nullptr;
+    s.Press(keys::F(1)).Press(keys::F(1)).Press(keys::F(1));
+    s.Check([&] { EXPECT_EQ(prog->State<RunningTotals>().listed, 3) << clear; });
+    if (clear) {
+      s.Press(keys::F(7)).Check([&] {
+        EXPECT_EQ(prog->State<RunningTotals>().listed, 0);
+        EXPECT_EQ(prog->State<RunningTotals>().total[3], 0);
+      });
+    }
+    s.Check([&] { prog->state.Destination = 2; });
+    ChooseSearch(s, "G");
+    s.Type("WASH").Press(keys::Enter).Type("STOCK").Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH "); });
+    s.Press(keys::Enter);
+    RunWholeShell(s, &prog);
+    EXPECT_EQ(Visible(s.dir().Read("PRINTER.OUT")),
+              Visible("STOCK" + kCrLf + kCrLf + "WASHER    7    " + kCrLf + kCrLf +
+                      "AMOUNT         TOTAL:        7.00" + kCrLf + " TOTAL PRINTED:        1 " + kCrLf + "\f"))
+        << clear;
+  }
+}
+
+// A search that finds nothing shows totals of nothing.
+TEST(ResultsShell, ASearchThatFindsNothingShowsNoTotals) {
+  HeadlessSession s;
+  WriteStock(s);
+  Program* prog = nullptr;
+  s.Press(keys::F(1)).Press(keys::F(1));
+  ChooseSearch(s, "G");
+  s.Type("QQQ").Press(keys::Enter).Check([&] {
+    EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH ");
+    EXPECT_EQ(s.Text(24, 56, 24), " TOTAL LISTED:        0 ");
+    EXPECT_EQ(s.Text(5, 69, 10), "      0.00");
+  });
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+}
+
+// The entry-range listing 1 to 4 to the printer: the deleted entry 4
+// (BOLT, 100) is neither printed nor counted.
+TEST(ResultsShell, TheEntryRangeListingCountsNoDeletedEntry) {
+  HeadlessSession s;
+  WriteStock(s);
+  Program* prog = nullptr;
+  s.Check([&] { prog->state.Destination = 2; });
+  ChooseSearch(s, "L");
+  s.Type("1").Press(keys::Enter).Type("4").Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Text(24, 2, 35), " END OF LISTING.   Push any key... "); });
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+  EXPECT_EQ(Visible(s.dir().Read("PRINTER.OUT")),
+            Visible("BOLT      12   " + kCrLf + "NUT       3    " + kCrLf + "WASHER    7    " + kCrLf + kCrLf +
+                    "AMOUNT         TOTAL:       22.00" + kCrLf + " TOTAL PRINTED:        3 " + kCrLf + "\f"));
+}
+
+// A global search with an empty title, after a search by example whose
+// criteria are still in force: the heading names the global search text.
+TEST(ResultsShell, TheGlobalSearchHeadingNamesItsText) {
+  HeadlessSession s;
+  WriteStock(s);
+  Program* prog = nullptr;
+  s.Type("NUT").Press(keys::F(8)).Check([&] { EXPECT_EQ(prog->store.CurrentEntry(), 2); });
+  s.Press(keys::F(2)).Check([&] { EXPECT_EQ(s.Text(24, 1, 15), " END OF SEARCH "); });
+  s.Press(keys::Enter);
+  StartGlobal(s, &prog, 4);
+  s.Type("FOUND").Press(keys::Enter);  // the file FOUND.DOC
+  s.Press(keys::Enter);                // an empty title
+  s.Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH "); });
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+  EXPECT_EQ(Visible(s.dir().Read("FOUND.DOC")),
+            Visible("LISTING ENTRIES MATCHING THE FOLLOWING:" + kCrLf + " " + kCrLf + "GLOBAL SEARCH : T" + kCrLf +
+                    kCrLf + kCrLf + " BOLT      12   " + kCrLf + " NUT       3    " + kCrLf + " " + kCrLf +
+                    " TOTAL:       15.00" + kCrLf + " TOTAL PRINTED:        2 " + kCrLf));
+}
+
+// Stock with line 1 indexed (codes 3, 2, 4) and its index.
+void WriteIndexedStock(HeadlessSession& s) {
+  WriteStock(s);
+  SetLineTitle(s.dir(), 1, "NAME", 3);
+  DbaseKit kit(s.platform().files(), [] { return DbfDate{}; });
+  int h = 0;
+  ASSERT_EQ(kit.IndexOpen(h, "BOOKSX01", 3, 0, "NAME", 8, 0, 2), 0);
+  const std::vector<std::pair<std::string, int>> keys = {{"BOLT", 1}, {"NUT", 2}, {"WASHER", 3}, {"BOLT", 4}};
+  for (const auto& [k, n] : keys) ASSERT_EQ(kit.IndexAddKey(h, PadText(k, 8), n), 0);
+  ASSERT_EQ(kit.IndexClose(h), 0);
+}
+
+// The alphabetical listing to the ASCII file: its own heading, then one
+// empty line, whether a title was typed or not.
+TEST(ResultsShell, TheAlphabeticalListingFileHeading) {
+  struct Case {
+    std::string title, heading;
+  } cases[] = {{"", "ALPHABETICAL LISTING OF ALL ENTRIES"}, {"PARTS", "PARTS"}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteIndexedStock(s);
+    Program* prog = nullptr;
+    s.Check([&] { prog->state.Destination = 4; });
+    ChooseSearch(s, "A");
+    s.Type("LIST").Press(keys::Enter);
+    s.Type(c.title).Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(s.Text(10, 17, 14), "End of index. ") << c.title; });
+    s.Press(keys::Enter);
+    RunWholeShell(s, &prog);
+    EXPECT_EQ(Visible(s.dir().Read("LIST.DOC")),
+              Visible(c.heading + kCrLf + kCrLf + " BOLT      12   " + kCrLf + " NUT       3    " + kCrLf +
+                      " WASHER    7    " + kCrLf + " " + kCrLf + " TOTAL:       22.00" + kCrLf +
+                      " TOTAL PRINTED:        3 " + kCrLf))
+        << c.title;
+  }
+}
+
+// Saving the first entry of an alphabetical listing with a new key keeps
+// the listing going: the next F2 shows the first entry of the index as it
+// now is, and the listing goes on to its end.
+TEST(ResultsShell, SavingTheFirstListedEntryKeepsTheListing) {
+  struct Case {
+    std::string newName;
+    std::vector<int> next;  // the entries F2 shows after the save
+  } cases[] = {
+      {"AXLE", {1, 2, 3}},   // still first: shown again with its new key
+      {"PIN", {2, 1, 3}},    // now between NUT and WASHER
+      {"ZINC", {2, 3, 1}},   // now last
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteIndexedStock(s);
+    Program* prog = nullptr;
+    std::vector<int> shown;
+    ChooseSearch(s, "A");
+    s.Check([&] { EXPECT_EQ(prog->store.CurrentEntry(), 1); });
+    s.Type(c.newName + std::string(8 - c.newName.size(), ' ')).Press(keys::F(5));
+    for (size_t i = 0; i < c.next.size(); ++i)
+      s.Press(keys::F(2)).Check([&] { shown.push_back(static_cast<int>(prog->store.CurrentEntry())); });
+    s.Press(keys::F(2)).Check([&] { EXPECT_EQ(s.Text(10, 17, 14), "End of index. ") << c.newName; });
+    s.Press(keys::Enter);
+    RunWholeShell(s, &prog);
+    EXPECT_EQ(shown, c.next) << c.newName;
+  }
+}
+
 // --- F9 and Esc during a run that goes on by itself -------------------------------------
 
 // Twenty matches to the ASCII file; a key typed ahead is read by the run's
