@@ -137,6 +137,12 @@ void OpenSelected(Program& prog, QuickViewState& qv) {
   prog.state.Activity = kActQuickView;
   ShowFormPage(prog);
   LoadEntry(prog, n);
+  // The form's top border names the entry now open and the activity: the
+  // load's note and the number of the entry shown before do not stay.
+  Platform& p = prog.platform;
+  PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", n), prog.TextAttr());
+  PrintAt(p, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
+  PrintAt(p, 2, 61, ActivityLabel(kActQuickView), prog.LineAttr());
 }
 
 void StatusLine(Program& prog, QuickViewState& qv) {
@@ -145,7 +151,13 @@ void StatusLine(Program& prog, QuickViewState& qv) {
   PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, 25, 57, "PUSH ENTER TO SELECT ", prog.ReverseAttr());
   if (qv.selected == 0) PrintAt(p, 25, 35, " END OF SEARCH - Push ENTER to continue. ", prog.ReverseAttr());
-  else PrintAt(p, 25, 35, FormatNumber("### ENTRIES LISTED ", qv.count), prog.ReverseAttr());
+  else {
+    // Room for 7 digits: a longer count starts further left and ends at
+    // column 53 as a count of up to 3 digits does from column 35.
+    const std::string text = FormatNumber("####### ENTRIES LISTED ", qv.count);
+    const size_t surplus = std::min<size_t>(text.find_first_not_of(' '), 4);
+    PrintAt(p, 25, 31 + static_cast<int>(surplus), text.substr(surplus), prog.ReverseAttr());
+  }
 }
 
 // The browse loop; returns when an entry is open on the form.

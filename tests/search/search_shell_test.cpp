@@ -290,6 +290,38 @@ TEST(QuickViewShell, TheMouseSelectsOpensAndCloses) {
   RunWholeShell(s, &prog);
 }
 
+// A list of more than 999 entries shows its whole count; opening an entry
+// from it names that entry and the activity on the form's top border.
+TEST(QuickViewShell, LongListCountAndTheOpenedEntryOnTheBorder) {
+  HeadlessSession s;
+  CatalogFixture cat{{10}};
+  for (int i = 1; i <= 1200; ++i) cat.entries.push_back(Saved({"e" + std::to_string(i)}));
+  WriteBooks(s.dir(), cat);
+  Program* prog = nullptr;
+  s.Press(keys::F(1)).Check([&] { EXPECT_EQ(s.Text(1, 61, 17), " ENTRY:     1,200"); });
+  s.Press(keys::F(1));
+  s.Check([&] { prog->state.Destination = 6; });
+  ChooseSearch(s, "G");
+  s.Type("e12").Press(keys::Enter).Check([&] {
+    EXPECT_EQ(s.Text(25, 31, 23), "     12 ENTRIES LISTED ");  // as before: from column 35
+  });
+  s.Press(keys::Esc);
+  ChooseSearch(s, "G");
+  s.Type("e").Press(keys::Enter).Check([&] {
+    EXPECT_EQ(s.Text(25, 30, 24), "    1200 ENTRIES LISTED ");
+    EXPECT_EQ(s.Text(25, 57, 21), "PUSH ENTER TO SELECT ");
+  });
+  // Up to entry 1198, then open it.
+  s.Press(keys::Up).Press(keys::Up).Press(keys::Enter).Check([&] {
+    EXPECT_EQ(prog->store.CurrentEntry(), 1198);
+    EXPECT_EQ(s.Text(1, 61, 17), " ENTRY:     1,198");
+    EXPECT_EQ(s.Row(2).find("LOADING"), std::string::npos);
+    EXPECT_EQ(s.Text(2, 61, 17), "  Quick View On  ");
+  });
+  s.Press(keys::F(2)).Press(keys::Esc);
+  RunWholeShell(s, &prog);
+}
+
 // --- Destinations ---------------------------------------------------------------------
 
 // NAME (8), CODE (6), AMOUNT (5, a value line); format: NAME at column 1,
