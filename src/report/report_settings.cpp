@@ -83,6 +83,20 @@ ReportLines CurrentReportLines(Program& prog) {
   return lines;
 }
 
+namespace {
+
+// Waits (idling) until the left button is up again.
+void WaitForLeftRelease(Platform& p) {
+  for (;;) {
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    if ((buttons & 1) == 0) return;
+    p.IdleWait();
+  }
+}
+
+}  // namespace
+
 int DestinationSelector(Program& prog) {
   Platform& p = prog.platform;
   prog.windows.OpenWindow(p, Rect{6, 5, 14, 74});
@@ -101,6 +115,9 @@ int DestinationSelector(Program& prog) {
       if (in.x < 300 && row >= 8 && row <= 11) selection = row - 7;
       else if (in.x > 350 && row >= 8 && row <= 10) selection = row - 3;
       MouseMoveTo(p, 600, 16);
+      // The release belongs to this click: it is awaited here, so that it
+      // does not choose an item of the menu that opens next.
+      WaitForLeftRelease(p);
       break;
     }
     if (in.right) continue;

@@ -272,6 +272,29 @@ TEST(ReportsMenu, SendToSetsTheDestinationAndItsLabel) {
   RunShell(s);
 }
 
+// A click that ends the selector, held a little while: its release ends
+// that click and chooses nothing in the Reports menu that opens again.
+TEST(ReportsMenu, TheReleaseOfTheSelectorsClickChoosesNoItem) {
+  struct Case {
+    int row, column;
+    const char* label;
+  } cases[] = {{10, 50, "Send To [ LABELS   ]"}, {9, 50, "Send To [QUICK VIEW]"}, {9, 20, "Send To [PRINTER -C]"}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteBooks(s);
+    s.Press(keys::Alt('R')).Press(keys::Enter);  // Send To
+    s.Check([] {}).Mouse(c.row, c.column, 1).Wait(3).Mouse(c.row, c.column, 0);
+    s.Press(keys::Home).Check([&] {
+      EXPECT_EQ(s.Text(3, 42, 20), c.label);
+      EXPECT_EQ(s.Attr(3, 42), 79) << c.label;
+      EXPECT_EQ(s.Screen().find("REPORT FORMAT"), std::string::npos) << c.label;
+    });
+    s.Press(keys::Esc);
+    RunShell(s);
+    EXPECT_TRUE(s.backend().scriptDone()) << c.label;
+  }
+}
+
 TEST(SearchMenu, CaseToggleReopensOnItem10) {
   HeadlessSession s;
   WriteBooks(s);
