@@ -63,11 +63,30 @@ bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& so
   }
 }
 
-// The new catalog's name: the source stem, or DBASE-A, DBASE-B ... when
-// that catalog exists. False when the user left with Esc.
+// The first name the new catalog is tried under: the source stem in upper
+// case, as DOS names are, and without the digits 1 to 9, which a catalog
+// name may not hold (they would collide with the line numbers of the index
+// names; "0" is allowed). A stem that keeps no name character becomes
+// DBASE; a directory whose name holds such a digit is left for the current
+// directory, since a catalog there could not be chosen either.
+std::string TargetStemFor(std::string stem) {
+  UpperCase(stem);
+  const size_t cut = stem.find_last_of(":\\");
+  std::string directory = cut == std::string::npos ? "" : stem.substr(0, cut + 1);
+  std::string bare = cut == std::string::npos ? stem : stem.substr(cut + 1);
+  const auto isDigit = [](char c) { return c >= '1' && c <= '9'; };
+  bare.erase(std::remove_if(bare.begin(), bare.end(), isDigit), bare.end());
+  if (bare.empty()) bare = "DBASE";
+  if (std::any_of(directory.begin(), directory.end(), isDigit)) directory.clear();
+  return directory + bare;
+}
+
+// The new catalog's name: the source stem as TargetStemFor gives it, or
+// DBASE-A, DBASE-B ... when that catalog exists. False when the user left
+// with Esc.
 bool ChooseTarget(Program& prog, const std::string& source, std::string& target) {
   const int attr = prog.TextAttr();
-  target = source;
+  target = TargetStemFor(source);
   int attempts = 0;
   while (fl::StemFileExists(prog, target, ".DAT")) {
     ++attempts;

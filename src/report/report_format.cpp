@@ -26,6 +26,9 @@ std::string ReportFormatFileStem(std::string_view name) {
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   const bool elsewhere = stem.find_first_of(":\\") != std::string::npos;
   if (stem.empty() || elsewhere || ValidFileName(stem + ".FMT") == 0) return std::string(kStandardReportFormat);
+  // A new format file gets an upper-case name, as DOS names are; an
+  // existing one is found whatever its case.
+  UpperCase(stem);
   return stem;
 }
 

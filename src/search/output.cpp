@@ -103,7 +103,9 @@ std::string PlainLineInput(Program& prog, int row, int column, int room) {
 std::string ReportFileNameFor(const std::string& typed) {
   if (typed.empty()) return "REPORT.DOC";
   if (typed.find('.') != std::string::npos) return "";
-  const std::string full = typed + ".DOC";
+  // The new file gets an upper-case name, as DOS names are.
+  std::string full = typed + ".DOC";
+  UpperCase(full);
   const size_t limit = full.size() >= 2 && full[1] == ':' ? 14 : 12;
   if (full.size() > limit) return "";
   if (ValidFileName(full) == 0) return "";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "dbase/dbase_kit.h"
 #include "files/files.h"
 #include "files/transfer_fixture.h"
@@ -217,6 +220,47 @@ TEST(DbaseImport, DamagedFileIsReportedAndNoCatalogMade) {
   s.Press(keys::Enter);
   test::RunFl(s, kModeDbaseImport);
   EXPECT_FALSE(s.dir().Exists("BAD.DAT"));
+}
+
+// The names of the files in a directory, as the host spells them.
+std::set<std::string> HostNames(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The new catalog is named as a catalog may be: in upper case and without
+// the digits 1 to 9; a name of digits only becomes DBASE.
+TEST(DbaseImport, TheNewCatalogNameFollowsTheCatalogNameRules) {
+  struct Case {
+    const char* file;
+    const char* typed;  // "" picks the file from the list
+    const char* target;
+  } cases[] = {
+      {"BIG50K.DBF", "", "BIG0K"},
+      {"NEWONE.DBF", "newone", "NEWONE"},
+      {"123.DBF", "", "DBASE"},
+      {"2024.DBF", "", "0"},  // "0" is allowed
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    s.dir().Write(c.file, test::BuildDbf({{"NAME", 'C', 4, 0}}, {{"X"}, {"Y"}}));
+    if (*c.typed) s.Press(keys::Esc).Wait(1).Type(c.typed);
+    s.Press(keys::Enter);
+    s.Check([&] {
+      const std::string shown = std::string("Creating - ") + (*c.typed ? "" : "C:") + c.target;
+      EXPECT_EQ(s.Text(1, 46, static_cast<int>(shown.size())), shown) << c.file;
+    });
+    s.Press(keys::F(6));
+    test::RunFl(s, kModeDbaseImport);
+    const std::set<std::string> names = HostNames(s.dir().path());
+    const std::string target = c.target;
+    EXPECT_EQ(names.count(target + ".DAT"), 1u) << c.file;
+    EXPECT_EQ(names.count(target + ".SET"), 1u) << c.file;
+    EXPECT_EQ(names.size(), 4u) << c.file << ": " << ::testing::PrintToString(names);  // and QUILSTON.SET
+    EXPECT_EQ(test::ReadDat(s.dir(), target + ".DAT").count(), 2) << c.file;
+    EXPECT_EQ(CheckCatalogName(target, true, ".MCR").result, NameCheck::kValid) << c.file;
+  }
 }
 
 TEST(DbaseImport, TypedNamesThatAreNotFilesAreNeverLookedUp) {

@@ -227,6 +227,9 @@ TEST(ReportFormatFile, NamesFormatsAreLoadedUnder) {
       {"", "STANDARD"},
       {"        ", "STANDARD"},
       {"BAD*", "STANDARD"},
+      // A name typed in lower case names an upper-case file.
+      {"lower", "LOWER"},
+      {"MixEd12 ", "MIXED12"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReportFormatFileStem(c.stored), c.name) << "[" << c.stored << "]";
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,25 @@ TEST(DestinationsShell, GlobalSearchToTheAsciiFile) {
   EXPECT_EQ(Visible(s.dir().Read("REPORT.DOC")),
             Visible("STOCK" + kCrLf + " " + kCrLf + " BOLT      12   " + kCrLf + " NUT       3    " + kCrLf + " " +
                     kCrLf + " TOTAL:       15.00" + kCrLf + " TOTAL PRINTED:        2 " + kCrLf));
+}
+
+// A report file name typed in lower case names an upper-case file.
+TEST(DestinationsShell, TheAsciiFileGetsAnUpperCaseName) {
+  HeadlessSession s;
+  WriteStock(s);
+  Program* prog = nullptr;
+  StartGlobal(s, &prog, 4);
+  s.Type("jazzlist").Press(keys::Enter);
+  s.Type("STOCK").Press(keys::Enter);
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+  bool upper = false, lower = false;
+  for (const auto& e : std::filesystem::directory_iterator(s.dir().path())) {
+    upper = upper || e.path().filename() == "JAZZLIST.DOC";
+    lower = lower || e.path().filename() == "jazzlist.DOC";
+  }
+  EXPECT_TRUE(upper);
+  EXPECT_FALSE(lower);
 }
 
 TEST(DestinationsShell, GlobalSearchAndSearchByExampleToTheDbaseFile) {
