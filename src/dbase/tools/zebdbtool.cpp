@@ -1,24 +1,29 @@
-// zebdb: dumps dBase index (.NDX) and data (.DBF) files and checks indexes.
+// zebdb: the catalog's command-line companion. Exports catalogs as CSV, TSV
+// or JSON, makes catalogs from CSV files, and dumps and checks dBase index
+// (.NDX) and data (.DBF) files. `zebdb --help` lists the commands.
 //
-//   zebdb check FILE.NDX ...   integrity check; exit 1 when a problem is found
-//   zebdb ndx FILE.NDX         header and every key with its record number
-//   zebdb dbf FILE.DBF         header, fields and every record
-//
-// File names are DOS names relative to the current directory. Exit status:
-// 0 sound, 1 problems found, 2 the file could not be read (kit status shown).
+// Exit status: 0 success, 1 a bad file (missing, unreadable, damaged, or a
+// problem found by check), 2 bad arguments.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbase/dbase_kit.h"
+#include "dbase/tools/catalog_exchange.h"
 #include "platform/environment.h"
 
 namespace {
 
 using namespace zeb;
+using zeb::zebdb::kExitBadArguments;
+using zeb::zebdb::kExitBadFile;
+using zeb::zebdb::kExitOk;
+using zeb::zebdb::ToolError;
 
 DbfDate Today() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -47,7 +52,7 @@ int Check(const FileSystem& fs, const std::string& name) {
   const int st = CheckIndexFile(fs, name, problems);
   if (st != 0) {
     std::printf("%s: cannot be read, kit status %d\n", name.c_str(), st);
-    return 2;
+    return kExitBadFile;
   }
   if (problems.empty()) {
     std::printf("%s: sound\n", name.c_str());
@@ -62,7 +67,7 @@ int DumpIndex(DbaseKit& kit, const std::string& name) {
   int st = kit.IndexOpen(h, name, 3, 0, "", 0, 0, 0);
   if (st != 0) {
     std::printf("%s: cannot be opened, kit status %d\n", name.c_str(), st);
-    return 2;
+    return kExitBadFile;
   }
   NdxIndex& index = *kit.IndexOf(h);
   std::printf("root page      %u\npages          %u\nkey length     %d\nkeys per page  %d\nunique         %d\n"
@@ -77,7 +82,7 @@ int DumpIndex(DbaseKit& kit, const std::string& name) {
     ++count;
   }
   std::printf("entries        %ld\n", count);
-  const int result = (st == kKitMovedPastEnd) ? 0 : 2;
+  const int result = (st == kKitMovedPastEnd) ? kExitOk : kExitBadFile;
   if (result != 0) std::printf("walk stopped: kit status %d\n", st);
   kit.IndexClose(h);
   return result;
@@ -88,7 +93,7 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
   int st = kit.DbfOpen(h, name, 0, 0);
   if (st != 0) {
     std::printf("%s: cannot be opened, kit status %d\n", name.c_str(), st);
-    return 2;
+    return kExitBadFile;
   }
   int format, memo, count, fields, length, date;
   kit.DbfInfo(h, format, memo, count, fields, length, date);
@@ -106,7 +111,7 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
     st = kit.DbfReadRecord(h, r, buffer);
     if (st != 0) {
       std::printf("record %d: kit status %d\n", r, st);
-      result = 2;
+      result = kExitBadFile;
       break;
     }
     std::printf("%8d %c", r, buffer[0] == '*' ? '*' : ' ');
@@ -121,23 +126,157 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
   return result;
 }
 
+constexpr const char* kHelp =
+    "zebdb: ZEB's catalogs and dBase files from the shell\n"
+    "\n"
+    "  zebdb export CATALOG [--csv | --tsv | --json | --json-lines] [--deleted] [--sorted | --index N]\n"
+    "      Writes the catalog's saved entries to standard output: CSV (the default), TSV, a JSON\n"
+    "      array or one JSON object a line. Columns: entry (the entry number), deleted (only with\n"
+    "      --deleted, which adds the deleted entries), one per line named by its title (LINE<n>\n"
+    "      when blank), memo (when the catalog has memos). Text is converted to UTF-8. Entry\n"
+    "      order, the sort's order (--sorted) or the key order of line N's index (--index N,\n"
+    "      the entries the index holds). CATALOG is a catalog name or a path to its .DAT file;\n"
+    "      nothing is written to the catalog.\n"
+    "        zebdb export BOOKS > books.csv\n"
+    "        zebdb export /home/me/lists/BOOKS.DAT --json --sorted > books.json\n"
+    "\n"
+    "  zebdb import FILE.csv CATALOG [--titles-from-header] [--encoding utf-8 | cp1252]\n"
+    "      Makes a new catalog from a CSV file: one line per column (at most 21), one entry per\n"
+    "      row. With --titles-from-header the first row names the lines (cut to 14 characters),\n"
+    "      and the columns entry, deleted and memo written by export are taken as such. Widths\n"
+    "      are the longest values, at most 64 (longer values are cut with a warning naming the\n"
+    "      rows). Text is folded to the catalog's character set. The name has at most 8 letters\n"
+    "      and no digits 1 to 9; an existing catalog is never replaced.\n"
+    "        zebdb import books.csv NEWBOOKS --titles-from-header\n"
+    "        zebdb import list.csv CLUB --titles-from-header --encoding cp1252\n"
+    "\n"
+    "  zebdb check FILE.NDX ...\n"
+    "      Checks dBase index files; exit status 1 when a problem is found.\n"
+    "        zebdb check BOOKSX01.NDX BOOKSX02.NDX\n"
+    "\n"
+    "  zebdb ndx FILE.NDX\n"
+    "      Shows an index's header and every key with its record number.\n"
+    "        zebdb ndx BOOKSX01.NDX\n"
+    "\n"
+    "  zebdb dbf FILE.DBF\n"
+    "      Shows a dBase file's header, fields and every record.\n"
+    "        zebdb dbf CUSTOMER.DBF\n"
+    "\n"
+    "  zebdb --help\n"
+    "      Shows this text.\n"
+    "\n"
+    "Exit status: 0 success, 1 a bad file (missing, unreadable or damaged), 2 bad arguments.\n";
+
+[[noreturn]] void BadArguments(const std::string& message) {
+  throw ToolError(kExitBadArguments, message + " (zebdb --help lists the commands)");
+}
+
+// Writes to standard output; a failed write (a full disk) is an error.
+void WriteOut(std::string_view piece) {
+  if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+    throw ToolError(kExitBadFile, std::string("standard output: ") + std::strerror(errno));
+}
+
+void Warn(const std::string& text) { std::fprintf(stderr, "zebdb: warning: %s\n", text.c_str()); }
+
+int Export(int argc, char** argv) {
+  zebdb::ExportOptions options;
+  std::string catalog;
+  int formats = 0, orders = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--csv") options.format = zebdb::ExportFormat::kCsv, ++formats;
+    else if (a == "--tsv") options.format = zebdb::ExportFormat::kTsv, ++formats;
+    else if (a == "--json") options.format = zebdb::ExportFormat::kJson, ++formats;
+    else if (a == "--json-lines") options.format = zebdb::ExportFormat::kJsonLines, ++formats;
+    else if (a == "--deleted") options.deleted = true;
+    else if (a == "--sorted") options.order = zebdb::ExportOrder::kSorted, ++orders;
+    else if (a == "--index") {
+      if (i + 1 >= argc) BadArguments("export: --index needs a line number 1 to 21");
+      const std::string n = argv[++i];
+      char* end = nullptr;
+      const long line = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || line < 1 || line > 21)
+        BadArguments("export: --index " + n + ": the line number must be 1 to 21");
+      options.order = zebdb::ExportOrder::kIndex;
+      options.indexLine = static_cast<int>(line);
+      ++orders;
+    } else if (!a.empty() && a[0] == '-') {
+      BadArguments("export: unknown option " + a);
+    } else if (catalog.empty()) {
+      catalog = a;
+    } else {
+      BadArguments("export: one catalog only (" + catalog + ", " + a + ")");
+    }
+  }
+  if (catalog.empty()) BadArguments("export: which catalog?");
+  if (formats > 1) BadArguments("export: choose one of --csv, --tsv, --json and --json-lines");
+  if (orders > 1) BadArguments("export: choose one of --sorted and --index N");
+  const zebdb::CatalogLocation loc = zebdb::LocateCatalog(catalog, std::filesystem::current_path().string());
+  const Environment env = Environment::FromProcess();
+  const FileSystem fs(loc.hostDir, env);
+  zebdb::ExportCatalog(fs, loc.stem, loc.shown, options, WriteOut, Warn);
+  if (std::fflush(stdout) != 0) throw ToolError(kExitBadFile, std::string("standard output: ") + std::strerror(errno));
+  return kExitOk;
+}
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+int Import(int argc, char** argv) {
+  zebdb::ImportOptions options;
+  std::vector<std::string> names;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--titles-from-header") {
+      options.titlesFromHeader = true;
+    } else if (a == "--encoding") {
+      if (i + 1 >= argc) BadArguments("import: --encoding needs utf-8 or cp1252");
+      std::string e = argv[++i];
+      for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (e == "utf-8" || e == "utf8") options.encoding = zebdb::ImportEncoding::kUtf8;
+      else if (e == "cp1252" || e == "windows-1252") options.encoding = zebdb::ImportEncoding::kCp1252;
+      else BadArguments("import: --encoding " + std::string(argv[i]) + ": utf-8 or cp1252");
+    } else if (!a.empty() && a[0] == '-') {
+      BadArguments("import: unknown option " + a);
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.size() != 2) BadArguments("import: give the CSV file and the new catalog's name");
+  const std::string cwd = std::filesystem::current_path().string();
+  const zebdb::CatalogLocation target = zebdb::NewCatalogLocation(names[1], cwd);
+  std::filesystem::path csv(names[0]);
+  if (csv.is_relative()) csv = std::filesystem::path(cwd) / csv;
+  std::signal(SIGINT, [](int) { gInterrupted = 1; });
+  std::signal(SIGTERM, [](int) { gInterrupted = 1; });
+  std::signal(SIGHUP, [](int) { gInterrupted = 1; });
+  options.cancelled = [] { return gInterrupted != 0; };
+  const zebdb::ImportResult r = zebdb::ImportCsv(csv.string(), names[0], target, options, Warn);
+  std::fprintf(stderr, "zebdb: %s: %ld entries of %d lines imported\n", r.stem.c_str(), r.entries, r.lines);
+  return kExitOk;
+}
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zebdb check FILE.NDX ...\n"
-               "       zebdb ndx FILE.NDX\n"
-               "       zebdb dbf FILE.DBF\n");
-  return 2;
+  std::fputs(kHelp, stderr);
+  return kExitBadArguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  if (argc < 2) return Usage();
   const std::string command = argv[1];
-  const zeb::Environment env = zeb::Environment::FromProcess();
-  const zeb::FileSystem fs(std::filesystem::current_path().string(), env);
-  zeb::DbaseKit kit(fs, Today);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
   try {
+    if (command == "export") return Export(argc, argv);
+    if (command == "import") return Import(argc, argv);
+    if (argc < 3) BadArguments(command + ": which file?");
+    const zeb::Environment env = zeb::Environment::FromProcess();
+    const zeb::FileSystem fs(std::filesystem::current_path().string(), env);
+    zeb::DbaseKit kit(fs, Today);
     if (command == "check") {
       int worst = 0;
       for (int i = 2; i < argc; ++i) worst = std::max(worst, Check(fs, argv[i]));
@@ -145,9 +284,12 @@ int main(int argc, char** argv) {
     }
     if (command == "ndx" && argc == 3) return DumpIndex(kit, argv[2]);
     if (command == "dbf" && argc == 3) return DumpDbf(kit, argv[2]);
+    BadArguments("unknown command or arguments: " + command);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "zebdb: %s\n", e.what());
+    return e.status();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zebdb: %s\n", e.what());
-    return 2;
+    return kExitBadFile;
   }
-  return Usage();
 }

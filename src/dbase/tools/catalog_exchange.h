@@ -1,0 +1,138 @@
+// Catalogs in and out of ZEB from the shell: zebdb export and zebdb import.
+//
+// Export reads a catalog through the store (entry file, format file, memo
+// file) and writes its saved entries as CSV (RFC 4180, CR LF line ends, a
+// header row), TSV (a header row; backslash, tab, line feed and carriage
+// return written as \\, \t, \n and \r), a JSON array of objects, or JSON
+// lines (one object per line). It opens nothing for writing and creates no
+// file: a catalog file that is missing is an error, never made.
+//
+// Columns, in this order:
+//   entry     the entry number (a JSON number)
+//   deleted   only with the deleted entries: "yes"/"no" (JSON true/false)
+//   one column per line of width 1 to 64, named by its title with trailing
+//             blanks cut; a line whose title is blank or was never set is
+//             "LINE<n>"; a name already taken (two equal titles, or a title
+//             "entry", "deleted" or "memo") gets "_<n>" appended
+//   memo      when the catalog has a memo file holding a memo: the entry's
+//             memo lines joined with line feeds, trailing empty lines left out
+// Values are the stored texts with trailing blanks (and zero bytes, which
+// show as blanks) cut, converted from CP437 to UTF-8. A memo line that ends
+// a paragraph keeps its mark, character 255, which is the no-break space
+// U+00A0 in UTF-8.
+//
+// Import makes a new catalog from a CSV file, as the dBase import does from
+// a dBase file: each column becomes a line (title from the header row when
+// asked, cut to 14 characters; width the longest value, at least 1 and at
+// most 64, longer values cut), each row an entry with status 2. Text is
+// UTF-8 (a leading byte-order mark is skipped) or CP1252, folded to CP437
+// by the iconv transliteration; characters CP437 cannot show are left out,
+// control characters in a line become blanks, and every such change is
+// reported as a warning naming the rows. With a header row, the export's
+// own columns are recognised by their names: "entry" (first column) keeps
+// the entry numbers (blank ones are numbered after the highest given),
+// "deleted" marks deleted entries (status 9), "memo" becomes the entry's
+// memo (at most 20 lines of 71 characters). So an export read back by
+// import and exported again gives the same text.
+//
+// Import never touches an existing catalog: it refuses a name whose .DAT,
+// .SET or .MEM exists. The files are written under a scratch name in the
+// same directory (the format file's line records and filler records as the
+// format setup writes them, the entry file's header, the entries, the
+// memos, the entry count last) and renamed to the catalog's name only when
+// all are complete, the entry file last, so an import that fails or is
+// interrupted leaves no catalog; on a failure the scratch files are deleted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace zeb::zebdb {
+
+// Exit statuses of zebdb.
+constexpr int kExitOk = 0;
+constexpr int kExitBadFile = 1;
+constexpr int kExitBadArguments = 2;
+
+// A failure to report: the message names the file (and the row), the status
+// says whether the file or the arguments were at fault.
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// A catalog named on the command line: a DOS name ("BOOKS", "C:\LISTS\BOOKS",
+// "BOOKS.DAT") resolved from the current directory, or a host path (any name
+// with a "/") to the catalog's .DAT or to its stem.
+struct CatalogLocation {
+  std::string hostDir;  // the current directory of the file system to use
+  std::string stem;     // the catalog's stem in that file system
+  std::string shown;    // the stem as messages show it
+};
+CatalogLocation LocateCatalog(std::string_view argument, const std::string& hostCwd);
+
+// --- Export -------------------------------------------------------------------
+
+enum class ExportFormat { kCsv, kTsv, kJson, kJsonLines };
+enum class ExportOrder {
+  kEntries,  // entry numbers 1 to the entry count
+  kSorted,   // the sort chain (the sort must be in force)
+  kIndex,    // line N's index, key order (entries the index holds)
+};
+
+struct ExportOptions {
+  ExportFormat format = ExportFormat::kCsv;
+  bool deleted = false;  // also the deleted entries, with a "deleted" column
+  ExportOrder order = ExportOrder::kEntries;
+  int indexLine = 0;  // kIndex: the line 1..21
+};
+
+// Receives the output in pieces.
+using OutputSink = std::function<void(std::string_view)>;
+// Receives a warning (the text without "zebdb: ").
+using WarningSink = std::function<void(const std::string&)>;
+
+// Writes the catalog's entries to `out`. Raises ToolError for a missing or
+// unreadable catalog (status 1). Returns the number of entries written.
+long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::string& shown,
+                   const ExportOptions& options, const OutputSink& out, const WarningSink& warn);
+
+// --- Import -------------------------------------------------------------------
+
+enum class ImportEncoding { kUtf8, kCp1252 };
+
+struct ImportOptions {
+  bool titlesFromHeader = false;
+  ImportEncoding encoding = ImportEncoding::kUtf8;
+  // Polled between rows; true stops the import (the catalog is not made).
+  std::function<bool()> cancelled;
+};
+
+struct ImportResult {
+  long entries = 0;       // rows imported
+  double entryCount = 0;  // the catalog's entry count (the highest entry number)
+  int lines = 0;          // lines of the new catalog
+  std::string stem;       // the catalog made, as shown
+};
+
+// Checks a new catalog's name (the bare file name at most 8 characters,
+// letters and the characters DOS allows, no digit 1 to 9) and returns the
+// location with the name in upper case. ToolError status 2 when invalid.
+CatalogLocation NewCatalogLocation(std::string_view argument, const std::string& hostCwd);
+
+// Makes the catalog `target` from the CSV file at `csvHostPath` (shown in
+// messages as `csvShown`). Raises ToolError naming the file and the row.
+ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvShown, const CatalogLocation& target,
+                       const ImportOptions& options, const WarningSink& warn);
+
+}  // namespace zeb::zebdb
