@@ -1,0 +1,639 @@
+// zebdb export and import: catalogs to CSV, TSV and JSON and back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbase/dbase_fixture.h"
+#include "dbase/tools/catalog_exchange.h"
+#include "store/catalog_format.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+#include "store/memo_file.h"
+
+namespace zeb {
+namespace {
+
+using zebdb::ExportFormat;
+using zebdb::ExportOptions;
+using zebdb::ExportOrder;
+using zebdb::ImportEncoding;
+using zebdb::ImportOptions;
+using zebdb::ToolError;
+
+// A catalog to build for a test.
+struct Line {
+  int line;
+  std::string title;  // CP437
+  int width;
+  int code = kCodePlain;
+};
+struct Entry {
+  int status = kStatusSaved;
+  std::map<int, std::string> text;  // line -> CP437 text
+  std::vector<std::string> memo;    // lines, CP437; empty: no memo
+  double next = 0, previous = 0;
+};
+
+// What a catalog holds, read back through the store.
+struct ReadBack {
+  std::array<int, kLineCount + 1> widths{};
+  std::array<std::string, kLineCount + 1> titles;
+  std::array<int, kLineCount + 1> codes{};
+  double count = 0;
+  std::vector<int> status;                        // per entry 1..count
+  std::vector<std::map<int, std::string>> lines;  // per entry, as stored (padded)
+  std::vector<MemoLines> memos;                   // per entry; blank when none
+  std::vector<double> memoRefs;
+};
+
+class ZebdbTest : public DbaseTest {
+ protected:
+  void MakeCatalog(const std::string& stem, const std::vector<Line>& lines, const std::vector<Entry>& entries) {
+    CatalogFormat format;
+    format.OpenFormatFile(*fs_, stem);
+    std::array<int, kLineCount + 1> widths{};
+    for (int i = 1; i <= kLineCount; ++i) {
+      format.Record() = FormatRecord();
+      format.Record().SetText("");
+      format.Record().SetCode(kCodePlain);
+      for (const Line& l : lines) {
+        if (l.line != i) continue;
+        format.Record().SetText(l.title);
+        format.Record().SetCode(l.code);
+        widths[static_cast<size_t>(i)] = l.width;
+      }
+      format.WriteFormatRecord(i);
+    }
+    int sum = 0;
+    for (int w : widths) sum += w;
+    {
+      RecordFile header;
+      header.Open(*fs_, stem + ".DAT", kHeaderOpenLength);
+      std::array<uint8_t, kHeaderOpenLength> bytes{};
+      EncodeHeaderLayout(widths, std::max(17 + sum, 54), bytes.data());
+      header.Write(1, bytes.data());
+    }
+    CatalogStore store;
+    store.OpenEntryFile(*fs_, stem);
+    MemoFile memo;
+    bool memoOpen = false;
+    double nextMemo = 1;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const Entry& e = entries[k];
+      store.ClearRecord();
+      store.SetStatus(e.status);
+      for (const auto& [line, text] : e.text) store.SetLineText(line, text);
+      store.SetNext(e.next);
+      store.SetPrevious(e.previous);
+      if (!e.memo.empty()) {
+        if (!memoOpen) memo.OpenMemoFile(*fs_, stem + ".MEM");
+        memoOpen = true;
+        MemoLines m;
+        for (size_t i = 0; i < m.size(); ++i) m[i] = i < e.memo.size() ? e.memo[i] : "";
+        memo.WriteMemo(nextMemo, m);
+        store.SetMemo(nextMemo);
+        nextMemo += 1;
+      }
+      store.WriteEntry(static_cast<double>(k + 1));
+    }
+    store.WriteCount(static_cast<double>(entries.size()));
+  }
+
+  // The sort chain in force through `order` (entry numbers).
+  void SetSortChain(const std::string& stem, const std::vector<int>& order) {
+    CatalogStore store;
+    store.OpenEntryFile(*fs_, stem);
+    for (size_t k = 0; k < order.size(); ++k) {
+      store.ReadEntry(order[k]);
+      store.SetNext(k + 1 < order.size() ? order[k + 1] : order[k]);
+      store.SetPrevious(k > 0 ? order[k - 1] : order[k]);
+      store.WriteEntry(order[k]);
+    }
+    CatalogFormat format;
+    format.OpenFormatFile(*fs_, stem);
+    format.LoadFormat();
+    format.SortFlag = 1;
+    format.SortFirst = order.front();
+    format.SortLast = order.back();
+    format.WriteSortState();
+  }
+
+  ReadBack Read(const std::string& stem) {
+    ReadBack r;
+    CatalogFormat format;
+    format.OpenFormatFile(*fs_, stem);
+    format.LoadFormat();
+    CatalogStore store;
+    store.OpenEntryFile(*fs_, stem);
+    MemoFile memo;
+    if (std::filesystem::exists(Host(stem + ".MEM"))) memo.OpenMemoFile(*fs_, stem + ".MEM");
+    for (int i = 1; i <= kLineCount; ++i) {
+      r.widths[static_cast<size_t>(i)] = store.LineWidth(i);
+      r.titles[static_cast<size_t>(i)] = format.LineTitle[static_cast<size_t>(i)];
+      r.codes[static_cast<size_t>(i)] = format.LineCode[static_cast<size_t>(i)];
+    }
+    r.count = store.EntryCount();
+    for (double n = 1; n <= r.count; ++n) {
+      store.ReadEntry(n);
+      r.status.push_back(store.StatusValue());
+      std::map<int, std::string> lines;
+      for (int i = 1; i <= kLineCount; ++i)
+        if (store.LineWidth(i) > 0) lines[i] = store.LineText(i);
+      r.lines.push_back(lines);
+      r.memoRefs.push_back(store.Memo());
+      MemoLines m;
+      m.fill(std::string(kMemoLineWidth, ' '));
+      if (store.Memo() > 0.5) m = memo.ReadMemo(store.Memo());
+      r.memos.push_back(m);
+    }
+    return r;
+  }
+
+  std::string Export(const std::string& stem, ExportOptions options = {}, std::vector<std::string>* warnings = nullptr) {
+    std::string out;
+    zebdb::ExportCatalog(
+        *fs_, stem, stem, options, [&](std::string_view piece) { out.append(piece); },
+        [&](const std::string& w) {
+          if (warnings) warnings->push_back(w);
+        });
+    return out;
+  }
+
+  void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream out(Host(name), std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  // Imports `csv` (the file's text) as catalog `stem`.
+  zebdb::ImportResult Import(const std::string& csv, const std::string& stem, bool header = true,
+                             std::vector<std::string>* warnings = nullptr,
+                             ImportEncoding encoding = ImportEncoding::kUtf8) {
+    WriteText("IN.CSV", csv);
+    ImportOptions options;
+    options.titlesFromHeader = header;
+    options.encoding = encoding;
+    const zebdb::CatalogLocation target = zebdb::NewCatalogLocation(stem, dir_);
+    return zebdb::ImportCsv(Host("IN.CSV"), "IN.CSV", target, options, [&](const std::string& w) {
+      if (warnings) warnings->push_back(w);
+    });
+  }
+
+  // The message of the ToolError an import raises, or "" when it succeeds.
+  std::string ImportError(const std::string& csv, const std::string& stem, bool header = true, int* status = nullptr) {
+    try {
+      Import(csv, stem, header);
+    } catch (const ToolError& e) {
+      if (status) *status = e.status();
+      return e.what();
+    }
+    return "";
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& x : v) s += x + "\n";
+  return s;
+}
+
+// A small catalog with what export has to take care of: a blank title, two
+// equal titles, a title "memo", CP437 letters, a deleted entry, a record
+// never filled in, a memo with a paragraph mark.
+class ExportTest : public ZebdbTest {
+ protected:
+  void SetUp() override {
+    ZebdbTest::SetUp();
+    MakeCatalog("CAT",
+                {{1, "NAME", 20}, {2, "", 10}, {3, "NAME", 8}, {5, "memo", 12}, {7, "CITY", 16},
+                 {9, "NOT SET", 5, 0}},
+                {
+                    {kStatusSaved, {{1, "Smith, \"Jo\""}, {2, "  12.50"}, {7, "K\x94ln"}}, {"First line", "ends\xFF"}},
+                    {kStatusDeleted, {{1, "Gone"}}, {}},
+                    {kStatusEmpty, {}, {}},
+                    {kStatusSaved, {{1, "two\nlines"}, {3, "tab\there"}, {5, "\xC9\xCD\xBB"}}, {}},
+                });
+  }
+};
+
+TEST_F(ExportTest, CsvHasTheHeaderColumnsAndTheSavedEntriesQuotedAsRfc4180) {
+  EXPECT_EQ(Export("CAT"),
+            "entry,NAME,LINE2,NAME_3,memo_5,CITY,LINE9,memo\r\n"
+            "1,\"Smith, \"\"Jo\"\"\",\"  12.50\",,,K\xC3\xB6ln,,\"First line\nends\xC2\xA0\"\r\n"
+            "4,\"two\nlines\",,tab\there,\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97,,,\r\n");
+}
+
+TEST_F(ExportTest, DeletedEntriesComeOnlyWhenAskedWithTheirOwnColumn) {
+  ExportOptions o;
+  o.deleted = true;
+  o.format = ExportFormat::kTsv;
+  EXPECT_EQ(Export("CAT", o),
+            "entry\tdeleted\tNAME\tLINE2\tNAME_3\tmemo_5\tCITY\tLINE9\tmemo\n"
+            "1\tno\tSmith, \"Jo\"\t  12.50\t\t\tK\xC3\xB6ln\t\tFirst line\\nends\xC2\xA0\n"
+            "2\tyes\tGone\t\t\t\t\t\t\n"
+            "4\tno\ttwo\\nlines\t\ttab\\there\t\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\t\t\t\n");
+}
+
+TEST_F(ExportTest, JsonIsAnArrayOfObjectsInColumnOrderAndJsonLinesOneObjectALine) {
+  ExportOptions o;
+  o.format = ExportFormat::kJson;
+  o.deleted = true;
+  const std::string text = Export("CAT", o);
+  const auto doc = nlohmann::ordered_json::parse(text);
+  ASSERT_TRUE(doc.is_array());
+  ASSERT_EQ(doc.size(), 3u);
+  EXPECT_EQ(doc[0]["entry"], 1);
+  EXPECT_EQ(doc[0]["deleted"], false);
+  EXPECT_EQ(doc[1]["deleted"], true);
+  EXPECT_EQ(doc[0]["NAME"], "Smith, \"Jo\"");
+  EXPECT_EQ(doc[0]["CITY"], "K\xC3\xB6ln");
+  EXPECT_EQ(doc[0]["memo"], "First line\nends\xC2\xA0");
+  EXPECT_EQ(doc[2]["NAME"], "two\nlines");
+  std::vector<std::string> keys;
+  for (auto it = doc[0].begin(); it != doc[0].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(Joined(keys), Joined({"entry", "deleted", "NAME", "LINE2", "NAME_3", "memo_5", "CITY", "LINE9", "memo"}));
+
+  o.format = ExportFormat::kJsonLines;
+  std::istringstream lines(Export("CAT", o));
+  std::string line;
+  size_t k = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(k, doc.size());
+    EXPECT_EQ(nlohmann::ordered_json::parse(line), doc[k]) << line;
+    ++k;
+  }
+  EXPECT_EQ(k, 3u);
+}
+
+TEST_F(ExportTest, AnEmptyCatalogGivesTheHeaderOrAnEmptyArray) {
+  MakeCatalog("EMPTY", {{1, "A", 5}}, {});
+  EXPECT_EQ(Export("EMPTY"), "entry,A\r\n");
+  ExportOptions o;
+  o.format = ExportFormat::kJson;
+  EXPECT_EQ(Export("EMPTY", o), "[]\n");
+}
+
+TEST_F(ExportTest, ExportWritesNothingAndCreatesNoMissingFile) {
+  // Read-only files cannot be changed; the bytes and times must stay.
+  std::filesystem::remove(Host("CAT.MEM"));
+  const auto before = Files();
+  std::map<std::string, std::vector<uint8_t>> bytes;
+  std::map<std::string, struct stat> times;
+  for (const auto& f : before) {
+    bytes[f] = ReadBytes(f);
+    stat(Host(f).c_str(), &times[f]);
+    chmod(Host(f).c_str(), 0444);
+  }
+  ExportOptions o;
+  o.deleted = true;
+  EXPECT_NE(Export("CAT", o), "");
+  EXPECT_EQ(Files(), before);  // no .MEM made
+  for (const auto& f : before) {
+    EXPECT_EQ(ReadBytes(f), bytes[f]) << f;
+    struct stat now {};
+    stat(Host(f).c_str(), &now);
+    EXPECT_EQ(now.st_mtim.tv_sec, times[f].st_mtim.tv_sec) << f;
+    EXPECT_EQ(now.st_mtim.tv_nsec, times[f].st_mtim.tv_nsec) << f;
+  }
+  // A missing catalog is an error, and no file appears.
+  try {
+    Export("NONE");
+    ADD_FAILURE() << "no error";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.status(), zebdb::kExitBadFile);
+    EXPECT_STREQ(e.what(), "NONE.DAT: no such catalog");
+  }
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(ExportTest, AMissingFormatFileNamesTheLinesByNumber) {
+  std::filesystem::remove(Host("CAT.SET"));
+  const std::string out = Export("CAT");
+  EXPECT_EQ(out.substr(0, out.find('\r')), "entry,LINE1,LINE2,LINE3,LINE5,LINE7,LINE9,memo");
+  EXPECT_FALSE(std::filesystem::exists(Host("CAT.SET")));
+}
+
+TEST_F(ZebdbTest, SortedFollowsTheChainAndIndexFollowsTheKeys) {
+  MakeCatalog("ORD", {{1, "KEY", 6}},
+              {{kStatusSaved, {{1, "pear"}}}, {kStatusSaved, {{1, "apple"}}}, {kStatusDeleted, {{1, "fig"}}},
+               {kStatusSaved, {{1, "kiwi"}}}});
+  ExportOptions o;
+  o.order = ExportOrder::kSorted;
+  try {
+    Export("ORD", o);
+    ADD_FAILURE() << "no sort in force, no error";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.status(), zebdb::kExitBadFile);
+  }
+  SetSortChain("ORD", {2, 3, 4, 1});
+  EXPECT_EQ(Export("ORD", o), "entry,KEY\r\n2,apple\r\n4,kiwi\r\n1,pear\r\n");
+
+  // A chain that stops early: the rest follow in entry order, with a warning.
+  SetSortChain("ORD", {4, 2});
+  std::vector<std::string> warnings;
+  EXPECT_EQ(Export("ORD", o, &warnings), "entry,KEY\r\n4,kiwi\r\n2,apple\r\n1,pear\r\n");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("misses 2 of 4 entries (1, 3)"), std::string::npos) << warnings[0];
+
+  // Line 1's index, as the index building names and fills it; a key that
+  // names no entry is left out with a warning.
+  int h = 0;
+  ASSERT_EQ(kit_->IndexOpen(h, "ORDXXX01", 3, 0, "KEY", 6, 0, 2), 0);
+  for (auto [key, n] : std::vector<std::pair<std::string, int>>{
+           {"pear  ", 1}, {"apple ", 2}, {"fig   ", 3}, {"kiwi  ", 4}, {"zzz   ", 9}})
+    ASSERT_EQ(kit_->IndexAddKey(h, key, n), 0);
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  o.order = ExportOrder::kIndex;
+  o.indexLine = 1;
+  o.deleted = true;
+  warnings.clear();
+  EXPECT_EQ(Export("ORD", o, &warnings), "entry,deleted,KEY\r\n2,no,apple\r\n3,yes,fig\r\n4,no,kiwi\r\n1,no,pear\r\n");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("ORDXXX01.NDX: 1 keys name no entry"), std::string::npos) << warnings[0];
+  o.indexLine = 2;
+  try {
+    Export("ORD", o);
+    ADD_FAILURE() << "no index, no error";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(std::string(e.what()), "ORDXXX02.NDX: line 2 has no index (make new indexes in ZEB first)");
+  }
+}
+
+TEST_F(ZebdbTest, CatalogNamesResolveAsDosNamesOrHostPaths) {
+  auto loc = zebdb::LocateCatalog("BOOKS.DAT", "/home/me");
+  EXPECT_EQ(loc.hostDir, "/home/me");
+  EXPECT_EQ(loc.stem, "BOOKS");
+  loc = zebdb::LocateCatalog("C:\\LISTS\\BOOKS", "/home/me");
+  EXPECT_EQ(loc.stem, "C:\\LISTS\\BOOKS");
+  loc = zebdb::LocateCatalog("lists/books.dat", "/home/me");
+  EXPECT_EQ(loc.hostDir, "/home/me/lists");
+  EXPECT_EQ(loc.stem, "books");
+  EXPECT_EQ(loc.shown, "lists/books");
+  loc = zebdb::LocateCatalog("/srv/data/BOOKS", "/home/me");
+  EXPECT_EQ(loc.hostDir, "/srv/data");
+  EXPECT_EQ(loc.stem, "BOOKS");
+
+  loc = zebdb::NewCatalogLocation("/srv/data7/books", "/home/me");
+  EXPECT_EQ(loc.stem, "BOOKS");
+  EXPECT_EQ(loc.shown, "/srv/data7/BOOKS");
+  for (const char* bad : {"BOOKS2", "TOOLONGNAME", "BAD NAME", "", "A*B", "/tmp/x/NINECHARS"}) {
+    try {
+      zebdb::NewCatalogLocation(bad, "/home/me");
+      ADD_FAILURE() << bad << " accepted";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(e.status(), zebdb::kExitBadArguments) << bad;
+    }
+  }
+  EXPECT_EQ(zebdb::NewCatalogLocation("CAT0", "/x").stem, "CAT0");
+}
+
+// --- Import ----------------------------------------------------------------------
+
+TEST_F(ZebdbTest, ImportTakesQuotesCommasLineEndsAndLettersCp437HasAndLacks) {
+  std::vector<std::string> warnings;
+  const std::string csv =
+      "Name,City,Note\r\n"
+      "\"Smith, Jo\",K\xC3\xB6ln,\"say \"\"hi\"\"\"\r\n"
+      "\"two\nlines\",Se\xC3\xB1or \xE2\x82\xAC,\xC5\x99\xC5\xA1\r\n"
+      "\xE6\xBC\xA2x,,\r\n";
+  const auto r = Import(csv, "NEW", true, &warnings);
+  EXPECT_EQ(r.entries, 3);
+  EXPECT_EQ(r.lines, 3);
+  const ReadBack c = Read("NEW");
+  EXPECT_EQ(c.count, 3);
+  EXPECT_EQ(c.titles[1], "Name          ");
+  EXPECT_EQ(c.titles[3], "Note          ");
+  EXPECT_EQ(c.titles[4], "              ");
+  for (int i = 1; i <= kLineCount; ++i) EXPECT_EQ(c.codes[static_cast<size_t>(i)], kCodePlain) << i;
+  EXPECT_EQ(c.widths[1], 9);  // "Smith, Jo" and "two lines"
+  EXPECT_EQ(c.widths[2], 9);  // "Se\xA4or EUR"
+  EXPECT_EQ(c.widths[3], 8);  // say "hi"
+  EXPECT_EQ(c.widths[4], 0);
+  EXPECT_EQ(c.status, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(c.lines[0].at(1), "Smith, Jo");
+  EXPECT_EQ(c.lines[0].at(2), "K\x94ln     ");
+  EXPECT_EQ(c.lines[0].at(3), "say \"hi\"");
+  EXPECT_EQ(c.lines[1].at(1), "two lines");  // a line end in a line becomes a blank
+  EXPECT_EQ(c.lines[1].at(2), "Se\xA4or EUR");
+  EXPECT_EQ(c.lines[1].at(3), "rs      ");  // folded by transliteration
+  EXPECT_EQ(c.lines[2].at(1), "x        ");  // a letter with no CP437 form is left out
+  const std::string all = Joined(warnings);
+  EXPECT_NE(all.find("IN.CSV: column 1 (Name): characters CP437 cannot show were left out (row 4)"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("IN.CSV: column 1 (Name): tabs, line ends and other control characters became blanks (row 3)"),
+            std::string::npos)
+      << all;
+  // The format file holds the filler records 41 to 55, as the setup screen writes them.
+  const auto set = ReadBytes("NEW.SET");
+  ASSERT_EQ(set.size(), 55u * 16);
+  EXPECT_EQ(set[40 * 16], 30);
+  EXPECT_EQ(set[40 * 16 + 14], '<');
+  EXPECT_EQ(set[54 * 16 + 15], '>');
+  EXPECT_EQ(Files(), (std::vector<std::string>{"IN.CSV", "NEW.DAT", "NEW.SET"}));
+}
+
+TEST_F(ZebdbTest, ImportCutsLongValuesAndTitlesNamingTheRows) {
+  std::vector<std::string> warnings;
+  const std::string longValue(70, 'a');
+  std::string csv = "A VERY LONG TITLE INDEED,B\n";
+  for (int row = 2; row <= 14; ++row) csv += (row % 2 == 0 ? longValue : "x") + ",b\n";
+  Import(csv, "CUT", true, &warnings);
+  const ReadBack c = Read("CUT");
+  EXPECT_EQ(c.widths[1], 64);
+  EXPECT_EQ(c.widths[2], 1);
+  EXPECT_EQ(c.titles[1], "A VERY LONG TI");
+  EXPECT_EQ(c.lines[0].at(1), longValue.substr(0, 64));
+  const std::string all = Joined(warnings);
+  EXPECT_NE(all.find("column 1 (A VERY LONG TITLE INDEED): the title is cut to 14 characters"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("values longer than 64 characters were cut (rows 2, 4, 6, 8, 10, 12, 14)"), std::string::npos)
+      << all;
+}
+
+TEST_F(ZebdbTest, ImportRefusesWhatItCannotMakeAndLeavesNoFile) {
+  std::string wide;
+  for (int i = 1; i <= 23; ++i) wide += (i > 1 ? "," : "") + std::string("C") + char('A' + i - 1);
+  struct Case {
+    std::string csv;
+    bool header;
+    std::string message;
+  } cases[] = {
+      {"", true, "IN.CSV: the file is empty; there is nothing to import"},
+      {"", false, "IN.CSV: the file is empty; there is nothing to import"},
+      {"\n\r\n", false, "IN.CSV: the file is empty; there is nothing to import"},
+      {wide + "\n", true,
+       "IN.CSV: 23 columns for lines, but a catalog has at most 21 lines; too many: column 22 (CV), column 23 (CW)"},
+      {"a\nb,c\n" + wide + "\n", false,
+       "IN.CSV: row 3 has 23 columns, but a catalog has at most 21 lines; too many: columns 22 to 23"},
+      {"A,B\n1,2\n1,2,3\n", true, "IN.CSV: row 3: 3 values, but the header names 2 columns"},
+      {"A\n\"open\n", true, "IN.CSV: row 2: not valid CSV"},
+      {"A\nab\"c\n", true, "IN.CSV: row 2: not valid CSV"},
+      {"A,B\nx,\xC3(\n", true, "IN.CSV: row 2, column 2: the text is not UTF-8"},
+      {"entry,A\n1,x\nx,y\n", true, "IN.CSV: row 3, column 1: the entry number \"x\" is not a whole number"},
+      {"entry,A\n5,x\n\n5,y\n", true, "IN.CSV: row 4, column 1: entry 5 is also on row 2"},
+      {"entry,deleted,A\n1,maybe,x\n", true, "IN.CSV: row 2, column 2: \"maybe\" in the deleted column"},
+      {"entry,memo\n1,x\n", true, "IN.CSV: the header names no column for a line"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    const std::string message = ImportError(c.csv, "NEW", c.header, &status);
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.csv;
+    EXPECT_EQ(status, zebdb::kExitBadFile) << c.csv;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"IN.CSV"})) << c.csv;
+  }
+}
+
+TEST_F(ZebdbTest, AHeaderOnlyFileMakesAnEmptyCatalogWithTheTitles) {
+  Import("Name,City\n", "HEAD");
+  const ReadBack c = Read("HEAD");
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.titles[2], "City          ");
+  EXPECT_EQ(c.widths[1], 1);
+  EXPECT_EQ(c.widths[2], 1);
+  EXPECT_EQ(Export("HEAD"), "entry,Name,City\r\n");
+}
+
+TEST_F(ZebdbTest, WithoutHeaderEveryRowIsAnEntryAndTitlesStayBlank) {
+  Import("a,b\r\n\r\nccc\r\n", "RAW", false);
+  const ReadBack c = Read("RAW");
+  EXPECT_EQ(c.count, 2);
+  EXPECT_EQ(c.titles[1], "              ");
+  EXPECT_EQ(c.widths[1], 3);
+  EXPECT_EQ(c.lines[1].at(1), "ccc");
+  EXPECT_EQ(c.lines[1].at(2), " ");
+  EXPECT_EQ(Export("RAW"), "entry,LINE1,LINE2\r\n1,a,b\r\n2,ccc,\r\n");
+}
+
+TEST_F(ZebdbTest, Cp1252FilesAreReadWithTheirOwnLetters) {
+  Import("Name\n\x93" "Caf\xE9\x94 \x80\n", "WIN", true, nullptr, ImportEncoding::kCp1252);
+  EXPECT_EQ(Read("WIN").lines[0].at(1), "\"Caf\x82\" EUR");
+}
+
+TEST_F(ZebdbTest, ImportNeverReplacesACatalog) {
+  MakeCatalog("OLD", {{1, "A", 5}}, {{kStatusSaved, {{1, "keep"}}}});
+  const auto dat = ReadBytes("OLD.DAT"), set = ReadBytes("OLD.SET");
+  int status = 0;
+  EXPECT_EQ(ImportError("A\nnew\n", "OLD", true, &status),
+            "OLD.DAT: exists; import makes only new catalogs and never replaces one (choose another name)");
+  EXPECT_EQ(status, zebdb::kExitBadFile);
+  EXPECT_EQ(ReadBytes("OLD.DAT"), dat);
+  EXPECT_EQ(ReadBytes("OLD.SET"), set);
+  // A leftover memo file of the name is not taken over either.
+  WriteText("LEFT.MEM", "x");
+  EXPECT_EQ(ImportError("A\nnew\n", "LEFT").substr(0, 16), "LEFT.MEM: exists");
+}
+
+TEST_F(ZebdbTest, AnInterruptedImportLeavesNoCatalog) {
+  std::string csv = "A\n";
+  for (int i = 0; i < 100; ++i) csv += "row\n";
+  WriteText("IN.CSV", csv);
+  for (int stopAt : {5, 150}) {  // in the first pass, in the second
+    ImportOptions options;
+    options.titlesFromHeader = true;
+    int calls = 0;
+    options.cancelled = [&] { return ++calls >= stopAt; };
+    EXPECT_THROW(zebdb::ImportCsv(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("STOP", dir_), options,
+                                  [](const std::string&) {}),
+                 ToolError);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"IN.CSV"})) << stopAt;
+  }
+}
+
+TEST_F(ZebdbTest, ExportColumnsComeBackAsEntryNumbersDeletedEntriesAndMemos) {
+  const std::string csv =
+      "entry,deleted,A,memo\r\n"
+      "3,no,x,\"one\ntwo\xC2\xA0\"\r\n"
+      ",yes,y,\r\n"
+      "1,no,z,\"" + std::string(75, 'm') + "\"\r\n";
+  std::vector<std::string> warnings;
+  Import(csv, "BACK", true, &warnings);
+  const ReadBack c = Read("BACK");
+  EXPECT_EQ(c.count, 4);  // 3 and 1 given; the blank one is numbered after the highest
+  EXPECT_EQ(c.status, (std::vector<int>{2, 0, 2, 9}));
+  EXPECT_EQ(c.lines[2].at(1), "x");
+  EXPECT_EQ(c.lines[3].at(1), "y");
+  EXPECT_EQ(c.memos[2][0], PadText("one", 71));
+  EXPECT_EQ(c.memos[2][1], PadText("two\xFF", 71));
+  EXPECT_EQ(c.memos[0][0], std::string(71, 'm'));
+  EXPECT_EQ(c.memoRefs, (std::vector<double>{2, 0, 1, 0}));
+  CatalogFormat format;
+  format.OpenFormatFile(*fs_, "BACK");
+  EXPECT_EQ(format.ReadNextFreeMemo(), 3);
+  EXPECT_NE(Joined(warnings).find("column 4 (memo): memos longer than 20 lines of 71 characters were cut (row 4)"),
+            std::string::npos)
+      << Joined(warnings);
+}
+
+TEST_F(ZebdbTest, ExportImportExportGivesTheSameText) {
+  MakeCatalog("CAT", {{1, "NAME", 20}, {2, "", 10}, {3, "NAME", 8}, {5, "memo", 12}, {8, "CITY", 16}},
+              {
+                  {kStatusSaved, {{1, "Smith, \"Jo\""}, {2, "  12.50"}, {8, "K\x94ln"}}, {"First line", "ends\xFF"}},
+                  {kStatusDeleted, {{1, "Gone"}}, {}},
+                  {kStatusEmpty, {}, {}},
+                  {kStatusSaved, {{1, "\xC9\xCD\xBB"}, {3, "a,b"}, {5, "'q'"}}, {"", "", "third"}},
+              });
+  ExportOptions o;
+  o.deleted = true;
+  WriteText("RT.CSV", Export("CAT", o));
+  ImportOptions io;
+  io.titlesFromHeader = true;
+  zebdb::ImportCsv(Host("RT.CSV"), "RT.CSV", zebdb::NewCatalogLocation("COPY", dir_), io,
+                   [](const std::string& w) { ADD_FAILURE() << w; });
+  for (ExportFormat f : {ExportFormat::kCsv, ExportFormat::kTsv, ExportFormat::kJson, ExportFormat::kJsonLines}) {
+    o.format = f;
+    for (bool deleted : {true, false}) {
+      o.deleted = deleted;
+      EXPECT_EQ(Export("COPY", o), Export("CAT", o));
+    }
+  }
+}
+
+// The shipped sample catalogs, in every format, through import and back.
+TEST_F(ZebdbTest, SampleCatalogsSurviveARoundTrip) {
+  const std::filesystem::path samples = std::filesystem::path(ZEB_SOURCE_DIR) / "data" / "samples";
+  int catalogs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(samples)) {
+    if (e.path().extension() != ".DAT") continue;
+    const std::string stem = e.path().stem().string();
+    for (const char* ext : {".DAT", ".SET", ".MEM"}) {
+      if (std::filesystem::exists(samples / (stem + ext)))
+        std::filesystem::copy_file(samples / (stem + ext), Host(stem + ext));
+    }
+    ++catalogs;
+    ExportOptions o;
+    o.deleted = true;
+    const std::string first = Export(stem, o);
+    WriteText(stem + ".CSV", first);
+    ImportOptions io;
+    io.titlesFromHeader = true;
+    const std::string copy = "RT" + std::string(1, char('A' + catalogs));
+    const auto r = zebdb::ImportCsv(Host(stem + ".CSV"), stem + ".CSV", zebdb::NewCatalogLocation(copy, dir_), io,
+                                    [](const std::string& w) { ADD_FAILURE() << w; });
+    EXPECT_GT(r.entries, 0);
+    EXPECT_EQ(Export(copy, o), first) << stem;
+    for (ExportFormat f : {ExportFormat::kTsv, ExportFormat::kJson, ExportFormat::kJsonLines}) {
+      o.format = f;
+      EXPECT_EQ(Export(copy, o), Export(stem, o)) << stem;
+    }
+  }
+  EXPECT_GE(catalogs, 3);
+}
+
+}  // namespace
+}  // namespace zeb
