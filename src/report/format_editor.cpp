@@ -62,6 +62,7 @@ class FormatEditor {
   void DrawBars();
   void DrawItemBox();
   void DrawLowerFrame(bool blank);
+  void DrawStandardNote();
   void Load();
 
   void StepItem(int direction);
@@ -155,6 +156,20 @@ void FormatEditor::RedrawArea() {
 
 void FormatEditor::DrawLowerFrame(bool blank) {
   PrintAt(p_, fmt().rows + 2, 1, std::string(80, blank ? ' ' : '\xB1'), normal());
+}
+
+// Row 23, above the keys: while no item is placed, the note that reports
+// use the standard layout; otherwise what the row holds without it (the
+// lower frame when the layout area reaches down to it, or blanks).
+void FormatEditor::DrawStandardNote() {
+  constexpr int kNoteRow = 23, kNoteColumn = 12;
+  if (!HasPlacedItem(fmt())) {
+    PrintAt(p_, kNoteRow, kNoteColumn, " REPORTS USE THE STANDARD LAYOUT UNTIL AN ITEM IS PLACED ", reverse());
+  } else if (fmt().rows + 2 == kNoteRow) {
+    DrawLowerFrame(false);
+  } else {
+    PrintAt(p_, kNoteRow, 1, std::string(80, ' '), normal());
+  }
 }
 
 void FormatEditor::DrawBars() {
@@ -454,6 +469,7 @@ void FormatEditor::Run() {
       while (outcome == Outcome::kContinue) {
         PrintAt(p_, 1, 60, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());
         PrintAt(p_, 1, 71, FormatNumber(" COL ### ", view_ + cursorColumn_), reverse());
+        DrawStandardNote();
         MouseShow(p_);
         s.SetCursor(-1, cursorRow_, cursorColumn_);
         s.SetCursorVisible(true);

@@ -38,10 +38,14 @@ constexpr int kItemBackup = 4;   // eXit menu
 struct ReportState {
   ReportFormat format;      // the current report format
   ReportFormatFile file;    // its file, open while the format is in use
+  ReportFormat standard;    // the standard layout last given by PrintedReportFormat
 };
 
 ReportState& Reports(Program& prog);
 const ReportFormat& CurrentReportFormat(Program& prog);
+// The format reports are laid out by: the current format, or, while it has
+// no item placed, the standard layout for the open catalog's lines.
+const ReportFormat& PrintedReportFormat(Program& prog);
 // The widths of the open catalog's lines and their titles ("ENTRY NUMBER  "
 // for item 22), the format's items are checked against.
 ReportLines CurrentReportLines(Program& prog);

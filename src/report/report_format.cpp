@@ -1,5 +1,7 @@
 #include "report/report_format.h"
 
+#include <algorithm>
+
 #include "lowlevel/lowlevel.h"
 #include "store/catalog_format.h"
 #include "store/codec.h"
@@ -45,6 +47,31 @@ void MakeBlankFormat(ReportFormat& format, const ReportLines& lines) {
   number.length = kBlankEntryNumberLength;
   number.row = 0;
   number.column = 0;
+}
+
+bool HasPlacedItem(const ReportFormat& format) {
+  for (int i = 1; i <= kReportItems; ++i) {
+    const int row = format.items[static_cast<size_t>(i)].row;
+    if (row >= 1 && row <= format.rows) return true;
+  }
+  return false;
+}
+
+ReportFormat StandardLayout(const ReportLines& lines) {
+  ReportFormat format;
+  MakeBlankFormat(format, lines);
+  format.includeTitles = true;
+  int row = 0;
+  for (int i = 1; i <= kLineCount; ++i) {
+    const int width = lines.widths[static_cast<size_t>(i)];
+    if (width <= 0 || row >= kMaxReportRows) continue;
+    ReportItem& item = format.items[static_cast<size_t>(i)];
+    item.row = ++row;
+    item.column = 1;
+    item.length = width + kTitleExtra;
+  }
+  format.rows = std::max(row, 1);
+  return format;
 }
 
 namespace {

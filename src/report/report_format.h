@@ -119,6 +119,16 @@ struct ReportLines {
 // 8 long.
 void MakeBlankFormat(ReportFormat& format, const ReportLines& lines);
 
+// Whether some item is placed on one of the format's report rows, so that
+// the format prints something of its own.
+bool HasPlacedItem(const ReportFormat& format);
+
+// The standard layout reports use while the format has no item placed:
+// each line with a width on a report row of its own, in line order, at
+// column 1 with its title ("TITLE         : text"); the entry number is not
+// printed. One row per such line (one row when there is none).
+ReportFormat StandardLayout(const ReportLines& lines);
+
 // Reads the open file into `format` (step by step as the load rules say).
 // Returns false when the file holds the blank format.
 bool ReadReportFormat(ReportFormatFile& file, ReportFormat& format, const ReportLines& lines);

@@ -72,6 +72,13 @@ ReportState& Reports(Program& prog) { return prog.State<ReportState>(); }
 
 const ReportFormat& CurrentReportFormat(Program& prog) { return Reports(prog).format; }
 
+const ReportFormat& PrintedReportFormat(Program& prog) {
+  ReportState& rs = Reports(prog);
+  if (HasPlacedItem(rs.format)) return rs.format;
+  rs.standard = StandardLayout(CurrentReportLines(prog));
+  return rs.standard;
+}
+
 ReportLines CurrentReportLines(Program& prog) {
   ReportLines lines;
   for (int i = 1; i <= kLineCount; ++i) {

@@ -149,7 +149,7 @@ ItemTexts EntryItemTexts(Program& prog) {
   // The entry number with one leading blank, filled to the item's report
   // length. With titles included the title and ": " take 16 of that length,
   // so the number is filled to the rest and the block keeps its columns.
-  const ReportFormat& fmt = CurrentReportFormat(prog);
+  const ReportFormat& fmt = PrintedReportFormat(prog);
   int fill = fmt.items[kEntryNumberItem].length;
   if (fmt.includeTitles) fill -= kTitleExtra;
   items[kEntryNumberItem] = Padded(BasicStr(prog.store.CurrentEntry()), static_cast<size_t>(std::max(fill, 0)));
@@ -166,7 +166,7 @@ ItemTexts HeadingItemTexts(Program& prog) {
 }
 
 std::string LayOutBlock(Program& prog, const ItemTexts& items, BlockTarget target) {
-  const ReportFormat& fmt = CurrentReportFormat(prog);
+  const ReportFormat& fmt = PrintedReportFormat(prog);
   const CatalogFormat& cat = prog.format;
   OutputState& out = prog.State<OutputState>();
   const bool printer = target == BlockTarget::kPrinter;
@@ -278,7 +278,7 @@ void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
   ShowActivity(prog);
   if (heading) return;
   const OutputState& out = prog.State<OutputState>();
-  if (prog.format.PaperLength - CurrentReportFormat(prog).rows - 1 <= out.lineCounter) PageBreak(prog);
+  if (prog.format.PaperLength - PrintedReportFormat(prog).rows - 1 <= out.lineCounter) PageBreak(prog);
 }
 
 void WriteBlock(Program& prog, const ItemTexts& items) {

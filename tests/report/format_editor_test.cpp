@@ -98,6 +98,35 @@ TEST(FormatEditor, NewFormatShowsAnEmptyLayoutAndSavesTwentyThreeRecords) {
   EXPECT_EQ(bytes.substr(22 * 12, 12), FmtTitlesRecord(0, 0, 0, 1));
 }
 
+// Row 23 says that reports use the standard layout while no item is
+// placed; placing one takes the note away, deleting it brings it back; an
+// item placed beyond the report rows prints nothing and counts as none.
+TEST(FormatEditor, TheStandardLayoutNoteWhileNoItemIsPlaced) {
+  const std::string note = " REPORTS USE THE STANDARD LAYOUT UNTIL AN ITEM IS PLACED ";
+  HeadlessSession s;
+  WriteBooks(s, "FRESH");
+  s.Check([&] {
+    EXPECT_EQ(s.Text(23, 12, 57), note);
+    EXPECT_EQ(s.Attr(23, 12), 0x70);
+    EXPECT_EQ(s.Text(23, 1, 11), std::string(11, ' '));
+  });
+  s.Press(Fn(3)).Check([&] {
+    EXPECT_EQ(s.Text(2, 1, 4), "NAME");
+    EXPECT_EQ(s.Text(23, 1, 80), std::string(80, ' '));
+  });
+  s.Press(Fn(9)).Check([&] { EXPECT_EQ(s.Text(23, 12, 57), note); });
+  // 21 report rows: the lower frame is row 23; the note is written over it
+  // and the frame comes back once an item is placed.
+  s.Press(Fn(6)).Type("21").Press(keys::Enter).Check([&] {
+    EXPECT_EQ(s.Text(23, 12, 57), note);
+    EXPECT_EQ(s.Text(23, 1, 11), std::string(11, '\xB1'));
+  });
+  s.Press(Fn(3)).Check([&] { EXPECT_EQ(s.Text(23, 1, 80), std::string(80, '\xB1')); });
+  s.Press(keys::Esc);
+  RunEditor(s);
+  EXPECT_EQ(s.dir().Read("FRESH.FMT").size(), 0u);  // nothing saved
+}
+
 TEST(FormatEditor, ItemKeysSkipLinesWithoutWidth) {
   HeadlessSession s;
   WriteBooks(s, "F");

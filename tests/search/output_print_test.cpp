@@ -59,6 +59,53 @@ TEST(OutputBlock, ItemsAtTheirColumnsOnPrinterAndInFile) {
 }
 
 // Rows and items of one entry block, with the dashed line and titles.
+// A format with no item placed on its rows (a new catalog's, one whose
+// items lie beyond its rows) prints the standard layout: each line with a
+// width on its own row with its title, in line order; the entry number is
+// not printed. Line 2 of width 0 is left out.
+TEST(OutputBlock, NoItemPlacedPrintsTheStandardLayout) {
+  struct Case {
+    const char* name;
+    int destination;
+    bool dashed;
+    int rows;
+    std::map<int, FmtItem> items;
+    std::string expected;
+  };
+  const std::string block = "NAME          : ABCDEFGH" + kCrLf + "AMOUNT        : 1    " + kCrLf;
+  const std::string fileBlock = " NAME          : ABCDEFGH" + kCrLf + " AMOUNT        : 1    " + kCrLf;
+  const std::vector<Case> cases = {
+      {"printer", 2, false, 1, {}, block},
+      {"labels", 7, false, 1, {}, block},
+      {"ASCII file", 4, false, 1, {}, fileBlock},
+      {"beyond the rows", 2, false, 2, {{1, {5, 3, 1}}, {22, {4, 5, 1}}}, block},
+      {"dashed line", 2, true, 1, {}, std::string(60, '-') + "ENTRY:          1" + kCrLf + block},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    CatalogFixture cat;
+    cat.widths = {8, 0, 5};
+    cat.codes = {2, 2, 4};
+    cat.entries.push_back(EntryFixture{2, {"ABCDEFGH", "", "1"}});
+    WriteBooks(s.dir(), cat);
+    SetLineTitle(s.dir(), 1, "NAME");
+    SetLineTitle(s.dir(), 3, "AMOUNT", 4);
+    WriteStandardFormat(s.dir(), c.rows, c.items);
+    if (c.destination == 4) s.Type("OUT").Press(keys::Enter);
+    ReportSettings rs{c.destination};
+    rs.dashed = c.dashed;
+    WithOutputProgram(s, rs, [&](Program& prog) {
+      if (c.destination == 4) AskAsciiFileName(prog);
+      OutputEntries(prog, {1});
+      // The editor's format is left as it was loaded.
+      EXPECT_EQ(CurrentReportFormat(prog).rows, c.rows) << c.name;
+      EXPECT_FALSE(CurrentReportFormat(prog).includeTitles) << c.name;
+    });
+    const std::string got = c.destination == 4 ? s.dir().Read("OUT.DOC") : Printed(s);
+    EXPECT_EQ(Visible(got), Visible(c.expected)) << c.name;
+  }
+}
+
 TEST(OutputBlock, DashedLineTitlesEntryNumberAndEmptyRows) {
   struct Case {
     const char* name;
