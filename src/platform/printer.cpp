@@ -37,6 +37,26 @@ std::vector<std::string> SplitWords(std::string_view command) {
   return words;
 }
 
+namespace {
+
+// The failures that say a file's name or path cannot be used.
+bool IsNameFailure(int error) {
+  switch (error) {
+    case kErrBadFileNumber:
+    case kErrFileNotFound:
+    case kErrBadFileMode:
+    case kErrBadFileName:
+    case kErrDiskNotReady:
+    case kErrPathFileAccess:
+    case kErrPathNotFound:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Printer::Printer(const FileSystem& fs, const Environment& env)
     : fs_(fs), path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")) {
   std::string setting = env.GetOr("ZEB_PRINTER", "");
@@ -69,8 +89,17 @@ std::string Printer::target() const {
 void Printer::OpenStream() {
   if (out_.isOpen() || pipeFd_ >= 0) return;
   if (program_.empty()) {
-    if (hostPath_) out_.OpenHost(file_, HostFile::Mode::kAppend);
-    else out_.Open(fs_, file_, HostFile::Mode::kAppend);
+    try {
+      if (hostPath_) out_.OpenHost(file_, HostFile::Mode::kAppend);
+      else out_.Open(fs_, file_, HostFile::Mode::kAppend);
+    } catch (const RuntimeFailure& f) {
+      // The printer is a device: a printer file that cannot be reached (its
+      // directory or drive missing, its name unusable) is a device that is
+      // not available, as a printer program that cannot start is a device
+      // fault. Reported as a file-name error it would reset the catalog name.
+      if (IsNameFailure(f.error())) RaiseFailure(kErrDeviceUnavailable, std::string("printer: ") + f.what());
+      throw;
+    }
     return;
   }
   const std::string file = FindOnPath(program_[0], path_);

@@ -27,7 +27,8 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // Sends bytes; a printer that cannot take them raises a RuntimeFailure
-  // (25 device fault, 57 device I/O error).
+  // (25 device fault: its program cannot start; 68 device unavailable: its
+  // file cannot be reached; 57 device I/O error).
   void Write(std::string_view bytes);
   // Whether the printer can take output now.
   bool Ready();

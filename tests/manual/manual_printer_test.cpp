@@ -388,6 +388,8 @@ void ExpectErrorScreen(HeadlessSession& s, int error) {
   EXPECT_EQ(c.column, 44);
 }
 
+// A printer file whose directory is missing is a device that is not
+// available (68).
 TEST(PrinterNotReady, ShowsTheErrorScreenAndEscEnds) {
   test::TempDir printerDir;
   Environment env;
@@ -397,7 +399,7 @@ TEST(PrinterNotReady, ShowsTheErrorScreenAndEscEnds) {
   s.dir().Write("ZEB.DOC", NumberedLines("DOC", 1, 3600));
   s.Press(keys::Enter);
   s.Check([&] {
-    ExpectErrorScreen(s, 76);
+    ExpectErrorScreen(s, 68);
     EXPECT_EQ(s.Attr(3, 1), 7);
   });
   s.Press(keys::Esc);
@@ -414,9 +416,9 @@ TEST(PrinterNotReady, AnyOtherKeySendsTheFailedLineAgainAndPrintingGoesOn) {
   s.dir().Write("ZEB.DOC", NumberedLines("DOC", 1, 3520));
   s.Press(keys::Enter);
   // Still not ready: the error screen comes back.
-  s.Check([&] { ExpectErrorScreen(s, 76); }).Press(keys::Char(' '));
+  s.Check([&] { ExpectErrorScreen(s, 68); }).Press(keys::Char(' '));
   s.Check([&] {
-    ExpectErrorScreen(s, 76);
+    ExpectErrorScreen(s, 68);
     printerDir.MakeDir("OFFLINE");  // the printer is switched on
   });
   s.Press(keys::Enter);

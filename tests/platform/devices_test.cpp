@@ -179,6 +179,21 @@ TEST(Printer, AppendsToTheDefaultFileOrTheNamedOne) {
   EXPECT_EQ(other.Read("lp.out"), "abc");
 }
 
+TEST(Printer, AFileInAMissingDirectoryIsADeviceNotAvailable) {
+  test::TempDir dir;
+  Environment env;
+  env.Set("ZEB_PRINTER", dir.Host("missing/lp.out"));
+  HeadlessSession s(env);
+  EXPECT_FALSE(s.platform().printer().Ready());
+  try {
+    s.platform().printer().Write("x");
+    ADD_FAILURE() << "the write went nowhere without a failure";
+  } catch (const RuntimeFailure& f) {
+    EXPECT_EQ(f.error(), kErrDeviceUnavailable);
+  }
+  EXPECT_FALSE(dir.Exists("missing"));
+}
+
 TEST(Printer, PipesIntoAProgramWithoutAShell) {
   test::TempDir out;
   Environment env;
