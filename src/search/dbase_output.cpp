@@ -10,6 +10,7 @@
 
 #include "dbase/dbase_kit.h"
 #include "lowlevel/lowlevel.h"
+#include "platform/errors.h"
 #include "search/output.h"
 #include "search/output_internal.h"
 #include "shell/program.h"
@@ -88,6 +89,10 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   files.kit.reset();
   files.handle = 0;
   if (created) prog.files().DeleteFile(WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
+
+  // A full disk is no fault of the dBase file: it goes to the error trap,
+  // whose report says that the disk is full.
+  if (status == kKitDiskFull) RaiseFailure(kErrDiskFull, "dBase file: the disk is full");
 
   prog.windows.OpenWindow(p, kStandardWindow);
   PrintAt(p, 9, 10, "Error in using dBase file " + std::to_string(step), kWindowAttr);

@@ -2,12 +2,14 @@
 // it out and through the kit, and the error box of a kit error.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dbase/dbase_kit.h"
+#include "platform/errors.h"
 #include "search/output_fixture.h"
 #include "shell/program.h"
 
@@ -188,6 +190,30 @@ TEST(OutputDbase, KitErrorsShowTheErrorBox) {
     EXPECT_TRUE(s.backend().scriptDone()) << c.title1;
     EXPECT_FALSE(s.dir().Exists("BOOKS.DBF")) << c.title1;
   }
+}
+
+// A full disk (the file is the host's full device) is not a dBase problem:
+// the failure goes to the error trap as a full disk, and no partial file is
+// left.
+TEST(OutputDbase, AFullDiskIsReportedAsAFullDisk) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+  ASSERT_EQ(::symlink("/dev/full", (s.dir().path() + "/BOOKS.DBF").c_str()), 0);
+  int error = 0;
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    try {
+      CreateDbaseFile(prog);
+      OutputEntries(prog, {1});
+      EndOfRunStep(prog);
+    } catch (const RuntimeFailure& f) {
+      error = f.error();
+    } catch (const RestartShell&) {
+      ADD_FAILURE() << "the dBase error box was shown";
+    }
+  });
+  EXPECT_EQ(error, kErrDiskFull);
+  EXPECT_TRUE(s.backend().scriptDone());
+  EXPECT_FALSE(s.dir().Exists("BOOKS.DBF"));
 }
 
 // Appending with no file open (the run did not create one) is a kit error.
