@@ -245,6 +245,13 @@ int DbaseKit::DbfInfo(int handle, int& format, int& memo, int& recordCount, int&
   return kKitOk;
 }
 
+int DbaseKit::DbfClaimedRecords(int handle, int& claimed) {
+  DbfFile* dbf = DbfOf(handle);
+  if (!dbf) return kKitHandleNotOpen;
+  claimed = int(std::min<int64_t>(dbf->claimedRecordCount(), INT32_MAX));
+  return kKitOk;
+}
+
 int DbaseKit::DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                            int& decimals) {
   DbfFile* dbf = DbfOf(handle);

@@ -53,7 +53,9 @@
 //  - DbfInfo gives the format (3 for dBase III), the memo flag (1 when the
 //    version byte says a memo file belongs to it), the record count, the
 //    field count, the record length and the date of the last update as
-//    YYYYMMDD.
+//    YYYYMMDD. The record count is of the records the file holds; a file
+//    that ends before the count in its header gives the lower number, and
+//    DbfClaimedRecords the header's.
 //  - DbfClose flag 1 writes the record count and today's date into the
 //    header; flag 0 leaves the header as it is.
 #pragma once
@@ -107,6 +109,7 @@ class DbaseKit {
   int DbfReadRecord(int handle, int record, std::string& buffer);
   int DbfInfo(int handle, int& format, int& memo, int& recordCount, int& fieldCount, int& recordLength,
               int& lastUpdate);
+  int DbfClaimedRecords(int handle, int& claimed);
   int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                    int& decimals);
   int DbfClose(int& handle, int flag);

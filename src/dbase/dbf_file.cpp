@@ -129,6 +129,7 @@ void DbfFile::Open(const FileSystem& fs, std::string_view dosName) {
   const int yy = h[kDbfDate];
   lastUpdate_ = {(yy < 80 ? 2000 : 1900) + yy, h[kDbfDate + 1], h[kDbfDate + 2]};
   const uint32_t count = Le32(h + kDbfRecordCount);
+  claimedCount_ = count;
   headerLength_ = Le16(h + kDbfHeaderLength);
   recordLength_ = Le16(h + kDbfRecordLength);
   if (headerLength_ < kDbfHeaderSize + kDbfDescriptorSize || uint64_t(headerLength_) > size || recordLength_ < 2)

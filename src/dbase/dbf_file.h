@@ -105,6 +105,9 @@ class DbfFile {
 
   int version() const { return version_; }
   int64_t recordCount() const { return recordCount_; }
+  // The record count the header of an opened file gives; above
+  // recordCount() when the file ends before the records it claims.
+  int64_t claimedRecordCount() const { return claimedCount_; }
   int recordLength() const { return recordLength_; }
   int headerLength() const { return headerLength_; }
   const std::vector<DbfField>& fields() const { return fields_; }
@@ -117,6 +120,7 @@ class DbfFile {
   bool defining_ = false;
   int version_ = kDbfVersionDbase3;
   int64_t recordCount_ = 0;
+  int64_t claimedCount_ = 0;
   int recordLength_ = 1;
   int headerLength_ = 0;
   DbfDate lastUpdate_;

@@ -116,6 +116,17 @@ void ShowKitError(Program& prog, int status) {
   (void)fl::WaitKeyOrPress(prog, button, row, column);
 }
 
+// A dBase file that ends before the records its header claims: what it
+// holds was imported, and the user is told how much that is.
+void ShowShortFile(Program& prog, int read, int claimed) {
+  fl::PrintAt(prog, 23, 5,
+              "The dBase file ends early: " + std::to_string(read) + " of " + std::to_string(claimed) +
+                  " records read.  Push any key... ",
+              prog.TextAttr());
+  int button = 0, row = 0, column = 0;
+  (void)fl::WaitKeyOrPress(prog, button, row, column);
+}
+
 }  // namespace
 
 void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
@@ -140,6 +151,8 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   int status = kit.DbfOpen(handle, source + ".DBF", 0, 0);
   int format = 0, memo = 0, recordCount = 0, fieldCount = 0, recordLength = 0, lastUpdate = 0;
   if (status == kKitOk) status = kit.DbfInfo(handle, format, memo, recordCount, fieldCount, recordLength, lastUpdate);
+  int claimed = 0;
+  if (status == kKitOk) status = kit.DbfClaimedRecords(handle, claimed);
   if (status != kKitOk) {
     kit.DbfClose(handle, 0);
     ShowKitError(prog, status);
@@ -195,6 +208,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   store.CloseEntryFile();
   kit.DbfClose(handle, 0);
   if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
+  else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
 }
 
 }  // namespace zeb

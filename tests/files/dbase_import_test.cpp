@@ -212,6 +212,23 @@ TEST(DbaseImport, QuittingLeavesTheCountAtZeroAndNoStrayEntries) {
   EXPECT_EQ(dat.status(1), 0);
 }
 
+// A file that ends inside its records: the whole records there are
+// imported, and the import says how many of the claimed ones it read.
+TEST(DbaseImport, FileShorterThanItsHeaderClaimsImportsWhatIsThere) {
+  HeadlessSession s;
+  std::string dbf = test::BuildDbf({{"NAME", 'C', 6, 0}}, {{"ONE"}, {"TWO"}, {"THREE"}, {"FOUR"}, {"FIVE"}});
+  dbf.resize(dbf.size() - 1 - 7 - 3);  // the end byte, record 5 and part of record 4
+  s.dir().Write("CUT.DBF", dbf);
+  s.Press(keys::Enter).Press(keys::F(6));
+  s.Check([&] { EXPECT_EQ(s.Text(23, 5, 65), "The dBase file ends early: 3 of 5 records read.  Push any key... "); });
+  s.Press(keys::Enter);
+  test::RunFl(s, kModeDbaseImport);
+  EXPECT_TRUE(s.backend().scriptDone());
+  const test::DatView dat = test::ReadDat(s.dir(), "CUT.DAT");
+  EXPECT_EQ(dat.count(), 3);
+  EXPECT_EQ(dat.line(3, 1), "THREE ");
+}
+
 TEST(DbaseImport, DamagedFileIsReportedAndNoCatalogMade) {
   HeadlessSession s;
   s.dir().Write("BAD.DBF", std::string("\x03garbage that is no dBase header", 32));
