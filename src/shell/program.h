@@ -110,6 +110,7 @@ struct ShellState {
   int helpFirstLine = 0;
   // Why the program ended, when it ended on a failure it could not report.
   std::string endMessage;
+  std::string shortEntryFileTold;  // the entry file last said to hold fewer entries than its count
 };
 
 // The modules the shell calls. Each is optional: a menu item whose module

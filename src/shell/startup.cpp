@@ -19,6 +19,31 @@ void ShowBadName(Program& prog, const std::string& name) {
   prog.windows.CloseWindow(prog.platform);
 }
 
+// An entry file shorter than its count has lost entries: the user is told
+// once for each catalog the program opens, before the entries are used.
+void ShowShortEntryFile(Program& prog) {
+  const CatalogStore& store = prog.store;
+  ShellState& st = prog.state;
+  const double count = store.EntryCount(), held = store.EntriesInFile();
+  const bool cutEntry = store.EndsInsideEntry() && held < count;
+  if (held >= count) {
+    if (st.shortEntryFileTold == st.CatalogName) st.shortEntryFileTold.clear();
+    return;
+  }
+  if (st.shortEntryFileTold == st.CatalogName) return;
+  st.shortEntryFileTold = st.CatalogName;
+  Platform& p = prog.platform;
+  prog.windows.OpenWindow(p, kStandardWindow);
+  PrintAt(p, 9, 10, "The entry file " + st.CatalogName, 7);
+  PrintAt(p, 10, 10, "holds " + BasicStr(held).substr(1) + " of the " + BasicStr(count).substr(1) +
+                         " entries its header counts.", 7);
+  if (cutEntry) PrintAt(p, 11, 10, "It ends inside entry " + BasicStr(held + 1).substr(1) + ".", 7);
+  PrintAt(p, 12, 10, "Push any key... ", 7);
+  WaitForKeyOrClick(p);
+  (void)p.ReadKey();
+  prog.windows.CloseWindow(p);
+}
+
 void SetFileNames(Program& prog, const std::string& name) {
   ShellState& st = prog.state;
   st.MacroFileName = name + ".MCR";
@@ -99,6 +124,7 @@ void StartUpSetUp(Program& prog, int stage) {
   prog.format.LoadLineRules();
   prog.store.CloseEntryFile();
   prog.store.OpenEntryFile(prog.files(), st.CatalogStem);
+  ShowShortEntryFile(prog);
   prog.format.LoadSettings();
   st.ReportFormatName = prog.format.ReportFormatName;
   if (prog.modules.loadReportFormat) prog.modules.loadReportFormat(prog);

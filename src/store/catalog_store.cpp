@@ -103,6 +103,10 @@ void CatalogStore::OpenEntryFile(const FileSystem& fs, std::string_view stem) {
   record_.assign(static_cast<size_t>(recordLength_), 0);
   scratch_.assign(static_cast<size_t>(recordLength_), 0);
   file_.Open(fs, name, recordLength_);
+  const int64_t bytes = static_cast<int64_t>(file_.SizeBytes());
+  const int64_t past = bytes > recordLength_ ? bytes - recordLength_ : 0;
+  entriesInFile_ = static_cast<double>(past / recordLength_);
+  endsInsideEntry_ = past % recordLength_ != 0;
 }
 
 void CatalogStore::CloseEntryFile() { file_.Close(); }

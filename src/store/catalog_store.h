@@ -161,6 +161,11 @@ class CatalogStore {
   double CurrentEntry() const { return currentEntry_; }
   void SetCurrentEntry(double n) { currentEntry_ = n; }
   bool FormatSetUp() const { return formatSetUp_; }
+  // What the file held when it was opened: the whole entries after the
+  // header, and whether it ends inside an entry. A file shorter than its
+  // count has lost entries (they read as zero bytes).
+  double EntriesInFile() const { return entriesInFile_; }
+  bool EndsInsideEntry() const { return endsInsideEntry_; }
 
   // The open file, for bulk operations (write batching).
   RecordFile& File() { return file_; }
@@ -179,6 +184,8 @@ class CatalogStore {
   double entryCount_ = 0;
   double currentEntry_ = 1;
   bool formatSetUp_ = false;
+  double entriesInFile_ = 0;
+  bool endsInsideEntry_ = false;
   std::vector<uint8_t> record_;   // the record buffer
   std::vector<uint8_t> scratch_;  // header and end-check reads
 };

@@ -116,6 +116,33 @@ TEST(StartUp, BadNameWindowShowsTheNameAndWaits) {
   EXPECT_EQ(SettingsName(s), "MY BOOKS");  // record 2 is not rewritten
 }
 
+// A count of 5 over a file that holds 3 entries and the start of a 4th:
+// the set-up says so before the main screen takes keys.
+TEST(StartUp, EntryFileShorterThanItsCountIsReported) {
+  HeadlessSession s;
+  test::WriteCatalog(s.dir(), "CATALOG", {10}, {"NAME"}, {2});
+  std::string dat = s.dir().Read("CATALOG.DAT");
+  dat.replace(0, 4, std::string("\x00\x00\x20\x83", 4));  // Real4 5
+  std::string entry(54, '\0');
+  entry.replace(0, 4, std::string("\x00\x00\x00\x82", 4));  // status 2
+  entry.replace(4, 10, "ENTRY     ");
+  dat += entry + entry + entry + entry.substr(0, 20);
+  s.dir().Write("CATALOG.DAT", dat);
+  s.Check([&] {
+    EXPECT_EQ(s.Text(9, 10, 26), "The entry file CATALOG.DAT");
+    EXPECT_EQ(s.Text(10, 10, 43), "holds 3 of the 5 entries its header counts.");
+    EXPECT_EQ(s.Text(11, 10, 23), "It ends inside entry 4.");
+    EXPECT_EQ(s.Text(12, 10, 16), "Push any key... ");
+  });
+  s.Press(keys::Enter).Check([&] {
+    EXPECT_EQ(s.Text(9, 10, 26).find("entry file"), std::string::npos);
+    EXPECT_NE(s.Text(2, 1, 80).find("\xB5 CATALOG \xC6"), std::string::npos);
+  });
+  RunShell(s);
+  EXPECT_TRUE(s.backend().scriptDone());
+  EXPECT_EQ(s.dir().Read("CATALOG.DAT"), dat);  // nothing is written over it
+}
+
 TEST(StartUp, BadNameWindowTexts) {
   HeadlessSession s;
   Program prog(s.platform());
