@@ -445,9 +445,7 @@ void EditByNumber(Program& prog) {
     PrintAt(prog.platform, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
     p.screen().SetCursor(-1, 10, 42);
     double value = 0;
-    int exitCode = 0;
-    NumberEditor(prog, value, 7, 0, exitCode, 7);
-    if (exitCode == 2) {
+    if (NumberEditor(prog, value, {.width = 7}) == EditResult::kEscape) {
       prog.windows.CloseWindow(p);
       throw RestartShell{kStageE};
     }

@@ -57,9 +57,7 @@ bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const C
   fl::ClearMousePresses(prog);
   (void)ReadKey(prog);  // one pending key is discarded
   std::string typed;
-  int exitCode = 0;
-  LineEditor(prog, typed, kTypedNameLength, false, false, exitCode, attr);
-  if (exitCode == 2) return false;
+  if (LineEditor(prog, typed, {.maxLength = kTypedNameLength, .attr = attr}) == EditResult::kEscape) return false;
   name = typed.empty() ? "CATALOG" : typed;
   return true;
 }

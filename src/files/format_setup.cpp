@@ -465,10 +465,9 @@ class FormatSetupScreen {
     At(10, 10, "Enter the name for the", 116);
     At(11, 10, "new catalog: ", 116);
     std::string name;
-    int exitCode = 0;
-    LineEditor(prog_, name, kNewNameLength, false, false, exitCode, 116);
+    const EditResult result = LineEditor(prog_, name, {.maxLength = kNewNameLength, .attr = 116});
     prog_.windows.CloseWindow(p_);
-    if (exitCode == 2) return;
+    if (result == EditResult::kEscape) return;
 
     const bool lettersOnly = std::none_of(name.begin(), name.end(), [](char c) { return (c >= '1' && c <= '9') || c == '.'; });
     if (!lettersOnly) {

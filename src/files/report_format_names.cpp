@@ -120,9 +120,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
     }
     if (!picked) {
       fl::PrintAt(prog, 20, 7, "Enter new report format name (ESC to exit): ", kWindowTextAttr);
-      int exitCode = 0;
-      LineEditor(prog, name, kTypedNameLength, false, false, exitCode, kWindowTextAttr);
-      if (exitCode == 2) {
+      if (LineEditor(prog, name, {.maxLength = kTypedNameLength, .attr = kWindowTextAttr}) == EditResult::kEscape) {
         // Nothing chosen: the caller redraws instead of loading a format.
         CloseNamesWindow(prog);
         mode = kReportFormatNotChosen;

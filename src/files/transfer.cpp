@@ -54,9 +54,7 @@ bool AskForFileName(Program& prog, std::string& name) {
   ClearMousePresses(prog);
   (void)ReadKey(prog);  // one pending key is discarded
   std::string typed;
-  int exitCode = 0;
-  LineEditor(prog, typed, kTypedNameLength, false, false, exitCode, attr);
-  if (exitCode == 2) return false;
+  if (LineEditor(prog, typed, {.maxLength = kTypedNameLength, .attr = attr}) == EditResult::kEscape) return false;
   name = TrimRight(typed.empty() ? std::string("CATALOG") : typed);
   return true;
 }

@@ -113,21 +113,20 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
     ShowRow(prog, texts, slot, true);
     TextScreen& s = prog.platform.screen();
     s.SetCursor(s.activePage(), RowOf(slot), kTextColumn);
-    int exitCode = 0;
     ClickPosition click;
-    LineEditor(prog, texts[static_cast<size_t>(slot)], kMacroTextWidth, false, false, exitCode, kSelectedAttr,
-               &click);
+    const EditResult result = LineEditor(prog, texts[static_cast<size_t>(slot)],
+                                         {.maxLength = kMacroTextWidth, .attr = kSelectedAttr, .click = &click});
     ShowRow(prog, texts, slot, false);
-    if (exitCode == 2) break;
-    if (exitCode == 0) {
+    if (result == EditResult::kEscape) break;
+    if (result == EditResult::kForward || result == EditResult::kTooLong) {
       slot = slot == kMacroSlots ? 1 : slot + 1;
       continue;
     }
-    if (exitCode == 1) {
+    if (result == EditResult::kBackward) {
       slot = slot == 1 ? kMacroSlots : slot - 1;
       continue;
     }
-    if (exitCode != 5) continue;
+    if (result != EditResult::kClick) continue;
     WaitForRelease(prog);
     const int row = click.y / 8 + 1;
     if (row == kNoteRow && click.x > kNoteClickX) break;

@@ -153,13 +153,12 @@ void PaperLengthDialog(Program& prog) {
   PrintAt(p, 13, 10, "Enter any length from 1 to 999 lines: ", 7);
   p.screen().SetCursor(-1, 13, 48);
   double value = 0;
-  int exitCode = 0;
-  NumberEditor(prog, value, 4, 0, exitCode, 7);
+  const EditResult result = NumberEditor(prog, value, {.width = 4});
   prog.windows.CloseWindow(p);
   double whole = std::nearbyint(value);
   if (whole < 1) whole = 1;
   if (whole > 999) whole = 999;
-  if (exitCode == 2) return;
+  if (result == EditResult::kEscape) return;
   f.PaperLength = static_cast<int>(whole);
   f.Record().SetCode(f.PaperLength);
   f.WriteFormatRecord(kRecordPaperLength);

@@ -22,11 +22,10 @@ std::string SpacedNumber(double n) { return BasicStr(n) + " "; }
 
 // Reads a whole number at the cursor; false when left with Esc.
 bool ReadNumber(Program& prog, double& value) {
-  int exitCode = 0;
   value = 0;
-  NumberEditor(prog, value, 7, 0, exitCode, 7);
+  const EditResult result = NumberEditor(prog, value, {.width = 7});
   value = RoundWhole(value);
-  return exitCode != 2;
+  return result != EditResult::kEscape;
 }
 
 void ShowOnlyEntries(Program& prog) {
@@ -43,9 +42,7 @@ std::string TitlePrompt(Program& prog) {
   PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
-  int exitCode = 0;
-  LineEditor(prog, title, 66, false, false, exitCode, 79);
-  if (exitCode == 2) {
+  if (LineEditor(prog, title, {.maxLength = 66, .attr = 79}) == EditResult::kEscape) {
     prog.state.Destination = kMonitor;
     throw RestartShell{kStageA};
   }

@@ -58,9 +58,7 @@ std::string TitlePrompt(Program& prog) {
   PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
-  int exitCode = 0;
-  LineEditor(prog, title, kTitleMaxLength, false, false, exitCode, kTitleEditAttr);
-  if (exitCode == 2) {
+  if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
     prog.state.Destination = kDestMonitor;
     throw RestartShell{kStageA};
   }

@@ -586,10 +586,9 @@ void GlobalSearch(Program& prog) {
   PrintAt(p, 7, 30, "[ Global Search ]", 7);
   PrintAt(p, 10, 10, "Enter search criteria: ", 7);
   p.screen().SetCursor(-1, 10, 33);
-  int exitCode = 0;
-  LineEditor(prog, ss.globalText, 20, false, false, exitCode, 7);
+  const EditResult result = LineEditor(prog, ss.globalText, {.maxLength = 20});
   prog.windows.CloseWindow(p);
-  if (exitCode == 2) {
+  if (result == EditResult::kEscape) {
     st.Activity = kActMainScreen;
     throw RestartShell{kStageC};
   }
@@ -621,10 +620,9 @@ void AlphabeticalStartingPoint(Program& prog) {
   PrintAt(p, 11, 10, "Enter letter/word for starting point: ", 7);
   p.screen().SetCursor(-1, 11, 48);
   std::string word;
-  int exitCode = 0;
-  LineEditor(prog, word, 20, false, false, exitCode, 7);
+  const EditResult result = LineEditor(prog, word, {.maxLength = 20});
   prog.windows.CloseWindow(p);
-  if (exitCode == 2) word.clear();
+  if (result == EditResult::kEscape) word.clear();
   if (word.empty()) {
     ix.startingPointSet = false;
     return;

@@ -39,11 +39,11 @@ char AltKeyChar(int scan) {
 
 std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
 
-int FieldExitCode(const std::string& key) {
-  if (IsChar(key, 13) || IsChar(key, 9) || IsScan(key, kScanDown)) return 0;
-  if (IsScan(key, kScanUp) || IsScan(key, kScanShiftTab)) return 1;
-  if (IsChar(key, 27)) return 2;
-  return -1;
+std::optional<EditResult> FieldExit(const std::string& key) {
+  if (IsChar(key, 13) || IsChar(key, 9) || IsScan(key, kScanDown)) return EditResult::kForward;
+  if (IsScan(key, kScanUp) || IsScan(key, kScanShiftTab)) return EditResult::kBackward;
+  if (IsChar(key, 27)) return EditResult::kEscape;
+  return std::nullopt;
 }
 
 std::string WaitKey(Program& prog) {
@@ -95,9 +95,10 @@ void BlockCursor(Program& prog) {
   else Screen(prog).SetCursorShape(0, 7);
 }
 
-void LineEditor(Program& prog, std::string& text, int maxLength, bool digitsOnly, bool upperCase, int& exitCode,
-                int attr, ClickPosition* click) {
-  if (static_cast<int>(text.size()) > maxLength) return;
+EditResult LineEditor(Program& prog, std::string& text, const LineField& field) {
+  const int maxLength = field.maxLength, attr = field.attr;
+  const bool digitsOnly = field.digitsOnly, upperCase = field.upperCase;
+  if (static_cast<int>(text.size()) > maxLength) return EditResult::kTooLong;
   TextScreen& s = Screen(prog);
   const int page = s.activePage();
   const CursorState start = s.cursor(page);
@@ -110,7 +111,7 @@ restart:
   int L = static_cast<int>(begin.size());
   int p = 1;
   bool insert = false;
-  exitCode = 0;
+  EditResult result = EditResult::kForward;
   auto place = [&] { s.SetCursor(page, start.row, start.column + p - 1); };
   auto printFrom = [&](int from) {  // reprints work[from..max]
     s.SetCursor(page, start.row, start.column + from - 1);
@@ -134,11 +135,10 @@ restart:
     int mx = 0, my = 0;
     const int buttons = Buttons(prog, mx, my);
     if (buttons & 1) {
-      exitCode = 5;
-      if (click) *click = ClickPosition{mx, my};
+      if (field.click) *field.click = ClickPosition{mx, my};
       NormalCursor(prog);
       s.SetCursorVisible(false);
-      return;  // the text argument is left unchanged
+      return EditResult::kClick;  // the text argument is left unchanged
     }
     if (buttons & 2) key = "\x1B";
     if (key.empty()) {
@@ -147,14 +147,14 @@ restart:
     }
     if (key.size() == 2) {
       const int scan = static_cast<unsigned char>(key[1]);
-      if (const int code = FieldExitCode(key); code >= 0) {
-        exitCode = code;
+      if (const std::optional<EditResult> exit = FieldExit(key)) {
+        result = *exit;
         goto finish;
       }
       switch (scan) {
         case kScanLeft:
           if (p == 1) {
-            exitCode = 1;
+            result = EditResult::kBackward;
             goto finish;
           }
           --p;
@@ -213,8 +213,8 @@ restart:
       }
       continue;
     }
-    if (const int code = FieldExitCode(key); code >= 0) {
-      exitCode = code;
+    if (const std::optional<EditResult> exit = FieldExit(key)) {
+      result = *exit;
       break;
     }
     unsigned char ch = static_cast<unsigned char>(key[0]);
@@ -241,7 +241,7 @@ restart:
       ++p;
       if (p - 1 > L) L = p - 1;
       if (L == maxLength && p > L) {
-        exitCode = 0;
+        result = EditResult::kForward;
         break;
       }
     } else {
@@ -251,7 +251,7 @@ restart:
       printFrom(p);
       ++p;
       if (L == maxLength) {
-        exitCode = 0;
+        result = EditResult::kForward;
         break;
       }
     }
@@ -260,9 +260,12 @@ finish:
   NormalCursor(prog);
   text = work.substr(0, static_cast<size_t>(L));
   s.SetCursorVisible(false);
+  return result;
 }
 
-void NumberEditor(Program& prog, double& value, int width, int /*decimals*/, int& exitCode, int attr) {
+EditResult NumberEditor(Program& prog, double& value, const NumberField& numberField) {
+  int width = numberField.width;
+  const int attr = numberField.attr;
   if (width == 0) width = 1;
   TextScreen& s = Screen(prog);
   const int page = s.activePage();
@@ -272,9 +275,9 @@ restart:
   std::string t = BasicStr(value);
   if (!t.empty() && t[0] == ' ') t.erase(0, 1);
   if (t == "0") t.clear();
-  if (static_cast<int>(t.size()) > width) return;
+  if (static_cast<int>(t.size()) > width) return EditResult::kTooLong;
   std::string field = std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
-  exitCode = 0;
+  EditResult result = EditResult::kForward;
   bool overwrite;
   int pos;
   if (value >= 1) {
@@ -305,8 +308,8 @@ restart:
       continue;
     }
     auto at = [&](int i) -> char& { return field[static_cast<size_t>(i - 1)]; };
-    if (const int code = FieldExitCode(key); code >= 0) {
-      exitCode = code;
+    if (const std::optional<EditResult> exit = FieldExit(key)) {
+      result = *exit;
       break;
     }
     if (key.size() == 2) {
@@ -365,13 +368,14 @@ restart:
       if (field[0] != ' ') pos = width + 1;
       show();
       if (pos > width) {
-        exitCode = 0;
+        result = EditResult::kForward;
         break;
       }
     }
   }
   value = BasicVal(field);
   s.SetCursorVisible(false);
+  return result;
 }
 
 }  // namespace zeb

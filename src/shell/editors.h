@@ -1,11 +1,7 @@
 // Key input and the two field editors every screen uses.
-//
-// Exit codes of both editors: 0 finished forward (Enter, Tab, Down, the
-// field filled up or the cursor left it to the right), 1 backward
-// (Shift+Tab, Up, Left at the first position of the line editor), 2 Esc or
-// the right mouse button, 5 a left click (line editor only).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zeb {
@@ -34,9 +30,18 @@ inline bool IsChar(const std::string& key, int ch) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) == ch;
 }
 
-// The exit code a key finishes a field with: 0 for Enter, Tab and Down, 1
-// for Shift+Tab and Up, 2 for Esc; -1 for any other key.
-int FieldExitCode(const std::string& key);
+// How an editor finished.
+enum class EditResult {
+  kForward,   // Enter, Tab, Down, the field filled up or the cursor left it to the right
+  kBackward,  // Shift+Tab, Up, Left at the first position of the line editor
+  kEscape,    // Esc or the right mouse button
+  kClick,     // a left click (line editor only); the text is left unchanged
+  kTooLong,   // the text was longer than its field: nothing was edited
+};
+
+// How a key finishes a field: forward for Enter, Tab and Down, backward for
+// Shift+Tab and Up, escape for Esc; nothing for any other key.
+std::optional<EditResult> FieldExit(const std::string& key);
 
 // Refreshes " CAP " (row 25, column 69) and " NUM " (row 25, column 75)
 // when the lock states have changed since they were last shown.
@@ -56,11 +61,25 @@ struct ClickPosition {
   int x = 0, y = 0;  // pixels
 };
 
-// Edits `text` in a field of `maxLength` characters at the cursor.
-void LineEditor(Program& prog, std::string& text, int maxLength, bool digitsOnly, bool upperCase, int& exitCode,
-                int attr, ClickPosition* click = nullptr);
+// The field the line editor edits at the cursor.
+struct LineField {
+  int maxLength = 0;
+  int attr = 7;
+  bool digitsOnly = false;           // other characters are refused with the warning tune
+  bool upperCase = false;            // letters are typed in upper case
+  ClickPosition* click = nullptr;    // where a left click finished the field
+};
 
-// Edits a whole number right-aligned in a field of `width` characters.
-void NumberEditor(Program& prog, double& value, int width, int decimals, int& exitCode, int attr);
+// Edits `text` in a field of `field.maxLength` characters at the cursor.
+[[nodiscard]] EditResult LineEditor(Program& prog, std::string& text, const LineField& field);
+
+// The field the number editor edits at the cursor.
+struct NumberField {
+  int width = 0;
+  int attr = 7;
+};
+
+// Edits a whole number right-aligned in a field of `field.width` characters.
+[[nodiscard]] EditResult NumberEditor(Program& prog, double& value, const NumberField& field);
 
 }  // namespace zeb

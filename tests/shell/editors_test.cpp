@@ -11,9 +11,11 @@ namespace {
 using test::HeadlessSession;
 namespace keys = test::keys;
 
+constexpr EditResult kFwd = EditResult::kForward, kBack = EditResult::kBackward, kEsc = EditResult::kEscape;
+
 struct LineResult {
   std::string text;
-  int exit = -1;
+  EditResult exit = EditResult::kTooLong;
   int column = 0;  // cursor column when the editor returned (before it hid it)
 };
 
@@ -24,7 +26,7 @@ LineResult RunLine(HeadlessSession& s, std::string start, int maxLength, bool di
     Program prog(p);
     p.screen().SetCursor(-1, 5, 10);
     r.text = start;
-    LineEditor(prog, r.text, maxLength, digits, upper, r.exit, 0x70);
+    r.exit = LineEditor(prog, r.text, {.maxLength = maxLength, .attr = 0x70, .digitsOnly = digits, .upperCase = upper});
   });
   return r;
 }
@@ -33,7 +35,7 @@ TEST(LineEditor, FinishesByItselfWhenTheFieldFills) {
   HeadlessSession s;
   s.Type("abcde").Type("X");
   LineResult r = RunLine(s, "", 5);
-  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.exit, EditResult::kForward);
   EXPECT_EQ(r.text, "abcde");
   EXPECT_EQ(s.Text(5, 10, 6), "abcde ");
   EXPECT_EQ(s.Attr(5, 14), 0x70);
@@ -45,27 +47,27 @@ TEST(LineEditor, KeysAndExitCodes) {
     std::string start;
     std::vector<KeyEvent> keys;
     std::string text;
-    int exit;
+    EditResult exit;
   } cases[] = {
-      {"Enter keeps the text", "abc", {keys::Enter}, "abc", 0},
-      {"Esc gives code 2 with the text as edited", "abc", {keys::End, keys::Char('d'), keys::Esc}, "abcd", 2},
-      {"Up gives code 1", "abc", {keys::Up}, "abc", 1},
-      {"Shift+Tab gives code 1", "abc", {keys::ShiftTab}, "abc", 1},
-      {"Left at the first position gives code 1", "abc", {keys::Left}, "abc", 1},
-      {"Tab and Down give code 0", "abc", {keys::Tab}, "abc", 0},
-      {"overwrite at the start", "abc", {keys::Char('X'), keys::Enter}, "Xbc", 0},
-      {"Del removes under the cursor", "abc", {keys::Right, keys::Del, keys::Enter}, "ac", 0},
-      {"Backspace removes before the cursor", "abc", {keys::End, keys::Backspace, keys::Enter}, "ab", 0},
-      {"Backspace at the start does nothing", "abc", {keys::Backspace, keys::Enter}, "abc", 0},
-      {"Ctrl+End cuts the rest", "abcdef", {keys::Right, keys::Right, keys::CtrlEnd, keys::Enter}, "ab", 0},
-      {"insert mode pushes the tail right", "abc", {keys::Right, keys::Ins, keys::Char('X'), keys::Enter}, "aXbc", 0},
+      {"Enter keeps the text", "abc", {keys::Enter}, "abc", kFwd},
+      {"Esc gives code 2 with the text as edited", "abc", {keys::End, keys::Char('d'), keys::Esc}, "abcd", kEsc},
+      {"Up gives code 1", "abc", {keys::Up}, "abc", kBack},
+      {"Shift+Tab gives code 1", "abc", {keys::ShiftTab}, "abc", kBack},
+      {"Left at the first position gives code 1", "abc", {keys::Left}, "abc", kBack},
+      {"Tab and Down give code 0", "abc", {keys::Tab}, "abc", kFwd},
+      {"overwrite at the start", "abc", {keys::Char('X'), keys::Enter}, "Xbc", kFwd},
+      {"Del removes under the cursor", "abc", {keys::Right, keys::Del, keys::Enter}, "ac", kFwd},
+      {"Backspace removes before the cursor", "abc", {keys::End, keys::Backspace, keys::Enter}, "ab", kFwd},
+      {"Backspace at the start does nothing", "abc", {keys::Backspace, keys::Enter}, "abc", kFwd},
+      {"Ctrl+End cuts the rest", "abcdef", {keys::Right, keys::Right, keys::CtrlEnd, keys::Enter}, "ab", kFwd},
+      {"insert mode pushes the tail right", "abc", {keys::Right, keys::Ins, keys::Char('X'), keys::Enter}, "aXbc", kFwd},
       {"Ins at the end of the text is refused", "abc", {keys::End, keys::Ins, keys::Char('X'), keys::Home,
-                                                         keys::Char('Y'), keys::Enter}, "YbcX", 0},
-      {"Alt+C clears", "abc", {keys::Alt('C'), keys::Char('z'), keys::Enter}, "z", 0},
-      {"Alt+R restores", "abc", {keys::Char('X'), keys::Alt('R'), keys::Enter}, "abc", 0},
-      {"End then typing appends", "ab", {keys::End, keys::Char('c'), keys::Enter}, "abc", 0},
-      {"Right past the field finishes", "ab", {keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, keys::Right}, "ab", 0},
-      {"control characters are ignored", "ab", {keys::Ctrl('q'), keys::Enter}, "ab", 0},
+                                                         keys::Char('Y'), keys::Enter}, "YbcX", kFwd},
+      {"Alt+C clears", "abc", {keys::Alt('C'), keys::Char('z'), keys::Enter}, "z", kFwd},
+      {"Alt+R restores", "abc", {keys::Char('X'), keys::Alt('R'), keys::Enter}, "abc", kFwd},
+      {"End then typing appends", "ab", {keys::End, keys::Char('c'), keys::Enter}, "abc", kFwd},
+      {"Right past the field finishes", "ab", {keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, keys::Right}, "ab", kFwd},
+      {"control characters are ignored", "ab", {keys::Ctrl('q'), keys::Enter}, "ab", kFwd},
   };
   for (const Case& c : cases) {
     HeadlessSession s;
@@ -102,22 +104,22 @@ TEST(LineEditor, UpperCaseAndTooLongText) {
   HeadlessSession t;
   LineResult tooLong = RunLine(t, "abcdef", 5);
   EXPECT_EQ(tooLong.text, "abcdef");
-  EXPECT_EQ(tooLong.exit, -1);  // untouched
+  EXPECT_EQ(tooLong.exit, EditResult::kTooLong);  // nothing edited
 }
 
 TEST(LineEditor, LeftClickFinishesWithCode5AndTheTextUnchanged) {
   HeadlessSession s;
   s.Type("xy").Click(12, 30);
   std::string text = "ab";
-  int exit = -1;
+  EditResult exit = EditResult::kTooLong;
   ClickPosition click;
   s.Run([&](Platform& p) {
     Program prog(p);
     MouseReset(p);
     p.screen().SetCursor(-1, 5, 10);
-    LineEditor(prog, text, 5, false, false, exit, 7, &click);
+    exit = LineEditor(prog, text, {.maxLength = 5, .click = &click});
   });
-  EXPECT_EQ(exit, 5);
+  EXPECT_EQ(exit, EditResult::kClick);
   EXPECT_EQ(text, "ab");
   EXPECT_EQ(click.x, 29 * 8);
   EXPECT_EQ(click.y, 11 * 8);
@@ -125,15 +127,15 @@ TEST(LineEditor, LeftClickFinishesWithCode5AndTheTextUnchanged) {
 
 struct NumberResult {
   double value = 0;
-  int exit = -1;
+  EditResult exit = EditResult::kTooLong;
 };
 
 NumberResult RunNumber(HeadlessSession& s, double value, int width) {
-  NumberResult r{value, -1};
+  NumberResult r{value, EditResult::kTooLong};
   s.Run([&](Platform& p) {
     Program prog(p);
     p.screen().SetCursor(-1, 7, 20);
-    NumberEditor(prog, r.value, width, 0, r.exit, 0x70);
+    r.exit = NumberEditor(prog, r.value, {.width = width, .attr = 0x70});
   });
   return r;
 }
@@ -145,7 +147,7 @@ TEST(NumberEditor, EntersFromTheRight) {
   NumberResult r = RunNumber(s, 0, 7);
   EXPECT_EQ(shown, "     25");
   EXPECT_EQ(r.value, 25);
-  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.exit, EditResult::kForward);
 }
 
 TEST(NumberEditor, OverwritesFromTheFirstDigitOfAValue) {
@@ -155,7 +157,7 @@ TEST(NumberEditor, OverwritesFromTheFirstDigitOfAValue) {
   NumberResult r = RunNumber(s, 60, 4);
   EXPECT_EQ(cursorColumn, 22);  // on the "6" of "  60"
   EXPECT_EQ(r.value, 72);
-  EXPECT_EQ(r.exit, 0);  // moving beyond the field finished it
+  EXPECT_EQ(r.exit, EditResult::kForward);  // moving beyond the field finished it
 }
 
 TEST(NumberEditor, FinishesWhenFilledFromTheRight) {
@@ -163,7 +165,7 @@ TEST(NumberEditor, FinishesWhenFilledFromTheRight) {
   s.Type("1234");
   NumberResult r = RunNumber(s, 0, 3);
   EXPECT_EQ(r.value, 123);
-  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.exit, EditResult::kForward);
 }
 
 TEST(NumberEditor, OtherKeys) {
@@ -173,15 +175,15 @@ TEST(NumberEditor, OtherKeys) {
     int width;
     std::vector<KeyEvent> keys;
     double value;
-    int exit;
+    EditResult exit;
   } cases[] = {
-      {"Esc keeps what the field reads", 0, 5, {keys::Char('4'), keys::Esc}, 4, 2},
-      {"Up gives code 1", 12, 5, {keys::Up}, 12, 1},
-      {"Alt+C clears to 0", 12, 5, {keys::Alt('C'), keys::Char('7'), keys::Enter}, 7, 0},
-      {"minus first", 0, 5, {keys::Char('-'), keys::Char('3'), keys::Enter}, -3, 0},
-      {"letters are ignored", 0, 5, {keys::Char('x'), keys::Char('8'), keys::Enter}, 8, 0},
-      {"blank acts as Del at the first digit", 45, 4, {keys::Char(' '), keys::Enter}, 5, 0},
-      {"Left then digit overwrites", 45, 4, {keys::Right, keys::Left, keys::Char('9'), keys::Enter}, 95, 0},
+      {"Esc keeps what the field reads", 0, 5, {keys::Char('4'), keys::Esc}, 4, kEsc},
+      {"Up gives code 1", 12, 5, {keys::Up}, 12, kBack},
+      {"Alt+C clears to 0", 12, 5, {keys::Alt('C'), keys::Char('7'), keys::Enter}, 7, kFwd},
+      {"minus first", 0, 5, {keys::Char('-'), keys::Char('3'), keys::Enter}, -3, kFwd},
+      {"letters are ignored", 0, 5, {keys::Char('x'), keys::Char('8'), keys::Enter}, 8, kFwd},
+      {"blank acts as Del at the first digit", 45, 4, {keys::Char(' '), keys::Enter}, 5, kFwd},
+      {"Left then digit overwrites", 45, 4, {keys::Right, keys::Left, keys::Char('9'), keys::Enter}, 95, kFwd},
   };
   for (const Case& c : cases) {
     HeadlessSession s;
