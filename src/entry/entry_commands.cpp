@@ -159,7 +159,7 @@ void MemoCommand(Program& prog) {
   CatalogStore& store = prog.store;
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return;
-  prog.windows.SaveRegion(p, 0, true, 1, 1, 25, 80, 0);
+  prog.windows.SaveRegion(p, kWholeScreen, 0);
   double nextFree = prog.format.ReadNextFreeMemo();
   MemoFile memo;
   memo.OpenMemoFile(prog.files(), st.MemoFileName);
@@ -176,12 +176,12 @@ void MemoCommand(Program& prog) {
   } else if (e > store.EntryCount()) {
     r = nextFree;
   } else if (s == kStatusDeleted) {
-    prog.windows.OpenWindow(p, kStandardWindow);
+    ScopedWindow window(p, prog.windows, kStandardWindow);
     PrintAt(prog.platform, 8, 10, "This entry is deleted", 7);
     PrintAt(prog.platform, 10, 10, "Undelete it before writing a memo.", 7);
     Wait(prog, 12, 10);
-    prog.windows.CloseWindow(p);
-    prog.windows.SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
+    window.Close();
+    prog.windows.RestoreRegion(p);
     DrawKeyBar(prog);
     return;
   } else {
@@ -189,7 +189,7 @@ void MemoCommand(Program& prog) {
     r = nextFree;
   }
 
-  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
+  ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
   for (int row = 1; row <= 25; ++row) PrintAt(prog.platform, row, 1, std::string(80, '\xDB'), prog.TextAttr());
   p.screen().SetCursor(-1, 2, 3);
   const int display = GetDisplayType(p);
@@ -213,8 +213,8 @@ void MemoCommand(Program& prog) {
   if (r == nextFree) nextFree += 1;
   prog.format.WriteNextFreeMemo(nextFree);
 
-  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
-  prog.windows.SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
+  ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
+  prog.windows.RestoreRegion(p);
   ShowActivity(prog);
   DrawForm(prog);
   ShowFormCells(prog);
@@ -239,7 +239,7 @@ void ShowPicture(Program& prog) {
   int mx = 0, my = 0, buttons = 0;
   MouseStatus(p, mx, my, buttons);
   MouseMoveTo(p, 632, 192);
-  prog.windows.OpenWindow(p, kFullWindow);
+  ScopedWindow window(p, prog.windows, kFullWindow);
   const std::string setting = "Setting up graphics image... ";
   PrintAt(prog.platform, 11, 30, setting, 7);
   if (prog.store.LineWidth(21) == 0) {
@@ -254,7 +254,7 @@ void ShowPicture(Program& prog) {
     for (int i = 0; i < 5; ++i) PrintAt(prog.platform, 11 + i, 10, kLines[i], 7);
     PrintAt(prog.platform, 17, 10, "Push any key to continue... ", 7);
     WaitKey(prog);
-    prog.windows.CloseWindow(p);
+    window.Close();
     MouseMoveTo(p, mx, my);
     DrawKeyBar(prog);
     return;
@@ -263,7 +263,7 @@ void ShowPicture(Program& prog) {
   const std::string viewer = p.environment().GetOr("ZEB_VIEWER", "ZEBOVL");
   // A viewer that cannot be started (-1) is passed over like one that ran.
   p.RunProgram({viewer, name});
-  prog.windows.CloseWindow(p);
+  window.Close();
   MouseMoveTo(p, mx, my);
 }
 

@@ -439,14 +439,14 @@ void EditByNumber(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   for (;;) {
-    prog.windows.OpenWindow(p, kStandardWindow);
+    ScopedWindow window(p, prog.windows, kStandardWindow);
     if (st.Destination == 7) st.Destination = 1;
     PrintAt(prog.platform, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
     PrintAt(prog.platform, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
     p.screen().SetCursor(-1, 10, 42);
     double value = 0;
     if (NumberEditor(prog, value, {.width = 7}) == EditResult::kEscape) {
-      prog.windows.CloseWindow(p);
+      window.Close();
       throw RestartShell{kStageE};
     }
     value = RoundWhole(value);
@@ -457,16 +457,16 @@ void EditByNumber(Program& prog) {
       PrintAt(prog.platform, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
       p.screen().SetCursor(-1, 11, 15);
       WaitAnyKey(p, 7);
-      prog.windows.CloseWindow(p);
+      window.Close();
       continue;
     }
     if (value < 1) {
-      prog.windows.CloseWindow(p);
+      window.Close();
       continue;
     }
     prog.store.SetCurrentEntry(value);
     st.Activity = kActEdit;
-    prog.windows.CloseWindow(p);
+    window.Close();
     LoadEntry(prog, value);
     ShowAfterMove(prog);
     return;

@@ -452,21 +452,21 @@ class FormatSetupScreen {
 
   // --- F3: the format under a new catalog name ------------------------------
   void Refuse(const std::string& first, const std::string& second) {
-    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
     At(10, 10, first, 116);
     At(11, 10, second, 116);
     At(12, 10, "Push any key... ", 116);
     fl::WaitOneKey(prog_);
-    prog_.windows.CloseWindow(p_);
+    window.Close();
   }
 
   void NewCatalogName() {
-    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
     At(10, 10, "Enter the name for the", 116);
     At(11, 10, "new catalog: ", 116);
     std::string name;
     const EditResult result = LineEditor(prog_, name, {.maxLength = kNewNameLength, .attr = 116});
-    prog_.windows.CloseWindow(p_);
+    window.Close();
     if (result == EditResult::kEscape) return;
 
     const bool lettersOnly = std::none_of(name.begin(), name.end(), [](char c) { return (c >= '1' && c <= '9') || c == '.'; });

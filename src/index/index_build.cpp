@@ -26,12 +26,12 @@ constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to
 // The catalog name holds a digit: say so and go to the catalog selection.
 [[noreturn]] void RefuseCatalog(Program& prog) {
   Platform& p = prog.platform;
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 10, 10, "You are using catalog name: " + prog.state.CatalogName, 7);
   PrintAt(p, 11, 10, "Numbers may not be used in catalog names.", 7);
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p, 7);
-  prog.windows.CloseWindow(p);
+  window.Close();
   auto select = prog.modules.menuActions.find({3, 15});
   if (select != prog.modules.menuActions.end() && select->second) select->second(prog);
   // The selection restarts the shell; without one the shell starts over.
@@ -150,7 +150,7 @@ void ShowOpenFailure(Program& prog, int status) {
     PrintAt(p, 24, 1, " NO INDEX... ", prog.TextAttr());
     return;
   }
-  prog.windows.OpenWindow(p, kMiddleWindow);
+  ScopedWindow window(p, prog.windows, kMiddleWindow);
   PrintAt(p, 10, 10, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", 7);
   PrintAt(p, 11, 10, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", 7);
   PrintAt(p, 12, 10, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", 7);
@@ -159,7 +159,7 @@ void ShowOpenFailure(Program& prog, int status) {
   PrintAt(p, 14, 10, text, 7);
   p.screen().SetCursor(-1, 14, 10 + static_cast<int>(text.size()));
   WaitAnyKey(p, 7);
-  prog.windows.CloseWindow(p);
+  window.Close();
   ClearAndDrawForm(prog);
 }
 
@@ -273,14 +273,13 @@ void MakeNewIndexes(Program& prog) {
   Platform& p = prog.platform;
   IndexState& ix = prog.State<IndexState>();
   DbaseKit& kit = SharedKit(prog);
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 7, 29, "[ MAKE NEW INDEXES ]", prog.ReverseAttr());
   PrintAt(p, 9, 20, "OK to start (Y/N)? ", 7);
   p.screen().SetCursor(-1, 9, 39);
   if (!ConfirmStart(prog)) {
     CloseIndexes(prog);
     OpenIndexes(prog);
-    prog.windows.CloseWindow(p);
     return;
   }
 
@@ -322,7 +321,6 @@ void MakeNewIndexes(Program& prog) {
   }
   CloseIndexes(prog);
   OpenIndexes(prog);
-  prog.windows.CloseWindow(p);
 }
 
 // --- Index errors -----------------------------------------------------------------
@@ -337,7 +335,7 @@ void IndexErrorHandling(Program& prog, int s) {
     if (hooks.presentQuickView) hooks.presentQuickView(prog);
     throw RestartShell{kStageC};
   }
-  prog.windows.OpenWindow(p, kIndexErrorWindow);
+  ScopedWindow window(p, prog.windows, kIndexErrorWindow);
   if (s == kKitWrongKeyLength) {
     PrintAt(p, 10, 17, "No indexes.  Reindex to create an index.", 7);
   } else if (indexEnd) {
@@ -365,7 +363,7 @@ void IndexErrorHandling(Program& prog, int s) {
   }
   WaitKey(prog);
   prog.State<RunningTotals>() = RunningTotals{};
-  prog.windows.CloseWindow(p);
+  window.Close();
   ClearAndDrawForm(prog);
   st.Activity = kActMainScreen;
   throw RestartShell{kStageC};

@@ -110,7 +110,7 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
 void ReserveSpace(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 7, 35, " RESERVE SPACE ", prog.ReverseAttr());
   const double count = std::max(0.0, RoundWhole(store.EntryCount()));
   PrintAt(p, 9, 10, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), 7);
@@ -130,7 +130,6 @@ void ReserveSpace(Program& prog) {
       continue;
     }
     if (IsChar(key, 27)) {
-      prog.windows.CloseWindow(p);
       return;
     }
     if (IsChar(key, 13)) break;
@@ -147,7 +146,6 @@ void ReserveSpace(Program& prog) {
     PrintAt(p, 13, 10, FormatNumber("Reserving number: ######## ", r), 7);
   }
   store.File().SetWriteBatching(false);
-  prog.windows.CloseWindow(p);
 }
 
 }  // namespace zeb

@@ -72,13 +72,13 @@ class EditorScreen {
   EditorScreen(Program& prog, int noteAttr) : prog_(prog), noteAttr_(noteAttr) {
     PutAt(prog_, kNoteRow, kNoteColumn, kNote, noteAttr_);
     const Rect& w = kEditorWindow;
-    prog_.windows.SaveRegion(prog_.platform, 0, true, w.top, w.left, w.bottom, w.right, kFrameAttr, kRowAttr);
+    prog_.windows.SaveRegion(prog_.platform, w, kFrameAttr, kRowAttr);
     PutAt(prog_, w.top, 35, kTitle, kRowAttr);
     MouseShow(prog_.platform);
   }
   ~EditorScreen() {
     MouseHide(prog_.platform);
-    prog_.windows.SaveRegion(prog_.platform, 0, false, 0, 0, 0, 0, 0);
+    prog_.windows.RestoreRegion(prog_.platform);
     PutAt(prog_, kNoteRow, kNoteColumn, std::string(19, ' '), noteAttr_);
   }
   EditorScreen(const EditorScreen&) = delete;

@@ -86,13 +86,12 @@ void WriteBatch(Program& prog, const std::vector<std::string>& lines) {
 // Shows why the archive was not made or not read.
 void ShowFailure(Program& prog, const std::string& why, bool backup) {
   Platform& p = prog.platform;
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 9, 10, why, 7);
   PrintAt(p, 10, 10, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
           7);
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p);
-  prog.windows.CloseWindow(p);
 }
 
 // Clears the screen, writes BU.BAT and runs it. The catalog's files are
@@ -100,7 +99,7 @@ void ShowFailure(Program& prog, const std::string& why, bool backup) {
 // replace them; the shell's restart opens them again.
 void RunArchiver(Program& prog, const std::vector<std::string>& lines, char drive, bool backup) {
   Platform& p = prog.platform;
-  ClearRect(p, Rect{1, 1, 25, 80}, 7, -1);
+  ClearRect(p, kWholeScreen, 7, -1);
   prog.CloseAllFiles();
   CloseReportFormatFile(prog);
   std::string why;
@@ -147,14 +146,14 @@ std::vector<std::string> RecoveryBatchLines(char drive) {
 void BackupAndRecovery(Program& prog) {
   Platform& p = prog.platform;
   const ShellState& st = prog.state;
-  prog.windows.OpenWindow(p, kBackupWindow);
+  ScopedWindow window(p, prog.windows, kBackupWindow);
   DrawIntroduction(p);
   report::ForgetPresses(prog);
   MouseShow(p);
   while (report::WaitInput(prog).right) {
   }
-  prog.windows.CloseWindow(p);
-  prog.windows.OpenWindow(p, kBackupWindow);
+  window.Close();
+  ScopedWindow progress(p, prog.windows, kBackupWindow);
   DrawMenu(p);
   MouseShow(p);
   const Choice choice = ReadChoice(prog);
@@ -167,7 +166,7 @@ void BackupAndRecovery(Program& prog) {
     if (const char drive = ReadDrive(prog)) RunArchiver(prog, RecoveryBatchLines(drive), drive, false);
   }
   MouseHide(p);
-  prog.windows.CloseWindow(p);
+  progress.Close();
   MouseShow(p);
   p.WaitTicks(2);
 }

@@ -198,7 +198,7 @@ void FormatEditor::DrawItemBox() {
 }
 
 void FormatEditor::Load() {
-  ClearRect(p_, Rect{1, 1, 25, 80}, normal(), -1);
+  ClearRect(p_, kWholeScreen, normal(), -1);
   ClearGrid();
   view_ = 0;
   LoadNamedFormat(prog_);
@@ -445,12 +445,11 @@ void FormatEditor::Run() {
   bool any = false;
   for (int i = 1; i <= kLineCount; ++i) any = any || Usable(i);
   if (!any) {
-    prog_.windows.OpenWindow(p_, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
     PrintAt(p_, 10, 10, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
     PrintAt(p_, 12, 10, "REPORT FORMAT CAN BE CREATED", 7);
     PrintAt(p_, 14, 10, " Push any key... ", 7);
     WaitKey(prog_);
-    prog_.windows.CloseWindow(p_);
     return;
   }
   TextScreen& s = p_.screen();

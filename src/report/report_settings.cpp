@@ -106,7 +106,7 @@ void WaitForLeftRelease(Platform& p) {
 
 int DestinationSelector(Program& prog) {
   Platform& p = prog.platform;
-  prog.windows.OpenWindow(p, Rect{6, 5, 14, 74});
+  ScopedWindow window(p, prog.windows, Rect{6, 5, 14, 74});
   PrintAt(p, 8, 10, "[X] Monitor                         [ ] DBase File", 7);
   PrintAt(p, 9, 10, "[ ] Printer - Continuous Paper      [ ] Quick View", 7);
   PrintAt(p, 10, 10, "[ ] Printer - Single Sht. Feed      [ ] Labels", 7);
@@ -138,7 +138,7 @@ int DestinationSelector(Program& prog) {
     }
   }
   MouseHide(p);
-  prog.windows.CloseWindow(p);
+  window.Close();
   p.WaitTicks(2);
   return selection;
 }
@@ -147,14 +147,14 @@ void PaperLengthDialog(Program& prog) {
   Platform& p = prog.platform;
   CatalogFormat& f = prog.format;
   f.ReadFormatRecord(kRecordPaperLength);
-  prog.windows.OpenWindow(p, kMiddleWindow);
+  ScopedWindow window(p, prog.windows, kMiddleWindow);
   PrintAt(p, 9, 30, "[ SET PAPER LENGTH ]", Program::Attr(prog.state.colours.accent, 0));
   PrintAt(p, 11, 10, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
   PrintAt(p, 13, 10, "Enter any length from 1 to 999 lines: ", 7);
   p.screen().SetCursor(-1, 13, 48);
   double value = 0;
   const EditResult result = NumberEditor(prog, value, {.width = 4});
-  prog.windows.CloseWindow(p);
+  window.Close();
   double whole = std::nearbyint(value);
   if (whole < 1) whole = 1;
   if (whole > 999) whole = 999;

@@ -94,7 +94,7 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   // whose report says that the disk is full.
   if (status == kKitDiskFull) RaiseFailure(kErrDiskFull, "dBase file: the disk is full");
 
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 9, 10, "Error in using dBase file " + std::to_string(step), kWindowAttr);
   PrintAt(p, 10, 10, "dBase problem #: " + std::to_string(status), kWindowAttr);
   if (status == kKitBadFieldName)
@@ -104,7 +104,7 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   PrintAt(p, 12, 10, "Push any key... ", kWindowAttr);
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
-  prog.windows.CloseWindow(p);
+  window.Close();
   prog.state.Activity = kActMakeEntries;
   throw RestartShell{kStageD};
 }

@@ -69,21 +69,21 @@ void PrinterListingHeading(Program& prog) {
 bool CheckListingIndex(Program& prog, int line) {
   Platform& p = prog.platform;
   if (!prog.format.HasIndexedLines) {
-    prog.windows.OpenWindow(p, kStandardWindow);
+    ScopedWindow window(p, prog.windows, kStandardWindow);
     PrintAt(p, 7, 10, "INDEXING IS NEEDED FOR THIS FUNCTION.", 7);
     PrintAt(p, 8, 10, "THERE IS NO INDEX FOR THE", 7);
     PrintAt(p, 9, 10, "SELECTED CATALOG.", 7);
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
-    prog.windows.CloseWindow(p);
+    window.Close();
     throw RestartShell{kStageC};
   }
   if (!IsIndexLine(prog, line)) {
-    prog.windows.OpenWindow(p, kStandardWindow);
+    ScopedWindow window(p, prog.windows, kStandardWindow);
     PrintAt(p, 10, 10, "The indexes do not include this line.", 7);
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
-    prog.windows.CloseWindow(p);
+    window.Close();
     throw RestartShell{kStageE};
   }
   return true;
@@ -222,40 +222,37 @@ void EntryRangeListing(Program& prog) {
   for (;;) {
     ShowActivity(prog);
     SetLineCounter(prog, 0);
-    prog.windows.OpenWindow(p, kStandardWindow);
+    ScopedWindow window(p, prog.windows, kStandardWindow);
     PrintAt(p, 9, 10, "Entry # to start with: ", 7);
     p.screen().SetCursor(-1, 9, 33);
     if (!ReadNumber(prog, first)) {
-      prog.windows.CloseWindow(p);
       return;
     }
     if (first < 1 || first > store.EntryCount()) {
       ShowOnlyEntries(prog);
-      prog.windows.CloseWindow(p);
+      window.Close();
       continue;
     }
     PrintAt(p, 11, 10, "Entry # to end with: ", 7);
     p.screen().SetCursor(-1, 11, 31);
     p.screen().SetCursorVisible(true);
     if (!ReadNumber(prog, last)) {
-      prog.windows.CloseWindow(p);
       return;
     }
     if (last < first) {
       PrintAt(p, 14, 10, "ENTRY NUMBER IS TOO LOW.  ", 7);
       p.screen().SetCursor(-1, 14, 36);
       WaitAnyKey(p, 7);
-      prog.windows.CloseWindow(p);
+      window.Close();
       continue;
     }
     if (last > store.EntryCount()) {
       ShowOnlyEntries(prog);
-      prog.windows.CloseWindow(p);
+      window.Close();
       continue;
     }
     break;
   }
-  prog.windows.CloseWindow(p);
   DrawBottomRule(prog);
   PrintAt(p, 25, 65, " ESC TO EXIT ", prog.ReverseAttr());
   StartRunTotals(prog);

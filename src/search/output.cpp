@@ -254,12 +254,12 @@ void PageBreak(Program& prog) {
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   } else if (dest == kDestPrinterSingle) {
     p.printer().Write(std::string(1, kFormFeed));
-    prog.windows.OpenWindow(p, kSheetWindow);
+    ScopedWindow window(p, prog.windows, kSheetWindow);
     PrintAt(p, 10, 14, "Put a new sheet of paper in the printer.", kWindowAttr);
     p.screen().SetCursor(-1, 12, 14);
     WaitAnyKey(p, kWindowAttr);
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-    prog.windows.CloseWindow(p);
+    window.Close();
   }
 }
 

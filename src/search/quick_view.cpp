@@ -280,7 +280,7 @@ void OpenQuickView(Program& prog) {
   qv.top = 1;
   prog.state.quickViewCount = 0;
   ShowListPage(prog);
-  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), 1);
+  ClearRect(p, kWholeScreen, prog.TextAttr(), 1);
   const int bar = Program::Attr(0, prog.state.colours.menuBar);
   PrintAt(p, 1, 1, std::string(80, ' '), bar, 1);
   PrintAt(p, 1, 35, " MATCHES ", bar, 1);
@@ -347,7 +347,7 @@ void DiscardQuickView(Program& prog) {
   Platform& p = prog.platform;
   QuickViewState& qv = prog.State<QuickViewState>();
   const bool had = qv.open;
-  if (had) ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), 1);
+  if (had) ClearRect(p, kWholeScreen, prog.TextAttr(), 1);
   qv.count = 0;
   prog.state.quickViewCount = 0;
   ShowFormPage(prog);

@@ -582,12 +582,12 @@ void GlobalSearch(Program& prog) {
   st.Activity = kActGlobalSearch;
   ss.nextStart = 1;
   ss.globalText.clear();
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 7, 30, "[ Global Search ]", 7);
   PrintAt(p, 10, 10, "Enter search criteria: ", 7);
   p.screen().SetCursor(-1, 10, 33);
   const EditResult result = LineEditor(prog, ss.globalText, {.maxLength = 20});
-  prog.windows.CloseWindow(p);
+  window.Close();
   if (result == EditResult::kEscape) {
     st.Activity = kActMainScreen;
     throw RestartShell{kStageC};
@@ -615,13 +615,13 @@ void FindDeleted(Program& prog) {
 void AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
   IndexState& ix = prog.State<IndexState>();
-  prog.windows.OpenWindow(p, kMiddleWindow);
+  ScopedWindow window(p, prog.windows, kMiddleWindow);
   PrintAt(p, 11, 10, std::string(50, ' '), 7);
   PrintAt(p, 11, 10, "Enter letter/word for starting point: ", 7);
   p.screen().SetCursor(-1, 11, 48);
   std::string word;
   const EditResult result = LineEditor(prog, word, {.maxLength = 20});
-  prog.windows.CloseWindow(p);
+  window.Close();
   if (result == EditResult::kEscape) word.clear();
   if (word.empty()) {
     ix.startingPointSet = false;

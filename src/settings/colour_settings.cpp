@@ -57,7 +57,7 @@ void DrawScreen(Program& prog) {
   prog.settings.Open(prog.files());
   const bool beepOn = prog.settings.Read(kBeepRecord).Number(1) == 1;
   prog.settings.Read(kColourRecord);
-  ClearRect(p, Rect{1, 1, 25, 80}, 7, -1);
+  ClearRect(p, kWholeScreen, 7, -1);
   for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
   PrintAt(p, 23, 15, "Push a number to select one of the above: ", 7);
   PrintAt(p, 25, 1, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), 0x70);

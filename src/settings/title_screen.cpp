@@ -26,7 +26,7 @@ constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
 
 
-void ClearScreen(Platform& p) { ClearRect(p, Rect{1, 1, 25, 80}, 7, -1); }
+void ClearScreen(Platform& p) { ClearRect(p, kWholeScreen, 7, -1); }
 
 // Closes every file and clears the screen: how both uses of the module end.
 void CloseAndClear(Program& prog) {
@@ -55,7 +55,7 @@ void DrawTitle(Platform& p, bool colour) {
   // Light grey on light grey would hide the title's text on a monochrome
   // display; there it is black on the grey box.
   const int boxText = colour ? text : 0;
-  ClearRect(p, Rect{1, 1, 25, 80}, MakeAttr(text, background), -1);
+  ClearRect(p, kWholeScreen, MakeAttr(text, background), -1);
 
   const int bars = MakeAttr(8, background);
   for (int column : {7, 8, 12, 13, 17, 18})

@@ -76,7 +76,7 @@ void ShowHelpPage(Program& prog, int item) {
   OpenHelpFile(prog, in);
   if (item >= 1 && item <= 7) prog.state.helpFirstLine = kFirstLine[item];
   const int f = prog.state.helpFirstLine;
-  prog.windows.OpenWindow(p, kHelpWindow);
+  ScopedWindow window(p, prog.windows, kHelpWindow);
   std::string line;
   for (int n = 1; n <= f + 13; ++n) {
     if (!in.ReadLine(line)) break;
@@ -91,7 +91,6 @@ void ShowHelpPage(Program& prog, int item) {
   p.WaitTicks(4);
   int status, presses, x, y;
   MouseButtonPress(p, 1, status, presses, x, y);
-  prog.windows.CloseWindow(p);
 }
 
 void DosShell(Program& prog) {
@@ -99,12 +98,12 @@ void DosShell(Program& prog) {
   TextScreen& s = p.screen();
   s.SetActivePage(1);
   s.SetVisualPage(1);
-  ClearRect(p, Rect{1, 1, 25, 80}, 7, 1);
+  ClearRect(p, kWholeScreen, 7, 1);
   s.SetCursor(1, 2, 1);
   PrintAttr(p, "Type EXIT to return to the program.", 7, 1);
   s.SetCursor(1, 4, 1);
   p.RunShell("\r\nType EXIT to return to the program.\r\n\r\n");
-  ClearRect(p, Rect{1, 1, 25, 80}, 7, 1);
+  ClearRect(p, kWholeScreen, 7, 1);
   s.SetActivePage(0);
   s.SetVisualPage(0);
 }

@@ -87,7 +87,7 @@ void DrawKeyBar(Program& prog) {
 void DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
-  ClearRect(p, Rect{1, 1, 25, 80}, prog.TextAttr(), -1);
+  ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
   PrintAt(prog.platform, 1, 1, std::string(80, ' '), prog.MenuBarAttr());
   PrintAt(prog.platform, 1, 2, kMenuBarText, prog.MenuBarAttr());
   DrawBottomRule(prog);

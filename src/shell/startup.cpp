@@ -12,11 +12,10 @@ namespace {
 
 
 void ShowBadName(Program& prog, const std::string& name) {
-  prog.windows.OpenWindow(prog.platform, kStandardWindow);
+  ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
   PrintAt(prog.platform, 9, 14, " Catalog name is set to: " + name, 7);
   PrintAt(prog.platform, 11, 14, " Error in catalog name - setting to default of CATALOG ", 7);
   prog.platform.WaitTicks(100);
-  prog.windows.CloseWindow(prog.platform);
 }
 
 // An entry file shorter than its count has lost entries: the user is told
@@ -74,6 +73,8 @@ std::string CatalogNameFromSettings(const std::string& text, int marker, bool& b
 void StartUpSetUp(Program& prog, int stage) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
+  // Windows a restart or the error trap left open go with the redrawn screen.
+  prog.windows.Reset();
   if (stage <= kStageA) st.Destination = 1;
   if (stage <= kStageB) {
     p.screen().SetActivePage(0);
@@ -163,7 +164,7 @@ void ErrorTrap(Program& prog, int error) {
 
 void SetAccessCode(Program& prog) {
   Platform& p = prog.platform;
-  prog.windows.OpenWindow(p, kMiddleWindow);
+  ScopedWindow window(p, prog.windows, kMiddleWindow);
   PrintAt(prog.platform, 12, 10, "Enter three digit number: ", 7);
   std::string code;
   int column = 36;
@@ -186,7 +187,6 @@ void SetAccessCode(Program& prog) {
   prog.settings.Write(3, r3);
   prog.state.accessCode = value;
   prog.state.Restricted = (value > 250 && value < 500) ? 1 : 0;
-  prog.windows.CloseWindow(p);
 }
 
 namespace {

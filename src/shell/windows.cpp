@@ -1,47 +1,50 @@
 #include "shell/windows.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace zeb {
 
-void WindowStack::SaveRegion(Platform& p, int level, bool save, int top, int left, int bottom, int right,
-                             int frameAttr, int blankAttr) {
-  if (save) {
-    int d = depth_ + 1;
-    if (level > d) d = level;
-    if (level == 0) d = depth_ + 1;
-    if (d < 1 || d > kLevels || ignored_ > 0) {
-      ++ignored_;
-      return;
-    }
-    depth_ = d;
-    Level& l = levels_[static_cast<size_t>(d)];
-    l.rect = Rect{top, left, bottom, right};
-    SaveRect(p, l.rect, l.cells, -1);
-    l.used = true;
-    ClearRect(p, l.rect, blankAttr, -1);
-    if (frameAttr != 0) DrawFrame(p, l.rect, 2, frameAttr, -1);
+void WindowStack::SaveRegion(Platform& p, const Rect& r, int frameAttr, int blankAttr) {
+  const int d = depth_ + 1;
+  if (d > kLevels || ignored_ > 0) {
+    ++ignored_;
     return;
   }
+  depth_ = d;
+  Level& l = levels_[static_cast<size_t>(d)];
+  l.rect = r;
+  SaveRect(p, l.rect, l.cells, -1);
+  l.used = true;
+  ClearRect(p, l.rect, blankAttr, -1);
+  if (frameAttr != 0) DrawFrame(p, l.rect, 2, frameAttr, -1);
+}
+
+void WindowStack::RestoreRegion(Platform& p) {
   if (ignored_ > 0) {
     --ignored_;
     return;
   }
   if (depth_ < 1) return;
   Level& l = levels_[static_cast<size_t>(depth_)];
-  const Rect r = (top == 0 && left == 0 && bottom == 0 && right == 0) ? l.rect : Rect{top, left, bottom, right};
-  if (l.used) RestoreRect(p, r, l.cells, -1);
+  if (l.used) RestoreRect(p, l.rect, l.cells, -1);
   l.cells.clear();
   l.cells.shrink_to_fit();
   l.used = false;
   --depth_;
 }
 
+void WindowStack::Reset() {
+  for (Level& l : levels_) l = Level{};
+  depth_ = 0;
+  ignored_ = 0;
+}
+
 void WindowStack::OpenWindow(Platform& p, const Rect& r) {
   // Both saves blank in colour 7 on 0; the shadow is cut at the screen's edge.
-  SaveRegion(p, 0, true, r.top + 1, r.left + 2, std::min(r.bottom + 1, kScreenRows),
-             std::min(r.right + 2, kScreenColumns), 0, 7);
-  SaveRegion(p, 0, true, r.top, r.left, r.bottom, r.right, 116, 7);
+  SaveRegion(p, Rect{r.top + 1, r.left + 2, std::min(r.bottom + 1, kScreenRows), std::min(r.right + 2, kScreenColumns)},
+             0, 7);
+  SaveRegion(p, r, 116, 7);
   TextScreen& s = p.screen();
   s.SetCursor(s.activePage(), 10, 10);
   s.SetCursorShape(1, 4);
@@ -50,8 +53,24 @@ void WindowStack::OpenWindow(Platform& p, const Rect& r) {
 
 void WindowStack::CloseWindow(Platform& p) {
   p.mouse().MoveTo(16, 560);
-  SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
-  SaveRegion(p, 0, false, 0, 0, 0, 0, 0);
+  RestoreRegion(p);
+  RestoreRegion(p);
+}
+
+ScopedWindow::ScopedWindow(Platform& p, WindowStack& stack, const Rect& r)
+    : p_(p), stack_(stack), exceptions_(std::uncaught_exceptions()) {
+  stack_.OpenWindow(p_, r);
+}
+
+ScopedWindow::~ScopedWindow() {
+  if (std::uncaught_exceptions() > exceptions_) return;
+  Close();
+}
+
+void ScopedWindow::Close() {
+  if (!open_) return;
+  open_ = false;
+  stack_.CloseWindow(p_);
 }
 
 void WaitForKeyOrClick(Platform& p) {

@@ -17,20 +17,18 @@ constexpr Rect kSmallWindow{8, 15, 14, 65};    // short prompts
 constexpr Rect kHelpWindow{2, 5, 22, 78};      // help pages
 constexpr Rect kMiddleWindow{9, 7, 16, 76};    // the access code, paper length ...
 constexpr Rect kFullWindow{1, 1, 24, 80};      // the picture command
+constexpr Rect kWholeScreen{1, 1, 25, 80};     // every row, the key bar included
 
 class WindowStack {
  public:
   static constexpr int kLevels = 10;
 
-  // Save (save = true): the depth grows by 1 (a level above the depth makes
-  // it the depth; 0 means the depth itself); depths outside 1..10 do
-  // nothing. The rectangle's cells are saved and blanked, and framed in
-  // style 2 when the frame attribute is not 0.
-  // Restore (save = false): with all four coordinates 0 the level's own
-  // rectangle is used; its cells come back and the depth shrinks by 1.
-  // The blanks of a save take `blankAttr`.
-  void SaveRegion(Platform& p, int level, bool save, int top, int left, int bottom, int right, int frameAttr,
-                  int blankAttr = 7);
+  // The depth grows by 1 (saves beyond 10 levels do nothing, and neither do
+  // their restores). The rectangle's cells are saved and blanked in
+  // `blankAttr`, and framed in style 2 when the frame attribute is not 0.
+  void SaveRegion(Platform& p, const Rect& r, int frameAttr, int blankAttr = 7);
+  // The last saved rectangle's cells come back and the depth shrinks by 1.
+  void RestoreRegion(Platform& p);
 
   // A standard window with its shadow; the cursor goes to row 10, column 10.
   void OpenWindow(Platform& p, const Rect& r);
@@ -38,6 +36,10 @@ class WindowStack {
   void CloseWindow(Platform& p);
 
   int depth() const { return depth_; }
+  // Forgets every saved level without drawing: the start-up set-up redraws
+  // the whole screen, so windows left open by a restart or the error trap
+  // are gone with it.
+  void Reset();
 
  private:
   struct Level {
@@ -48,6 +50,28 @@ class WindowStack {
   std::array<Level, kLevels + 1> levels_{};  // [1..10]
   int depth_ = 0;
   int ignored_ = 0;  // saves beyond 10 levels, whose restores are ignored too
+};
+
+// A standard window open for as long as the object lives: opened when made,
+// closed by Close() or at the end of its scope. Left by an exception (a
+// restart, the end of the program or a failure for the error trap) it stays
+// drawn, under the error trap's window; the start-up set-up then redraws the
+// screen and resets the stack.
+class ScopedWindow {
+ public:
+  ScopedWindow(Platform& p, WindowStack& stack, const Rect& r);
+  ~ScopedWindow();
+  ScopedWindow(const ScopedWindow&) = delete;
+  ScopedWindow& operator=(const ScopedWindow&) = delete;
+  // Closes the window now (once; later calls do nothing).
+  void Close();
+  bool open() const { return open_; }
+
+ private:
+  Platform& p_;
+  WindowStack& stack_;
+  bool open_ = true;
+  int exceptions_;  // exceptions in flight when the window opened
 };
 
 // Prints " Push any key... " at the cursor and waits for a key (taken) or a
