@@ -20,9 +20,11 @@ using namespace entry_detail;
 
 namespace {
 
-bool InSearchActivity(int activity) { return activity >= 2 && activity <= 12; }
-
-bool NewEntryActivity(int activity) { return activity == kActMainScreen || activity == kActMakeEntries; }
+// Every activity from Utility to Quick View On.
+bool InSearchActivity(Activity activity) {
+  return static_cast<int>(activity) >= static_cast<int>(Activity::kUtility) &&
+         static_cast<int>(activity) <= static_cast<int>(Activity::kQuickView);
+}
 
 void Wait(Program& prog, int row, int column) {
   prog.platform.screen().SetCursor(-1, row, column);
@@ -95,7 +97,7 @@ void CopyEntry(Program& prog, bool prompt) {
     PrintAt(prog.platform, 10, 8, "There is no previous entry.", 7);
     Wait(prog, 12, 8);
     prog.windows.CloseWindow(p);
-    if (NewEntryActivity(st.Activity)) DrawKeyBar(prog);
+    if (IsNewEntryActivity(st.Activity)) DrawKeyBar(prog);
     else DrawMainScreen(prog);
     return;
   }

@@ -243,8 +243,6 @@ void ShowAfterMove(Program& prog) {
   DrawKeyBar(prog);
 }
 
-bool IsNewEntryActivity(int activity) { return activity == kActMainScreen || activity == kActMakeEntries; }
-
 void RunMenuAction(Program& prog, int menu, int item) {
   auto it = prog.modules.menuActions.find({menu, item});
   if (it != prog.modules.menuActions.end() && it->second) it->second(prog);
@@ -344,7 +342,7 @@ void LoadEntry(Program& prog, double n) {
   const int waiting = p.KeyWaiting();
   if (waiting == 27) {
     p.ReadKey();
-    st.Activity = kActMainScreen;
+    st.Activity = Activity::kMainScreen;
     throw RestartShell{kStageD};
   }
   if (waiting == kKeyF8) {
@@ -393,12 +391,12 @@ void LoadEntry(Program& prog, double n) {
 void SaveEntry(Program& prog) {
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
-  if (st.Activity == kActMainScreen) st.Activity = kActMakeEntries;
+  if (st.Activity == Activity::kMainScreen) st.Activity = Activity::kMakeEntries;
   if (st.Restricted == 1) return;
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return;
   PrintAt(prog.platform, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
-  const bool newEntry = st.Activity == kActMakeEntries;
+  const bool newEntry = st.Activity == Activity::kMakeEntries;
 
   // The entry's own record gives its links and memo reference: as loaded,
   // as the memo command wrote them, or zero for a new entry without a memo.
@@ -440,7 +438,7 @@ void EditByNumber(Program& prog) {
   ShellState& st = prog.state;
   for (;;) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
-    if (st.Destination == 7) st.Destination = 1;
+    if (st.Destination == Destination::kLabels) st.Destination = Destination::kMonitor;
     PrintAt(prog.platform, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
     PrintAt(prog.platform, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
     p.screen().SetCursor(-1, 10, 42);
@@ -465,7 +463,7 @@ void EditByNumber(Program& prog) {
       continue;
     }
     prog.store.SetCurrentEntry(value);
-    st.Activity = kActEdit;
+    st.Activity = Activity::kEdit;
     window.Close();
     LoadEntry(prog, value);
     ShowAfterMove(prog);
@@ -475,7 +473,7 @@ void EditByNumber(Program& prog) {
 
 void ShowPreviousEntry(Program& prog) {
   ShellState& st = prog.state;
-  if (IsNewEntryActivity(st.Activity)) st.Activity = kActEdit;
+  if (IsNewEntryActivity(st.Activity)) st.Activity = Activity::kEdit;
   double n = RoundWhole(prog.store.CurrentEntry()) - 1;
   if (n < 1) n = 1;
   LoadEntry(prog, n);
@@ -483,7 +481,7 @@ void ShowPreviousEntry(Program& prog) {
 }
 
 void ShowNextEntry(Program& prog) {
-  if (prog.state.Activity != kActEdit) return;
+  if (prog.state.Activity != Activity::kEdit) return;
   const double n = RoundWhole(prog.store.CurrentEntry()) + 1;
   if (n > prog.store.EntryCount()) return;
   LoadEntry(prog, n);
@@ -567,8 +565,8 @@ bool EntryFormKey(Program& prog, const std::string& key) {
   }
   if (key.size() != 1) return false;
   const unsigned char ch = static_cast<unsigned char>(key[0]);
-  const int a = st.Activity;
-  const bool fresh = IsNewEntryActivity(a), edit = a == kActEdit;
+  const Activity a = st.Activity;
+  const bool fresh = IsNewEntryActivity(a), edit = a == Activity::kEdit;
   switch (ch) {
     case kKeyF1:
       if (fresh || edit) ShowPreviousEntry(prog);

@@ -175,7 +175,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
 
   // A listing or an indexed search walks one index: remember the entry
   // before its position, so that the walk goes on from there afterwards.
-  const bool walking = st.Activity == kActAlphaListing || st.Activity == kActAlphaSearch || st.Activity == kActListing;
+  const bool walking = st.Activity == Activity::kAlphaListing || st.Activity == Activity::kAlphaSearch || st.Activity == Activity::kListing;
   const int walkLine = ix.walkLine >= 1 && ix.walkLine <= kLineCount ? ix.walkLine : 0;
   const int walkHandle = walking && walkLine ? ix.IndexHandle[walkLine] : 0;
   std::string walkKey;
@@ -329,9 +329,8 @@ void IndexErrorHandling(Program& prog, int s) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   const IndexErrorHooks& hooks = prog.State<IndexState>().hooks;
-  constexpr int kQuickView = 6;
   const bool indexEnd = s == kKitEndOfSeek || s == kKitMovedPastEnd;
-  if (st.Destination == kQuickView && indexEnd) {
+  if (st.Destination == Destination::kQuickView && indexEnd) {
     if (hooks.presentQuickView) hooks.presentQuickView(prog);
     throw RestartShell{kStageC};
   }
@@ -348,14 +347,14 @@ void IndexErrorHandling(Program& prog, int s) {
     PrintAt(p, 11, 17, "RESETTING (" + FormatStatus(s) + ")", 7);
   }
   if (s != kKitHandleNotOpen && hooks.showTotals) hooks.showTotals(prog);
-  if (st.Activity == kActListing && hooks.searchContinuePrompt) {
+  if (st.Activity == Activity::kListing && hooks.searchContinuePrompt) {
     hooks.searchContinuePrompt(prog);
     throw RestartShell{kStageC};
   }
   PrintAt(p, 12, 17, "Push any key... ", 7);
   p.screen().SetCursor(-1, 12, 33);
-  if (st.Activity >= kActAlphaListing && s >= kKitEndOfSeek) {
-    if (st.Destination == kQuickView) {
+  if (st.Activity >= Activity::kAlphaListing && s >= kKitEndOfSeek) {
+    if (st.Destination == Destination::kQuickView) {
       if (hooks.presentQuickView) hooks.presentQuickView(prog);
       throw RestartShell{kStageC};
     }
@@ -365,7 +364,7 @@ void IndexErrorHandling(Program& prog, int s) {
   prog.State<RunningTotals>() = RunningTotals{};
   window.Close();
   ClearAndDrawForm(prog);
-  st.Activity = kActMainScreen;
+  st.Activity = Activity::kMainScreen;
   throw RestartShell{kStageC};
 }
 

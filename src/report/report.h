@@ -17,6 +17,7 @@
 namespace zeb {
 
 class Program;
+enum class Destination : int;
 struct Modules;
 
 // Commands of module B.
@@ -57,8 +58,8 @@ void ReportModule(Program& prog, int command);
 
 // --- Settings and destinations ---------------------------------------------
 
-// The destination selector; returns the destination chosen (1..7).
-int DestinationSelector(Program& prog);
+// The destination selector; returns the destination chosen.
+Destination DestinationSelector(Program& prog);
 // The paper-length dialog; writes record 24 unless left with Esc.
 void PaperLengthDialog(Program& prog);
 // The toggles: each flips its setting and writes its record (23 or 27, 28).
@@ -71,7 +72,7 @@ void RebuildReportTexts(Program& prog);
 // The Send To text, from the destination.
 void SetDestinationLabel(Program& prog);
 // The menu texts built from settings.
-std::string SendToText(int destination);
+std::string SendToText(Destination destination);
 std::string PageLengthText(int paperLength);
 std::string CaseText(int caseSetting);
 // Reports 9: the report format name selection, then the quiet load.

@@ -104,7 +104,7 @@ void WaitForLeftRelease(Platform& p) {
 
 }  // namespace
 
-int DestinationSelector(Program& prog) {
+Destination DestinationSelector(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, Rect{6, 5, 14, 74});
   PrintAt(p, 8, 10, "[X] Monitor                         [ ] DBase File", 7);
@@ -140,7 +140,7 @@ int DestinationSelector(Program& prog) {
   MouseHide(p);
   window.Close();
   p.WaitTicks(2);
-  return selection;
+  return DestinationOf(selection);
 }
 
 void PaperLengthDialog(Program& prog) {
@@ -198,7 +198,7 @@ void ToggleCase(Program& prog) {
   f.WriteFormatRecord(kRecordCase);
 }
 
-std::string SendToText(int destination) { return "Send To [" + DestinationName(destination) + "]"; }
+std::string SendToText(Destination destination) { return "Send To [" + DestinationName(destination) + "]"; }
 
 std::string PageLengthText(int paperLength) { return "Page Length [" + BasicStr(paperLength) + "]"; }
 

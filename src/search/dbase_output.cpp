@@ -105,7 +105,7 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
   window.Close();
-  prog.state.Activity = kActMakeEntries;
+  prog.state.Activity = Activity::kMakeEntries;
   throw RestartShell{kStageD};
 }
 

@@ -43,7 +43,7 @@ std::string TitlePrompt(Program& prog) {
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
   if (LineEditor(prog, title, {.maxLength = 66, .attr = 79}) == EditResult::kEscape) {
-    prog.state.Destination = kMonitor;
+    prog.state.Destination = Destination::kMonitor;
     throw RestartShell{kStageA};
   }
   PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
@@ -99,8 +99,8 @@ void InstallIndexHooks(Program& prog) {
   };
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
-    const int d = pr.state.Destination;
-    if (d != kMonitor && d != kQuickView) EndOfRunStep(pr);
+    const Destination d = pr.state.Destination;
+    if (d != Destination::kMonitor && d != Destination::kQuickView) EndOfRunStep(pr);
   };
   h.searchContinuePrompt = [](Program& pr) { RunContinuePrompt(pr); };
 }
@@ -170,7 +170,7 @@ void AlphabeticalListing(Program& prog) {
   const std::string startKey = ss.startKey;
   SetUpIndexNames(prog);
   InstallIndexHooks(prog);
-  st.Activity = kActAlphaListing;
+  st.Activity = Activity::kAlphaListing;
   CheckListingIndex(prog, line);
   ix.walkLine = line;
   PrintAt(p, 2, 57, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
@@ -198,16 +198,16 @@ void AlphabeticalListing(Program& prog) {
 
   StartRunTotals(prog);
   switch (st.Destination) {
-    case kPrinterC:
-    case kPrinterS: PrinterListingHeading(prog); break;
-    case kAscii: ListingFileHeading(prog); break;
-    case kDbase: CreateDbaseFile(prog); break;
-    case kQuickView: OpenQuickView(prog); break;
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle: PrinterListingHeading(prog); break;
+    case Destination::kAscii: ListingFileHeading(prog); break;
+    case Destination::kDbase: CreateDbaseFile(prog); break;
+    case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
-  st.Activity = kActAlphaListing;
+  st.Activity = Activity::kAlphaListing;
   ss.direction = 1;
   ShowLoop(prog, 1);
 }
@@ -256,17 +256,17 @@ void EntryRangeListing(Program& prog) {
   DrawBottomRule(prog);
   PrintAt(p, 25, 65, " ESC TO EXIT ", prog.ReverseAttr());
   StartRunTotals(prog);
-  if (st.Destination == kAscii) AskAsciiFileName(prog);
-  if (st.Destination == kQuickView) OpenQuickView(prog);
+  if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);
+  if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
   SetLineCounter(prog, 1);
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  if (st.Destination == kDbase) CreateDbaseFile(prog);
+  if (st.Destination == Destination::kDbase) CreateDbaseFile(prog);
 
   double r = first;
   while (r <= last) {
     store.SetCurrentEntry(r);
     PrintAt(p, 1, 61, FormatNumber("LISTING:########,", r), prog.TextAttr());
-    if (st.Destination != kQuickView) {
+    if (st.Destination != Destination::kQuickView) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.
       const RunningTotals before = prog.State<RunningTotals>();
@@ -276,25 +276,25 @@ void EntryRangeListing(Program& prog) {
       store.ReadEntry(r);
     }
     double next = r + 1;
-    if (st.Destination == kMonitor) {
+    if (st.Destination == Destination::kMonitor) {
       const std::string key = WaitKey(prog);
       if (IsChar(key, kKeyF1)) {
         next = r - 1 < 1 ? 1 : r - 1;
       } else if (IsChar(key, 27)) {
-        st.Activity = kActMainScreen;
+        st.Activity = Activity::kMainScreen;
         throw RestartShell{kStageD};
       } else if (!IsChar(key, kKeyF2)) {
         // Any other key ends the listing and goes to the form, which holds
         // the entry shown: the form edits it from now on.
         const std::string handed = IsChar(key, kKeyF9) ? WaitKey(prog) : key;
-        st.Activity = kActEdit;
+        st.Activity = Activity::kEdit;
         if (prog.modules.entryKey) prog.modules.entryKey(prog, handed);
         return;
       }
     } else {
       if (PollRunKeys(prog) == RunKey::kStop) break;
       if (store.StatusValue() != kStatusDeleted) {
-        if (st.Destination == kQuickView) AddToQuickView(prog, r);
+        if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
         else OutputShownEntry(prog);
       }
     }
@@ -302,7 +302,7 @@ void EntryRangeListing(Program& prog) {
   }
   DrawBottomRule(prog);
   PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
-  if (st.Destination == kQuickView) {
+  if (st.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
     return;
   }
@@ -310,7 +310,7 @@ void EntryRangeListing(Program& prog) {
   WaitForKeyOrClick(p);
   p.ReadKey();
   ResetTotals(prog);
-  st.Activity = kActMainScreen;
+  st.Activity = Activity::kMainScreen;
   throw RestartShell{kStageC};
 }
 

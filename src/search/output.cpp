@@ -38,9 +38,6 @@ const char* const kListingHeading = "ALPHABETICAL LISTING OF ALL ENTRIES";
 // search by example has a line title.
 const char* const kGlobalSearchLabel = "GLOBAL SEARCH";
 
-bool IsPrinter(int destination) {
-  return destination == kDestPrinterContinuous || destination == kDestPrinterSingle;
-}
 
 int HighlightAttr(Program& prog) { return Program::Attr(prog.state.colours.accent, 0); }
 
@@ -59,7 +56,7 @@ std::string TitlePrompt(Program& prog) {
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
   if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
-    prog.state.Destination = kDestMonitor;
+    prog.state.Destination = Destination::kMonitor;
     throw RestartShell{kStageA};
   }
   PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
@@ -247,12 +244,12 @@ void PageBreak(Program& prog) {
   OutputState& out = prog.State<OutputState>();
   out.lineCounter = 1;
   ClearTopValue(prog);
-  const int dest = prog.state.Destination;
-  if (dest == kDestPrinterContinuous) {
+  const Destination dest = prog.state.Destination;
+  if (dest == Destination::kPrinterContinuous) {
     p.printer().Write(std::string(1, kFormFeed) + kCrLf);
     out.lineCounter = 0;
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  } else if (dest == kDestPrinterSingle) {
+  } else if (dest == Destination::kPrinterSingle) {
     p.printer().Write(std::string(1, kFormFeed));
     ScopedWindow window(p, prog.windows, kSheetWindow);
     PrintAt(p, 10, 14, "Put a new sheet of paper in the printer.", kWindowAttr);
@@ -311,14 +308,14 @@ void AskAsciiFileName(Program& prog) {
 }
 
 void ColumnHeadings(Program& prog) {
-  const int dest = prog.state.Destination;
-  if (IsPrinter(dest) || dest == kDestLabels) {
+  const Destination dest = prog.state.Destination;
+  if (IsPrinter(dest) || dest == Destination::kLabels) {
     PrintBlock(prog, HeadingItemTexts(prog), true);
     if (IsPrinter(dest)) {
       prog.platform.printer().Write(kCrLf);
       prog.State<OutputState>().lineCounter += 1;
     }
-  } else if (dest == kDestAscii) {
+  } else if (dest == Destination::kAscii) {
     WriteBlock(prog, HeadingItemTexts(prog));
     ReportFile(prog).WriteLine(" ");
   }
@@ -329,7 +326,7 @@ namespace {
 // The search heading with the criteria lines given: a typed title, or for
 // an empty title the criteria heading and the lines.
 void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
-  const int dest = prog.state.Destination;
+  const Destination dest = prog.state.Destination;
   if (IsPrinter(dest)) {
     OutputState& out = prog.State<OutputState>();
     out.lineCounter = 2;
@@ -348,7 +345,7 @@ void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
     }
     prog.platform.printer().Write(bytes);
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  } else if (dest == kDestAscii) {
+  } else if (dest == Destination::kAscii) {
     AskAsciiFileName(prog);
     const std::string title = TitlePrompt(prog);
     TextWriter& file = ReportFile(prog);

@@ -16,10 +16,6 @@ namespace zeb {
 class Program;
 struct ReportFormat;
 
-// Destinations.
-constexpr int kDestMonitor = 1, kDestPrinterContinuous = 2, kDestPrinterSingle = 3, kDestAscii = 4,
-              kDestDbase = 5, kDestQuickView = 6, kDestLabels = 7;
-
 constexpr int kMaxReportColumn = 255;  // the last column a row is scanned to
 constexpr char kFormFeed = '\x0C';
 constexpr char kBackspace = '\x08';

@@ -121,7 +121,7 @@ void PlaceSelection(QuickViewState& qv) {
 
 [[noreturn]] void CloseList(Program& prog) {
   DiscardQuickView(prog);
-  prog.state.Activity = kActMakeEntries;
+  prog.state.Activity = Activity::kMakeEntries;
   ResetTotals(prog);
   // Stage D keeps the activity; the search state is reset here instead.
   prog.modules.resetSearch ? prog.modules.resetSearch(prog) : void();
@@ -134,7 +134,7 @@ void OpenSelected(Program& prog, QuickViewState& qv) {
   if (n < 1 || n > prog.store.EntryCount()) return;  // not an entry: the list stays
   qv.remembered = qv.selected;
   qv.rememberedRow = qv.selectedRow;
-  prog.state.Activity = kActQuickView;
+  prog.state.Activity = Activity::kQuickView;
   ShowFormPage(prog);
   LoadEntry(prog, n);
   // The form's top border names the entry now open and the activity: the
@@ -142,7 +142,7 @@ void OpenSelected(Program& prog, QuickViewState& qv) {
   Platform& p = prog.platform;
   PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", n), prog.TextAttr());
   PrintAt(p, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
-  PrintAt(p, 2, 61, ActivityLabel(kActQuickView), prog.LineAttr());
+  PrintAt(p, 2, 61, ActivityLabel(Activity::kQuickView), prog.LineAttr());
 }
 
 void StatusLine(Program& prog, QuickViewState& qv) {
@@ -207,7 +207,7 @@ void Browse(Program& prog, QuickViewState& qv) {
         ClearForNewEntry(prog);
       }
       OpenSelected(prog, qv);
-      if (prog.state.Activity == kActQuickView) return;
+      if (prog.state.Activity == Activity::kQuickView) return;
       continue;
     }
     if (key.empty()) {

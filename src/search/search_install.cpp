@@ -31,12 +31,16 @@ void ResetSearchState(Program& prog) {
   DiscardQuickView(prog);
 }
 
-bool IsRunActivity(int a) { return a >= kActAlphaListing && a <= kActQuickView; }
+// The listings, searches and Quick View (activities 4 to 11).
+bool IsRunActivity(Activity a) {
+  return static_cast<int>(a) >= static_cast<int>(Activity::kAlphaListing) &&
+         static_cast<int>(a) <= static_cast<int>(Activity::kQuickView);
+}
 
 // The keys of the search and listing activities; true when taken.
 bool SearchKey(Program& prog, unsigned char ch) {
-  const int a = prog.state.Activity;
-  if (a == kActQuickView) {
+  const Activity a = prog.state.Activity;
+  if (a == Activity::kQuickView) {
     if (ch == kKeyF1 || ch == kKeyF2) {
       ReturnToQuickView(prog);
       return true;
@@ -45,20 +49,21 @@ bool SearchKey(Program& prog, unsigned char ch) {
   }
   switch (ch) {
     case kKeyF1:
-      if (a == kActSearch || a == kActSearch10 || a == kActListing || a == kActAlphaListing) ResumeRun(prog, kKeyF1);
+      if (a == Activity::kSearch || a == Activity::kListing || a == Activity::kAlphaListing)
+        ResumeRun(prog, kKeyF1);
       return true;
     case kKeyF2:
       ResumeRun(prog, kKeyF2);
       return true;
     case kKeyF3:
-      if (a == kActSearch || a == kActSearch10) EntryRangeListing(prog);
-      return a == kActSearch || a == kActSearch10;
+      if (a == Activity::kSearch) EntryRangeListing(prog);
+      return a == Activity::kSearch;
     case kKeyF4:
-      if (a == kActSearch || a == kActSearch10) AlphabeticalListing(prog);
-      return a == kActSearch || a == kActSearch10;
+      if (a == Activity::kSearch) AlphabeticalListing(prog);
+      return a == Activity::kSearch;
     case kKeyF9:
-      if (a == kActSearch || a == kActSearch10) ClearForNewEntry(prog);
-      if (a == kActGlobalSearch) return true;
+      if (a == Activity::kSearch) ClearForNewEntry(prog);
+      if (a == Activity::kGlobalSearch) return true;
       StopRun(prog);
     default:
       return false;
@@ -69,14 +74,14 @@ void ContinueByActivity(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
-    case kActFindDeleted: ContinueFindDeleted(prog); return;
-    case kActEdit: ShowNextEntry(prog); return;
-    case kActAlphaListing: ContinueListing(prog, back ? -1 : 1); return;
-    case kActSearch:
-    case kActAlphaSearch:
-    case kActListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); return;
-    case kActGlobalSearch: ContinueGlobal(prog); return;
-    case kActMakeEntries: OpenMenu(prog, 0); return;
+    case Activity::kFindDeleted: ContinueFindDeleted(prog); return;
+    case Activity::kEdit: ShowNextEntry(prog); return;
+    case Activity::kAlphaListing: ContinueListing(prog, back ? -1 : 1); return;
+    case Activity::kSearch:
+    case Activity::kAlphaSearch:
+    case Activity::kListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); return;
+    case Activity::kGlobalSearch: ContinueGlobal(prog); return;
+    case Activity::kMakeEntries: OpenMenu(prog, 0); return;
     default:
       if (!ss.lastKey.empty() && prog.modules.entryKey) prog.modules.entryKey(prog, ss.lastKey);
       return;
@@ -108,7 +113,7 @@ void InstallSearchModules(Modules& m) {
   m.menuActions[{2, 14}] = ContinueActivity;
   auto previous = m.menuActions[{1, 3}];
   m.menuActions[{1, 3}] = [previous](Program& prog) {
-    if (prog.state.Activity == kActSearch) {
+    if (prog.state.Activity == Activity::kSearch) {
       ResumeRun(prog, kKeyF1);
       return;
     }

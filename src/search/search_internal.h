@@ -11,8 +11,6 @@ namespace search_detail {
 
 // The highlight colour on black.
 int HighlightAttr(Program& prog);
-// Destinations.
-constexpr int kMonitor = 1, kPrinterC = 2, kPrinterS = 3, kAscii = 4, kDbase = 5, kQuickView = 6, kLabels = 7;
 
 // What a look at the keyboard between entries found.
 enum class RunKey { kNone, kStop };

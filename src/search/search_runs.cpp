@@ -68,7 +68,7 @@ void PauseRun(Program& prog) {
 
 void AbandonRun(Program& prog) {
   DiscardQuickView(prog);
-  prog.state.Activity = kActMainScreen;
+  prog.state.Activity = Activity::kMainScreen;
   throw RestartShell{kStageC};
 }
 
@@ -83,22 +83,22 @@ RunKey PollRunKeys(Program& prog) {
 void PrepareSearchDestination(Program& prog) {
   const SearchState& ss = prog.State<SearchState>();
   switch (prog.state.Destination) {
-    case kPrinterC:
-    case kPrinterS:
-    case kAscii: SearchHeading(prog, ss.criteria); break;
-    case kDbase: CreateDbaseFile(prog); break;
-    case kQuickView: OpenQuickView(prog); break;
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle:
+    case Destination::kAscii: SearchHeading(prog, ss.criteria); break;
+    case Destination::kDbase: CreateDbaseFile(prog); break;
+    case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
 }
 
 void OutputShownEntry(Program& prog) {
   switch (prog.state.Destination) {
-    case kPrinterC:
-    case kPrinterS:
-    case kLabels: OutputEntry(prog); break;
-    case kAscii: WriteEntry(prog); break;
-    case kDbase: AppendDbaseRecord(prog); break;
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle:
+    case Destination::kLabels: OutputEntry(prog); break;
+    case Destination::kAscii: WriteEntry(prog); break;
+    case Destination::kDbase: AppendDbaseRecord(prog); break;
     default: break;
   }
 }
@@ -119,13 +119,13 @@ bool HandleQualifying(Program& prog, double entry) {
   }
   st.CursorRow = 3;
   st.CursorColumn = 16;
-  if (st.Destination == kQuickView) {
+  if (st.Destination == Destination::kQuickView) {
     AddToQuickView(prog, entry);
     return false;
   }
   DrawForm(prog);
   LoadEntry(prog, entry);
-  if (st.Destination == kMonitor) {
+  if (st.Destination == Destination::kMonitor) {
     PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
     return true;
   }
@@ -135,7 +135,7 @@ bool HandleQualifying(Program& prog, double entry) {
 
 void EndRunAndWait(Program& prog, bool useDestination) {
   Platform& p = prog.platform;
-  if (useDestination && prog.state.Destination == kQuickView) {
+  if (useDestination && prog.state.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
     return;
   }
@@ -145,13 +145,13 @@ void EndRunAndWait(Program& prog, bool useDestination) {
   p.ReadKey();
   ResetTotals(prog);
   DrawBottomRule(prog);
-  prog.state.Activity = kActMainScreen;
+  prog.state.Activity = Activity::kMainScreen;
   throw RestartShell{kStageC};
 }
 
 void EndRunQuietly(Program& prog, int stage) {
-  prog.state.Activity = kActSearch;
-  if (prog.state.Destination == kQuickView) {
+  prog.state.Activity = Activity::kSearch;
+  if (prog.state.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
     return;
   }
@@ -193,7 +193,7 @@ void ContinueGlobal(Program& prog) {
     if (HandleQualifying(prog, r)) return;
   }
   counter.Now();
-  if (prog.state.Destination != kQuickView) ShowTotals(prog);
+  if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(prog.platform, 24, 2, " END OF SEARCH ", HighlightAttr(prog));
   EndRunAndWait(prog);
 }
@@ -234,7 +234,7 @@ bool ValidEntry(Program& prog, double n) { return n >= 1 && n <= prog.store.Entr
 void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   SearchState& ss = prog.State<SearchState>();
   ss.nextStart = 1;
-  if (prog.state.Destination != kQuickView)
+  if (prog.state.Destination != Destination::kQuickView)
     PrintAt(prog.platform, 2, 59, "  SEARCHING...      ", HighlightAttr(prog));
   DrawBottomRule(prog);
   if (!reuse) {
@@ -254,7 +254,7 @@ void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
 // The end of the search by example in entry-number order.
 void EndNumberOrder(Program& prog) {
   Platform& p = prog.platform;
-  if (prog.state.Destination != kQuickView) ShowTotals(prog);
+  if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, 24, 1, " END OF SEARCH ", HighlightAttr(prog));
   p.screen().SetCursor(-1, 24, 16);
@@ -274,7 +274,7 @@ void EndSortedOrder(Program& prog) {
 void StartSearchByExample(Program& prog, bool reuse) {
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
-  st.Activity = kActAlphaSearch;
+  st.Activity = Activity::kAlphaSearch;
   BeginExampleSearch(prog, prog.format.Case == 1, reuse);
   Platform& p = prog.platform;
   PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", HighlightAttr(prog));
@@ -282,7 +282,7 @@ void StartSearchByExample(Program& prog, bool reuse) {
   PrintAt(p, 25, 55, " F8 - PAUSE ", prog.ReverseAttr());
   PrintAt(p, 25, 69, " F9 - STOP ", prog.ReverseAttr());
   PrintAt(p, 2, 59, "-SEQUENTIAL SEARCH", HighlightAttr(prog));
-  st.Activity = kActSearch;
+  st.Activity = Activity::kSearch;
   ss.direction = 1;
   ss.sortedRun = prog.format.SortFlag == 1;
   ss.chainSteps = 0;
@@ -342,7 +342,7 @@ void ContinueSequential(Program& prog) {
     if (Qualifies(prog, ss.compare, capitals)) {
       progress.Now();
       if (HandleQualifying(prog, r)) return;
-    } else if (prog.state.Destination != kQuickView) {
+    } else if (prog.state.Destination != Destination::kQuickView) {
       searchingNote = true;
     }
     r = following;
@@ -369,10 +369,10 @@ bool ReadIndexedEntry(Program& prog, int entry) {
 void NewEntryAfterIndex(Program& prog) {
   ShellState& st = prog.state;
   Platform& p = prog.platform;
-  if (st.Destination == kDbase) CloseDbaseFile(prog);
+  if (st.Destination == Destination::kDbase) CloseDbaseFile(prog);
   prog.store.SetCurrentEntry(prog.store.EntryCount() + 1);
   DrawBottomRule(prog);
-  st.Activity = kActMakeEntries;
+  st.Activity = Activity::kMakeEntries;
   ShowActivity(prog);
   PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
   DrawKeyBar(prog);
@@ -381,7 +381,7 @@ void NewEntryAfterIndex(Program& prog) {
 // The end of an indexed search's output: Quick View presents its list,
 // the others end their output; then the shell restarts.
 void EndIndexedOutput(Program& prog) {
-  if (prog.state.Destination == kQuickView) {
+  if (prog.state.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
     MainLoop(prog);
     throw RestartShell{kStageC};
@@ -489,11 +489,11 @@ using namespace search_detail;
 
 void IndexedSearch(Program& prog) {
   ShellState& st = prog.state;
-  if (st.Activity == kActEdit) return;
+  if (st.Activity == Activity::kEdit) return;
   SearchState& ss = prog.State<SearchState>();
   IndexState& ix = prog.State<IndexState>();
   InstallIndexHooks(prog);
-  st.Activity = kActListing;
+  st.Activity = Activity::kListing;
   ss.cursorCriterion.clear();
   ss.seekKey.clear();
   BeginExampleSearch(prog, false, false);
@@ -579,7 +579,7 @@ void GlobalSearch(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
-  st.Activity = kActGlobalSearch;
+  st.Activity = Activity::kGlobalSearch;
   ss.nextStart = 1;
   ss.globalText.clear();
   ScopedWindow window(p, prog.windows, kStandardWindow);
@@ -589,14 +589,14 @@ void GlobalSearch(Program& prog) {
   const EditResult result = LineEditor(prog, ss.globalText, {.maxLength = 20});
   window.Close();
   if (result == EditResult::kEscape) {
-    st.Activity = kActMainScreen;
+    st.Activity = Activity::kMainScreen;
     throw RestartShell{kStageC};
   }
   StartRunTotals(prog);
   switch (st.Destination) {
-    case kPrinterC:
-    case kPrinterS:
-    case kAscii: GlobalSearchHeading(prog, ss.globalText); break;
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle:
+    case Destination::kAscii: GlobalSearchHeading(prog, ss.globalText); break;
     default: PrepareSearchDestination(prog); break;
   }
   ContinueGlobal(prog);
@@ -605,7 +605,7 @@ void GlobalSearch(Program& prog) {
 void SearchByExample(Program& prog) { StartSearchByExample(prog, false); }
 
 void FindDeleted(Program& prog) {
-  prog.state.Activity = kActFindDeleted;
+  prog.state.Activity = Activity::kFindDeleted;
   PrintAt(prog.platform, 2, 59, "FINDING DELETED ", HighlightAttr(prog));
   prog.State<SearchState>().nextStart = 1;
   StartRunTotals(prog);
@@ -649,10 +649,9 @@ void ResumeRun(Program& prog, int key) {
   SearchState& ss = prog.State<SearchState>();
   const int direction = key == kKeyF1 ? -1 : 1;
   switch (prog.state.Activity) {
-    case kActSearch:
-    case kActSearch10:
-    case kActAlphaSearch: {
-      if (!ss.sortedRun && direction < 0 && prog.state.Activity == kActAlphaSearch) return;
+    case Activity::kSearch:
+    case Activity::kAlphaSearch: {
+      if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return;
       ss.direction = direction;
       const double cur = RoundWhole(ss.current);
       if (ss.sortedRun) {
@@ -669,17 +668,17 @@ void ResumeRun(Program& prog, int key) {
       ContinueSequential(prog);
       return;
     }
-    case kActListing:
+    case Activity::kListing:
       ss.direction = direction;
       ContinueIndexed(prog);
       return;
-    case kActFindDeleted:
+    case Activity::kFindDeleted:
       if (direction > 0) ContinueFindDeleted(prog);
       return;
-    case kActGlobalSearch:
+    case Activity::kGlobalSearch:
       if (direction > 0) ContinueGlobal(prog);
       return;
-    case kActAlphaListing:
+    case Activity::kAlphaListing:
       ContinueListing(prog, direction);
       return;
     default:

@@ -25,7 +25,7 @@ int TotalsRow(int line) { return line + 2; }
 
 void ShowTotals(Program& prog) {
   ClearTopValue(prog);
-  if (prog.state.Destination == kDestQuickView) return;
+  if (prog.state.Destination == Destination::kQuickView) return;
   const RunningTotals& totals = prog.State<RunningTotals>();
   for (int j = 1; j <= kLineCount; ++j) {
     const double t = totals.total[static_cast<size_t>(j)];
@@ -72,12 +72,12 @@ void WriteTotals(Program& prog) {
 
 void EndOfRunStep(Program& prog) {
   switch (prog.state.Destination) {
-    case kDestPrinterContinuous:
-    case kDestPrinterSingle:
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle:
       PrintTotals(prog);
       prog.platform.printer().EndJob();
       break;
-    case kDestAscii: {
+    case Destination::kAscii: {
       TextWriter& file = ReportFile(prog);
       if (file.isOpen()) {
         WriteTotals(prog);
@@ -88,12 +88,12 @@ void EndOfRunStep(Program& prog) {
       }
       break;
     }
-    case kDestDbase:
+    case Destination::kDbase:
       CloseDbaseFile(prog);
       break;
-    case kDestQuickView:
+    case Destination::kQuickView:
       return;  // the run presents its list
-    case kDestLabels:
+    case Destination::kLabels:
       prog.platform.printer().EndJob();
       break;
     default:

@@ -19,30 +19,28 @@ constexpr const char* kMenuBarText = "Make entries  Edit  Search  Utilities  Rep
 
 }  // namespace
 
-std::string DestinationName(int destination) {
+std::string DestinationName(Destination destination) {
   static const char* kNames[] = {" MONITOR  ", "PRINTER -C", "PRINTER -S", "ASCII File",
                                  "dBase File", "QUICK VIEW", " LABELS   "};
-  if (destination < 1 || destination > 7) destination = 1;
-  return kNames[destination - 1];
+  return kNames[DestinationNumber(destination) - 1];
 }
 
-std::string ActivityLabel(int activity) {
+std::string ActivityLabel(Activity activity) {
   switch (activity) {
-    case 13: return "   Main Screen   ";
-    case 0: return "    Make Entries ";
-    case 1: return "    Edit         ";
-    case 2: return "    Utility      ";
-    case 3: return "    Indexing     ";
-    case 4: return "  Alpha Listing  ";
-    case 5:
-    case 10: return "    Search       ";
-    case 6: return "  Alpha Search   ";
-    case 7: return "    Listing      ";
-    case 8: return "   Find Deleted  ";
-    case 9: return "  Global Search  ";
-    case 11: return "  Quick View On  ";
-    default: return "";
+    case Activity::kMainScreen: return "   Main Screen   ";
+    case Activity::kMakeEntries: return "    Make Entries ";
+    case Activity::kEdit: return "    Edit         ";
+    case Activity::kUtility: return "    Utility      ";
+    case Activity::kIndexing: return "    Indexing     ";
+    case Activity::kAlphaListing: return "  Alpha Listing  ";
+    case Activity::kSearch: return "    Search       ";
+    case Activity::kAlphaSearch: return "  Alpha Search   ";
+    case Activity::kListing: return "    Listing      ";
+    case Activity::kFindDeleted: return "   Find Deleted  ";
+    case Activity::kGlobalSearch: return "  Global Search  ";
+    case Activity::kQuickView: return "  Quick View On  ";
   }
+  return "";
 }
 
 int CatalogLabelColumn(int stemLength) {
@@ -54,11 +52,11 @@ void DrawBottomRule(Program& prog) { PrintAt(prog.platform, 24, 1, std::string(8
 
 void ShowActivity(Program& prog) {
   const ShellState& st = prog.state;
-  if (st.Destination != 6) {
+  if (st.Destination != Destination::kQuickView) {
     PrintAt(prog.platform, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
     PrintAt(prog.platform, 2, 61, ActivityLabel(st.Activity), prog.LineAttr());
   }
-  if (st.Destination >= 2)
+  if (st.Destination != Destination::kMonitor)
     PrintAt(prog.platform, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
           Program::Attr(st.colours.accent, 0));
 }
@@ -67,7 +65,7 @@ void DrawKeyBar(Program& prog) {
   const ShellState& st = prog.state;
   PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
   const int bar = prog.MenuBarAttr();
-  const bool edit = st.Activity == kActEdit;
+  const bool edit = st.Activity == Activity::kEdit;
   if (st.quickViewCount == 0) {
     PrintAt(prog.platform, 25, 17, "3 Copy", bar);
     if (edit) PrintAt(prog.platform, 25, 25, "4 Del ", bar);
@@ -96,7 +94,7 @@ void DrawMainScreen(Program& prog) {
   PrintAt(prog.platform, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
   DrawForm(prog);
   if (st.insertMode) PrintAt(prog.platform, 2, 1, " INS ", prog.LineAttr());
-  if (st.Activity == kActEdit && prog.modules.showCurrentEntry) prog.modules.showCurrentEntry(prog);
+  if (st.Activity == Activity::kEdit && prog.modules.showCurrentEntry) prog.modules.showCurrentEntry(prog);
 
   const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
     PrintAt(prog.platform, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
@@ -120,8 +118,7 @@ void RebuildMenuTexts(Program& prog) {
   auto set = [&](int menu, int item, const std::string& text) {
     t[static_cast<size_t>(item)][static_cast<size_t>(menu)] = text;
   };
-  const int a = st.Activity;
-  if (a >= 4 && a <= 9) {
+  if (IsSearchOrListing(st.Activity)) {
     set(0, 3, "-");
     set(0, 4, "-");
   } else {

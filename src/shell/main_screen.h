@@ -7,11 +7,13 @@
 namespace zeb {
 
 class Program;
+enum class Activity : int;
+enum class Destination : int;
 
-// The 10-character name of a destination 1..7.
-std::string DestinationName(int destination);
-// The 17-character label of an activity ("" when it has none).
-std::string ActivityLabel(int activity);
+// The 10-character name of a destination.
+std::string DestinationName(Destination destination);
+// The 17-character label of an activity.
+std::string ActivityLabel(Activity activity);
 // The first column of the catalog label "╡ stem ╞" on row 2.
 int CatalogLabelColumn(int stemLength);
 

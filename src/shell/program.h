@@ -57,22 +57,48 @@ struct RestartShell {
 // of ProgramStart.
 struct EndProgram {};
 
-// Activity values.
-enum Activity : int {
-  kActMakeEntries = 0,
-  kActEdit = 1,
-  kActUtility = 2,
-  kActIndexing = 3,
-  kActAlphaListing = 4,
-  kActSearch = 5,
-  kActAlphaSearch = 6,
-  kActListing = 7,
-  kActFindDeleted = 8,
-  kActGlobalSearch = 9,
-  kActSearch10 = 10,
-  kActQuickView = 11,
-  kActMainScreen = 13,
+// What the user is doing, shown as the activity label of row 2. The values
+// are the activity numbers the label table and the Continue command go by.
+enum class Activity : int {
+  kMakeEntries = 0,
+  kEdit = 1,
+  kUtility = 2,
+  kIndexing = 3,
+  kAlphaListing = 4,
+  kSearch = 5,  // a sequential search in progress, and after it ended
+  kAlphaSearch = 6,
+  kListing = 7,  // an indexed search in progress
+  kFindDeleted = 8,
+  kGlobalSearch = 9,
+  kQuickView = 11,
+  kMainScreen = 13,
 };
+// The form holds a new entry (Main Screen and Make Entries).
+constexpr bool IsNewEntryActivity(Activity a) { return a == Activity::kMainScreen || a == Activity::kMakeEntries; }
+// The listings and searches (activities 4 to 9).
+constexpr bool IsSearchOrListing(Activity a) {
+  return static_cast<int>(a) >= static_cast<int>(Activity::kAlphaListing) &&
+         static_cast<int>(a) <= static_cast<int>(Activity::kGlobalSearch);
+}
+
+// Where reports, listings and searches send the entries they pass. The
+// values are the destination numbers of the Send To selector (1 to 7).
+enum class Destination : int {
+  kMonitor = 1,
+  kPrinterContinuous = 2,
+  kPrinterSingle = 3,
+  kAscii = 4,
+  kDbase = 5,
+  kQuickView = 6,
+  kLabels = 7,
+};
+constexpr int DestinationNumber(Destination d) { return static_cast<int>(d); }
+// The destination of a number; any number outside 1..7 is the monitor.
+constexpr Destination DestinationOf(int number) {
+  return number >= 1 && number <= 7 ? static_cast<Destination>(number) : Destination::kMonitor;
+}
+// The two printers (continuous paper and single sheets).
+constexpr bool IsPrinter(Destination d) { return d == Destination::kPrinterContinuous || d == Destination::kPrinterSingle; }
 
 // Menu texts: item k (0 to 15) of menu m (0 to 7); item 0 is the title.
 using MenuTexts = std::array<std::array<std::string, 8>, 16>;
@@ -89,8 +115,8 @@ struct ShellState {
   int MousePresent = 0;
   int Restricted = 0;
   int BeepOn = 0;
-  int Activity = kActMainScreen;
-  int Destination = 1;
+  zeb::Activity Activity = zeb::Activity::kMainScreen;
+  zeb::Destination Destination = zeb::Destination::kMonitor;
   double CursorRow = 3;
   double CursorColumn = 16;
   std::string CommandLine;  // consumed by the first set-up

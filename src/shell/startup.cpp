@@ -75,13 +75,13 @@ void StartUpSetUp(Program& prog, int stage) {
   ShellState& st = prog.state;
   // Windows a restart or the error trap left open go with the redrawn screen.
   prog.windows.Reset();
-  if (stage <= kStageA) st.Destination = 1;
+  if (stage <= kStageA) st.Destination = Destination::kMonitor;
   if (stage <= kStageB) {
     p.screen().SetActivePage(0);
     p.screen().SetVisualPage(0);
   }
   if (stage <= kStageC) {
-    st.Activity = kActMainScreen;
+    st.Activity = Activity::kMainScreen;
     if (prog.modules.resetSearch) prog.modules.resetSearch(prog);
   }
   if (stage <= kStageD) {

@@ -59,8 +59,8 @@ TEST(DestinationSelector, KeysChooseTheDestination) {
     for (const KeyEvent& k : c.keys) s.Press(k);
     int chosen = 0;
     WithCatalog(s, [&](Program& prog) {
-      prog.state.Destination = 3;  // the selection starts at Monitor whatever is current
-      chosen = DestinationSelector(prog);
+      prog.state.Destination = Destination::kPrinterSingle;  // the selection starts at Monitor whatever is current
+      chosen = DestinationNumber(DestinationSelector(prog));
     });
     EXPECT_EQ(chosen, c.expected) << c.name;
   }
@@ -85,7 +85,7 @@ TEST(DestinationSelector, ScreenAndMarks) {
     EXPECT_EQ(s.Text(9, 47, 1), "X");
   });
   s.Press(keys::Enter);
-  WithCatalog(s, [&](Program& prog) { EXPECT_EQ(DestinationSelector(prog), 6); });
+  WithCatalog(s, [&](Program& prog) { EXPECT_EQ(DestinationSelector(prog), Destination::kQuickView); });
 }
 
 TEST(DestinationSelector, MouseClicks) {
@@ -101,7 +101,7 @@ TEST(DestinationSelector, MouseClicks) {
     WriteBooks(s);
     s.Check([] {}).Click(c.row, c.column);
     int chosen = 0;
-    WithCatalog(s, [&](Program& prog) { chosen = DestinationSelector(prog); });
+    WithCatalog(s, [&](Program& prog) { chosen = DestinationNumber(DestinationSelector(prog)); });
     EXPECT_EQ(chosen, c.expected) << c.row << "," << c.column;
   }
 }
@@ -202,12 +202,12 @@ TEST(MenuTexts, BuiltFromTheSettings) {
   const char* sendTo[] = {"Send To [ MONITOR  ]", "Send To [PRINTER -C]", "Send To [PRINTER -S]",
                           "Send To [ASCII File]", "Send To [dBase File]", "Send To [QUICK VIEW]",
                           "Send To [ LABELS   ]"};
-  for (int d = 1; d <= 7; ++d) EXPECT_EQ(SendToText(d), sendTo[d - 1]) << d;
+  for (int d = 1; d <= 7; ++d) EXPECT_EQ(SendToText(DestinationOf(d)), sendTo[d - 1]) << d;
 
   HeadlessSession s;
   WriteBooks(s);
   WithCatalog(s, [&](Program& prog) {
-    prog.state.Destination = 4;
+    prog.state.Destination = Destination::kAscii;
     prog.format.PaperLength = 66;
     prog.format.DashedLine = true;
     prog.format.LockTopLine = true;

@@ -174,7 +174,8 @@ TEST(OutputDbase, KitErrorsShowTheErrorBox) {
       EXPECT_EQ(s.Text(12, 10, 16), "Push any key... ");
     });
     s.Press(keys::Enter);
-    int stage = 0, activity = -1;
+    int stage = 0;
+    Activity activity = Activity::kMainScreen;
     WithOutputProgram(s, {5}, [&](Program& prog) {
       try {
         CreateDbaseFile(prog);
@@ -186,7 +187,7 @@ TEST(OutputDbase, KitErrorsShowTheErrorBox) {
       CloseDbaseFile(prog);
     });
     EXPECT_EQ(stage, kStageD) << c.title1;
-    EXPECT_EQ(activity, kActMakeEntries) << c.title1;
+    EXPECT_EQ(activity, Activity::kMakeEntries) << c.title1;
     EXPECT_TRUE(s.backend().scriptDone()) << c.title1;
     EXPECT_FALSE(s.dir().Exists("BOOKS.DBF")) << c.title1;
   }

@@ -77,12 +77,12 @@ inline void WithOutputProgram(HeadlessSession& s, const ReportSettings& rs, cons
     prog.format.LoadSettings();
     prog.state.ReportFormatName = "STANDARD";
     LoadReportFormat(prog);
-    prog.state.Destination = rs.destination;
+    prog.state.Destination = DestinationOf(rs.destination);
     prog.format.DashedLine = rs.dashed;
     prog.format.ColumnHeadings = rs.headings;
     prog.format.LockTopLine = rs.lock;
     prog.format.PaperLength = rs.paper;
-    prog.state.Activity = kActSearch;
+    prog.state.Activity = Activity::kSearch;
     body(prog);
   });
 }
@@ -91,8 +91,8 @@ inline void WithOutputProgram(HeadlessSession& s, const ReportSettings& rs, cons
 inline void OutputEntries(Program& prog, const std::vector<int>& entries) {
   for (int n : entries) {
     LoadEntry(prog, n);
-    if (prog.state.Destination == 4) WriteEntry(prog);
-    else if (prog.state.Destination == 5) AppendDbaseRecord(prog);
+    if (prog.state.Destination == Destination::kAscii) WriteEntry(prog);
+    else if (prog.state.Destination == Destination::kDbase) AppendDbaseRecord(prog);
     else OutputEntry(prog);
   }
 }

@@ -344,7 +344,8 @@ TEST(OutputHeading, EscAtTheTitleAbandonsTheRun) {
   WriteSmallCatalog(s.dir(), {{"SMITH", "A1"}});
   WriteStandardFormat(s.dir(), 1, {{1, {6, 1, 1}}});
   s.Type("AB").Press(keys::Esc);
-  int stage = 0, destination = 0;
+  int stage = 0;
+  Destination destination = Destination::kPrinterSingle;
   WithOutputProgram(s, {3}, [&](Program& prog) {
     try {
       SearchHeading(prog, LineCriteria{});
@@ -354,7 +355,7 @@ TEST(OutputHeading, EscAtTheTitleAbandonsTheRun) {
     destination = prog.state.Destination;
   });
   EXPECT_EQ(stage, kStageA);
-  EXPECT_EQ(destination, 1);
+  EXPECT_EQ(destination, Destination::kMonitor);
   EXPECT_EQ(Printed(s), "");
 }
 

@@ -109,7 +109,7 @@ TEST(IndexedSearchShell, WalksTheIndexAndOffersTheEndOfIndexChoices) {
     std::vector<int> shown, after;
     s.Type("a").Press(keys::Enter).Type("red").Press(keys::Up).Press(keys::F(6));
     RecordEntry(s, &prog, shown);
-    s.Check([&] { EXPECT_EQ(prog->state.Activity, kActListing) << c.name; });
+    s.Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kListing) << c.name; });
     s.Press(keys::F(2));
     RecordEntry(s, &prog, shown);
     // Back one index entry and forward again.
@@ -123,19 +123,19 @@ TEST(IndexedSearchShell, WalksTheIndexAndOffersTheEndOfIndexChoices) {
     s.Press(c.key);
     if (c.key.ch == 27) {
       s.Check([&] {
-        EXPECT_EQ(prog->state.Activity, kActMainScreen);
+        EXPECT_EQ(prog->state.Activity, Activity::kMainScreen);
         EXPECT_EQ(s.Row(24).find("END OF INDEX"), std::string::npos);
       });
     } else if (c.key.scan != 0) {
       s.Check([&] {
-        EXPECT_EQ(prog->state.Activity, kActMakeEntries);
+        EXPECT_EQ(prog->state.Activity, Activity::kMakeEntries);
         EXPECT_EQ(prog->store.CurrentEntry(), 6);
         EXPECT_EQ(s.Text(1, 61, 17), " ENTRY:         6");
       });
     } else {
       for (size_t i = 0; i < c.afterChoice.size(); ++i) {
         RecordEntry(s, &prog, after);
-        s.Check([&] { EXPECT_EQ(prog->state.Activity, kActSearch); });
+        s.Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kSearch); });
         s.Press(keys::F(2));
       }
       s.Check([&] { EXPECT_EQ(s.Text(24, 1, 15), " END OF SEARCH "); });
@@ -153,10 +153,10 @@ TEST(IndexedSearchShell, NoCursorCriterionWalksTheWholeIndex) {
   struct Case {
     const char* name;
     KeyEvent key;
-    int activity;
+    Activity activity;
   } cases[] = {
-      {"Esc", keys::Esc, kActMainScreen},
-      {"F1", keys::F(1), kActMakeEntries},
+      {"Esc", keys::Esc, Activity::kMainScreen},
+      {"F1", keys::F(1), Activity::kMakeEntries},
   };
   for (const Case& c : cases) {
     HeadlessSession s;
@@ -187,7 +187,7 @@ TEST(IndexedSearchShell, QuickViewCollectsInIndexOrder) {
   HeadlessSession s;
   WriteFruit(s);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   s.Press(keys::Enter).Type("red").Press(keys::Up).Press(keys::F(6));
   s.Check([&] { EXPECT_EQ(s.Text(10, 17, 28), " NO OTHER ENTRIES IN INDEX. "); });
   s.Press(keys::Esc).Check([&] {
@@ -239,7 +239,7 @@ TEST(ContinueShell, Edit3DuringASearchByExampleSearchesBackward) {
   Step(s, keys::F(2));
   Step(s, keys::F(2));
   RecordEntry(s, &prog, shown);
-  s.Check([&] { EXPECT_EQ(prog->state.Activity, kActSearch); });
+  s.Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kSearch); });
   for (int i = 0; i < 2; ++i) {
     s.Press(keys::Alt('E')).Type("B").Press(keys::Enter);
     RecordEntry(s, &prog, shown);
@@ -260,7 +260,7 @@ TEST(QuickViewShell, TheMouseSelectsOpensAndCloses) {
   WriteBooks(s.dir(), cat);
   Program* prog = nullptr;
   auto& screen = s.platform().screen();
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, "G");
   s.Type("e").Press(keys::Enter).Check([&] { EXPECT_EQ(screen.AttrAt(-1, 6, 1), prog->ReverseAttr()); });
   // A click moves the selection to the clicked row; released, it opens nothing.
@@ -274,7 +274,7 @@ TEST(QuickViewShell, TheMouseSelectsOpensAndCloses) {
   s.Click(25, 40).Check([&] { EXPECT_EQ(screen.visualPage(), 1); });
   s.Click(25, 63).Check([&] {
     EXPECT_EQ(screen.visualPage(), 0);
-    EXPECT_EQ(prog->state.Activity, kActQuickView);
+    EXPECT_EQ(prog->state.Activity, Activity::kQuickView);
     EXPECT_EQ(prog->store.CurrentEntry(), 2);
   });
   // Back to the list with the remembered selection.
@@ -286,7 +286,7 @@ TEST(QuickViewShell, TheMouseSelectsOpensAndCloses) {
   s.Click(10, 10, 2).Check([&] {
     EXPECT_EQ(screen.visualPage(), 0);
     EXPECT_FALSE(s.dir().Exists("QuikView.TMP"));
-    EXPECT_EQ(prog->state.Activity, kActMakeEntries);
+    EXPECT_EQ(prog->state.Activity, Activity::kMakeEntries);
   });
   RunWholeShell(s, &prog);
 }
@@ -301,7 +301,7 @@ TEST(QuickViewShell, LongListCountAndTheOpenedEntryOnTheBorder) {
   Program* prog = nullptr;
   s.Press(keys::F(1)).Check([&] { EXPECT_EQ(s.Text(1, 61, 17), " ENTRY:     1,200"); });
   s.Press(keys::F(1));
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, "G");
   s.Type("e12").Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.Text(25, 31, 23), "     12 ENTRIES LISTED ");  // as before: from column 35
@@ -343,7 +343,7 @@ void WriteStock(HeadlessSession& s) {
 // Global search for "T" (BOLT, NUT; the deleted BOLT passed over) titled
 // "STOCK".
 void StartGlobal(HeadlessSession& s, Program** prog, int destination) {
-  s.Check([prog, destination] { (*prog)->state.Destination = destination; });
+  s.Check([prog, destination] { (*prog)->state.Destination = DestinationOf(destination); });
   ChooseSearch(s, "G");
   s.Type("T").Press(keys::Enter);
 }
@@ -356,7 +356,7 @@ TEST(DestinationsShell, GlobalSearchToThePrinterContinuous) {
   s.Check([&] { EXPECT_EQ(s.Text(25, 1, 14), " ENTER TITLE: "); });
   s.Type("STOCK").Press(keys::Enter);
   s.Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH "); });
-  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, kActMainScreen); });
+  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kMainScreen); });
   RunWholeShell(s, &prog);
   const std::string expected = "STOCK" + kCrLf + kCrLf +                  // title, empty line
                                "BOLT      12   " + kCrLf +                // AMOUNT one column right of 10
@@ -396,7 +396,7 @@ TEST(DestinationsShell, SearchByExampleToTheAsciiFileWithTheCriteriaHeading) {
   HeadlessSession s;
   WriteStock(s);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 4; });
+  s.Check([&] { prog->state.Destination = Destination::kAscii; });
   s.Type("T").Press(keys::F(8));
   s.Check([&] { EXPECT_EQ(s.Text(10, 14, 15), "Enter file name"); });
   s.Type("PARTS").Press(keys::Enter);
@@ -458,7 +458,7 @@ TEST(DestinationsShell, GlobalSearchAndSearchByExampleToTheDbaseFile) {
     if (c.global) {
       StartGlobal(s, &prog, 5);
     } else {
-      s.Check([&] { prog->state.Destination = 5; });
+      s.Check([&] { prog->state.Destination = Destination::kDbase; });
       s.Type("T").Press(keys::F(8));
     }
     s.Check([&] { EXPECT_EQ(s.Text(24, c.global ? 2 : 1, 15), " END OF SEARCH ") << c.name; });
@@ -501,7 +501,7 @@ TEST(DestinationsShell, SearchByExampleToQuickView) {
   HeadlessSession s;
   WriteStock(s);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   // The end of the search waits for a key before the list is presented.
   s.Type("T").Press(keys::F(8)).Check([&] { EXPECT_EQ(s.Text(24, 1, 15), " END OF SEARCH "); });
   s.Press(keys::Enter).Check([&] {
@@ -533,7 +533,7 @@ TEST(ResultsShell, TotalsCountOnlyTheEntriesOfTheRun) {
         EXPECT_EQ(prog->State<RunningTotals>().total[3], 0);
       });
     }
-    s.Check([&] { prog->state.Destination = 2; });
+    s.Check([&] { prog->state.Destination = Destination::kPrinterContinuous; });
     ChooseSearch(s, "G");
     s.Type("WASH").Press(keys::Enter).Type("STOCK").Press(keys::Enter);
     s.Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH "); });
@@ -568,7 +568,7 @@ TEST(ResultsShell, TheEntryRangeListingCountsNoDeletedEntry) {
   HeadlessSession s;
   WriteStock(s);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 2; });
+  s.Check([&] { prog->state.Destination = Destination::kPrinterContinuous; });
   ChooseSearch(s, "L");
   s.Type("1").Press(keys::Enter).Type("4").Press(keys::Enter);
   s.Check([&] { EXPECT_EQ(s.Text(24, 2, 35), " END OF LISTING.   Push any key... "); });
@@ -622,7 +622,7 @@ TEST(ResultsShell, TheAlphabeticalListingFileHeading) {
     HeadlessSession s;
     WriteIndexedStock(s);
     Program* prog = nullptr;
-    s.Check([&] { prog->state.Destination = 4; });
+    s.Check([&] { prog->state.Destination = Destination::kAscii; });
     ChooseSearch(s, "A");
     s.Type("LIST").Press(keys::Enter);
     s.Type(c.title).Press(keys::Enter);
@@ -684,10 +684,10 @@ TEST(RunKeysShell, F9StopsAndEscAbandonsAnUnattendedRun) {
     WriteBooks(s.dir(), cat);
     WriteStandardFormat(s.dir(), 1, {{1, {8, 1, 1}}});
     Program* prog = nullptr;
-    s.Check([&] { prog->state.Destination = 4; });
+    s.Check([&] { prog->state.Destination = Destination::kAscii; });
     s.Type("E").Press(keys::F(8)).Type("OUT").Press(keys::Enter).Type("T").Press(keys::Enter).Press(c.key);
     s.Check([&] {
-      EXPECT_EQ(prog->state.Activity, c.totalsWritten ? kActSearch : kActMainScreen) << c.name;
+      EXPECT_EQ(prog->state.Activity, c.totalsWritten ? Activity::kSearch : Activity::kMainScreen) << c.name;
       EXPECT_EQ(s.Row(24).find("END OF SEARCH"), std::string::npos) << c.name;
     });
     RunWholeShell(s, &prog);

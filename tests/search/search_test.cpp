@@ -86,7 +86,7 @@ TEST(GlobalSearch, FindsEachEntryOnceExactCaseAndPassesOverDeleted) {
     s.Type(c.text).Press(keys::Enter);
     CollectHits(s, &prog, hits, static_cast<int>(c.hits.size()));
     s.Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH ") << "text '" << c.text << "'"; });
-    s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, kActMainScreen); });
+    s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kMainScreen); });
     RunShell(s, &prog);
     EXPECT_EQ(hits, c.hits) << "text '" << c.text << "'";
   }
@@ -133,7 +133,7 @@ TEST(SearchByExample, BlankCriteriaAreNoCriteria) {
   s.Type("   ").Press(keys::F(8)).Check([&] {
     EXPECT_EQ(s.Text(24, 1, 33), " SEARCH CRITERIA NOT SPECIFIED.  ");
   });
-  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, kActMainScreen); });
+  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kMainScreen); });
   RunShell(s, &prog);
 }
 
@@ -297,7 +297,7 @@ TEST(QuickView, ListingCollectsRowsAndEscDeletesTheWorkFile) {
   // Quick View width 20 (record 40).
   test::WriteFormatRecord(s.dir(), 40, std::string(14, ' ') + std::string("\x14\x00", 2));
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, 'L');
   s.Type("1").Press(keys::Enter).Type("3").Press(keys::Enter);
   s.Check([&] {
@@ -315,7 +315,7 @@ TEST(QuickView, ListingCollectsRowsAndEscDeletesTheWorkFile) {
   });
   s.Press(keys::Up).Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.platform().screen().visualPage(), 0);
-    EXPECT_EQ(prog->state.Activity, kActQuickView);
+    EXPECT_EQ(prog->state.Activity, Activity::kQuickView);
     EXPECT_EQ(prog->store.CurrentEntry(), 1);
   });
   s.Press(keys::F(2)).Check([&] {
@@ -337,7 +337,7 @@ TEST(QuickView, ThirtyMatchesScrollAndTheLastIsSelectedOnRow22) {
   for (int i = 1; i <= 30; ++i) cat.entries.push_back(Saved({"n" + std::to_string(i)}));
   test::WriteBooks(s.dir(), cat);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, 'G');
   s.Type("n").Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.Text(22, 1, 4), "\xB3n30");
@@ -357,7 +357,7 @@ TEST(QuickView, PageDownInAShortListKeepsTheTop) {
   for (int i = 1; i <= 5; ++i) cat.entries.push_back(Saved({"e" + std::to_string(i)}));
   test::WriteBooks(s.dir(), cat);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, 'G');
   s.Type("e").Press(keys::Enter).Press(keys::PgDn).Check([&] { EXPECT_EQ(s.Text(2, 1, 3), "\xB3" "e1"); });
   s.Press(keys::Esc);
@@ -372,11 +372,11 @@ TEST(Runs, EscBetweenEntriesAbandonsARunThatGoesOnByItself) {
   for (int i = 1; i <= 50; ++i) cat.entries.push_back(Saved({"x"}));
   test::WriteBooks(s.dir(), cat);
   Program* prog = nullptr;
-  s.Check([&] { prog->state.Destination = 6; });
+  s.Check([&] { prog->state.Destination = Destination::kQuickView; });
   ChooseSearch(s, 'G');
   // Esc typed ahead of the run is read between its first entries.
   s.Type("x").Press(keys::Enter).Press(keys::Esc).Check([&] {
-    EXPECT_EQ(prog->state.Activity, kActMainScreen);
+    EXPECT_EQ(prog->state.Activity, Activity::kMainScreen);
     EXPECT_EQ(s.platform().screen().visualPage(), 0);
     EXPECT_FALSE(FileExists(s, "QuikView.TMP"));
     EXPECT_EQ(s.Row(25).find("PUSH ENTER"), std::string::npos);
@@ -409,7 +409,7 @@ TEST(AlphabeticalListing, ListsSavedEntriesInIndexOrder) {
     s.Press(keys::F(2)).Check([&] { shown.push_back(static_cast<int>(prog->store.CurrentEntry())); });
   // Entry 9 does not exist (a record never filled): passed over; then the end.
   s.Press(keys::F(2)).Check([&] { EXPECT_EQ(s.Text(10, 17, 14), "End of index. "); });
-  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, kActMainScreen); });
+  s.Press(keys::Enter).Check([&] { EXPECT_EQ(prog->state.Activity, Activity::kMainScreen); });
   RunShell(s, &prog);
   EXPECT_EQ(shown, (std::vector<int>{2, 3, 1}));  // apple, fig, pear; banana is deleted
 }
