@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "files/fl_screen.h"
 #include "files/transfer.h"
+#include "index/index.h"
 #include "lowlevel/lowlevel.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"
@@ -125,6 +126,7 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   CatalogStore to;
   to.OpenEntryFile(prog.files(), target);
   t.targetCount = to.EntryCount();
+  const double countBefore = t.targetCount;
   (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
     from.ReadEntry(static_cast<double>(n));
     for (int line = 1; line <= kLineCount; ++line) {
@@ -134,6 +136,7 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   });
   to.CloseEntryFile();
   from.CloseEntryFile();
+  if (t.targetCount > countBefore) fl::KeepIndexesAndSortTrue(prog, target);
 }
 
 }  // namespace zeb

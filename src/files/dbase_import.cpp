@@ -209,6 +209,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   kit.DbfClose(handle, 0);
   if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
   else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
+  if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);
 }
 
 }  // namespace zeb

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "files/fl_screen.h"
+#include "index/index.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -285,6 +286,16 @@ TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
   const TransferChoice choice = screen.Run();
   MouseHide(prog.platform);
   return choice;
+}
+
+void KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
+  // The shell's files are closed while the utilities run; the restart
+  // after them (stage B) opens them again.
+  (void)RebuildCatalogIndexes(prog, stem, false, kStageB);
+  if (!SwitchSortOff(prog, stem)) return;
+  PrintAt(prog, 23, 5, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
+  int button = 0, row = 0, column = 0;
+  (void)WaitKeyOrPress(prog, button, row, column);
 }
 
 CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,

@@ -130,5 +130,11 @@ enum class CopyEnd {
 CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
                     const std::function<bool(int64_t n)>& fill);
 
+// After entries were appended to the catalog `stem`: its indexes are built
+// anew as Make New Indexes builds them (with its progress), and a sort in
+// force, whose chain does not hold the new entries, is switched off with a
+// message at row 23 and a wait for a key or a mouse button.
+void KeepIndexesAndSortTrue(Program& prog, const std::string& stem);
+
 }  // namespace fl
 }  // namespace zeb

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "dbase/dbase_kit.h"
+#include "store/catalog_format.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -99,6 +100,23 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry);
 int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction);
 // Utilities item 4: rebuilds every index from the entries.
 void MakeNewIndexes(Program& prog);
+
+// After a bulk change of a catalog's entries (a copy or an import appended
+// entries, the elimination renumbered them): builds the index of every
+// indexed line of the catalog `stem` anew from its entries, as Make New
+// Indexes builds them and with its window and progress. The shell's indexes
+// are closed first (they may be the same files) and opened again when
+// `reopen` is set. Esc stops the build with Make New Indexes' warning and a
+// restart at `stopStage`. False (nothing done) when the catalog has no
+// indexed line or its name holds a digit.
+bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage);
+
+// The sort chain no longer holds every entry, or names them by old
+// numbers: the sort is switched off in record 26 (and in `format`). False
+// when it was not on.
+bool SwitchSortOff(CatalogFormat& format);
+// The same for the catalog `stem`'s format file.
+bool SwitchSortOff(Program& prog, const std::string& stem);
 
 // The message window after a failed IndexMove, IndexAddKey or
 // IndexDeleteKey with status s, then a restart of the shell at stage C.

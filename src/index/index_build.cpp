@@ -1,6 +1,7 @@
 // Index names, opening and closing, the upkeep on save, Make new indexes
 // and the index error handling.
 #include <algorithm>
+#include <vector>
 
 #include "entry/entry.h"
 #include "index/index.h"
@@ -258,23 +259,64 @@ bool ConfirmStart(Program& prog) {
   return AskYesNo(prog, 9, 33);
 }
 
-[[noreturn]] void IndexingStopped(Program& prog) {
+[[noreturn]] void IndexingStopped(Program& prog, int restartStage) {
   Platform& p = prog.platform;
   const int warn = Program::Attr(14, 4);
   PrintAt(p, 9, 20, " WARNING - Indexing has been stopped.  The  ", warn);
   PrintAt(p, 10, 20, " indexes are not complete.  Push any key... ", warn);
   WaitKey(prog);
-  throw RestartShell{kStageC};
+  throw RestartShell{restartStage};
 }
+
+// Builds the index of one line anew from every entry of `store`, in the
+// window Make New Indexes opens: "Indexing " and the title at row 10, the
+// entry number at row 12. The index is created empty (mode 6: the keys are
+// gathered and the pages written once) into `handle`; every entry is
+// indexed, deleted entries and blank lines included. Esc stops the build
+// (IndexingStopped, then a restart at `stopStage`).
+void BuildLineIndex(Program& prog, CatalogStore& store, int line, const std::string& title, const std::string& name,
+                    int& handle, int stopStage) {
+  Platform& p = prog.platform;
+  DbaseKit& kit = SharedKit(prog);
+  PrintAt(p, 10, 20, "Indexing " + title + std::string(10, ' '), 7);
+  const int keyLength = KeyLengthFor(store.LineWidth(line));
+  (void)kit.IndexClose(handle);
+  const int opened = kit.IndexOpen(handle, name, kFormatDbase3, 0, title, keyLength, 0, 6);
+  if (opened != kKitOk) {
+    handle = 0;
+    ShowOpenFailure(prog, opened);
+  }
+  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
+  // The entry number is drawn when the screen is shown.
+  int shown = 0;
+  LateDraw counter(p, [&] { PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", shown), 7); });
+  for (int n = 1; n <= count; ++n) {
+    store.ReadEntry(n);
+    const int status = kit.IndexAddKey(handle, LineKey(store, line, keyLength), n);
+    if (status != kKitOk) {
+      counter.Now();
+      IndexErrorHandling(prog, status);
+    }
+    p.screen().SetCursorVisible(false);
+    shown = n;
+    counter.Mark();
+    // Any key is taken, so that a key typed before Esc does not hide it.
+    if (IsChar(ReadKey(prog), 27)) {
+      counter.Now();
+      IndexingStopped(prog, stopStage);
+    }
+  }
+}
+
+constexpr const char* kMakeNewIndexesTitle = "[ MAKE NEW INDEXES ]";
 
 }  // namespace
 
 void MakeNewIndexes(Program& prog) {
   Platform& p = prog.platform;
   IndexState& ix = prog.State<IndexState>();
-  DbaseKit& kit = SharedKit(prog);
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 7, 29, "[ MAKE NEW INDEXES ]", prog.ReverseAttr());
+  PrintAt(p, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
   PrintAt(p, 9, 20, "OK to start (Y/N)? ", 7);
   p.screen().SetCursor(-1, 9, 39);
   if (!ConfirmStart(prog)) {
@@ -283,44 +325,57 @@ void MakeNewIndexes(Program& prog) {
     return;
   }
 
-  CatalogStore& store = prog.store;
-  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
   for (int i = 1; i <= kLineCount; ++i) {
     if (!IsIndexLine(prog, i)) continue;
-    const std::string& title = prog.format.LineTitle[static_cast<size_t>(i)];
-    PrintAt(p, 10, 20, "Indexing " + title + std::string(10, ' '), 7);
-    ix.KeyLength[i] = KeyLengthFor(store.LineWidth(i));
-    (void)kit.IndexClose(ix.IndexHandle[i]);
-    // Mode 6 builds the same new empty file as mode 2, gathering the keys
-    // and writing the pages once instead of after every key.
-    const int opened = kit.IndexOpen(ix.IndexHandle[i], ix.IndexName[i], kFormatDbase3, 0, title, ix.KeyLength[i],
-                                     0, 6);
-    if (opened != kKitOk) {
-      ix.IndexHandle[i] = 0;
-      ShowOpenFailure(prog, opened);
-    }
-    // The entry number is drawn when the screen is shown.
-    int shown = 0;
-    LateDraw counter(p, [&] { PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", shown), 7); });
-    for (int n = 1; n <= count; ++n) {
-      store.ReadEntry(n);
-      const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(store, i, ix.KeyLength[i]), n);
-      if (status != kKitOk) {
-        counter.Now();
-        IndexErrorHandling(prog, status);
-      }
-      p.screen().SetCursorVisible(false);
-      shown = n;
-      counter.Mark();
-      // Any key is taken, so that a key typed before Esc does not hide it.
-      if (IsChar(ReadKey(prog), 27)) {
-        counter.Now();
-        IndexingStopped(prog);
-      }
-    }
+    ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
+    BuildLineIndex(prog, prog.store, i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i],
+                   ix.IndexHandle[i], kStageC);
   }
   CloseIndexes(prog);
   OpenIndexes(prog);
+}
+
+bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage) {
+  CatalogFormat format;
+  format.OpenFormatFile(prog.files(), stem);
+  format.LoadLineRules();
+  CatalogStore store;
+  store.OpenEntryFile(prog.files(), stem);
+  std::vector<int> lines;
+  for (int i = 1; i <= kLineCount; ++i)
+    if (format.IsIndexedLine(i) && store.LineWidth(i) > 0) lines.push_back(i);
+  // A catalog whose name holds a digit has no indexes of its own (its
+  // index names would collide); it is never opened either.
+  if (lines.empty() || NameHasDigit(stem)) return false;
+  // The shell's indexes may be these very files: they are closed first.
+  CloseIndexes(prog);
+  {
+    ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
+    PrintAt(prog.platform, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
+    for (int i : lines) {
+      int handle = 0;
+      BuildLineIndex(prog, store, i, format.LineTitle[static_cast<size_t>(i)], IndexFileName(stem, i), handle,
+                     stopStage);
+      (void)SharedKit(prog).IndexClose(handle);
+    }
+  }
+  if (reopen) OpenIndexes(prog);
+  return true;
+}
+
+bool SwitchSortOff(CatalogFormat& format) {
+  format.ReadFormatRecord(kRecordSortState);
+  if (format.Record().Value(0) != 1) return false;
+  format.Record().SetValue(0, 0);
+  format.WriteFormatRecord(kRecordSortState);
+  format.SortFlag = 0;
+  return true;
+}
+
+bool SwitchSortOff(Program& prog, const std::string& stem) {
+  CatalogFormat format;
+  format.OpenFormatFile(prog.files(), stem);
+  return SwitchSortOff(format);
 }
 
 // --- Index errors -----------------------------------------------------------------

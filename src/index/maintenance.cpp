@@ -92,16 +92,14 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
   store.SetEntryCount(target - 1);
   // The chain names entries by their old numbers: once any entry has moved
   // it is no longer true, so the sort is switched off until the next sort.
-  if (deleted > 0 && sortFlagBefore == 1) {
-    CatalogFormat& f = prog.format;
-    f.ReadFormatRecord(kRecordSortState);
-    f.Record().SetValue(0, 0);
-    f.WriteFormatRecord(kRecordSortState);
-    f.SortFlag = 0;
-  }
+  const bool sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
+  // The indexes name entries by their old numbers too: they are built anew.
+  const bool reindexed = deleted > 0 && RebuildCatalogIndexes(prog, name, true, kStageC);
 
   PrintAt(p, 16, 10, FormatNumber("There were ######, entries deleted.", deleted), attr);
-  PrintAt(p, 17, 10, "If you are using indexes, reindexing is suggested.", attr);
+  PrintAt(p, 17, 10, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
+          attr);
+  if (sortOff) PrintAt(p, 18, 10, "The sort is off now: sort again to use the sorted order.", attr);
   PrintAt(p, 19, 20, "Push any key to continue... ", attr);
   s.SetCursor(-1, 19, 48);
   WaitKeyOrButton(prog);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dbase/dbase_kit.h"
 #include "files/files.h"
 #include "files/fl_fixture.h"
 #include "files/transfer_fixture.h"
@@ -114,6 +115,61 @@ TEST(CatalogCopy, OntoItselfAppendsASecondCopy) {
   const test::DatView dat = test::ReadDat(s.dir(), "SELF.DAT");
   EXPECT_EQ(dat.count(), 6);
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(dat.line(n + 3, 1), dat.line(n, 1));
+}
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// Every key and entry number of an index file, in index order.
+std::vector<std::pair<std::string, int>> ReadIndex(HeadlessSession& s, const std::string& name) {
+  std::vector<std::pair<std::string, int>> pairs;
+  DbaseKit kit(s.platform().files(), [] { return DbfDate{}; });
+  int h = 0;
+  EXPECT_EQ(kit.IndexOpen(h, name, 3, 0, "", 1, 0, 0), 0) << name;
+  std::string key;
+  int entry = 0;
+  for (int mode = -2; kit.IndexMove(h, key, entry, mode) == 0; mode = 1) pairs.emplace_back(key, entry);
+  kit.IndexClose(h);
+  return pairs;
+}
+
+// A target with an indexed line and a sort in force: after the copy its
+// index holds the copied entries too, and the sort, whose chain does not
+// hold them, is switched off with a message.
+TEST(CatalogCopy, TheTargetsIndexesTakeTheCopiedEntriesAndItsSortGoesOff) {
+  for (const bool sorted : {true, false}) {
+    HeadlessSession s;
+    test::WriteCatalogFiles(s.dir(), "SRC", {6}, {"NAME"}, {2}, {{"pear"}, {"apple"}});
+    test::WriteCatalogFiles(s.dir(), "TGT", {6, 4}, {"NAME", "CODE"}, {3, 2}, {{"fig", "x"}});
+    std::string set = s.dir().Read("TGT.SET");
+    set.resize(std::max<size_t>(set.size(), 26 * 16), '\0');
+    set.replace(25 * 16, 16,
+                test::Real4Bytes(sorted ? 1 : 0) + test::Real4Bytes(1) + test::Real4Bytes(1) + test::Real4Bytes(0));
+    s.dir().Write("TGT.SET", set);
+    {
+      DbaseKit kit(s.platform().files(), [] { return DbfDate{}; });
+      int h = 0;
+      ASSERT_EQ(kit.IndexOpen(h, "TGTXXX01", 3, 0, "NAME", 6, 0, 2), 0);
+      ASSERT_EQ(kit.IndexAddKey(h, Padded("fig", 6), 1), 0);
+      ASSERT_EQ(kit.IndexClose(h), 0);
+    }
+    s.Press(keys::Enter).Press(keys::Down).Press(keys::Enter).Press(keys::F(6));
+    if (sorted) {
+      s.Check([&] {
+        EXPECT_EQ(s.Text(23, 5, 70), "The sort is off now: sort again for the new entries.  Push any key... ");
+      });
+      s.Press(keys::Enter);
+    }
+    test::RunFl(s, kModeCopySource);
+    EXPECT_TRUE(s.backend().scriptDone()) << sorted;
+    EXPECT_EQ(test::ReadDat(s.dir(), "TGT.DAT").count(), 3);
+    const std::vector<std::pair<std::string, int>> want = {
+        {Padded("apple", 6), 3}, {Padded("fig", 6), 1}, {Padded("pear", 6), 2}};
+    EXPECT_EQ(ReadIndex(s, "TGTXXX01"), want) << sorted;
+    EXPECT_EQ(s.dir().Read("TGT.SET").substr(25 * 16, 4), test::Real4Bytes(0)) << sorted;
+  }
 }
 
 TEST(CatalogCopy, EmptyTargetTakesTheSourceLayout) {

@@ -58,6 +58,28 @@ TEST(Eliminate, MovesTheKeptEntriesDownAndBlanksTheTail) {
   EXPECT_EQ(test::ReadChain(s.dir(), 3).flag, 0);
 }
 
+// The indexes named the old entry numbers: they are built anew, with the
+// numbers the entries have now, and the screen says so.
+TEST(Eliminate, TheIndexesAreBuiltAnewWithTheNewNumbers) {
+  HeadlessSession s;
+  CatalogFixture c{{6, 4}, {3, 2}};
+  c.entries = {EntryFixture{2, {"pear", "a"}}, EntryFixture{9, {"apple", "b"}}, EntryFixture{2, {"fig", "c"}},
+               EntryFixture{2, {"banana", "d"}}};
+  test::WriteBooks(s.dir(), c);
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 4, 1));
+  test::BuildIndex(s, "BOOKSX01", 6, {{"pear  ", 1}, {"apple ", 2}, {"fig   ", 3}, {"banana", 4}});
+  s.Type("y").Check([&] {
+    EXPECT_EQ(s.Text(16, 10, 35), "There were       1 entries deleted.");
+    EXPECT_EQ(s.Text(17, 10, 51), "The indexes have been built anew.                  ");
+    EXPECT_EQ(s.Text(18, 10, 56), "The sort is off now: sort again to use the sorted order.");
+  });
+  s.Press(test::keys::Enter);
+  RunElimination(s);
+  EXPECT_EQ(test::StoredCount(s.dir()), 3);
+  const test::IndexPairs want = {{"banana", 3}, {"fig   ", 2}, {"pear  ", 1}};
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), want);
+}
+
 TEST(Eliminate, WithoutDeletedEntriesRewritesEverythingInPlace) {
   HeadlessSession s;
   CatalogFixture c{{6}};
