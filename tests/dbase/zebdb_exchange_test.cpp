@@ -8,12 +8,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbase/dbase_fixture.h"
 #include "dbase/tools/catalog_exchange.h"
+#include "platform/charset.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
@@ -400,6 +402,102 @@ TEST_F(ZebdbTest, CatalogNamesResolveAsDosNamesOrHostPaths) {
     }
   }
   EXPECT_EQ(zebdb::NewCatalogLocation("CAT0", "/x").stem, "CAT0");
+}
+
+// Large catalogs are formatted in pieces on several threads: the output must
+// be the entries in order, each text as a plain rule says, whatever the
+// widths and bytes (the fast path for plain text is checked against it).
+TEST_F(ZebdbTest, LargeCatalogsComeOutInOrderWithEveryTextAsTheRulesSay) {
+  const std::vector<int> widths = {1, 7, 8, 9, 15, 16, 17, 31, 33, 64};
+  std::vector<Line> lines;
+  for (size_t i = 0; i < widths.size(); ++i) lines.push_back({int(i) + 1, "L" + std::string(1, char('A' + i)), widths[i]});
+  const std::string alphabet = std::string(" aZ9,\"\\\t\x7F\x82\xFF\n\r", 14) + std::string(1, '\0');
+  std::mt19937 random(7);
+  std::vector<Entry> entries;
+  const int count = 10000;
+  for (int n = 1; n <= count; ++n) {
+    Entry e;
+    e.status = n <= 2100 || n % 97 == 0 ? kStatusDeleted : kStatusSaved;  // the first piece has no saved entry
+    for (size_t i = 0; i < widths.size(); ++i) {
+      std::string text;
+      const int length = int(random() % unsigned(widths[i] + 1));
+      // Mostly letters, so that most texts take the plain path.
+      for (int k = 0; k < length; ++k)
+        text += random() % 4 ? char('a' + random() % 26) : alphabet[random() % alphabet.size()];
+      e.text[int(i) + 1] = text;
+    }
+    entries.push_back(e);
+  }
+  MakeCatalog("BIG", lines, entries);
+
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+    return charset::Cp437ToUtf8(t);
+  };
+  auto csvField = [](const std::string& v) {
+    const bool quote = !v.empty() && (v.front() == ' ' || v.back() == ' ' || v.find_first_of(",\"\r\n") != std::string::npos);
+    if (!quote) return v;
+    std::string q = "\"";
+    for (char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  auto tsvField = [](const std::string& v) {
+    std::string t;
+    for (char c : v) {
+      if (c == '\\') t += "\\\\";
+      else if (c == '\t') t += "\\t";
+      else if (c == '\n') t += "\\n";
+      else if (c == '\r') t += "\\r";
+      else t += c;
+    }
+    return t;
+  };
+  std::string csv = "entry", tsv = "entry";
+  for (const Line& l : lines) csv += "," + l.title, tsv += "\t" + l.title;
+  csv += "\r\n";
+  tsv += "\n";
+  std::vector<std::vector<std::string>> values;
+  for (int n = 1; n <= count; ++n) {
+    const Entry& e = entries[size_t(n - 1)];
+    if (e.status != kStatusSaved) continue;
+    csv += std::to_string(n);
+    tsv += std::to_string(n);
+    values.emplace_back();
+    for (size_t i = 0; i < widths.size(); ++i) {
+      std::string stored = e.text.at(int(i) + 1).substr(0, size_t(widths[i]));
+      stored.resize(size_t(widths[i]), ' ');
+      const std::string v = trimmed(stored);
+      csv += "," + csvField(v);
+      tsv += "\t" + tsvField(v);
+      values.back().push_back(v);
+    }
+    csv += "\r\n";
+    tsv += "\n";
+  }
+  ASSERT_GT(values.size(), 7000u);
+  EXPECT_TRUE(Export("BIG") == csv);
+  ExportOptions o;
+  o.format = ExportFormat::kTsv;
+  EXPECT_TRUE(Export("BIG", o) == tsv);
+  o.format = ExportFormat::kJson;
+  const auto doc = nlohmann::json::parse(Export("BIG", o));
+  ASSERT_EQ(doc.size(), values.size());
+  size_t k = 0;
+  for (int n = 1; n <= count; ++n) {
+    if (entries[size_t(n - 1)].status != kStatusSaved) continue;
+    ASSERT_EQ(doc[k]["entry"], n);
+    for (size_t i = 0; i < widths.size(); ++i) ASSERT_EQ(doc[k][lines[i].title], values[k][i]) << n << " " << i;
+    ++k;
+  }
+  o.deleted = true;
+  o.format = ExportFormat::kJsonLines;
+  std::istringstream all(Export("BIG", o));
+  std::string line;
+  int rows = 0;
+  while (std::getline(all, line)) {
+    ASSERT_EQ(nlohmann::json::parse(line)["entry"], ++rows);
+  }
+  EXPECT_EQ(rows, count);
 }
 
 // --- Import ----------------------------------------------------------------------

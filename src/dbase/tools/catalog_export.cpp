@@ -2,7 +2,14 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,49 +29,87 @@ namespace zeb::zebdb {
 
 namespace {
 
-constexpr size_t kOutputChunk = size_t{1} << 20;  // bytes gathered before the sink gets them
-constexpr int kMaxWarnedNumbers = 10;             // entry numbers a warning lists
+constexpr int kMaxWarnedNumbers = 10;  // entry numbers a warning lists
+// Entries formatted as one piece of output; several pieces are formatted at
+// once on their own threads and written in order.
+constexpr long kEntriesPerPiece = 2048;
+constexpr unsigned kMaxWorkers = 4;
 
-// The output, gathered into large pieces for the sink.
-class Output {
- public:
-  explicit Output(const OutputSink& sink) : sink_(sink) { buffer_.reserve(kOutputChunk + 4096); }
-  ~Output() = default;
-  std::string& buffer() { return buffer_; }
-  void MaybeFlush() {
-    if (buffer_.size() >= kOutputChunk) Flush();
-  }
-  void Flush() {
-    if (!buffer_.empty()) sink_(buffer_);
-    buffer_.clear();
-  }
+// Word-at-a-time byte tests, 8 bytes of text at once.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+inline uint64_t Word(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
 
- private:
-  const OutputSink& sink_;
-  std::string buffer_;
-};
-
-// The stored text with trailing blanks and zero bytes cut.
+// The stored text with trailing blanks and zero bytes (which show as
+// blanks) cut.
 std::string_view Trimmed(std::string_view text) {
   size_t n = text.size();
+  while (n >= 8) {
+    const uint64_t w = Word(text.data() + n - 8);
+    if (w != kBlanks && w != 0) break;
+    n -= 8;
+  }
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
   return text.substr(0, n);
 }
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
+// Looks at a stored text once: `end` becomes its length without trailing
+// blanks, and the result is true when those bytes are all printable ASCII
+// other than `a` and `b`, so that the text is the same in CP437 and UTF-8
+// and needs no quoting or escaping. A text with other bytes (zero bytes
+// included) is left to the general path.
+// The number of the highest byte of `x` (in memory order) that has its top
+// bit set; x must not be 0.
+inline size_t HighestMarkedByte(uint64_t x) {
+  static_assert(std::endian::native == std::endian::little, "byte order of the word tests");
+  return static_cast<size_t>(63 - __builtin_clzll(x)) / 8;
 }
 
-// CP437 text to UTF-8, assigned to `out` (whose storage is reused).
-void ToUtf8(std::string_view cp437, std::string& out) {
-  if (IsAscii(cp437)) {
-    out.assign(cp437);
-  } else {
-    out = charset::Cp437ToUtf8(cp437);
+bool PlainText(std::string_view v, uint8_t a, uint8_t b, size_t& end) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  Bytes16 special{};
+  size_t last = 0;  // just after the last byte that is not a blank
+  size_t i = 0;
+  for (; i + 16 <= v.size(); i += 16) {
+    Bytes16 x;
+    std::memcpy(&x, v.data() + i, sizeof x);
+    const auto notBlank = x != ' ';
+    uint64_t marks[2];
+    std::memcpy(marks, &notBlank, sizeof marks);
+    if ((marks[0] | marks[1]) == 0) continue;
+    last = marks[1] ? i + 9 + HighestMarkedByte(marks[1]) : i + 1 + HighestMarkedByte(marks[0]);
+    special |= reinterpret_cast<Bytes16>((x < 0x20) | (x >= 0x7F) | (x == a) | (x == b));
   }
+  uint64_t words = 0;
+  for (; i + 8 <= v.size(); i += 8) {
+    const uint64_t w = Word(v.data() + i);
+    if (w == kBlanks) continue;
+    const uint64_t y = w ^ kBlanks;
+    const uint64_t nonBlank = (((y & ~kHighs) + ~kHighs) | y) & kHighs;  // exact per byte
+    last = i + 1 + HighestMarkedByte(nonBlank);
+    const uint64_t xa = w ^ (kOnes * a), xb = w ^ (kOnes * b), x7f = w ^ (kOnes * 0x7F);
+    words |= (w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) | ((xa - kOnes) & ~xa & kHighs) |
+             ((xb - kOnes) & ~xb & kHighs) | ((x7f - kOnes) & ~x7f & kHighs);
+  }
+  for (; i < v.size(); ++i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c == ' ') continue;
+    last = i + 1;
+    if (c < 0x20 || c >= 0x7F || c == a || c == b) words = 1;
+  }
+  end = last;
+  uint64_t any[2];
+  std::memcpy(any, &special, sizeof any);
+  return (any[0] | any[1] | words) == 0;
 }
+
+// CP437 text to UTF-8.
+std::string ToUtf8(std::string_view cp437) { return charset::Cp437ToUtf8(cp437); }
 
 enum class ColumnKind { kEntry, kDeleted, kLine, kMemo };
 
@@ -72,11 +117,18 @@ struct Column {
   ColumnKind kind;
   int line = 0;
   std::string name;  // UTF-8
+  size_t offset = 0, width = 0;  // a line's place in the record buffer
 };
 
 bool FileExists(const FileSystem& fs, const std::string& dosName) {
   std::error_code ec;
   return std::filesystem::is_regular_file(fs.HostPath(dosName), ec);
+}
+
+bool FileHoldsData(const FileSystem& fs, const std::string& dosName) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(fs.HostPath(dosName), ec);
+  return !ec && size > 0;
 }
 
 std::vector<Column> MakeColumns(const CatalogStore& store, const CatalogFormat& format, bool formatLoaded,
@@ -89,12 +141,13 @@ std::vector<Column> MakeColumns(const CatalogStore& store, const CatalogFormat& 
     if (store.LineWidth(i) < 1) continue;
     std::string name;
     if (formatLoaded && format.LineCode[static_cast<size_t>(i)] >= kCodePlain) {
-      ToUtf8(Trimmed(format.LineTitle[static_cast<size_t>(i)]), name);
+      name = ToUtf8(Trimmed(format.LineTitle[static_cast<size_t>(i)]));
     }
     if (name.empty()) name = "LINE" + std::to_string(i);
     if (std::find(taken.begin(), taken.end(), name) != taken.end()) name += "_" + std::to_string(i);
     taken.push_back(name);
-    columns.push_back({ColumnKind::kLine, i, name});
+    columns.push_back({ColumnKind::kLine, i, name, static_cast<size_t>(store.FieldOffset(i)),
+                       static_cast<size_t>(store.LineWidth(i))});
   }
   if (memo) columns.push_back({ColumnKind::kMemo, 0, "memo"});
   return columns;
@@ -102,128 +155,157 @@ std::vector<Column> MakeColumns(const CatalogStore& store, const CatalogFormat& 
 
 // --- Writing the formats ---------------------------------------------------------
 
+// A growing output buffer whose appends are inlined (the export appends a
+// few bytes tens of millions of times).
+class OutBuf {
+ public:
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void Reserve(size_t more) {
+    if (size_ + more > capacity_) Grow(size_ + more);
+  }
+  void Put(char c) {
+    Reserve(1);
+    data_[size_++] = c;
+  }
+  void Put(std::string_view s) {
+    Reserve(s.size());
+    std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  // Room for `n` bytes at the end; Commit says how many were written.
+  char* Room(size_t n) {
+    Reserve(n);
+    return data_.get() + size_;
+  }
+  void Commit(size_t n) { size_ += n; }
+
+ private:
+  void Grow(size_t needed) {
+    const size_t capacity = std::max(needed, 2 * capacity_ + 4096);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+// libcsv writes the field quoted, with its quotes doubled.
+void AppendCsvQuoted(OutBuf& out, std::string_view v) {
+  const size_t room = 2 * v.size() + 2;
+  out.Commit(csv_write(out.Room(room), room, v.data(), v.size()));
+}
+
 bool CsvNeedsQuotes(std::string_view v) {
   if (v.empty()) return false;
   if (v.front() == ' ' || v.back() == ' ') return true;
-  for (char c : v)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
+  return v.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void AppendCsv(std::string& out, std::string_view v) {
-  if (!CsvNeedsQuotes(v)) {
-    out.append(v);
-    return;
-  }
-  // libcsv writes the field quoted, with its quotes doubled.
-  const size_t at = out.size();
-  out.resize(at + 2 * v.size() + 2);
-  const size_t n = csv_write(out.data() + at, out.size() - at, v.data(), v.size());
-  out.resize(at + n);
+void AppendCsv(OutBuf& out, std::string_view utf8) {
+  if (CsvNeedsQuotes(utf8)) AppendCsvQuoted(out, utf8);
+  else out.Put(utf8);
 }
 
-void AppendTsv(std::string& out, std::string_view v) {
+void AppendTsv(OutBuf& out, std::string_view v) {
   for (char c : v) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\': out.Put("\\\\"); break;
+      case '\t': out.Put("\\t"); break;
+      case '\n': out.Put("\\n"); break;
+      case '\r': out.Put("\\r"); break;
+      default: out.Put(c);
     }
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view v) {
-  bool plain = true;
-  for (unsigned char c : v) {
-    if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    out += '"';
-    out.append(v);
-    out += '"';
-    return;
-  }
-  out += nlohmann::json(std::string(v)).dump();
-}
+void AppendJson(OutBuf& out, std::string_view utf8) { out.Put(nlohmann::json(std::string(utf8)).dump()); }
 
-// One entry's values, in column order; numbers and flags are kept apart so
-// that JSON writes them as numbers and booleans.
-struct Row {
-  long entry = 0;
-  bool deleted = false;
-  std::vector<std::string> text;  // per column (entry and deleted unused)
-};
-
-class Writer {
+// Formats rows into a piece of output. Rows of JSON each begin with ",\n";
+// the writer of the pieces drops the first comma.
+class RowFormatter {
  public:
-  Writer(ExportFormat format, const std::vector<Column>& columns, Output& out)
-      : format_(format), columns_(columns), out_(out) {
+  RowFormatter(ExportFormat format, const std::vector<Column>& columns) : format_(format), columns_(columns) {
     for (const Column& c : columns_) keys_.push_back(nlohmann::json(c.name).dump() + ":");
   }
 
-  void Begin() {
-    std::string& b = out_.buffer();
-    if (format_ == ExportFormat::kCsv || format_ == ExportFormat::kTsv) {
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (i > 0) b += Separator();
-        if (format_ == ExportFormat::kCsv) AppendCsv(b, columns_[i].name);
-        else AppendTsv(b, columns_[i].name);
-      }
-      b += LineEnd();
-    } else if (format_ == ExportFormat::kJson) {
-      b += "[";
+  // The header row (CSV and TSV) or the opening of the array (JSON).
+  void Header(OutBuf& out) const {
+    if (Json()) {
+      if (format_ == ExportFormat::kJson) out.Put('[');
+      return;
     }
-  }
-
-  void Write(const Row& row) {
-    std::string& b = out_.buffer();
-    const bool json = format_ == ExportFormat::kJson || format_ == ExportFormat::kJsonLines;
-    if (format_ == ExportFormat::kJson) b += rows_ == 0 ? "\n" : ",\n";
-    if (json) b += '{';
     for (size_t i = 0; i < columns_.size(); ++i) {
-      if (json) {
-        if (i > 0) b += ',';
-        b += keys_[i];
-      } else if (i > 0) {
-        b += Separator();
-      }
-      switch (columns_[i].kind) {
-        case ColumnKind::kEntry: b += std::to_string(row.entry); break;
-        case ColumnKind::kDeleted:
-          if (json) b += row.deleted ? "true" : "false";
-          else b += row.deleted ? "yes" : "no";
-          break;
-        default:
-          if (format_ == ExportFormat::kCsv) AppendCsv(b, row.text[i]);
-          else if (format_ == ExportFormat::kTsv) AppendTsv(b, row.text[i]);
-          else AppendJsonString(b, row.text[i]);
-      }
+      if (i > 0) out.Put(Separator());
+      if (format_ == ExportFormat::kCsv) AppendCsv(out, columns_[i].name);
+      else AppendTsv(out, columns_[i].name);
     }
-    if (json) b += '}';
-    if (format_ != ExportFormat::kJson) b += LineEnd();
-    ++rows_;
-    out_.MaybeFlush();
+    out.Put(LineEnd());
   }
 
-  void End() {
-    if (format_ == ExportFormat::kJson) out_.buffer() += rows_ == 0 ? "]\n" : "\n]\n";
-    out_.Flush();
+  // The end of the output, after `rows` rows.
+  void Footer(OutBuf& out, long rows) const {
+    if (format_ == ExportFormat::kJson) out.Put(rows == 0 ? "]\n" : "\n]\n");
+  }
+
+  void BeginRow(OutBuf& out) const {
+    if (format_ == ExportFormat::kJson) out.Put(",\n{");
+    else if (format_ == ExportFormat::kJsonLines) out.Put('{');
+  }
+  void BeginField(OutBuf& out, size_t column) const {
+    if (Json()) {
+      if (column > 0) out.Put(',');
+      out.Put(keys_[column]);
+    } else if (column > 0) {
+      out.Put(Separator());
+    }
+  }
+  void Number(OutBuf& out, long n) const {
+    char* at = out.Room(24);
+    out.Commit(static_cast<size_t>(std::to_chars(at, at + 24, n).ptr - at));
+  }
+  void Flag(OutBuf& out, bool on) const {
+    if (Json()) out.Put(on ? "true" : "false");
+    else out.Put(on ? "yes" : "no");
+  }
+  // A stored CP437 text; trailing blanks and zero bytes are cut.
+  void Text(OutBuf& out, std::string_view cp437) const {
+    size_t end = 0;
+    switch (format_) {
+      case ExportFormat::kCsv:
+        if (PlainText(cp437, ',', '"', end) && (end == 0 || cp437.front() != ' ')) out.Put(cp437.substr(0, end));
+        else AppendCsv(out, ToUtf8(Trimmed(cp437)));
+        break;
+      case ExportFormat::kTsv:
+        if (PlainText(cp437, '\\', '\\', end)) out.Put(cp437.substr(0, end));
+        else AppendTsv(out, ToUtf8(Trimmed(cp437)));
+        break;
+      default:
+        if (PlainText(cp437, '"', '\\', end)) {
+          out.Put('"');
+          out.Put(cp437.substr(0, end));
+          out.Put('"');
+        } else {
+          AppendJson(out, ToUtf8(Trimmed(cp437)));
+        }
+    }
+  }
+  void EndRow(OutBuf& out) const {
+    if (Json()) out.Put('}');
+    if (format_ != ExportFormat::kJson) out.Put(LineEnd());
   }
 
  private:
+  bool Json() const { return format_ == ExportFormat::kJson || format_ == ExportFormat::kJsonLines; }
   char Separator() const { return format_ == ExportFormat::kCsv ? ',' : '\t'; }
   const char* LineEnd() const { return format_ == ExportFormat::kCsv ? "\r\n" : "\n"; }
 
   ExportFormat format_;
   const std::vector<Column>& columns_;
-  Output& out_;
   std::vector<std::string> keys_;
-  long rows_ = 0;
 };
 
 // --- The orders ------------------------------------------------------------------
@@ -305,6 +387,8 @@ std::vector<long> IndexOrder(const FileSystem& fs, CatalogStore& store, const st
   return order;
 }
 
+// A memo's lines in CP437, trailing blanks cut, joined with line feeds up
+// to the last line that is not empty.
 std::string MemoText(const MemoLines& lines) {
   std::string cp437;
   size_t used = 0;  // up to the last line that is not empty
@@ -317,9 +401,65 @@ std::string MemoText(const MemoLines& lines) {
     if (k > 0) cp437 += '\n';
     cp437.append(trimmed[k]);
   }
-  std::string utf8;
-  ToUtf8(cp437, utf8);
-  return utf8;
+  return cp437;
+}
+
+// One thread's own view of the catalog: its entry file and memo file.
+struct Reader {
+  CatalogStore store;
+  MemoFile memo;
+};
+
+// One piece of the output: the rows of up to kEntriesPerPiece positions of
+// the export's order, or the failure that stopped them.
+struct Piece {
+  OutBuf out;
+  long rows = 0;
+  std::exception_ptr error;
+  bool ready = false;
+  long number = -1;
+};
+
+// Formats the entries at positions [from, to) of the export's order.
+void FormatPiece(Reader& r, const RowFormatter& f, const std::vector<Column>& columns, const std::vector<long>* order,
+                 long from, long to, bool deleted, const std::string& shown, Piece& piece) {
+  long n = 0;
+  const char* file = ".DAT";
+  // Room for the piece at once: a record's text with a separator per column.
+  piece.out.Reserve(static_cast<size_t>(to - from) *
+                    (static_cast<size_t>(r.store.RecordLength()) + 4 * columns.size() + 16));
+  try {
+    for (long k = from; k < to; ++k) {
+      n = order ? (*order)[static_cast<size_t>(k)] : k + 1;
+      file = ".DAT";
+      r.store.ReadEntry(static_cast<double>(n));
+      const int status = r.store.StatusValue();
+      const char* record = reinterpret_cast<const char*>(r.store.RecordBytes());
+      if (status != kStatusSaved && !(deleted && status == kStatusDeleted)) continue;
+      f.BeginRow(piece.out);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        f.BeginField(piece.out, c);
+        switch (columns[c].kind) {
+          case ColumnKind::kEntry: f.Number(piece.out, n); break;
+          case ColumnKind::kDeleted: f.Flag(piece.out, status == kStatusDeleted); break;
+          case ColumnKind::kLine:
+            // The line's text in the store's record buffer, as LineView gives it.
+            f.Text(piece.out, std::string_view(record + columns[c].offset, columns[c].width));
+            break;
+          case ColumnKind::kMemo: {
+            const double reference = r.store.Memo();
+            file = ".MEM";
+            f.Text(piece.out, reference > 0.5 ? MemoText(r.memo.ReadMemo(reference)) : std::string());
+            break;
+          }
+        }
+      }
+      f.EndRow(piece.out);
+      ++piece.rows;
+    }
+  } catch (const RuntimeFailure& e) {
+    throw ToolError(kExitBadFile, shown + file + ": entry " + std::to_string(n) + ": " + e.what());
+  }
 }
 
 }  // namespace
@@ -358,9 +498,10 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
   if (stem.empty() || !FileExists(fs, stem + ".DAT"))
     throw ToolError(kExitBadFile, datName + ": no such catalog");
 
-  CatalogStore store;
+  Reader mainReader;
+  CatalogStore& store = mainReader.store;
+  MemoFile& memo = mainReader.memo;
   CatalogFormat format;
-  MemoFile memo;
   bool formatLoaded = false;
   bool hasMemo = false;
   std::string where = datName;
@@ -374,7 +515,7 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
     }
     where = datName;
     store.OpenEntryFile(fs, stem);
-    if (FileExists(fs, stem + ".MEM") && fs.FileSize(stem + ".MEM") != 0) {
+    if (FileExists(fs, stem + ".MEM") && FileHoldsData(fs, stem + ".MEM")) {
       where = shown + ".MEM";
       memo.OpenMemoFile(fs, stem + ".MEM");
       hasMemo = true;
@@ -386,8 +527,7 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
     throw ToolError(kExitBadFile, shown + ".SET: no sort is in force (sort the catalog in ZEB, or export without --sorted)");
 
   const std::vector<Column> columns = MakeColumns(store, format, formatLoaded, options.deleted, hasMemo);
-  Output out(sink);
-  Writer writer(options.format, columns, out);
+  const RowFormatter formatter(options.format, columns);
 
   std::vector<long> order;
   const bool entryOrder = options.order == ExportOrder::kEntries;
@@ -398,41 +538,124 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
   } catch (const RuntimeFailure& f) {
     throw ToolError(kExitBadFile, datName + ": " + f.what());
   }
-
-  writer.Begin();
-  Row row;
-  row.text.resize(columns.size());
-  long written = 0;
   const long count = entryOrder ? static_cast<long>(store.EntryCount()) : static_cast<long>(order.size());
-  long n = 0;
+  const long pieces = (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
+
+  // The readers: the one opened above, and one more for each further thread.
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = pieces > 1 ? std::min({hardware, kMaxWorkers, static_cast<unsigned>(pieces)}) : 0;
+  std::vector<std::unique_ptr<Reader>> readers;
   try {
-    for (long k = 0; k < count; ++k) {
-      n = entryOrder ? k + 1 : order[static_cast<size_t>(k)];
-      where = datName;
-      store.ReadEntry(static_cast<double>(n));
-      const int status = store.StatusValue();
-      if (status != kStatusSaved && !(options.deleted && status == kStatusDeleted)) continue;
-      row.entry = n;
-      row.deleted = status == kStatusDeleted;
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (columns[c].kind == ColumnKind::kLine) {
-          ToUtf8(Trimmed(store.LineView(columns[c].line)), row.text[c]);
-        } else if (columns[c].kind == ColumnKind::kMemo) {
-          const double reference = store.Memo();
-          row.text[c].clear();
-          if (reference > 0.5) {
-            where = shown + ".MEM";
-            row.text[c] = MemoText(memo.ReadMemo(reference));
-          }
-        }
-      }
-      writer.Write(row);
-      ++written;
+    for (unsigned w = 0; w < workers; ++w) {
+      auto r = std::make_unique<Reader>();
+      r->store.OpenEntryFile(fs, stem);
+      if (hasMemo) r->memo.OpenMemoFile(fs, stem + ".MEM");
+      readers.push_back(std::move(r));
     }
   } catch (const RuntimeFailure& f) {
-    throw ToolError(kExitBadFile, where + ": entry " + std::to_string(n) + ": " + f.what());
+    throw ToolError(kExitBadFile, datName + ": " + f.what());
   }
-  writer.End();
+
+  OutBuf head;
+  formatter.Header(head);
+  sink(head.view());
+  long written = 0;
+  auto deliver = [&](Piece& piece) {
+    if (piece.error) std::rethrow_exception(piece.error);
+    std::string_view text = piece.out.view();
+    // The first JSON row of all has no comma before it.
+    if (written == 0 && piece.rows > 0 && options.format == ExportFormat::kJson) text.remove_prefix(1);
+    if (!text.empty()) sink(text);
+    written += piece.rows;
+  };
+  auto bounds = [&](long p) { return std::pair{p * kEntriesPerPiece, std::min(count, (p + 1) * kEntriesPerPiece)}; };
+  const std::vector<long>* orderPtr = entryOrder ? nullptr : &order;
+
+  if (workers == 0) {
+    for (long p = 0; p < pieces; ++p) {
+      Piece piece;
+      auto [from, to] = bounds(p);
+      FormatPiece(mainReader, formatter, columns, orderPtr, from, to, options.deleted, shown, piece);
+      deliver(piece);
+    }
+  } else {
+    // Each thread takes the next piece while at most `window` pieces wait
+    // to be written; the pieces are written in order.
+    const long window = 4 * static_cast<long>(workers);
+    std::vector<Piece> slots(static_cast<size_t>(window));
+    std::mutex mutex;
+    std::condition_variable changed;
+    long nextToTake = 0, nextToWrite = 0;
+    bool stop = false;
+    // Output buffers go round between the threads, so that their memory is
+    // reused instead of being mapped afresh for every piece.
+    std::vector<OutBuf> spare;
+    auto work = [&](Reader& r) {
+      for (;;) {
+        long p;
+        Piece piece;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || nextToTake >= pieces || nextToTake < nextToWrite + window; });
+          if (stop || nextToTake >= pieces) return;
+          p = nextToTake++;
+          if (!spare.empty()) {
+            piece.out = std::move(spare.back());
+            spare.pop_back();
+          }
+        }
+        piece.out.clear();
+        piece.number = p;
+        try {
+          auto [from, to] = bounds(p);
+          FormatPiece(r, formatter, columns, orderPtr, from, to, options.deleted, shown, piece);
+        } catch (...) {
+          piece.error = std::current_exception();
+        }
+        piece.ready = true;
+        {
+          std::lock_guard lock(mutex);
+          slots[static_cast<size_t>(p % window)] = std::move(piece);
+        }
+        changed.notify_all();
+      }
+    };
+    std::vector<std::thread> threads;
+    auto finish = [&] {
+      {
+        std::lock_guard lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : threads) t.join();
+      threads.clear();
+    };
+    for (auto& r : readers) threads.emplace_back(work, std::ref(*r));
+    try {
+      for (long p = 0; p < pieces; ++p) {
+        Piece piece;
+        {
+          std::unique_lock lock(mutex);
+          Piece& slot = slots[static_cast<size_t>(p % window)];
+          changed.wait(lock, [&] { return slot.ready && slot.number == p; });
+          piece = std::move(slot);
+          slot = Piece();
+          nextToWrite = p + 1;
+        }
+        changed.notify_all();
+        deliver(piece);
+        std::lock_guard lock(mutex);
+        spare.push_back(std::move(piece.out));
+      }
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+  }
+  OutBuf tail;
+  formatter.Footer(tail, written);
+  if (!tail.empty()) sink(tail.view());
   return written;
 }
 
