@@ -92,10 +92,9 @@ bool CheckListingIndex(Program& prog, int line) {
 void InstallIndexHooks(Program& prog) {
   IndexErrorHooks& h = prog.State<IndexState>().hooks;
   h.presentQuickView = [](Program& pr) {
-    // An entry opened from the list is worked on in the main loop; the
-    // caller's restart follows only when that loop is left.
+    // An entry opened from the list is worked on in the main loop.
     PresentQuickView(pr);
-    MainLoop(pr);
+    throw ResumeKeyLoop{};
   };
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {

@@ -383,8 +383,7 @@ void NewEntryAfterIndex(Program& prog) {
 void EndIndexedOutput(Program& prog) {
   if (prog.state.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
-    MainLoop(prog);
-    throw RestartShell{kStageC};
+    throw ResumeKeyLoop{};
   }
   EndOfRunStep(prog);
   ResetTotals(prog);
@@ -393,12 +392,9 @@ void EndIndexedOutput(Program& prog) {
 }
 
 // Goes on in the main loop after a choice that leaves a run in progress
-// (a new entry, a paused search); the index error handling that called
-// would otherwise restart the shell.
-[[noreturn]] void ToMainLoop(Program& prog) {
-  MainLoop(prog);
-  throw RestartShell{kStageC};
-}
+// (a new entry, a paused search), leaving the index error handling that
+// called, which would otherwise restart the shell.
+[[noreturn]] void BackToKeyLoop() { throw ResumeKeyLoop{}; }
 
 // The continue prompt in the window already open.
 [[noreturn]] void ContinuePrompt(Program& prog) {
@@ -416,17 +412,17 @@ void EndIndexedOutput(Program& prog) {
     if (right || IsChar(key, 27)) {
       prog.windows.CloseWindow(p);
       EndRunQuietly(prog, kStageC);
-      ToMainLoop(prog);
+      BackToKeyLoop();
     }
     if (IsChar(key, kKeyF1)) {
       prog.windows.CloseWindow(p);
       NewEntryAfterIndex(prog);
-      ToMainLoop(prog);
+      BackToKeyLoop();
     }
     if (IsChar(key, 13)) {
       prog.windows.CloseWindow(p);
       StartSearchByExample(prog, true);
-      ToMainLoop(prog);
+      BackToKeyLoop();
     }
     if (key.empty()) p.IdleWait();
   }
@@ -461,13 +457,13 @@ void EndIndexedOutput(Program& prog) {
     }
     if (!ix.startingPointSet && IsChar(key, 13)) {
       StartSearchByExample(prog, true);
-      ToMainLoop(prog);
+      BackToKeyLoop();
     }
     if (!ix.startingPointSet && IsChar(key, kKeyF1)) {
       p.screen().SetActivePage(0);
       p.screen().SetVisualPage(0);
       NewEntryAfterIndex(prog);
-      ToMainLoop(prog);
+      BackToKeyLoop();
     }
     EndIndexedOutput(prog);
   }
@@ -690,7 +686,7 @@ void StopRun(Program& prog) {
   prog.format.SortWalkStart = prog.format.SortFirst;
   prog.State<IndexState>().startingPointSet = false;
   EndRunQuietly(prog, kStageD);
-  ToMainLoop(prog);
+  BackToKeyLoop();
 }
 
 }  // namespace zeb

@@ -234,7 +234,11 @@ void HandleClick(Program& prog, int x, int y) {
 
 }  // namespace
 
-void MainLoop(Program& prog) {
+namespace {
+
+// The key loop proper, left only by an exception; after a ResumeKeyLoop it
+// is entered again, with no button counted as held.
+void ReadKeys(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   int lastButtons = 0;
@@ -306,6 +310,17 @@ void MainLoop(Program& prog) {
         break;
     }
     if (prog.modules.entryKey) prog.modules.entryKey(prog, std::string(1, static_cast<char>(ch)));
+  }
+}
+
+}  // namespace
+
+void MainLoop(Program& prog) {
+  for (;;) {
+    try {
+      ReadKeys(prog);
+    } catch (const ResumeKeyLoop&) {
+    }
   }
 }
 

@@ -25,7 +25,9 @@ void DrawBottomRule(Program& prog);
 // activity, the report settings).
 void RebuildMenuTexts(Program& prog);
 
-// The main loop: reads keys and the mouse until a restart or the end.
+// The main loop, the only loop that waits for keys between commands: reads
+// keys and the mouse until a restart or the end. Only ProgramStart calls it;
+// a command goes back to it by returning or by ResumeKeyLoop.
 void MainLoop(Program& prog);
 
 // Opens a menu and carries out the choice; returns when the user is back at

@@ -5,11 +5,15 @@
 // the platform. Every module takes it by reference; there are no globals, so
 // a test can run several programs side by side.
 //
-// Control flow: the error trap, the restarts of the start-up set-up at a
-// stage and the end of the program are non-local exits from deep inside
-// screens. They are the exceptions RestartShell and EndProgram (and any
-// RuntimeFailure, which goes to the error trap), caught by the top loop in
-// ProgramStart.
+// Control flow: one key loop, MainLoop, waits for keys between commands; it
+// is started by ProgramStart alone and never calls itself. The error trap,
+// the restarts of the start-up set-up at a stage and the end of the program
+// are non-local exits from deep inside screens: the exceptions RestartShell
+// and EndProgram (and any RuntimeFailure, which goes to the error trap),
+// caught by the top loop in ProgramStart. A run that ends deep inside with
+// something left to work on in the key loop (an entry opened from the Quick
+// View list, a new entry, a search started again) goes back to the loop with
+// ResumeKeyLoop, which MainLoop catches.
 #pragma once
 
 #include <array>
@@ -56,6 +60,9 @@ struct RestartShell {
 // Ends the program: all files are closed and control returns to the caller
 // of ProgramStart.
 struct EndProgram {};
+// Leaves the command in progress and goes on reading keys in the main loop
+// with the screen as it is (no restart, and no redraw of the key bar).
+struct ResumeKeyLoop {};
 
 // What the user is doing, shown as the activity label of row 2. The values
 // are the activity numbers the label table and the Continue command go by.

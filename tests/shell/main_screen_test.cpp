@@ -310,3 +310,34 @@ TEST(MainScreen, CatalogLabelColumns) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A command that goes back to the key loop with ResumeKeyLoop leaves the
+// screen as it drew it (the key bar is not drawn again, the shell does not
+// restart), and the same loop goes on taking keys.
+TEST(MainLoop, ACommandGoesBackToTheOneKeyLoopWithTheScreenAsItIs) {
+  HeadlessSession s;
+  Modules m;
+  int resumed = 0, calculated = 0, setUps = 0;
+  m.menuActions[{3, 1}] = [&](Program& prog) {
+    ++resumed;
+    PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
+    throw ResumeKeyLoop{};
+  };
+  m.calculator = [&](Program&, int, int, int, int) { ++calculated; };
+  m.clearForm = [&](Program&) { ++setUps; };  // once per set-up
+  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Row(25), std::string(80, '*')); });
+  s.Press(keys::Ctrl('c')).Check([&] { EXPECT_EQ(calculated, 1); });
+  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Row(25), std::string(80, '*')); });
+  RunShell(s, "", m);
+  EXPECT_EQ(resumed, 2);
+  EXPECT_EQ(calculated, 1);
+  EXPECT_EQ(setUps, 1);  // the start only: no restart ran the set-up again
+}
+
+}  // namespace
+}  // namespace zeb
