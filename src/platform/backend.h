@@ -31,10 +31,13 @@ class Backend {
 
   // Shows the visual page of the screen (and the mouse pointer on it).
   // Called by the platform when the screen has changed, at most about 60
-  // times a second, and always before an idle wait.
-  virtual void Present(const TextScreen& screen, const Mouse& mouse) {
+  // times a second, and always before an idle wait. Returns false when the
+  // picture did not reach the screen in full: the platform presents it
+  // again at its next flush, changed or not.
+  virtual bool Present(const TextScreen& screen, const Mouse& mouse) {
     (void)screen;
     (void)mouse;
+    return true;
   }
 
   // Takes the input that is already there, without waiting.

@@ -2,7 +2,10 @@
 
 namespace zeb {
 
-void HeadlessBackend::Present(const TextScreen&, const Mouse&) { ++presents; }
+bool HeadlessBackend::Present(const TextScreen&, const Mouse&) {
+  ++presents;
+  return true;
+}
 
 bool HeadlessBackend::DeliverInput(std::vector<InputEvent>& out) {
   if (script_.empty()) return false;

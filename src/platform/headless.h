@@ -46,7 +46,7 @@ class HeadlessBackend : public Backend {
   bool scriptDone() const { return script_.empty(); }
   size_t stepsLeft() const { return script_.size(); }
 
-  void Present(const TextScreen& screen, const Mouse& mouse) override;
+  bool Present(const TextScreen& screen, const Mouse& mouse) override;
   void PollInput(std::vector<InputEvent>& out) override;
   void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;

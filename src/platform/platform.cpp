@@ -43,8 +43,8 @@ void Platform::Flush() {
   const uint64_t gen = screen_.generation() * 4096 + static_cast<uint64_t>(mouse_.visible()) * 2048 +
                        static_cast<uint64_t>(mouse_.pointerRow() * 81 + mouse_.pointerColumn());
   if (gen == shownGeneration_) return;
-  shownGeneration_ = gen;
-  backend_->Present(screen_, mouse_);
+  // A picture the backend could not show in full is presented again.
+  shownGeneration_ = backend_->Present(screen_, mouse_) ? gen : ~gen;
   lastFlushMs_ = backend_->Milliseconds();
 }
 

@@ -242,7 +242,7 @@ void TerminalBackend::LeaveProgramMode() {
   tcsetattr(inFd_, TCSADRAIN, &saved_);
 }
 
-void TerminalBackend::Write(const std::string& bytes) {
+size_t TerminalBackend::Write(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(outFd_, bytes.data() + done, bytes.size() - done);
@@ -252,9 +252,10 @@ void TerminalBackend::Write(const std::string& bytes) {
       poll(&p, 1, 100);
       continue;
     }
-    if (n <= 0) return;  // the terminal is gone: nothing more to show
+    if (n <= 0) break;  // the terminal took no more
     done += static_cast<size_t>(n);
   }
+  return done;
 }
 
 const std::string& TerminalBackend::Cup(int row, int column) {
@@ -276,7 +277,7 @@ bool TerminalBackend::UpdateSize() {
   return true;
 }
 
-void TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
+bool TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
   want_.cells = screen.page(-1);
   const CursorState cur = screen.cursor(-1);
   want_.cursorVisible = screen.cursorVisible();
@@ -291,11 +292,11 @@ void TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
     cell.ch = static_cast<uint8_t>(v & 0xFF);
     cell.attr = static_cast<uint8_t>(v >> 8);
   }
-  Paint();
+  return Paint();
 }
 
-void TerminalBackend::PaintTooSmall() {
-  if (tooSmallShown_) return;
+bool TerminalBackend::PaintTooSmall() {
+  if (tooSmallShown_) return true;
   out_.clear();
   out_ += caps_.civis;
   out_ += caps_.sgr0;
@@ -308,25 +309,25 @@ void TerminalBackend::PaintTooSmall() {
     out_ += Cup(row, 0);
     out_.append(msg, pos, width);
   }
-  Write(out_);
+  const bool whole = Write(out_) == out_.size();
   cursorShown_ = false;
   cursorAt_ = -1;
-  tooSmallShown_ = true;
+  tooSmallShown_ = whole;  // a message cut short is written again
   shownValid_ = false;
+  return whole;
 }
 
-void TerminalBackend::Paint() {
-  if (suspended_) return;
+bool TerminalBackend::Paint() {
+  if (suspended_) return true;
   UpdateSize();
-  if (termRows_ < kScreenRows || termColumns_ < kScreenColumns) {
-    PaintTooSmall();
-    return;
-  }
+  if (termRows_ < kScreenRows || termColumns_ < kScreenColumns) return PaintTooSmall();
   out_.clear();
+  written_.clear();
   if (!shownValid_) {
     out_ += caps_.sgr0;
     out_ += caps_.clear;
   }
+  const size_t clearEnd = out_.size();
   int attr = -1;  // the attribute the terminal writes with, -1 unknown
   int atRow = -1, atColumn = -1;
   for (int r = 0; r < kScreenRows; ++r) {
@@ -345,6 +346,7 @@ void TerminalBackend::Paint() {
       }
       const bool hidden = mode_ == ColourMode::kMonochrome && StyleForAttribute(cell.attr, mode_).hidden;
       AppendGlyph(out_, hidden ? ' ' : cell.ch);
+      written_.push_back(Written{r * kScreenColumns + c, out_.size()});
       old = cell;
       atRow = r;
       atColumn = c + 1;
@@ -377,7 +379,20 @@ void TerminalBackend::Paint() {
     out_ += caps_.civis;
     cursorShown_ = false;
   }
-  if (!out_.empty()) Write(out_);
+  if (out_.empty()) return true;
+  const size_t done = Write(out_);
+  if (done == out_.size()) return true;
+  // Part of the picture did not reach the terminal. The cells whose bytes
+  // were not all written are not shown: the next paint writes them again.
+  // Where the terminal's cursor is, and whether it is visible, is unknown.
+  if (done < clearEnd) shownValid_ = false;
+  for (auto it = written_.rbegin(); it != written_.rend() && it->end > done; ++it) {
+    Cell& old = shown_.cells[static_cast<size_t>(it->cell / kScreenColumns)][static_cast<size_t>(it->cell % kScreenColumns)];
+    old.ch = static_cast<uint8_t>(old.ch ^ 1);  // differs from the cell wanted
+  }
+  cursorAt_ = -1;
+  cursorShown_ = !want_.cursorVisible;  // so that the wanted state is sent again
+  return false;
 }
 
 void TerminalBackend::ReadAvailable(std::vector<InputEvent>& out) {

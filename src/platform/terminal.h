@@ -74,7 +74,7 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  void Present(const TextScreen& screen, const Mouse& mouse) override;
+  bool Present(const TextScreen& screen, const Mouse& mouse) override;
   void PollInput(std::vector<InputEvent>& out) override;
   void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
@@ -105,15 +105,18 @@ class TerminalBackend : public Backend {
     bool blockCursor = false;
   };
 
-  void Paint();
-  void PaintTooSmall();
+  // False when the terminal did not take the whole picture.
+  bool Paint();
+  bool PaintTooSmall();
   bool UpdateSize();
   void ReadAvailable(std::vector<InputEvent>& out);
   void CheckModifiers(std::vector<InputEvent>& out);
   // Sleeps in poll() for input until the tick; returns when the tick is
   // reached, or (with `returnOnInput`) as soon as input gave events.
   void Wait(uint32_t untilTick, bool returnOnInput, std::vector<InputEvent>& out);
-  void Write(const std::string& bytes);
+  // Writes the bytes, waiting while the terminal is busy (EINTR, EAGAIN);
+  // returns how many were written, fewer when a write failed otherwise.
+  size_t Write(const std::string& bytes);
   void EnterProgramMode();
   void LeaveProgramMode();
   const std::string& Cup(int row, int column);
@@ -141,6 +144,12 @@ class TerminalBackend : public Backend {
   ModifierEvent modifiers_{};
   uint64_t lastModifierCheckMs_ = 0;
   std::string out_;
+  // The cells a paint writes, each with the end of its bytes in out_.
+  struct Written {
+    int cell;     // row x 80 + column
+    size_t end;
+  };
+  std::vector<Written> written_;
 };
 
 }  // namespace zeb

@@ -1,6 +1,8 @@
 // The terminal backend on a pseudo-terminal: what it sends, what it reads,
 // and the terminal settings it leaves behind.
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/terminal.h"
 
@@ -179,6 +182,60 @@ TEST_F(TerminalOnPty, SmallTerminalShowsWhy) {
   ioctl(slave_, TIOCSWINSZ, &ws);
   backend.Present(screen, mouse);
   EXPECT_EQ(Count(Drain(master_), " "), 2000u) << "the whole screen after the resize";
+}
+
+// The terminal takes the first part of a picture and then fails: the
+// cells it did not get are sent with the next picture, and only those.
+TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  TextScreen screen;
+  Mouse mouse(false);
+  const int out = dup(slave_);
+  ASSERT_GE(out, 0);
+  {
+    TerminalBackend backend(env_, true, slave_, out);
+    backend.Present(screen, mouse);
+    Drain(master_);
+    // Every cell changes, each in other colours than its neighbour, so that
+    // the picture is far longer than the pipe below holds.
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) screen.Put(0, r, c, Cell{'X', static_cast<uint8_t>((r + c) % 2 ? 0x1E : 0x2F)});
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_EQ(dup2(fds[1], out), out);
+    close(fds[1]);
+    std::string taken;
+    std::thread reader([&] {
+      char buf[4096];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) taken.assign(buf, static_cast<size_t>(n));
+      close(fds[0]);  // the terminal is gone
+    });
+    backend.Present(screen, mouse);
+    reader.join();
+    ASSERT_EQ(dup2(slave_, out), out);  // and back
+
+    // The picture sent again is longer than the pseudo-terminal holds: it
+    // is read while it is written.
+    std::string again;
+    std::thread drain([&] { again = Drain(master_); });
+    backend.Present(screen, mouse);
+    drain.join();
+    const size_t first = Count(taken, "X"), second = Count(again, "X");
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 2000u);
+    // What the pipe took after the last read is lost with it: at most its
+    // 4096 bytes, far fewer than 300 cells of 16 bytes.
+    EXPECT_LE(first + second, 2000u);
+    EXPECT_GE(first + second, 1700u) << "cells the terminal never got were counted as shown";
+    backend.Present(screen, mouse);
+    EXPECT_EQ(Drain(master_), "") << "the whole picture is shown now";
+  }
+  close(out);
+  sigaction(SIGPIPE, &old, nullptr);
 }
 
 TEST_F(TerminalOnPty, OnlyOneBackendAtATime) {
