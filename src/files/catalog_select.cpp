@@ -57,7 +57,10 @@ bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const C
   fl::ClearMousePresses(prog);
   (void)ReadKey(prog);  // one pending key is discarded
   std::string typed;
-  if (LineEditor(prog, typed, {.maxLength = kTypedNameLength, .attr = attr}) == EditResult::kEscape) return false;
+  // A click ends the name as Enter does.
+  const EditResult result = LineEditor(prog, typed, {.maxLength = kTypedNameLength, .attr = attr, .keepOnClick = true});
+  if (result == EditResult::kEscape) return false;
+  if (result == EditResult::kClick) fl::EndClick(prog);
   name = typed.empty() ? "CATALOG" : typed;
   return true;
 }

@@ -57,6 +57,17 @@ void ClearMousePresses(Program& prog) {
   MouseButtonPress(prog.platform, 2, status, presses, x, y);
 }
 
+void EndClick(Program& prog) {
+  Platform& p = prog.platform;
+  for (;;) {
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    if (!(buttons & 1)) break;
+    p.IdleWait();
+  }
+  ClearMousePresses(prog);
+}
+
 void WaitOneKey(Program& prog) {
   Platform& p = prog.platform;
   ClearMousePresses(prog);

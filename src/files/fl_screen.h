@@ -41,6 +41,9 @@ class Teletype {
 // Waits for one key (taken) or a press of the left button (counted and
 // cleared), sleeping meanwhile.
 void WaitOneKey(Program& prog);
+// Waits until the left button is up and forgets the presses counted, so that
+// the click that ended a field does nothing more.
+void EndClick(Program& prog);
 
 // Clears the press counters of the left and right buttons.
 void ClearMousePresses(Program& prog);

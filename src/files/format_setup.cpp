@@ -465,7 +465,9 @@ class FormatSetupScreen {
     At(10, 10, "Enter the name for the", 116);
     At(11, 10, "new catalog: ", 116);
     std::string name;
-    const EditResult result = LineEditor(prog_, name, {.maxLength = kNewNameLength, .attr = 116});
+    // A click ends the name as Enter does.
+    const EditResult result = LineEditor(prog_, name, {.maxLength = kNewNameLength, .attr = 116, .keepOnClick = true});
+    if (result == EditResult::kClick) fl::EndClick(prog_);
     window.Close();
     if (result == EditResult::kEscape) return;
 

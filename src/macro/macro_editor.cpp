@@ -115,7 +115,10 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
     s.SetCursor(s.activePage(), RowOf(slot), kTextColumn);
     ClickPosition click;
     const EditResult result = LineEditor(prog, texts[static_cast<size_t>(slot)],
-                                         {.maxLength = kMacroTextWidth, .attr = kSelectedAttr, .click = &click});
+                                         {.maxLength = kMacroTextWidth,
+                                          .attr = kSelectedAttr,
+                                          .click = &click,
+                                          .keepOnClick = true});  // a click keeps the typing
     ShowRow(prog, texts, slot, false);
     if (result == EditResult::kEscape) break;
     if (result == EditResult::kForward || result == EditResult::kTooLong) {

@@ -136,9 +136,10 @@ restart:
     const int buttons = Buttons(prog, mx, my);
     if (buttons & 1) {
       if (field.click) *field.click = ClickPosition{mx, my};
+      if (field.keepOnClick) text = work.substr(0, static_cast<size_t>(L));
       NormalCursor(prog);
       s.SetCursorVisible(false);
-      return EditResult::kClick;  // the text argument is left unchanged
+      return EditResult::kClick;
     }
     if (buttons & 2) key = "\x1B";
     if (key.empty()) {

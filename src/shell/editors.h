@@ -68,6 +68,8 @@ struct LineField {
   bool digitsOnly = false;           // other characters are refused with the warning tune
   bool upperCase = false;            // letters are typed in upper case
   ClickPosition* click = nullptr;    // where a left click finished the field
+  bool keepOnClick = false;          // a left click keeps the text as typed, as Enter does;
+                                     // otherwise the text is left as it was passed in
 };
 
 // Edits `text` in a field of `field.maxLength` characters at the cursor.

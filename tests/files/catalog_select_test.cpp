@@ -134,6 +134,15 @@ TEST(ChooseCatalog, TypedNames) {
   }
 }
 
+// A click that ends the typed name takes it as Enter does.
+TEST(ChooseCatalog, ClickEndsTheTypedNameAsEnterDoes) {
+  HeadlessSession s;
+  s.Wait(1).Type("TCAT").Click(12, 40);
+  test::RunFileUtility(s, kModeChooseCatalog);
+  EXPECT_TRUE(s.backend().scriptDone());
+  EXPECT_EQ(test::StoredCatalogName(s.dir()), "TCAT");
+}
+
 TEST(ChooseCatalog, DigitsMessageLayout) {
   HeadlessSession s;
   s.Wait(1).Type("CAT5").Press(keys::Enter).Check([&] {

@@ -276,6 +276,22 @@ TEST(FormatSetup, NewCatalogNameRefusals) {
   }
 }
 
+// A click that ends the new name takes it as Enter does, and does nothing
+// more on the screen.
+TEST(FormatSetup, ClickEndsTheNewNameAsEnterDoes) {
+  HeadlessSession s;
+  s.Press(keys::F(3)).Type("ABC").Click(25, 40).Wait(1).Check([&] {
+    EXPECT_EQ(s.Text(1, 35, 15), " FILENAME: ABC ");
+    EXPECT_EQ(s.Text(25, 1, 18), " F2 - [ TITLES   ]");
+  });
+  s.Press(keys::Esc);
+  RunSetup(s);
+  EXPECT_TRUE(s.backend().scriptDone());
+  EXPECT_EQ(test::StoredCatalogName(s.dir()), "ABC");
+  EXPECT_FALSE(s.dir().Exists("ABC.SET") && s.dir().Read("ABC.SET").substr(0, 16) != std::string(16, '\0'))
+      << "the click on F5's label saved the format";
+}
+
 TEST(FormatSetup, NewCatalogNameOntoAnEmptyCatalog) {
   HeadlessSession s;
   test::WriteSettings(s.dir(), {"", test::NameRecord("BOOKS", 2)});

@@ -174,13 +174,29 @@ TEST(MacroEditor, ClicksSelectPageAndLeave) {
   });
   s.Type("one").Press(keys::Tab);
   s.Type("typed, not confirmed");
-  s.Click(24, 61);  // the note: saves and leaves; a click leaves the field's text as it was
+  s.Click(24, 61);  // the note: saves and leaves; the click keeps what was typed
   RunEditor(s);
   EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 1), MacroRecord("one", 2));
-  EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 2), MacroRecord("", 2));
+  EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 2), MacroRecord("typed, not confirmed", 2));
   EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 5), MacroRecord("five", 2));
   EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 30), MacroRecord("zed", 2));
   EXPECT_EQ(s.Text(24, 60, 19), std::string(19, ' '));
+}
+
+// A click that ends the edit of a slot keeps what was typed there, whether
+// it leaves the editor or selects another slot.
+TEST(MacroEditor, ClickKeepsWhatWasTyped) {
+  HeadlessSession s;
+  UseCatalog(s, "BOOKS");
+  s.Type("abc").Click(12, 40);  // slot 7 is selected; slot 1 keeps "abc"
+  s.Check([&] {
+    EXPECT_EQ(s.Text(6, 10, 3), "abc");
+    EXPECT_EQ(s.Attr(12, 10), 112);
+  });
+  s.Type("mm").Click(24, 61);  // ALT-7, then the note
+  RunEditor(s);
+  EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 1), MacroRecord("abc", 2));
+  EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 7), MacroRecord("mm", 2));
 }
 
 TEST(MacroEditor, RightButtonSavesAndLeaves) {
