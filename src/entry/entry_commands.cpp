@@ -243,9 +243,12 @@ void ShowPicture(Program& prog) {
   MouseMoveTo(p, 632, 192);
   ScopedWindow window(p, prog.windows, kFullWindow);
   const std::string setting = "Setting up graphics image... ";
-  PrintAt(prog.platform, 11, 30, setting, 7);
   if (prog.store.LineWidth(21) == 0) {
-    PrintAt(prog.platform, 11, 30 + static_cast<int>(setting.size()), "ERROR MESSAGE: Using filename: ", 7);
+    // The heading and the error after it are 60 characters: from column 30
+    // they would run past the window's right edge and wrap round over its
+    // left one. They stand together on a row of their own above the
+    // explanation instead.
+    PrintAt(prog.platform, 9, 10, setting + "ERROR MESSAGE: Using filename: ", 7);
     static const char* kLines[] = {
         "There is no line 21 or there is no filename on line 21.",
         "Line #21 is used to identify the filename used to specify",
@@ -261,6 +264,7 @@ void ShowPicture(Program& prog) {
     DrawKeyBar(prog);
     return;
   }
+  PrintAt(prog.platform, 11, 30, setting, 7);
   const std::string name = PictureName(prog.store.LineView(21));
   const std::string viewer = p.environment().GetOr("ZEB_VIEWER", "ZEBOVL");
   // A viewer that cannot be started (-1) is passed over like one that ran.

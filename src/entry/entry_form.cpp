@@ -451,7 +451,8 @@ void EditByNumber(Program& prog) {
     PrintAt(prog.platform, 10, 48, FormatNumber("########,", value), 7);
     if (value > prog.store.EntryCount()) {
       PrintAt(prog.platform, 9, 15, "The number entered is greater than the", 7);
-      PrintAt(prog.platform, 10, 40, std::string(13, ' '), 7);
+      // The typed field (columns 42 to 48) and its echo (48 to 56) go.
+      PrintAt(prog.platform, 10, 40, std::string(17, ' '), 7);
       PrintAt(prog.platform, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
       p.screen().SetCursor(-1, 11, 15);
       WaitAnyKey(p, 7);

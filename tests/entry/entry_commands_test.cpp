@@ -213,8 +213,16 @@ TEST(ShowPicture, NoLine21) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), Numbered(1));
   s.Press(keys::CtrlPgDn).Check([&] {
+    EXPECT_EQ(s.Text(9, 10, 60), "Setting up graphics image... ERROR MESSAGE: Using filename: ");
     EXPECT_EQ(s.Text(11, 10, 55), "There is no line 21 or there is no filename on line 21.");
+    EXPECT_EQ(s.Text(12, 10, 57), "Line #21 is used to identify the filename used to specify");
     EXPECT_EQ(s.Text(15, 10, 47), "this catalog format does not include a line 21.");
+    // Every text stays inside the window: its left border is whole and the
+    // columns before the texts are blank.
+    for (int r = 2; r <= 23; ++r) {
+      EXPECT_EQ(s.Text(r, 1, 1), s.Text(20, 1, 1)) << r;
+      EXPECT_EQ(s.Text(r, 2, 8), std::string(8, ' ')) << r;
+    }
     EXPECT_EQ(s.Text(17, 10, 28), "Push any key to continue... ");
   });
   s.Press(keys::Enter).Check([&] { EXPECT_TRUE(s.runner().runs.empty()); });

@@ -219,9 +219,11 @@ TEST(EntryForm, EditByNumber) {
     EXPECT_EQ(s.Text(10, 20, 22), "ENTRY NUMBER TO EDIT: ");
     EXPECT_EQ(s.Text(14, 29, 18), "[ ALT-C TO CLEAR ]");
   });
-  s.Type("5").Press(keys::Enter).Check([&] {
+  s.Type("99").Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.Text(9, 15, 38), "The number entered is greater than the");
     EXPECT_EQ(s.Text(10, 15, 35), "total number of entries (       3).");
+    // No digit of the typed number or of its echo is left beside it.
+    EXPECT_EQ(s.Text(10, 50, 27), std::string(27, ' '));
   });
   s.Press(keys::Enter).Type("2").Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.Text(3, 16, 8), "TWO     ");
