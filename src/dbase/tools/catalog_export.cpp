@@ -170,6 +170,7 @@ class OutBuf {
     data_[size_++] = c;
   }
   void Put(std::string_view s) {
+    if (s.empty()) return;
     Reserve(s.size());
     std::memcpy(data_.get() + size_, s.data(), s.size());
     size_ += s.size();
@@ -558,7 +559,7 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
 
   OutBuf head;
   formatter.Header(head);
-  sink(head.view());
+  if (!head.empty()) sink(head.view());
   long written = 0;
   auto deliver = [&](Piece& piece) {
     if (piece.error) std::rethrow_exception(piece.error);

@@ -173,6 +173,7 @@ constexpr const char* kHelp =
 
 // Writes to standard output; a failed write (a full disk) is an error.
 void WriteOut(std::string_view piece) {
+  if (piece.empty()) return;
   if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
     throw ToolError(kExitBadFile, std::string("standard output: ") + std::strerror(errno));
 }
