@@ -605,6 +605,14 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
     store.CloseEntryFile();
     result.entryCount = count;
 
+    // The files reach the disk before they take the catalog's name, so that
+    // a crash after the renames cannot leave a catalog without its entries.
+    for (const char* ext : extensions) {
+      if (!FileExists(fs, scratch + ext)) continue;
+      HostFile written;
+      written.OpenHost(fs.HostPath(scratch + ext), HostFile::Mode::kReadOnly);
+      written.Sync();
+    }
     // The catalog appears under its name with its entry file, the last rename.
     if (anyMemo) rename(".MEM");
     rename(".SET");

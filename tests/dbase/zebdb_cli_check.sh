@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# zebdb's command line: the help text, the exit statuses (0 success, 1 a bad
+# file, 2 bad arguments) and errors that name the file and the row.
+# zebdb_cli_check.sh ZEBDB SAMPLES_DIR
+set -uo pipefail
+zebdb=$1
+samples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$samples"/BOOKS.* "$work"/
+cd "$work" || exit 1
+failures=0
+expect() {  # expect STATUS PATTERN CMD...: exit status and a line of the output
+  local want=$1 pattern=$2 out status
+  shift 2
+  out=$("$@" 2>&1)
+  status=$?
+  if [ "$status" != "$want" ] || ! grep -q -- "$pattern" <<<"$out"; then
+    echo "FAIL: $* -> status $status (want $want), output:"
+    echo "$out" | head -5
+    failures=$((failures + 1))
+  fi
+}
+# The help lists every command, each with an example.
+expect 0 "zebdb export BOOKS > books.csv" "$zebdb" --help
+for command in export import check ndx dbf; do
+  expect 0 "^        zebdb $command " "$zebdb" --help
+done
+expect 2 "zebdb export CATALOG" "$zebdb"
+expect 2 "unknown option --xml" "$zebdb" export BOOKS --xml
+expect 2 "choose one of --csv" "$zebdb" export BOOKS --csv --json
+expect 2 "choose one of --sorted and --index N" "$zebdb" export BOOKS --sorted --index 1
+expect 2 "the line number must be 1 to 21" "$zebdb" export BOOKS --index 22
+expect 2 "give the CSV file" "$zebdb" import only.csv
+expect 2 "utf-8 or cp1252" "$zebdb" import x.csv NEW --encoding latin9
+expect 2 "may not hold the digits 1 to 9" "$zebdb" import x.csv NEW2
+expect 1 "NOPE.DAT: no such catalog" "$zebdb" export NOPE
+expect 1 "BOOKS.SET: no sort is in force" "$zebdb" export BOOKS --sorted
+expect 0 "^entry,TITLE," "$zebdb" export BOOKS
+expect 0 "^entry,TITLE," "$zebdb" export "$work/books.dat"
+printf 'A,B\n1,2\n"3,4\n' > bad.csv
+expect 1 "bad.csv: row 3: not valid CSV" "$zebdb" import bad.csv NEW --titles-from-header
+"$zebdb" export BOOKS > books.csv
+expect 1 "BOOKS.DAT: exists" "$zebdb" import books.csv BOOKS --titles-from-header
+expect 0 "NEWBOOKS: 12 entries of" "$zebdb" import books.csv NEWBOOKS --titles-from-header
+expect 0 "^1,Pride and Prejudice" "$zebdb" export NEWBOOKS
+# A failed write to standard output is an error, not a success.
+if [ -w /dev/full ]; then
+  "$zebdb" export BOOKS > /dev/full 2>/dev/null
+  [ $? = 1 ] || { echo "FAIL: export to a full disk did not exit 1"; failures=$((failures + 1)); }
+fi
+[ "$failures" = 0 ]
