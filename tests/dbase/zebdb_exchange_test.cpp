@@ -500,6 +500,33 @@ TEST_F(ZebdbTest, LargeCatalogsComeOutInOrderWithEveryTextAsTheRulesSay) {
   EXPECT_EQ(rows, count);
 }
 
+// A failure on one of the threads stops the export with a message naming
+// the entry, after the entries before it were written.
+TEST_F(ZebdbTest, AFailureInALargeExportNamesItsEntry) {
+  std::vector<Entry> entries(5000);
+  for (size_t n = 0; n < entries.size(); ++n) entries[n].text[1] = "e" + std::to_string(n + 1);
+  entries[0].memo = {"a memo"};
+  MakeCatalog("BAD", {{1, "A", 8}}, entries);
+  {
+    CatalogStore store;
+    store.OpenEntryFile(*fs_, "BAD");
+    store.ReadEntry(4500);
+    store.SetMemo(1e15);  // a memo record no file can hold
+    store.WriteEntry(4500);
+  }
+  std::string out;
+  try {
+    zebdb::ExportCatalog(
+        *fs_, "BAD", "BAD", {}, [&](std::string_view piece) { out.append(piece); }, [](const std::string&) {});
+    ADD_FAILURE() << "no error";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.status(), zebdb::kExitBadFile);
+    EXPECT_EQ(std::string(e.what()).substr(0, 21), "BAD.MEM: entry 4500: ") << e.what();
+  }
+  EXPECT_NE(out.find("\r\n4095,e4095,\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("\r\n4501,"), std::string::npos);
+}
+
 // --- Import ----------------------------------------------------------------------
 
 TEST_F(ZebdbTest, ImportTakesQuotesCommasLineEndsAndLettersCp437HasAndLacks) {
