@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
       script.push_back(WaitStep{1});
       script.push_back(KeyEvent{27, 0});
       return RunHeadless(dir, script, [](Program& prog) {
-               prog.state.Destination = 6;
+               prog.state.Destination = Destination::kQuickView;
                try {
                  GlobalSearch(prog);
                } catch (const RestartShell&) {
