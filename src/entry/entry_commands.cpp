@@ -221,7 +221,7 @@ void MemoCommand(Program& prog) {
   DrawForm(prog);
   ShowFormCells(prog);
   ShowActivity(prog);
-  ShowEntryNumber(prog);
+  ShowEntryNumber(prog, prog.store.CurrentEntry());
   DrawKeyBar(prog);
 }
 

@@ -115,10 +115,6 @@ void TypeText(Program& prog, std::string_view text) {
   MoveDown(prog);
 }
 
-void ShowEntryNumber(Program& prog) {
-  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
-}
-
 void KeepRecord::Restore() { std::copy(bytes.begin(), bytes.end(), store.RecordBytes()); }
 
 KeepRecord::KeepRecord(CatalogStore& s)
@@ -239,7 +235,7 @@ void WordLeft(Program& prog) {
 
 void ShowAfterMove(Program& prog) {
   ShowActivity(prog);
-  ShowEntryNumber(prog);
+  ShowEntryNumber(prog, prog.store.CurrentEntry());
   DrawKeyBar(prog);
 }
 
@@ -249,8 +245,6 @@ void RunMenuAction(Program& prog, int menu, int item) {
 }
 
 // --- Saving -------------------------------------------------------------------------
-
-bool ValidEntry(Program& prog, double n) { return n >= 1 && n <= prog.store.EntryCount(); }
 
 // Sets one link field of another entry's record; the record buffer is left
 // as it was.
@@ -285,13 +279,13 @@ std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
     const double N = RoundWhole(store.Next());
     if (e == last) {
       // Already the last entry: it keeps its place.
-      prev = (ValidEntry(prog, P) && P != e) ? P : e;
+      prev = (prog.store.HoldsEntry(P) && P != e) ? P : e;
       store.SetPrevious(prev);
       store.SetNext(e);
       return writes;
     }
-    const bool hasPrev = ValidEntry(prog, P) && P != e;
-    const bool hasNext = ValidEntry(prog, N) && N != e;
+    const bool hasPrev = prog.store.HoldsEntry(P) && P != e;
+    const bool hasNext = prog.store.HoldsEntry(N) && N != e;
     if (hasPrev && hasNext) writes.push_back({P, kNextField, N});
     if (hasNext) writes.push_back({N, kPreviousField, hasPrev ? P : N});
     if ((e == RoundWhole(f.SortWalkStart) || e == RoundWhole(f.SortFirst)) && hasNext) {
@@ -299,7 +293,7 @@ std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
       f.SortWalkStart = N;
     }
   }
-  if (ValidEntry(prog, last) && last != e) {
+  if (prog.store.HoldsEntry(last) && last != e) {
     writes.push_back({last, kNextField, e});
     prev = last;
   } else if (newEntry) {

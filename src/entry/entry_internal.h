@@ -33,8 +33,6 @@ unsigned char ShownCharacter(unsigned char c);
 // reverse colours, up to the line's last position; then the column goes
 // back to 16 and the cursor moves down.
 void TypeText(Program& prog, std::string_view text);
-// " ENTRY: ########," at row 1, column 61.
-void ShowEntryNumber(Program& prog);
 
 // Keeps the record buffer while other records are read and written.
 struct KeepRecord {

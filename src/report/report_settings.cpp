@@ -148,7 +148,7 @@ void PaperLengthDialog(Program& prog) {
   CatalogFormat& f = prog.format;
   f.ReadFormatRecord(kRecordPaperLength);
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, 9, 30, "[ SET PAPER LENGTH ]", Program::Attr(prog.state.colours.accent, 0));
+  PrintAt(p, 9, 30, "[ SET PAPER LENGTH ]", prog.HighlightAttr());
   PrintAt(p, 11, 10, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
   PrintAt(p, 13, 10, "Enter any length from 1 to 999 lines: ", 7);
   p.screen().SetCursor(-1, 13, 48);

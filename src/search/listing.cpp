@@ -35,22 +35,6 @@ void ShowOnlyEntries(Program& prog) {
   WaitAnyKey(prog.platform, 7);
 }
 
-// The report title prompt on row 25; Esc sets the Monitor and restarts
-// the shell from its beginning.
-std::string TitlePrompt(Program& prog) {
-  Platform& p = prog.platform;
-  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
-  p.screen().SetCursor(-1, 25, 15);
-  std::string title;
-  if (LineEditor(prog, title, {.maxLength = 66, .attr = 79}) == EditResult::kEscape) {
-    prog.state.Destination = Destination::kMonitor;
-    throw RestartShell{kStageA};
-  }
-  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
-  DrawBottomRule(prog);
-  return title;
-}
-
 // The heading of the alphabetical listing for the printers.
 void PrinterListingHeading(Program& prog) {
   const std::string title = TitlePrompt(prog);

@@ -39,8 +39,6 @@ const char* const kListingHeading = "ALPHABETICAL LISTING OF ALL ENTRIES";
 const char* const kGlobalSearchLabel = "GLOBAL SEARCH";
 
 
-int HighlightAttr(Program& prog) { return Program::Attr(prog.state.colours.accent, 0); }
-
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.resize(width, ' ');
   return text;
@@ -48,21 +46,6 @@ std::string Padded(std::string text, size_t width) {
 
 // What the first collected item of the entry's rows has met so far.
 enum class FirstRow { kNotMet, kFirst, kLater };
-
-// The title prompt on row 25. Esc abandons the run.
-std::string TitlePrompt(Program& prog) {
-  Platform& p = prog.platform;
-  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
-  p.screen().SetCursor(-1, 25, 15);
-  std::string title;
-  if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
-    prog.state.Destination = Destination::kMonitor;
-    throw RestartShell{kStageA};
-  }
-  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
-  DrawBottomRule(prog);
-  return title;
-}
 
 // A line typed at the cursor, echoed as typed: Backspace takes back the last
 // character, Enter ends; other keys are passed over. At most `room`
@@ -113,6 +96,20 @@ bool ItemExists(Program& prog, int i) {
 }
 
 }  // namespace
+
+std::string TitlePrompt(Program& prog) {
+  Platform& p = prog.platform;
+  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
+  p.screen().SetCursor(-1, 25, 15);
+  std::string title;
+  if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
+    prog.state.Destination = Destination::kMonitor;
+    throw RestartShell{kStageA};
+  }
+  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
+  DrawBottomRule(prog);
+  return title;
+}
 
 // --- Shared pieces ------------------------------------------------------------------
 
@@ -267,7 +264,7 @@ namespace {
 // never make a page break (a page break prints the headings).
 void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
   Platform& p = prog.platform;
-  PrintAt(p, 2, 59, " PRINTING        ", HighlightAttr(prog));
+  PrintAt(p, 2, 59, " PRINTING        ", prog.HighlightAttr());
   const std::string bytes = LayOutBlock(prog, items, BlockTarget::kPrinter);
   p.printer().Write(bytes);
   ShowActivity(prog);

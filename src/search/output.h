@@ -52,6 +52,11 @@ struct OutputState {
 
 // --- Before the first entry ---------------------------------------------------
 
+// The report title prompt on row 25: the title typed (66 characters at
+// most). Esc abandons the run: the Monitor is set and the shell restarts
+// from its beginning.
+std::string TitlePrompt(Program& prog);
+
 // The heading of a search report, for the destinations Printer continuous,
 // Printer single sheet and ASCII file (other destinations: nothing). ASCII
 // file: first asks the file name and opens the file (AskAsciiFileName).

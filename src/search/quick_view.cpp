@@ -140,7 +140,7 @@ void OpenSelected(Program& prog, QuickViewState& qv) {
   // The form's top border names the entry now open and the activity: the
   // load's note and the number of the entry shown before do not stay.
   Platform& p = prog.platform;
-  PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", n), prog.TextAttr());
+  ShowEntryNumber(prog, n);
   PrintAt(p, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
   PrintAt(p, 2, 61, ActivityLabel(Activity::kQuickView), prog.LineAttr());
 }

@@ -9,8 +9,6 @@ class Program;
 
 namespace search_detail {
 
-// The highlight colour on black.
-int HighlightAttr(Program& prog);
 
 // What a look at the keyboard between entries found.
 enum class RunKey { kNone, kStop };

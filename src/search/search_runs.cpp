@@ -56,11 +56,9 @@ std::string SeekPrefix(std::string_view criterion, int width, int keyLength) {
 
 namespace search_detail {
 
-int HighlightAttr(Program& prog) { return Program::Attr(prog.state.colours.accent, 0); }
-
 void PauseRun(Program& prog) {
   Platform& p = prog.platform;
-  PrintAt(p, 24, 25, " Push any key... ", HighlightAttr(prog));
+  PrintAt(p, 24, 25, " Push any key... ", prog.HighlightAttr());
   WaitForKeyOrClick(p);
   p.ReadKey();
   DrawBottomRule(prog);
@@ -126,7 +124,7 @@ bool HandleQualifying(Program& prog, double entry) {
   DrawForm(prog);
   LoadEntry(prog, entry);
   if (st.Destination == Destination::kMonitor) {
-    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
+    ShowEntryNumber(prog, entry);
     return true;
   }
   OutputShownEntry(prog);
@@ -194,7 +192,7 @@ void ContinueGlobal(Program& prog) {
   }
   counter.Now();
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
-  PrintAt(prog.platform, 24, 2, " END OF SEARCH ", HighlightAttr(prog));
+  PrintAt(prog.platform, 24, 2, " END OF SEARCH ", prog.HighlightAttr());
   EndRunAndWait(prog);
 }
 
@@ -218,14 +216,12 @@ bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
   return true;
 }
 
-bool ValidEntry(Program& prog, double n) { return n >= 1 && n <= prog.store.EntryCount(); }
-
 // The message when no line holds a criterion; clears the form and restarts.
 [[noreturn]] void NoCriteria(Program& prog) {
   DrawBottomRule(prog);
-  PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", HighlightAttr(prog));
+  PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", prog.HighlightAttr());
   prog.platform.screen().SetCursor(-1, 24, 34);
-  WaitAnyKey(prog.platform, HighlightAttr(prog));
+  WaitAnyKey(prog.platform, prog.HighlightAttr());
   ClearForNewEntry(prog);
 }
 
@@ -235,7 +231,7 @@ void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   SearchState& ss = prog.State<SearchState>();
   ss.nextStart = 1;
   if (prog.state.Destination != Destination::kQuickView)
-    PrintAt(prog.platform, 2, 59, "  SEARCHING...      ", HighlightAttr(prog));
+    PrintAt(prog.platform, 2, 59, "  SEARCHING...      ", prog.HighlightAttr());
   DrawBottomRule(prog);
   if (!reuse) {
     ss.criteria = BuildCriteria(prog);
@@ -256,9 +252,9 @@ void EndNumberOrder(Program& prog) {
   Platform& p = prog.platform;
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
-  PrintAt(p, 24, 1, " END OF SEARCH ", HighlightAttr(prog));
+  PrintAt(p, 24, 1, " END OF SEARCH ", prog.HighlightAttr());
   p.screen().SetCursor(-1, 24, 16);
-  WaitAnyKey(p, HighlightAttr(prog));
+  WaitAnyKey(p, prog.HighlightAttr());
   EndRunQuietly(prog, kStageC);
 }
 
@@ -277,11 +273,11 @@ void StartSearchByExample(Program& prog, bool reuse) {
   st.Activity = Activity::kAlphaSearch;
   BeginExampleSearch(prog, prog.format.Case == 1, reuse);
   Platform& p = prog.platform;
-  PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", HighlightAttr(prog));
+  PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", prog.HighlightAttr());
   PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, 25, 55, " F8 - PAUSE ", prog.ReverseAttr());
   PrintAt(p, 25, 69, " F9 - STOP ", prog.ReverseAttr());
-  PrintAt(p, 2, 59, "-SEQUENTIAL SEARCH", HighlightAttr(prog));
+  PrintAt(p, 2, 59, "-SEQUENTIAL SEARCH", prog.HighlightAttr());
   st.Activity = Activity::kSearch;
   ss.direction = 1;
   ss.sortedRun = prog.format.SortFlag == 1;
@@ -304,11 +300,11 @@ void ContinueSequential(Program& prog) {
   bool searchingNote = false;
   LateDraw progress(p, [&] {
     PrintAt(p, 1, 69, FormatNumber("########,", shown), prog.TextAttr());
-    if (searchingNote) PrintAt(p, 2, 59, "  SEARCHING...    ", HighlightAttr(prog));
+    if (searchingNote) PrintAt(p, 2, 59, "  SEARCHING...    ", prog.HighlightAttr());
     searchingNote = false;
   });
   for (;;) {
-    if (!ValidEntry(prog, r)) {
+    if (!prog.store.HoldsEntry(r)) {
       progress.Now();
       if (ss.sortedRun) EndSortedOrder(prog);
       else EndNumberOrder(prog);
@@ -368,13 +364,12 @@ bool ReadIndexedEntry(Program& prog, int entry) {
 
 void NewEntryAfterIndex(Program& prog) {
   ShellState& st = prog.state;
-  Platform& p = prog.platform;
   if (st.Destination == Destination::kDbase) CloseDbaseFile(prog);
   prog.store.SetCurrentEntry(prog.store.EntryCount() + 1);
   DrawBottomRule(prog);
   st.Activity = Activity::kMakeEntries;
   ShowActivity(prog);
-  PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  ShowEntryNumber(prog, prog.store.CurrentEntry());
   DrawKeyBar(prog);
 }
 
@@ -547,7 +542,7 @@ void ContinueFindDeleted(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
   for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
-    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ########,", r), prog.TextAttr());
+    ShowEntryNumber(prog, r);
     store.ReadEntry(r);
     const std::string key = ReadKey(prog);
     if (IsChar(key, 27)) AbandonRun(prog);
@@ -602,7 +597,7 @@ void SearchByExample(Program& prog) { StartSearchByExample(prog, false); }
 
 void FindDeleted(Program& prog) {
   prog.state.Activity = Activity::kFindDeleted;
-  PrintAt(prog.platform, 2, 59, "FINDING DELETED ", HighlightAttr(prog));
+  PrintAt(prog.platform, 2, 59, "FINDING DELETED ", prog.HighlightAttr());
   prog.State<SearchState>().nextStart = 1;
   StartRunTotals(prog);
   ContinueFindDeleted(prog);

@@ -58,7 +58,7 @@ void ShowActivity(Program& prog) {
   }
   if (st.Destination != Destination::kMonitor)
     PrintAt(prog.platform, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
-          Program::Attr(st.colours.accent, 0));
+          prog.HighlightAttr());
 }
 
 void DrawKeyBar(Program& prog) {
@@ -82,6 +82,10 @@ void DrawKeyBar(Program& prog) {
   prog.state.capsShown = prog.state.numShown = false;
 }
 
+void ShowEntryNumber(Program& prog, double entry) {
+  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
+}
+
 void DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
@@ -103,7 +107,7 @@ void DrawMainScreen(Program& prog) {
   if (check.stopped) EndTheProgram(prog);
 
   ShowActivity(prog);
-  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", prog.store.CurrentEntry()), prog.TextAttr());
+  ShowEntryNumber(prog, prog.store.CurrentEntry());
   if (!prog.store.FormatSetUp()) {
     p.screen().SetCursor(-1, 13, 65);
     PrintAt(prog.platform, 12, 20, " No format set up for this catalog name.    ", prog.ReverseAttr());

@@ -18,6 +18,8 @@ std::string ActivityLabel(Activity activity);
 int CatalogLabelColumn(int stemLength);
 
 void DrawMainScreen(Program& prog);
+// " ENTRY: ########," at row 1, column 61: the number of the entry shown.
+void ShowEntryNumber(Program& prog, double entry);
 void DrawKeyBar(Program& prog);
 void ShowActivity(Program& prog);
 void DrawBottomRule(Program& prog);

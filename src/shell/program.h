@@ -213,6 +213,8 @@ class Program {
   int LineAttr() const { return Attr(state.colours.line, 0); }
   int ReverseAttr() const { return Attr(state.colours.background, state.colours.text); }
   int MenuBarAttr() const { return Attr(0, state.colours.menuBar); }
+  // The highlight colour: the accent foreground on black.
+  int HighlightAttr() const { return Attr(state.colours.accent, 0); }
 
   // The beep, when beeps are on.
   void Beep();

@@ -157,6 +157,8 @@ class CatalogStore {
   int FieldOffset(int field) const { return offsets_[field]; }
   int RecordLength() const { return recordLength_; }
   double EntryCount() const { return entryCount_; }
+  // Whether n is the number of an entry of the file (1 to EntryCount).
+  bool HoldsEntry(double n) const { return n >= 1 && n <= entryCount_; }
   void SetEntryCount(double count) { entryCount_ = count; }
   double CurrentEntry() const { return currentEntry_; }
   void SetCurrentEntry(double n) { currentEntry_ = n; }
