@@ -5,6 +5,7 @@
 
 #include "dbase/dbase_status.h"
 #include "dbase/ndx_index.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace zeb {
@@ -25,12 +26,11 @@ void Put16(uint8_t* p, uint16_t v) {
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -58,7 +58,7 @@ int DbfFile::DefineField(std::string_view name, std::string_view type, int width
   for (const DbfField& f : fields_)
     if (SameName(f.name, name)) Fail(kKitDuplicateFieldName);
   if (type.size() != 1) Fail(kKitBadArgument);
-  const char t = Upper(type[0]);
+  const char t = AsciiUpper(type[0]);
   bool ok = false;
   switch (t) {
     case 'C': ok = width >= 1 && width <= 254 && decimals == 0; break;
@@ -70,7 +70,7 @@ int DbfFile::DefineField(std::string_view name, std::string_view type, int width
   if (!ok) Fail(kKitBadArgument);
   if (int(fields_.size()) >= kDbfMaxFields || recordLength_ + width > kDbfMaxRecordLength) Fail(kKitTooManyFields);
   DbfField f;
-  for (char c : name) f.name += Upper(c);
+  for (char c : name) f.name += AsciiUpper(c);
   f.type = t;
   f.width = width;
   f.decimals = decimals;

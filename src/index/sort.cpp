@@ -5,6 +5,7 @@
 
 #include "index/index.h"
 #include "index/index_internal.h"
+#include "platform/ascii.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/main_screen.h"
@@ -207,7 +208,7 @@ void SortMenu::KeyLoop() {
     const int c = Code(key);
     if (c < 0) continue;
     if ((c >= 'A' && c <= 'U') || (c >= 'a' && c <= 'u')) {
-      const int line = (c >= 'a' ? c - 32 : c) - 64;
+      const int line = AsciiUpper(static_cast<char>(c)) - 64;
       if (LineReadsKey(line)) AddLevel(line);
     } else if (c == kSortF3) {
       ClearLevelsShown();

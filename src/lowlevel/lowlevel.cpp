@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.h"
+
 namespace zeb {
 
 namespace {
@@ -326,8 +328,7 @@ int LastUsed(int count, const std::vector<std::string>& array) {
 }
 
 void UpperCase(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : text) c = AsciiUpper(c);
 }
 
 void LowerCase(std::string& text) {

@@ -10,24 +10,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/errors.h"
 
 namespace zeb {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
 std::string UpperString(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 
@@ -52,7 +52,7 @@ std::string FcbForm(std::string_view s) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      out[at + i] = Upper(part[i]);
+      out[at + i] = AsciiUpper(part[i]);
     }
   };
   fill(name, 0, 8);
@@ -124,10 +124,10 @@ FileSystem::FileSystem(std::string hostCwd, const Environment& env) : hostCwd_(s
   }
 }
 
-bool FileSystem::DriveReady(char drive) const { return driveRoots_.count(Upper(drive)) != 0; }
+bool FileSystem::DriveReady(char drive) const { return driveRoots_.count(AsciiUpper(drive)) != 0; }
 
 std::string FileSystem::DriveRoot(char drive) const {
-  auto it = driveRoots_.find(Upper(drive));
+  auto it = driveRoots_.find(AsciiUpper(drive));
   if (it == driveRoots_.end()) RaiseFailure(kErrDiskNotReady, std::string("drive ") + drive + ": not ready");
   return it->second;
 }
@@ -136,7 +136,7 @@ FileSystem::Parsed FileSystem::Parse(std::string_view dosName) const {
   Parsed p;
   std::string_view rest = dosName;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    p.drive = Upper(rest[0]);
+    p.drive = AsciiUpper(rest[0]);
     rest.remove_prefix(2);
   } else {
     p.drive = currentDrive_;
@@ -251,7 +251,7 @@ void FileSystem::MakeDirectory(std::string_view dosName) const {
 }
 
 std::string FileSystem::CurrentDirectory(char drive) const {
-  drive = Upper(drive);
+  drive = AsciiUpper(drive);
   std::string out = std::string(1, drive) + ":\\";
   if (drive != currentDrive_) return out;
   const std::string root = DriveRoot(drive);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace zeb {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr char kAltDigits[] = "1234567890";
 }  // namespace
 
 uint8_t AltScanFor(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
+  ch = AsciiUpper(ch);
   if (ch >= 'A' && ch <= 'Z') {
     const char* p = std::strchr(kAltLetters, ch);
     return p ? static_cast<uint8_t>(p - kAltLetters + 16) : 0;

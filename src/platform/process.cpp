@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/ascii.h"
 #include "platform/printer.h"
 
 namespace zeb {
@@ -65,11 +66,7 @@ int SpawnAndWait(const std::string& file, const std::vector<std::string>& argv, 
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-std::string UpperWord(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+std::string UpperWord(const std::string& s) { return AsciiUpper(s); }
 
 bool LooksLikeDosPath(const std::string& w) {
   return w.find('\\') != std::string::npos ||

@@ -10,6 +10,7 @@
 
 #include "dbase/dbase_kit.h"
 #include "lowlevel/lowlevel.h"
+#include "platform/ascii.h"
 #include "platform/errors.h"
 #include "search/output.h"
 #include "search/output_internal.h"
@@ -39,12 +40,6 @@ std::string FieldNameOf(std::string title) {
   return title.substr(0, kFieldNameLength);
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // The field names of the existing lines, made distinct: the first line with
 // a name keeps it; a later line whose name is taken gets the lowest digit
 // suffix, cut into the name so that it stays within 10 characters, that no
@@ -56,17 +51,17 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   for (int j = 1; j <= kLineCount; ++j) {
     if (prog.store.LineWidth(j) == 0) continue;
     names[static_cast<size_t>(j)] = FieldNameOf(LineTitle14(prog, j));
-    own.insert(UpperAscii(names[static_cast<size_t>(j)]));
+    own.insert(AsciiUpper(names[static_cast<size_t>(j)]));
   }
   std::set<std::string> used;
   for (int j = 1; j <= kLineCount; ++j) {
     std::string& name = names[static_cast<size_t>(j)];
     if (prog.store.LineWidth(j) == 0) continue;
-    if (used.insert(UpperAscii(name)).second) continue;
+    if (used.insert(AsciiUpper(name)).second) continue;
     for (int n = 1;; ++n) {
       const std::string digits = std::to_string(n);
       const std::string candidate = name.substr(0, kFieldNameLength - digits.size()) + digits;
-      const std::string key = UpperAscii(candidate);
+      const std::string key = AsciiUpper(candidate);
       if (own.count(key) == 0 && used.insert(key).second) {
         name = candidate;
         break;

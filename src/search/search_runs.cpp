@@ -7,6 +7,7 @@
 #include "dbase/dbase_status.h"
 #include "entry/entry.h"
 #include "index/index.h"
+#include "platform/ascii.h"
 #include "search/search.h"
 #include "search/search_internal.h"
 #include "shell/basic_text.h"
@@ -37,12 +38,7 @@ bool HasAnyCriterion(const LineCriteria& criteria) {
   return std::any_of(criteria.begin() + 1, criteria.end(), [](const std::string& s) { return !s.empty(); });
 }
 
-std::string Capitals(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
+std::string Capitals(std::string_view text) { return AsciiUpper(text); }
 
 std::string SeekPrefix(std::string_view criterion, int width, int keyLength) {
   std::string key(criterion);

@@ -1,5 +1,6 @@
 #include "shell/editors.h"
 
+#include "platform/ascii.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"
 
@@ -231,7 +232,7 @@ restart:
       continue;
     }
     if (ch < 32) continue;  // other control characters
-    if (upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 32);
+    if (upperCase) ch = AsciiUpper(ch);
     if (digitsOnly && (ch < '0' || ch > '9')) {
       prog.WarningTune();
       continue;

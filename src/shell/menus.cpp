@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 
@@ -244,8 +245,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
     const unsigned char ch = static_cast<unsigned char>(key[0]);
     if (ch == 13) return finish(menu_, selected_);
     if (ch == 27) return finish(7, selected_);
-    char c = static_cast<char>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const char c = AsciiUpper(static_cast<char>(ch));
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       const int found = FindByLetter(c);
       if (found) Select(found);
