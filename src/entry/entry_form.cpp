@@ -240,7 +240,7 @@ void ShowAfterMove(Program& prog) {
 }
 
 void RunMenuAction(Program& prog, int menu, int item) {
-  auto it = prog.modules.menuActions.find({menu, item});
+  auto it = prog.modules.menuActions.find(MenuItemOf(menu, item));
   if (it != prog.modules.menuActions.end() && it->second) it->second(prog);
 }
 
@@ -626,19 +626,19 @@ void InstallEntryModules(Modules& m) {
     return true;
   };
   auto save = [](Program& prog) { SaveEntry(prog); };
-  m.menuActions[{0, 1}] = save;
-  m.menuActions[{0, 3}] = [](Program& prog) { CopyEntry(prog, true); };
-  m.menuActions[{0, 4}] = [](Program& prog) { CopyEntry(prog, false); };
-  m.menuActions[{0, 6}] = [](Program& prog) { ClearForNewEntry(prog); };
-  m.menuActions[{0, 8}] = [](Program& prog) { ClearForNewEntry(prog); };
-  m.menuActions[{1, 1}] = EditByNumber;
-  m.menuActions[{1, 3}] = ShowPreviousEntry;
-  m.menuActions[{1, 4}] = ShowNextEntry;
-  m.menuActions[{1, 6}] = ToggleDeleted;
-  m.menuActions[{1, 7}] = save;
-  m.menuActions[{1, 8}] = EraseMemo;
-  m.menuActions[{1, 10}] = save;
-  m.menuActions[{2, 13}] = save;
+  m.menuActions[MenuItem::kSaveEntry] = save;
+  m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { CopyEntry(prog, true); };
+  m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { CopyEntry(prog, false); };
+  m.menuActions[MenuItem::kNewEntry] = [](Program& prog) { ClearForNewEntry(prog); };
+  m.menuActions[MenuItem::kBlankForm] = [](Program& prog) { ClearForNewEntry(prog); };
+  m.menuActions[MenuItem::kEditByNumber] = EditByNumber;
+  m.menuActions[MenuItem::kPreviousEntry] = ShowPreviousEntry;
+  m.menuActions[MenuItem::kNextEntry] = ShowNextEntry;
+  m.menuActions[MenuItem::kToggleDeleted] = ToggleDeleted;
+  m.menuActions[MenuItem::kEditSave] = save;
+  m.menuActions[MenuItem::kEraseMemo] = EraseMemo;
+  m.menuActions[MenuItem::kEditStore] = save;
+  m.menuActions[MenuItem::kSearchSave] = save;
 }
 
 }  // namespace zeb

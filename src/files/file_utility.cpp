@@ -34,7 +34,6 @@ void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::st
 }
 
 void InstallFileModules(Modules& modules) {
-  constexpr int kUtilitiesMenu = 3;
   auto run = [](int mode) {
     return [mode](Program& prog) {
       // The screens work on the files themselves; the restart reopens the
@@ -47,16 +46,15 @@ void InstallFileModules(Modules& modules) {
       throw RestartShell{kStageB};
     };
   };
-  constexpr int kReportsMenu = 4;
-  modules.menuActions[{kUtilitiesMenu, 1}] = run(kModeCopySource);
-  modules.menuActions[{kUtilitiesMenu, 2}] = run(kModeDbaseImport);
-  modules.menuActions[{kUtilitiesMenu, 9}] = run(kModeFormatSetup);
-  modules.menuActions[{kUtilitiesMenu, 14}] = run(kModeDeleteCatalog);
-  modules.menuActions[{kUtilitiesMenu, 15}] = run(kModeChooseCatalog);
-  modules.menuActions[{kReportsMenu, 8}] = run(kModeDeleteReportFormat);
+  modules.menuActions[MenuItem::kCatalogCopy] = run(kModeCopySource);
+  modules.menuActions[MenuItem::kDbaseImport] = run(kModeDbaseImport);
+  modules.menuActions[MenuItem::kFormatSetup] = run(kModeFormatSetup);
+  modules.menuActions[MenuItem::kDeleteCatalog] = run(kModeDeleteCatalog);
+  modules.menuActions[MenuItem::kSelectCatalog] = run(kModeChooseCatalog);
+  modules.menuActions[MenuItem::kDeleteReportFormat] = run(kModeDeleteReportFormat);
   // The report module's own Reports 9 (which loads the chosen format
   // without a restart) takes precedence.
-  if (!modules.menuActions.count({kReportsMenu, 9})) modules.menuActions[{kReportsMenu, 9}] = run(kModeChooseReportFormat);
+  if (!modules.menuActions.count(MenuItem::kReportFormat)) modules.menuActions[MenuItem::kReportFormat] = run(kModeChooseReportFormat);
 }
 
 }  // namespace zeb

@@ -33,7 +33,7 @@ constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p, 7);
   window.Close();
-  auto select = prog.modules.menuActions.find({3, 15});
+  auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
   if (select != prog.modules.menuActions.end() && select->second) select->second(prog);
   // The selection restarts the shell; without one the shell starts over.
   throw RestartShell{kStageB};

@@ -12,14 +12,14 @@ void InstallIndexModules(Modules& modules) {
   modules.openIndexes = [](Program& prog) { SetUpIndexNames(prog); };
   modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
   modules.updateIndexes = [](Program& prog, double entry, bool newEntry) { UpdateIndexes(prog, entry, newEntry); };
-  modules.menuActions[{3, 4}] = [](Program& prog) { MakeNewIndexes(prog); };
-  modules.menuActions[{3, 5}] = [](Program& prog) {
+  modules.menuActions[MenuItem::kMakeIndexes] = [](Program& prog) { MakeNewIndexes(prog); };
+  modules.menuActions[MenuItem::kSort] = [](Program& prog) {
     int result = 0;
     SortModule(prog, prog.state.colours.text, prog.state.colours.background, result);
     throw RestartShell{kStageD};
   };
-  modules.menuActions[{3, 6}] = [](Program& prog) { ReserveSpace(prog); };
-  modules.menuActions[{3, 7}] = [](Program& prog) {
+  modules.menuActions[MenuItem::kReserveSpace] = [](Program& prog) { ReserveSpace(prog); };
+  modules.menuActions[MenuItem::kEliminateDeleted] = [](Program& prog) {
     EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
     throw RestartShell{kStageC};
   };

@@ -99,7 +99,7 @@ int MacroSlotForScan(const MacroTable& table, int scan) {
 
 void InstallMacroModules(Modules& modules) {
   modules.loadMacros = LoadMacros;
-  modules.menuActions[{3, 10}] = [](Program& prog) {
+  modules.menuActions[MenuItem::kMacroEditor] = [](Program& prog) {
     MacroEditor(prog, prog.state.colours.text, prog.state.colours.background);
     LoadMacros(prog);
     DrawKeyBar(prog);

@@ -274,23 +274,23 @@ void InstallReportModules(Modules& modules) {
     };
   };
   auto& a = modules.menuActions;
-  a[{kReportsMenu, kItemSendTo}] = thenReopen([](Program& prog) { ReportModule(prog, kCommandDestination); },
+  a[MenuItem::kSendTo] = thenReopen([](Program& prog) { ReportModule(prog, kCommandDestination); },
                                               kReportsMenu, kItemSendTo);
-  a[{kReportsMenu, kItemPageLength}] = thenReopen(PaperLengthDialog, kReportsMenu, kItemPageLength);
-  a[{kReportsMenu, kItemDashedLine}] = thenReopen(ToggleDashedLine, kReportsMenu, kItemDashedLine);
-  a[{kReportsMenu, kItemColumnHeadings}] = thenReopen(ToggleColumnHeadings, kReportsMenu, kItemColumnHeadings);
-  a[{kReportsMenu, kItemLockTopLine}] = thenReopen(ToggleLockTopLine, kReportsMenu, kItemLockTopLine);
-  a[{kSearchMenu, kItemCase}] = thenReopen(ToggleCase, kSearchMenu, kItemCase);
-  a[{kReportsMenu, kItemFormatEditor}] = [](Program& prog) {
+  a[MenuItem::kPageLength] = thenReopen(PaperLengthDialog, kReportsMenu, kItemPageLength);
+  a[MenuItem::kDashedLine] = thenReopen(ToggleDashedLine, kReportsMenu, kItemDashedLine);
+  a[MenuItem::kColumnHeadings] = thenReopen(ToggleColumnHeadings, kReportsMenu, kItemColumnHeadings);
+  a[MenuItem::kLockTopLine] = thenReopen(ToggleLockTopLine, kReportsMenu, kItemLockTopLine);
+  a[MenuItem::kCase] = thenReopen(ToggleCase, kSearchMenu, kItemCase);
+  a[MenuItem::kReportEditor] = [](Program& prog) {
     if (prog.state.Restricted != 0) return;
     ReportModule(prog, kCommandFormatEditor);
     DrawMainScreen(prog);
   };
-  a[{kReportsMenu, kItemReportFormat}] = [](Program& prog) {
+  a[MenuItem::kReportFormat] = [](Program& prog) {
     // A redraw asked for by the selection ends at the main screen.
     if (ChooseReportFormat(prog)) OpenMenu(prog, kReportsMenu, kItemFormatEditor);
   };
-  a[{kExitMenu, kItemBackup}] = [](Program& prog) {
+  a[MenuItem::kBackup] = [](Program& prog) {
     ReportModule(prog, kCommandBackup);
     throw RestartShell{kStageC};
   };

@@ -103,16 +103,16 @@ void InstallSearchModules(Modules& m) {
     }
     return form ? form(prog, key) : false;
   };
-  m.menuActions[{2, 1}] = EntryRangeListing;
-  m.menuActions[{2, 2}] = AlphabeticalListing;
-  m.menuActions[{2, 4}] = SearchByExample;
-  m.menuActions[{2, 5}] = IndexedSearch;
-  m.menuActions[{2, 6}] = FindDeleted;
-  m.menuActions[{2, 7}] = GlobalSearch;
-  m.menuActions[{2, 9}] = AlphabeticalStartingPoint;
-  m.menuActions[{2, 14}] = ContinueActivity;
-  auto previous = m.menuActions[{1, 3}];
-  m.menuActions[{1, 3}] = [previous](Program& prog) {
+  m.menuActions[MenuItem::kListing] = EntryRangeListing;
+  m.menuActions[MenuItem::kAlphabeticalListing] = AlphabeticalListing;
+  m.menuActions[MenuItem::kSearchByExample] = SearchByExample;
+  m.menuActions[MenuItem::kIndexedSearch] = IndexedSearch;
+  m.menuActions[MenuItem::kFindDeleted] = FindDeleted;
+  m.menuActions[MenuItem::kGlobalSearch] = GlobalSearch;
+  m.menuActions[MenuItem::kStartingPoint] = AlphabeticalStartingPoint;
+  m.menuActions[MenuItem::kContinueActivity] = ContinueActivity;
+  auto previous = m.menuActions[MenuItem::kPreviousEntry];
+  m.menuActions[MenuItem::kPreviousEntry] = [previous](Program& prog) {
     if (prog.state.Activity == Activity::kSearch) {
       ResumeRun(prog, kKeyF1);
       return;

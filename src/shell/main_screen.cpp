@@ -1,6 +1,7 @@
 #include "shell/main_screen.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -16,6 +17,15 @@ namespace {
 
 
 constexpr const char* kMenuBarText = "Make entries  Edit  Search  Utilities  Reports  eXit  Help";
+// The Alt letters that open the menus, in menu order.
+constexpr std::string_view kMenuLetters = "MESURXH";
+
+// The menu an Alt key opens, or -1.
+int MenuOfAltKey(int scan) {
+  const char letter = AltKeyChar(scan);
+  const size_t menu = letter == 0 ? std::string_view::npos : kMenuLetters.find(letter);
+  return menu == std::string_view::npos ? -1 : static_cast<int>(menu);
+}
 
 }  // namespace
 
@@ -151,42 +161,39 @@ void RebuildMenuTexts(Program& prog) {
 
 namespace {
 
+// The items that are not carried out in restricted mode.
+bool FullAccessOnly(MenuItem choice) {
+  switch (choice) {
+    case MenuItem::kSaveEntry:
+    case MenuItem::kEditSave:
+    case MenuItem::kEditStore:
+    case MenuItem::kSearchSave:
+    case MenuItem::kReportEditor: return true;
+    default: return MenuOf(choice) == 3 && ItemOf(choice) >= 1 && ItemOf(choice) <= 12;  // Utilities 1 to 12
+  }
+}
+
 // Carries out a menu choice. Returns true when the menu should open again.
 bool Dispatch(Program& prog, int menu, int item) {
-  ShellState& st = prog.state;
-  const bool full = st.Restricted == 0;
-  // Items "not in restricted mode".
-  if (!full && ((menu == 0 && item == 1) || (menu == 1 && (item == 7 || item == 10)) || (menu == 2 && item == 13) ||
-                (menu == 3 && item >= 1 && item <= 12) || (menu == 4 && item == 7)))
-    return true;
-  switch (menu) {
-    case 3:
-      if (item == 11) {
-        SetAccessCode(prog);
-        return false;
-      }
-      if (item == 12 && prog.modules.colourSettings) {
+  const MenuItem choice = MenuItemOf(menu, item);
+  if (prog.state.Restricted != 0 && FullAccessOnly(choice)) return true;
+  switch (choice) {
+    case MenuItem::kAccessCode: SetAccessCode(prog); return false;
+    case MenuItem::kColourSettings:
+      if (prog.modules.colourSettings) {
         prog.modules.colourSettings(prog);
         throw RestartShell{kStageE};
       }
       break;
-    case 5:
-      if (item == 1) EndTheProgram(prog);
-      if (item == 3) {
-        DosShell(prog);
-        return false;
-      }
-      break;
-    case 6:
-      if (item >= 1 && item <= 7) {
-        ShowHelpPage(prog, item);
-        return false;
-      }
-      break;
-    default:
-      break;
+    case MenuItem::kEndProgram: EndTheProgram(prog);
+    case MenuItem::kDosShell: DosShell(prog); return false;
+    default: break;
   }
-  auto it = prog.modules.menuActions.find({menu, item});
+  if (menu == 6 && item >= 1 && item <= 7) {  // Help: the page of the item
+    ShowHelpPage(prog, item);
+    return false;
+  }
+  auto it = prog.modules.menuActions.find(choice);
   if (it == prog.modules.menuActions.end() || !it->second) return true;
   it->second(prog);
   return false;
@@ -267,14 +274,11 @@ void ReadKeys(Program& prog) {
     }
     if (key.size() == 2) {
       const int scan = static_cast<unsigned char>(key[1]);
+      if (const int menu = MenuOfAltKey(scan); menu >= 0) {
+        OpenMenu(prog, menu);
+        continue;
+      }
       switch (scan) {
-        case 50: OpenMenu(prog, 0); continue;
-        case 18: OpenMenu(prog, 1); continue;
-        case 31: OpenMenu(prog, 2); continue;
-        case 22: OpenMenu(prog, 3); continue;
-        case 19: OpenMenu(prog, 4); continue;
-        case 45: OpenMenu(prog, 5); continue;
-        case 35: OpenMenu(prog, 6); continue;
         case kScanPgDn:
           if (prog.modules.memo) prog.modules.memo(prog);
           continue;

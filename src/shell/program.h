@@ -110,6 +110,60 @@ constexpr bool IsPrinter(Destination d) { return d == Destination::kPrinterConti
 // Menu texts: item k (0 to 15) of menu m (0 to 7); item 0 is the title.
 using MenuTexts = std::array<std::array<std::string, 8>, 16>;
 
+// The items of the menu dispatch, named after what they do. A value holds
+// the menu (0 Make entries, 1 Edit, 2 Search, 3 Utilities, 4 Reports,
+// 5 eXit, 6 Help) times 16 plus the item's number in it.
+enum class MenuItem : int {
+  kSaveEntry = 0 * 16 + 1,
+  kCopyEntryByNumber = 0 * 16 + 3,
+  kCopyPreviousEntry = 0 * 16 + 4,
+  kNewEntry = 0 * 16 + 6,
+  kBlankForm = 0 * 16 + 8,
+  kEditByNumber = 1 * 16 + 1,
+  kPreviousEntry = 1 * 16 + 3,
+  kNextEntry = 1 * 16 + 4,
+  kToggleDeleted = 1 * 16 + 6,
+  kEditSave = 1 * 16 + 7,
+  kEraseMemo = 1 * 16 + 8,
+  kEditStore = 1 * 16 + 10,
+  kListing = 2 * 16 + 1,
+  kAlphabeticalListing = 2 * 16 + 2,
+  kSearchByExample = 2 * 16 + 4,
+  kIndexedSearch = 2 * 16 + 5,
+  kFindDeleted = 2 * 16 + 6,
+  kGlobalSearch = 2 * 16 + 7,
+  kStartingPoint = 2 * 16 + 9,
+  kCase = 2 * 16 + 10,
+  kSearchSave = 2 * 16 + 13,
+  kContinueActivity = 2 * 16 + 14,
+  kCatalogCopy = 3 * 16 + 1,
+  kDbaseImport = 3 * 16 + 2,
+  kMakeIndexes = 3 * 16 + 4,
+  kSort = 3 * 16 + 5,
+  kReserveSpace = 3 * 16 + 6,
+  kEliminateDeleted = 3 * 16 + 7,
+  kFormatSetup = 3 * 16 + 9,
+  kMacroEditor = 3 * 16 + 10,
+  kAccessCode = 3 * 16 + 11,
+  kColourSettings = 3 * 16 + 12,
+  kDeleteCatalog = 3 * 16 + 14,
+  kSelectCatalog = 3 * 16 + 15,
+  kSendTo = 4 * 16 + 1,
+  kPageLength = 4 * 16 + 2,
+  kDashedLine = 4 * 16 + 3,
+  kColumnHeadings = 4 * 16 + 4,
+  kLockTopLine = 4 * 16 + 5,
+  kReportEditor = 4 * 16 + 7,
+  kDeleteReportFormat = 4 * 16 + 8,
+  kReportFormat = 4 * 16 + 9,
+  kEndProgram = 5 * 16 + 1,
+  kDosShell = 5 * 16 + 3,
+  kBackup = 5 * 16 + 4,
+};
+constexpr MenuItem MenuItemOf(int menu, int item) { return static_cast<MenuItem>(menu * 16 + item); }
+constexpr int MenuOf(MenuItem i) { return static_cast<int>(i) / 16; }
+constexpr int ItemOf(MenuItem i) { return static_cast<int>(i) % 16; }
+
 struct ShellState {
   std::string CatalogName;       // during the set-up: stem + ".DAT"
   std::string CatalogStem;       // the name up to its first "."
@@ -188,8 +242,8 @@ struct Modules {
   std::function<void(Program&)> memo;
   std::function<void(Program&)> picture;
   std::function<bool(Program&, int altScan)> macroKey;
-  // Menu items carried out by other modules, by (menu, item).
-  std::map<std::pair<int, int>, std::function<void(Program&)>> menuActions;
+  // The menu dispatch table: the menu items carried out by other modules.
+  std::map<MenuItem, std::function<void(Program&)>> menuActions;
 };
 
 class Program {

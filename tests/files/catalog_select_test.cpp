@@ -298,14 +298,14 @@ TEST(DeleteCatalog, TypedExtensionIsDropped) {
 TEST(FileModules, UtilitiesItemsRunTheScreensAndRestartAtStageB) {
   Modules modules;
   InstallFileModules(modules);
-  for (int item : {9, 14, 15}) EXPECT_TRUE(modules.menuActions.count({3, item})) << item;
+  for (int item : {9, 14, 15}) EXPECT_TRUE(modules.menuActions.count(MenuItemOf(3, item))) << item;
   HeadlessSession s;
   s.Wait(1).Type("BOOKS").Press(keys::Enter);
   int stage = 0;
   s.Run([&](Platform& p) {
     Program prog(p, modules);
     try {
-      prog.modules.menuActions.at({3, 15})(prog);
+      prog.modules.menuActions.at(MenuItem::kSelectCatalog)(prog);
     } catch (const RestartShell& r) {
       stage = r.stage;
     }

@@ -187,7 +187,7 @@ TEST(SetUpIndexNames, ACatalogNameWithADigitIsRefusedAndTheSelectionFollows) {
   test::RunEntryShell(s, nullptr, [&](Modules& m) {
     InstallIndexModules(m);
     // The catalog selection: the user picks BOOKS.
-    m.menuActions[{3, 15}] = [&](Program& prog) {
+    m.menuActions[MenuItemOf(3, 15)] = [&](Program& prog) {
       ++selections;
       std::vector<std::string> chosen(29);
       chosen[1] = test::NameRecord("BOOKS", 2);

@@ -257,11 +257,11 @@ TEST(MacroModules, UtilitiesItemEditsThenReloads) {
     Modules m;
     InstallMacroModules(m);
     ASSERT_TRUE(m.loadMacros);
-    ASSERT_EQ(m.menuActions.count({3, 10}), 1u);
+    ASSERT_EQ(m.menuActions.count(MenuItem::kMacroEditor), 1u);
     Program prog(p, m);
     test::FillTestMenus(prog);
     prog.state.MacroFileName = "BOOKS.MCR";
-    prog.modules.menuActions[{3, 10}](prog);
+    prog.modules.menuActions[MenuItemOf(3, 10)](prog);
     EXPECT_EQ(Macros(prog).text[1], "hello" + std::string(63, ' '));
     EXPECT_EQ(Macros(prog).text[2], std::string(68, ' '));
   });

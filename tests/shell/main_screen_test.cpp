@@ -204,7 +204,7 @@ TEST(Menus, ItemsWithoutAnActionReopenTheirMenu) {
   HeadlessSession s;
   int opened = 0;
   Modules m;
-  m.menuActions[{3, 1}] = [&](Program&) { ++opened; };
+  m.menuActions[MenuItemOf(3, 1)] = [&](Program&) { ++opened; };
   // Utilities item 4 has no module here: the menu opens again on item 4.
   s.Press(keys::Alt('U')).Press(keys::Down).Press(keys::Down).Press(keys::Enter);
   s.Check([&] {
@@ -221,8 +221,8 @@ TEST(Menus, RestrictedModeTextsCannotBeChosen) {
   test::WriteSettings(s.dir(), {"", "", test::NumberRecord(300)});
   int ran = 0;
   Modules m;
-  for (int i = 1; i <= 12; ++i) m.menuActions[{3, i}] = [&](Program&) { ++ran; };
-  m.menuActions[{3, 15}] = [&](Program&) { ++ran; };
+  for (int i = 1; i <= 12; ++i) m.menuActions[MenuItemOf(3, i)] = [&](Program&) { ++ran; };
+  m.menuActions[MenuItemOf(3, 15)] = [&](Program&) { ++ran; };
   m.titleScreen = [](Program&, int& code) {
     if (code != 1007) code = (code > 250 && code <= 500) ? 1 : 0;  // a wrong answer
   };
@@ -321,7 +321,7 @@ TEST(MainLoop, ACommandGoesBackToTheOneKeyLoopWithTheScreenAsItIs) {
   HeadlessSession s;
   Modules m;
   int resumed = 0, calculated = 0, setUps = 0;
-  m.menuActions[{3, 1}] = [&](Program& prog) {
+  m.menuActions[MenuItemOf(3, 1)] = [&](Program& prog) {
     ++resumed;
     PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
     throw ResumeKeyLoop{};
