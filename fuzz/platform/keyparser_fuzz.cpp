@@ -2,7 +2,9 @@
 // long the chunk is and how much time passes before it, so sequences are
 // split across reads and timeouts at every point. Checks: the parser never
 // holds more than one sequence's worth of bytes, always lets go of them
-// after the timeout, and reports mouse cells and buttons in range.
+// after the timeout, reports mouse cells and buttons in range, and gives
+// text characters (bracketed pastes among them) only as text. Seeds with
+// paste brackets are in the corpus.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,11 @@ void CheckEvents(const std::vector<zeb::InputEvent>& events) {
       Check(m->column >= 1 && m->column <= zeb::KeyParser::kMaxMouseCell);
       Check(m->buttons >= 0 && m->buttons <= 7);
     } else if (const auto* k = std::get_if<zeb::KeyEvent>(&e)) {
-      // A character key has no scan code; an extended key has one.
-      Check(k->ch != 0 || k->scan != 0);
+      // A character key has no scan code; an extended key has one; a text
+      // character (typed from 127 up, or pasted) is never an extended key,
+      // and only text is the refused character 0.
+      Check(k->ch != 0 || k->scan != 0 || k->text);
+      if (k->text) Check(k->scan == 0 && (k->ch == 0 || k->ch == 13 || k->ch >= 32));
     }
   }
 }

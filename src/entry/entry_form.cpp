@@ -94,9 +94,9 @@ void MoveUp(Program& prog) {
 }
 
 unsigned char ShownCharacter(unsigned char c) {
-  if (c >= 224 && c <= 253) return c;
-  if (c > 175 || c < 32) return ' ';
-  return c;
+  // Every character from 32 up shows and stays, so that saving an entry
+  // never writes blanks over the characters it was loaded with.
+  return c < 32 ? ' ' : c;
 }
 
 void TypeText(Program& prog, std::string_view text) {
@@ -508,8 +508,22 @@ bool EntryFormKey(Program& prog, const std::string& key) {
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
   if (key.empty()) return false;
-  const bool enter = IsChar(key, 13);
+  // A line end in a paste goes to the next line as Enter does.
+  const bool enter = IsChar(key, 13) || IsPastedLineEnd(key);
   form.lastKeyEnter = enter;
+  if (IsPastedLineEnd(key)) {
+    st.CursorColumn = 16;
+    MoveDown(prog);
+    return true;
+  }
+  if (IsRefusedChar(key)) {
+    prog.Beep();
+    return true;
+  }
+  if (const int text = TextChar(key); text != 0 && key.size() == 2) {
+    TypeCharacter(prog, static_cast<unsigned char>(text));
+    return true;
+  }
   const int width = CursorWidth(prog);
   if (key.size() == 2 && key[0] == '\0') {
     const int scan = static_cast<unsigned char>(key[1]);
@@ -603,7 +617,9 @@ bool EntryFormKey(Program& prog, const std::string& key) {
     default:
       break;
   }
-  if (ch > 169) return true;  // keys above 169 that nothing takes are ignored
+  // Command codes (127 up) that nothing takes are ignored: typed characters
+  // from 127 up arrive as text characters.
+  if (ch >= 127) return true;
   TypeCharacter(prog, ch);
   return true;
 }

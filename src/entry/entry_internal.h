@@ -26,8 +26,8 @@ int NextLineRow(Program& prog, int row, int step);
 // Down: the next line, the column clamped to its end. Up likewise.
 void MoveDown(Program& prog);
 void MoveUp(Program& prog);
-// How a stored character is shown: 224 to 253 as they are, other
-// characters above 175 or below 32 as blanks.
+// How a stored character is shown: control codes (below 32) as blanks,
+// every other character as it is.
 unsigned char ShownCharacter(unsigned char c);
 // Puts `text` into the cursor's line from the cursor on, printing it in
 // reverse colours, up to the line's last position; then the column goes

@@ -326,10 +326,16 @@ class FormatSetupScreen {
       NewCatalogName();
       return false;
     }
+    if (IsRefusedChar(key)) {
+      prog_.Beep();  // a character with no CP437 form
+      return false;
+    }
     if (IsTwoByteKey(key)) {
       MoveToRow(IsScan(key, kScanUp) ? PreviousRow(row_) : NextRow(row_));
       return false;
     }
+    // A text character types as its character; a line end in a paste is
+    // Enter.
     const unsigned char ch = static_cast<unsigned char>(key[0]);
     switch (column_) {
       case kTitles: TitleKey(ch); break;

@@ -267,7 +267,15 @@ bool MemoEditor::Handle(const std::string& key) {
 
 bool MemoEditor::Dispatch(const std::string& key) {
   if (key.empty()) return true;
-  const bool extended = key.size() == 2 && key[0] == '\0';
+  if (IsRefusedChar(key)) {
+    Refuse();
+    return true;
+  }
+  // A text character (typed from 127 up, or pasted) is only ever typed; a
+  // line end in a paste goes to the next line as Enter does.
+  const bool text = TextChar(key) != 0 && key.size() == 2;
+  const bool lineEnd = IsPastedLineEnd(key);
+  const bool extended = !text && !lineEnd && key.size() == 2 && key[0] == '\0';
   const int code = static_cast<unsigned char>(key[extended ? 1 : 0]);
 
   if (extended && code >= kScanShiftHome && code <= kScanShiftPgDn) {
@@ -285,7 +293,7 @@ bool MemoEditor::Dispatch(const std::string& key) {
     // captures it and then does its own work, except Del, which deletes
     // the block instead.
     marking_ = false;
-    if (!extended && code == kEsc) return true;
+    if (!extended && !text && !lineEnd && code == kEsc) return true;
     const Block b = MarkedBlock();
     if (!b.empty()) {
       Capture(b);
@@ -299,12 +307,26 @@ bool MemoEditor::Dispatch(const std::string& key) {
     DispatchScan(code);
     return true;
   }
+  if (lineEnd) {
+    // Enter on the last line does nothing; a pasted line end that finds no
+    // line left says so.
+    if (cy_ >= last_) Refuse();
+    else Enter();
+    return true;
+  }
+  if (text) {
+    // 255 marks a paragraph's end; a typed no-break space is a blank.
+    TypeChar(code == static_cast<unsigned char>(kHardReturn) ? ' ' : static_cast<char>(code));
+    return true;
+  }
   return DispatchChar(code);
 }
 
 bool MemoEditor::DispatchChar(int ch) {
   if (ch == kKeyF1) {
     Help();
+  } else if (ch >= 127) {
+    // Other command codes of the function-key table: no command here.
   } else if (ch >= 32) {
     TypeChar(static_cast<char>(ch));
   } else {

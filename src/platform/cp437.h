@@ -26,4 +26,7 @@ std::string Utf8ToCp437String(std::string_view utf8);
 // code point, or U+FFFD for a malformed byte (which then counts as one byte).
 size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(char32_t cp, std::string& out);
+
 }  // namespace zeb

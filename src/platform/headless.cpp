@@ -13,6 +13,7 @@ bool HeadlessBackend::DeliverInput(std::vector<InputEvent>& out) {
   if (auto* k = std::get_if<KeyEvent>(&step)) out.emplace_back(*k);
   else if (auto* m = std::get_if<MouseEvent>(&step)) out.emplace_back(*m);
   else if (auto* mod = std::get_if<ModifierEvent>(&step)) out.emplace_back(*mod);
+  else if (auto* burst = std::get_if<BurstStep>(&step)) out.insert(out.end(), burst->events.begin(), burst->events.end());
   else return false;
   script_.pop_front();
   emptyLooks_ = 0;

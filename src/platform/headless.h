@@ -35,7 +35,11 @@ struct CheckStep {
 struct WaitStep {
   int ticks = 1;  // idle waits that pass, one tick each
 };
-using ScriptStep = std::variant<KeyEvent, MouseEvent, ModifierEvent, CheckStep, WaitStep>;
+// Events that arrive together, as a burst of typing or a paste does.
+struct BurstStep {
+  std::vector<InputEvent> events;
+};
+using ScriptStep = std::variant<KeyEvent, MouseEvent, ModifierEvent, CheckStep, WaitStep, BurstStep>;
 
 class HeadlessBackend : public Backend {
  public:

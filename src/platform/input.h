@@ -51,9 +51,17 @@ enum ScanCode : uint8_t {
 // One key as the PC keyboard BIOS reports it: an ordinary key has its CP437
 // character and no scan code that matters; an extended key has character 0
 // and its scan code.
+//
+// `text` marks a character that is only ever text, never a command: a typed
+// character from 127 up (the codes the function-key table also delivers), and
+// every character of a paste (a line end in a paste is 13 with `text`). A
+// typed or pasted character CP437 cannot show in any form is character 0,
+// scan 0 with `text`: the editors refuse it with a beep. Typed ASCII is not
+// marked: its keys stay the menu letters and answers they always were.
 struct KeyEvent {
   uint8_t ch = 0;
   uint8_t scan = 0;
+  bool text = false;
   bool operator==(const KeyEvent&) const = default;
 };
 

@@ -36,19 +36,21 @@ int Keyboard::FunctionKey(int n) const {
   return (n >= 1 && n <= 10) ? functionKeys_[n - 1] : -1;
 }
 
-void Keyboard::Push(KeyEvent key) {
-  if (key.ch == 0 && key.scan >= kScanF1 && key.scan < kScanF1 + 10) {
+bool Keyboard::Push(KeyEvent key) {
+  if (buffer_.size() >= kBufferSize) return false;
+  if (!key.text && key.ch == 0 && key.scan >= kScanF1 && key.scan < kScanF1 + 10) {
     int code = functionKeys_[key.scan - kScanF1];
     if (code >= 0) key = KeyEvent{static_cast<uint8_t>(code), 0};
   }
-  if (buffer_.size() >= kBufferSize) return;  // the PC's buffer is full: the key is lost
   buffer_.push_back(key);
+  return true;
 }
 
 std::string Keyboard::Take() {
   if (buffer_.empty()) return {};
   KeyEvent k = buffer_.front();
   buffer_.pop_front();
+  if (k.text) return std::string{static_cast<char>(k.ch), '\0'};
   if (k.ch != 0) return std::string(1, static_cast<char>(k.ch));
   return std::string{'\0', static_cast<char>(k.scan)};
 }
@@ -56,6 +58,7 @@ std::string Keyboard::Take() {
 int Keyboard::Look() const {
   if (buffer_.empty()) return 0;
   const KeyEvent& k = buffer_.front();
+  if (k.text) return kTextLook + k.ch;
   if (k.ch != 0) return k.ch;
   return -static_cast<int>(k.scan);
 }

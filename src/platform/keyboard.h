@@ -26,14 +26,21 @@ class Keyboard {
   int FunctionKey(int n) const;
   void ResetFunctionKeys();
 
-  // A key from the backend. Plain F1..F10 go through the function-key table;
-  void Push(KeyEvent key);
+  // A key from the backend. Plain F1..F10 go through the function-key table.
+  // False when the buffer is full and the key was not taken (the caller
+  // keeps it for later: nothing typed is lost).
+  bool Push(KeyEvent key);
+  bool full() const { return buffer_.size() >= kBufferSize; }
   bool HasKey() const { return !buffer_.empty(); }
   // Takes the first key as the program's key string: empty (no key), one
-  // character, or character 0 + scan code.
+  // character, character 0 + scan code, or a text character: the character
+  // and then character 0 (input.h: typed from 127 up, or pasted); the refused
+  // character is two characters 0.
   std::string Take();
   // Looks without taking: 0 none, the character code of an ordinary key,
-  // minus the scan code of an extended key.
+  // minus the scan code of an extended key, kTextLook + the code of a text
+  // character (never equal to a command's code).
+  static constexpr int kTextLook = 0x100;
   int Look() const;
   void Clear() { buffer_.clear(); }
 

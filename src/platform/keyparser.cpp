@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/charset.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -79,6 +80,37 @@ void EmitFunction(int n, int mods, std::vector<InputEvent>& out) {
   out.emplace_back(KeyEvent{0, scan});
 }
 
+// A printable character as text: ASCII as its own key (marked as text when
+// pasted), anything else as its CP437 code or, when CP437 lacks it, as the
+// characters of its nearest form, all marked as text. A character with no form
+// at all is the refused character; one that folds to nothing (a combining
+// accent after its letter) gives no key.
+void EmitText(char32_t cp, bool pasted, std::vector<InputEvent>& out) {
+  if (cp < 127) {
+    out.emplace_back(KeyEvent{static_cast<uint8_t>(cp), 0, pasted});
+    return;
+  }
+  const int code = UnicodeToCp437(cp);
+  // A picture glyph of a control code typed as text counts as CP437 lacking
+  // it: as a code below 32 it would act as the control key.
+  if (code >= 127) {
+    out.emplace_back(KeyEvent{static_cast<uint8_t>(code), 0, true});
+    return;
+  }
+  std::string utf8;
+  AppendUtf8(cp, utf8);
+  size_t unfoldable = 0;
+  const std::string folded = charset::Utf8ToCp437(utf8, &unfoldable);
+  if (unfoldable > 0) {
+    out.emplace_back(KeyEvent{0, 0, true});
+    return;
+  }
+  for (char c : folded) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 32) out.emplace_back(KeyEvent{b, 0, true});
+  }
+}
+
 // A character key (a Unicode code point, or a control code) with modifiers,
 // as keyboard protocols that report modifiers for every key give it.
 void EmitCharacter(uint32_t cp, int mods, std::vector<InputEvent>& out) {
@@ -128,10 +160,7 @@ void EmitCharacter(uint32_t cp, int mods, std::vector<InputEvent>& out) {
     else out.emplace_back(KeyEvent{static_cast<uint8_t>(cp), 0});
     return;
   }
-  const int code = UnicodeToCp437(static_cast<char32_t>(cp));
-  // A picture glyph of a control code typed as text stays out: it would act
-  // as the control key.
-  if (code >= 32 && code != 127) out.emplace_back(KeyEvent{static_cast<uint8_t>(code), 0});
+  EmitText(cp, false, out);
 }
 
 // Numeric parameters of a CSI sequence: fields separated by ";", a missing
@@ -202,6 +231,8 @@ uint64_t KeyParser::MsUntilTimeout(uint64_t nowMs) const {
 
 void KeyParser::Feed(std::string_view bytes, uint64_t nowMs, std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
+  // A paste whose end never came is over once its bytes stop coming.
+  if (pasting_ && held_.empty() && nowMs - lastByteMs_ >= kPasteTimeoutMs) pasting_ = false;
   held_.append(bytes);
   lastByteMs_ = nowMs;
   Run(false, out);
@@ -234,7 +265,54 @@ void KeyParser::Run(bool complete, std::vector<InputEvent>& out) {
   held_.erase(0, pos);
 }
 
+size_t KeyParser::DecodePasted(std::string_view s, bool complete, std::vector<InputEvent>& out) {
+  static constexpr std::string_view kPasteEnd = "\x1B[201~";
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b == kEsc) {
+    const size_t n = std::min(s.size(), kPasteEnd.size());
+    if (s.substr(0, n) == kPasteEnd.substr(0, n)) {
+      if (n < kPasteEnd.size()) return complete ? s.size() : 0;  // the end may be on its way
+      pasting_ = false;
+      return n;
+    }
+    out.emplace_back(KeyEvent{0, 0, true});  // a control code inside a paste is no text
+    return 1;
+  }
+  if (b == '\r' || b == '\n') {
+    // CR, LF and CR LF each end one line.
+    if (b == '\r' && s.size() == 1 && !complete) return 0;
+    out.emplace_back(KeyEvent{13, 0, true});
+    return (b == '\r' && s.size() > 1 && s[1] == '\n') ? 2 : 1;
+  }
+  if (b == '\t') {
+    out.emplace_back(KeyEvent{' ', 0, true});
+    return 1;
+  }
+  if (b < 0x20 || b == 0x7F) {
+    out.emplace_back(KeyEvent{0, 0, true});
+    return 1;
+  }
+  if (b < 0x80) {
+    EmitText(b, true, out);
+    return 1;
+  }
+  char32_t cp = 0;
+  const size_t n = DecodeUtf8(s, cp);
+  if (n == 0) {
+    if (!complete) return 0;
+    out.emplace_back(KeyEvent{0, 0, true});  // a cut-off character
+    return s.size();
+  }
+  if ((cp == 0xFFFD && n == 1) || (n > 1 && cp < 0x80) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out.emplace_back(KeyEvent{0, 0, true});  // malformed bytes
+    return n;
+  }
+  EmitText(cp, true, out);
+  return n;
+}
+
 size_t KeyParser::DecodeOne(std::string_view s, bool complete, std::vector<InputEvent>& out) {
+  if (pasting_) return DecodePasted(s, complete, out);
   const auto b = static_cast<unsigned char>(s[0]);
   if (b == kEsc) return DecodeEscape(s, complete, out);
   if (b < 0x80) {
@@ -431,7 +509,9 @@ size_t KeyParser::DecodeCsi(std::string_view s, size_t start, bool alt, bool com
     case 'c': if (p.count == 0) EmitCursor(kScanRight, kModShift | altMods, out); break;
     case 'd': if (p.count == 0) EmitCursor(kScanLeft, kModShift | altMods, out); break;
     case '~':
-      if (p.Get(0, 0) == 27 && p.count >= 3) {
+      if (p.Get(0, 0) == 200 && p.count == 1 && !alt) {
+        pasting_ = true;  // bracketed paste: text until ESC [ 201 ~
+      } else if (p.Get(0, 0) == 27 && p.count >= 3) {
         // xterm's "modify other keys": CSI 27 ; modifier ; code ~.
         EmitCharacter(static_cast<uint32_t>(p.Get(2, 0)), ModsFromParam(p.Get(1, 1)) | altMods, out);
       } else {

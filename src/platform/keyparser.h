@@ -7,9 +7,16 @@
 // byte; then what is held back counts as complete (a lone ESC is the Esc key).
 //
 // What it understands:
-//  - printable UTF-8: the character's CP437 code (characters CP437 lacks are
-//    dropped); control codes 1-26 as Ctrl+letter, 0x7F and 0x08 as
-//    Backspace 8, CR as Enter 13, LF as Ctrl+Enter 10;
+//  - printable UTF-8: the character's CP437 code, marked as text from 127 up;
+//    a character CP437 lacks as the characters of its nearest form (charset.h)
+//    marked as text, or as the refused character when it has none (input.h);
+//    control codes 1-26 as Ctrl+letter, 0x7F and 0x08 as Backspace 8, CR as
+//    Enter 13, LF as Ctrl+Enter 10;
+//  - a bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~): every character in it
+//    is text, a line end (CR, LF or CR LF) is 13 marked as text, a tab a
+//    blank, any other control code the refused character; nothing in a paste
+//    is ever a command key. A paste whose end does not come within
+//    kPasteTimeoutMs of its last byte is over when the next bytes come;
 //  - ESC + letter or digit: Alt+letter, Alt+digit (the PC's Alt scan codes);
 //    ESC + a key sequence: that key with Alt;
 //  - cursor, editing and function keys in the xterm, VT220, rxvt and Linux
@@ -37,6 +44,8 @@ class KeyParser {
   static constexpr uint64_t kEscTimeoutMs = 50;
   // A CSI sequence longer than this is damaged and skipped to its end.
   static constexpr size_t kMaxSequence = 48;
+  // A paste is over when no byte of it came for this long.
+  static constexpr uint64_t kPasteTimeoutMs = 2000;
   // Mouse coordinates are clamped to this range.
   static constexpr int kMaxMouseCell = 1000;
 
@@ -52,12 +61,15 @@ class KeyParser {
 
   // The mouse buttons held, as the reports so far tell.
   int mouseButtons() const { return mouseButtons_; }
+  // Whether a bracketed paste has begun and not ended.
+  bool pasting() const { return pasting_; }
 
  private:
   // Decodes the event at the start of `s`. Returns the number of bytes it
   // takes, or 0 when `s` is only the start of a sequence and `complete` is
   // false (with `complete` true it always takes at least one byte).
   size_t DecodeOne(std::string_view s, bool complete, std::vector<InputEvent>& out);
+  size_t DecodePasted(std::string_view s, bool complete, std::vector<InputEvent>& out);
   size_t DecodeEscape(std::string_view s, bool complete, std::vector<InputEvent>& out);
   size_t DecodeCsi(std::string_view s, size_t start, bool alt, bool complete, std::vector<InputEvent>& out);
   size_t DecodeSs3(std::string_view s, size_t start, bool alt, bool complete, std::vector<InputEvent>& out);
@@ -68,6 +80,7 @@ class KeyParser {
   uint64_t lastByteMs_ = 0;
   bool skipping_ = false;  // inside an over-long CSI sequence, until its final byte
   int mouseButtons_ = 0;
+  bool pasting_ = false;
 };
 
 }  // namespace zeb

@@ -27,12 +27,16 @@ void Platform::Take(std::vector<InputEvent>& events) {
   // rest waits until the program has read the mouse (or has gone round its
   // loop once, to its next idle wait), so that a program reading the button
   // state sees a press even when its release arrived with it.
+  // Keys wait here while the keyboard buffer is full, so that a burst of
+  // typing or a paste is never cut off.
   size_t used = 0;
   while (used < events.size() && !mouse_.changeUnseen()) {
-    const InputEvent& e = events[used++];
-    if (const auto* k = std::get_if<KeyEvent>(&e)) keyboard_.Push(*k);
-    else if (const auto* m = std::get_if<MouseEvent>(&e)) mouse_.OnEvent(*m);
+    const InputEvent& e = events[used];
+    if (const auto* k = std::get_if<KeyEvent>(&e)) {
+      if (!keyboard_.Push(*k)) break;
+    } else if (const auto* m = std::get_if<MouseEvent>(&e)) mouse_.OnEvent(*m);
     else if (const auto* mod = std::get_if<ModifierEvent>(&e)) keyboard_.SetModifiers(*mod);
+    ++used;
   }
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(used));
 }
@@ -66,7 +70,8 @@ void Platform::Look() {
 void Platform::IdleWait() {
   Flush();
   mouse_.ForgetChange();
-  if (events_.empty()) backend_->WaitInput(backend_->Ticks() + 1, events_);
+  // Keys held back by a full keyboard buffer are no reason to wake.
+  if (events_.empty() || keyboard_.full()) backend_->WaitInput(backend_->Ticks() + 1, events_);
   Take(events_);
   lastPollMs_ = backend_->Milliseconds();
 }

@@ -177,6 +177,9 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
 
   initText_ = caps_.smcup + caps_.rmam + caps_.civis + caps_.sgr0 + caps_.clear;
   if (mouse_) initText_ += kMouseOn;
+  // A paste arrives bracketed, so that it can only ever be text.
+  initText_ += caps_.be;
+  restoreText_ += caps_.bd;
   if (mouse_) restoreText_ += kMouseOff;
   restoreText_ += caps_.sgr0 + caps_.se + caps_.cnorm + caps_.smam;
   restoreText_ += caps_.rmcup.empty() ? caps_.clear : caps_.rmcup;
@@ -529,6 +532,8 @@ bool Load(const std::string& term, int fd, TerminalBackend::Caps& caps, std::str
   caps.smam = Str("smam");
   caps.rmam = Str("rmam");
   caps.bel = Str("bel");
+  caps.be = Str("BE");
+  caps.bd = Str("BD");
   caps.colours = tigetnum("colors");
   if (caps.cvvis == caps.cnorm) caps.cvvis.clear();
   return true;

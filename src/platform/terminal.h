@@ -93,6 +93,7 @@ class TerminalBackend : public Backend {
     std::string clear, sgr0, setaf, setab, bold, blink, rev, smul;
     std::string civis, cnorm, cvvis, ss, se;  // ss/se: cursor shape (DECSCUSR)
     std::string smcup, rmcup, smam, rmam, bel;
+    std::string be, bd;  // bracketed paste on and off, where terminfo has them
     int colours = -1;
   };
 

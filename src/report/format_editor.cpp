@@ -247,8 +247,14 @@ bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed
     s.SetCursor(-1, row, column + static_cast<int>(typed.size()));
     s.SetCursorVisible(true);
     const std::string key = WaitKey(prog_);
-    if (key.size() != 1) continue;
-    const char c = key[0];
+    if (IsRefusedChar(key)) {
+      prog_.Beep();
+      continue;
+    }
+    // Typed and pasted characters count; command codes (127 up) do not.
+    const int code = IsPastedLineEnd(key) ? 13 : key.size() == 1 ? static_cast<unsigned char>(key[0]) : TextChar(key);
+    if (code == 0 || (key.size() == 1 && code >= 127)) continue;
+    const char c = static_cast<char>(code);
     if (c == 27) return false;
     if (c == 13) break;
     if (c == '.') continue;

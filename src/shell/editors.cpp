@@ -147,7 +147,13 @@ restart:
       prog.platform.IdleWait();
       continue;
     }
-    if (key.size() == 2) {
+    // A character with no CP437 form, and a line end in a paste (a field
+    // holds one line), are refused.
+    if (IsRefusedChar(key) || IsPastedLineEnd(key)) {
+      prog.WarningTune();
+      continue;
+    }
+    if (key.size() == 2 && key[0] == '\0') {
       const int scan = static_cast<unsigned char>(key[1]);
       if (const std::optional<EditResult> exit = FieldExit(key)) {
         result = *exit;
@@ -219,8 +225,7 @@ restart:
       result = *exit;
       break;
     }
-    unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (ch == 8) {
+    if (IsChar(key, 8)) {
       if (p == 1) continue;
       --p;
       if (p <= L) {
@@ -231,7 +236,8 @@ restart:
       }
       continue;
     }
-    if (ch < 32) continue;  // other control characters
+    unsigned char ch = static_cast<unsigned char>(TextChar(key));
+    if (ch == 0) continue;  // other control characters and command codes
     if (upperCase) ch = AsciiUpper(ch);
     if (digitsOnly && (ch < '0' || ch > '9')) {
       prog.WarningTune();
@@ -314,7 +320,7 @@ restart:
       result = *exit;
       break;
     }
-    if (key.size() == 2) {
+    if (key.size() == 2 && key[0] == '\0') {
       const int scan = static_cast<unsigned char>(key[1]);
       if (scan == kScanLeft) {
         overwrite = true;
@@ -339,7 +345,9 @@ restart:
       }
       continue;
     }
-    const unsigned char ch = static_cast<unsigned char>(key[0]);
+    // A pasted digit types as a typed one.
+    const unsigned char ch = static_cast<unsigned char>(key.size() == 1 ? key[0] : TextChar(key));
+    if (ch == 0) continue;
     if (ch == 8) {
       overwrite = true;
       if (at(pos) != ' ' && pos > 1) --pos;

@@ -29,6 +29,23 @@ inline bool IsScan(const std::string& key, int scan) {
 inline bool IsChar(const std::string& key, int ch) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) == ch;
 }
+// The character 32-255 a key string types as text, or 0: a typed ASCII
+// character, or a text character (a typed character from 127 up, any pasted
+// one). A one-character key from 127 up is a command code (the function-key
+// table's), never text.
+inline int TextChar(const std::string& key) {
+  const int c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  if (key.size() == 1) return c >= 32 && c < 127 ? c : 0;
+  if (key.size() == 2 && key[1] == '\0' && c >= 32) return c;
+  return 0;
+}
+// A typed or pasted character that CP437 cannot show in any form: the
+// editors refuse it with a beep.
+inline bool IsRefusedChar(const std::string& key) { return key.size() == 2 && key[0] == '\0' && key[1] == '\0'; }
+// The end of a line in a paste: the next line, as Enter goes there.
+inline bool IsPastedLineEnd(const std::string& key) {
+  return key.size() == 2 && key[0] == '\r' && key[1] == '\0';
+}
 
 // How an editor finished.
 enum class EditResult {

@@ -81,18 +81,18 @@ TEST(EntryForm, AClickAfterEnterPutsTheColumnAtTheStart) {
   test::RunEntryShell(s);
 }
 
-TEST(EntryForm, LoadShowsControlAndHighCharactersAsBlanks) {
+TEST(EntryForm, LoadShowsControlCharactersAsBlanksAndKeepsEveryOtherCharacter) {
   HeadlessSession s;
   CatalogFixture c{{6}};
   c.entries.push_back(EntryFixture{2, {std::string("A\xC8" "B\xE6\x05Z")}});
   test::WriteBooks(s.dir(), c);
   // F1 on a new entry switches to Edit and shows entry 1.
   s.Press(keys::F(1)).Check([&] {
-    EXPECT_EQ(s.Text(3, 16, 6), std::string("A B\xE6 Z"));
+    EXPECT_EQ(s.Text(3, 16, 6), std::string("A\xC8" "B\xE6 Z"));
     EXPECT_EQ(s.Text(2, 61, 17), "    Edit         ");
     EXPECT_EQ(s.Row(1).substr(60, 17), " ENTRY:         1");
   });
-  s.Press(keys::F(5)).Check([&] { EXPECT_EQ(test::ReadStored(s.dir(), 1).lines[1], std::string("A B\xE6 Z")); });
+  s.Press(keys::F(5)).Check([&] { EXPECT_EQ(test::ReadStored(s.dir(), 1).lines[1], std::string("A\xC8" "B\xE6 Z")); });
   test::RunEntryShell(s);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 std::string Describe(const InputEvent& e) {
   if (const auto* k = std::get_if<KeyEvent>(&e)) {
-    return k->ch != 0 ? std::to_string(k->ch) : "0;" + std::to_string(k->scan);
+    const std::string key = k->ch != 0 ? std::to_string(k->ch) : "0;" + std::to_string(k->scan);
+    return k->text ? "text " + key : key;
   }
   if (const auto* m = std::get_if<MouseEvent>(&e)) {
     return "mouse r" + std::to_string(m->row) + " c" + std::to_string(m->column) + " b" + std::to_string(m->buttons);
@@ -40,6 +41,8 @@ std::string Printable(const std::string& bytes) {
 
 KeyEvent Ch(int c) { return KeyEvent{static_cast<uint8_t>(c), 0}; }
 KeyEvent Ext(int scan) { return KeyEvent{0, static_cast<uint8_t>(scan)}; }
+KeyEvent Tx(int c) { return KeyEvent{static_cast<uint8_t>(c), 0, true}; }
+const KeyEvent kRefused{0, 0, true};
 
 // All bytes in one read, then enough time for anything held back.
 std::vector<InputEvent> ParseAll(const std::string& bytes) {
@@ -68,10 +71,15 @@ const std::vector<Case>& KeyCases() {
       {"enter CR", "\r", {Ch(13)}},
       {"ctrl enter LF", "\n", {Ch(10)}},
       {"ctrl space", std::string("\0", 1), {Ext(3)}},
-      {"utf8 e acute", "\xC3\xA9", {Ch(130)}},
-      {"utf8 box and pound", "\xE2\x95\x94\xC2\xA3", {Ch(201), Ch(156)}},
-      {"utf8 not in cp437 dropped", "a\xE2\x82\xAC" "b", {Ch('a'), Ch('b')}},
-      {"utf8 glyph of a control code dropped", "\xE2\x99\xA6", {}},
+      {"utf8 e acute", "\xC3\xA9", {Tx(130)}},
+      {"utf8 box and pound", "\xE2\x95\x94\xC2\xA3", {Tx(201), Tx(156)}},
+      // The characters the function-key table also gives are text.
+      {"utf8 inverted exclamation and shades", "\xC2\xA1\xC2\xBD\xE2\x96\x92", {Tx(173), Tx(171), Tx(177)}},
+      {"utf8 house and no-break space", "\xE2\x8C\x82\xC2\xA0", {Tx(127), Tx(255)}},
+      {"utf8 not in cp437 folded", "a\xE2\x82\xAC" "b\xE2\x80\x9C\xC5\x99", {Ch('a'), Tx('E'), Tx('U'), Tx('R'), Ch('b'), Tx('"'), Tx('r')}},
+      {"utf8 without any form refused", "\xE6\x97\xA5x", {kRefused, Ch('x')}},
+      {"utf8 combining accent folds to nothing", "e\xCC\x81", {Ch('e')}},
+      {"utf8 glyph of a control code refused", "\xE2\x99\xA6", {kRefused}},
       {"utf8 overlong dropped", "\xC1\x81x", {Ch('x')}},
       {"stray continuation dropped", "\x80x", {Ch('x')}},
       // Esc and Alt.
@@ -126,7 +134,15 @@ const std::vector<Case>& KeyCases() {
       {"csi u alt c", "\x1B[99;3u", {Ext(46)}},
       // Unknown sequences never type anything.
       {"unknown csi", "\x1B[?1;2c" "a", {Ch('a')}},
-      {"unknown final", "\x1B[200~x\x1B[201~", {Ch('x')}},
+      {"unknown final", "\x1B[209~x\x1B[201~", {Ch('x')}},
+      // A bracketed paste is text, its line ends included, and never a command.
+      {"paste", "\x1B[200~aY\r\nb\tF\xE2\x82\xAC\xC2\xA1\rc\nd\x1B[201~z",
+       {Tx('a'), Tx('Y'), Tx(13), Tx('b'), Tx(' '), Tx('F'), Tx('E'), Tx('U'), Tx('R'), Tx(173), Tx(13), Tx('c'), Tx(13), Tx('d'), Ch('z')}},
+      {"paste holding key sequences", "\x1B[200~\x1B[15~\x01\x7F\x1B[201~\x1B[15~",
+       {kRefused, Tx('['), Tx('1'), Tx('5'), Tx('~'), kRefused, kRefused, Ext(63)}},
+      {"paste ending in CR", "\x1B[200~a\r\x1B[201~", {Tx('a'), Tx(13)}},
+      {"paste with malformed utf8", "\x1B[200~\xC3(\xE6\x97\xA5\x1B[201~", {kRefused, Tx('('), kRefused}},
+      {"empty paste", "\x1B[200~\x1B[201~", {}},
       {"csi with intermediates", "\x1B[2 qz", {Ch('z')}},
       {"unknown ss3", "\x1BOzq", {Ch('q')}},
       {"focus report", "\x1B[I\x1B[O", {}},
@@ -158,6 +174,17 @@ TEST(KeyParser, SplitReadsDecodeAlike) {
       EXPECT_EQ(Describe(out), Describe(c.want)) << c.name << " cut at " << cut << ": " << Printable(c.bytes);
     }
   }
+}
+
+TEST(KeyParser, PasteWithoutItsEndIsOverWhenItsBytesStop) {
+  KeyParser p;
+  std::vector<InputEvent> out;
+  p.Feed("\x1B[200~ab", 0, out);
+  EXPECT_TRUE(p.pasting());
+  p.Feed("\x1BOP", 100, out);  // still within the paste: text
+  p.Feed("\x1BOP", 100 + KeyParser::kPasteTimeoutMs, out);  // the paste is over: F1
+  EXPECT_EQ(Describe(out), "text 97 text 98 text 0;0 text 79 text 80 0;59");
+  EXPECT_FALSE(p.pasting());
 }
 
 TEST(KeyParser, LoneEscWaitsForTheTimeout) {
@@ -210,7 +237,7 @@ TEST(KeyParser, Utf8SplitAcrossReads) {
   p.Feed("x\xC3", 0, out);
   EXPECT_EQ(Describe(out), "120");
   p.Feed("\xA9", 5, out);
-  EXPECT_EQ(Describe(out), "120 130");
+  EXPECT_EQ(Describe(out), "120 text 130");
 }
 
 TEST(KeyParser, OverlongSequenceIsSkippedToItsEnd) {

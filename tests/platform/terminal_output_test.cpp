@@ -66,7 +66,7 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
     TerminalBackend backend(env_, true, slave_, slave_);
     const std::string init = Drain(master_);
     EXPECT_NE(init.find("\x1B[?1002h\x1B[?1006h"), std::string::npos) << "mouse reporting not switched on";
-    EXPECT_EQ(init.find("\x1B[?2004h"), std::string::npos) << "bracketed paste must stay off";
+    EXPECT_NE(init.find("\x1B[?2004h"), std::string::npos) << "bracketed paste not switched on";
 
     backend.Present(screen, mouse);
     const std::string first = Drain(master_);
@@ -117,6 +117,7 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
   }
   const std::string restore = Drain(master_);
   EXPECT_NE(restore.find("\x1B[?1006l\x1B[?1002l"), std::string::npos) << "mouse reporting left on";
+  EXPECT_NE(restore.find("\x1B[?2004l"), std::string::npos) << "bracketed paste left on";
   EXPECT_NE(restore.find("\x1B[?1049l"), std::string::npos) << "alternate screen not left";
   EXPECT_NE(restore.find("\x1B[?25h"), std::string::npos) << "cursor not shown again";
   struct termios after {};

@@ -1,6 +1,7 @@
 #include "support/session.h"
 
 #include "platform/cp437.h"
+#include "platform/keyparser.h"
 
 namespace zeb::test {
 
@@ -26,11 +27,29 @@ HeadlessSession& HeadlessSession::Press(KeyEvent key) {
 }
 
 HeadlessSession& HeadlessSession::Type(std::string_view text) {
-  for (char c : text) backend_->Add(KeyEvent{static_cast<uint8_t>(c), 0});
+  // As the terminal's key reading gives them: characters from 127 up are
+  // text characters.
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    backend_->Add(KeyEvent{b, 0, b >= 127});
+  }
   return *this;
 }
 
 HeadlessSession& HeadlessSession::TypeUtf8(std::string_view utf8) { return Type(Utf8ToCp437String(utf8)); }
+
+HeadlessSession& HeadlessSession::TerminalBytes(std::string_view bytes) {
+  KeyParser parser;
+  std::vector<InputEvent> events;
+  parser.Feed(bytes, 0, events);
+  parser.Tick(KeyParser::kEscTimeoutMs, events);
+  backend_->Add(BurstStep{std::move(events)});
+  return *this;
+}
+
+HeadlessSession& HeadlessSession::Paste(std::string_view utf8) {
+  return TerminalBytes("\x1B[200~" + std::string(utf8) + "\x1B[201~");
+}
 
 HeadlessSession& HeadlessSession::Mouse(int row, int column, int buttons) {
   backend_->Add(MouseEvent{row, column, buttons});

@@ -50,6 +50,10 @@ class HeadlessSession {
   HeadlessSession& Press(KeyEvent key);
   HeadlessSession& Type(std::string_view cp437Text);  // one key per byte
   HeadlessSession& TypeUtf8(std::string_view utf8);   // as CP437 codes
+  // Bytes as a terminal sends them, through the key parser, all arriving at
+  // once (a burst of typing); Paste sends UTF-8 text as a bracketed paste.
+  HeadlessSession& TerminalBytes(std::string_view bytes);
+  HeadlessSession& Paste(std::string_view utf8);
   HeadlessSession& Mouse(int row, int column, int buttons);
   HeadlessSession& Click(int row, int column, int button = 1);  // press and release
   HeadlessSession& Check(std::function<void()> check);
