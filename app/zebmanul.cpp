@@ -38,9 +38,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  return zeb::RunOnTerminal("zebmanul", false, [](zeb::Platform& platform) {
-    zeb::RunManualPrinter(platform);
+  // The program's last words are printed once the terminal is back to
+  // normal, so that they stay on it after the program has ended.
+  std::string lastWords;
+  const int status = zeb::RunOnTerminal("zebmanul", false, [&](zeb::Platform& platform) {
+    lastWords = zeb::RunManualPrinter(platform);
     return std::string();
   });
+  if (status == 0 && !lastWords.empty()) std::printf("%s\n", lastWords.c_str());
+  return status;
 }
 

@@ -89,9 +89,9 @@ constexpr std::array<ScreenLine, 16> kScreenB{{
     {16, "ZEB is a catalog manager: it keeps the lists of things that you need to"},
     {17, "find again - books, addresses, equipment, clients, projects - as catalogs"},
     {18, "of numbered entries.  You type the entries on a form, page through them,"},
-    {19, "change them, attach a memo to any entry and total the value lines.  The"},
-    {20, "manual also tells which parts are still to come: reports, searches,"},
-    {21, "indexes and sorting."},
+    {19, "change them, search, list, index and sort them, and print reports and"},
+    {20, "labels of your own design.  The manual describes every screen of the"},
+    {21, "program, from the first entry to backups and the dBase files."},
 }};
 
 constexpr const char* kScreenCTitle = " ZEBULON - Still Printing The User's Manual ";
@@ -140,6 +140,9 @@ constexpr std::array<ScreenLine, 9> kScreenD{{
 }};
 
 constexpr const char* kComplete = "Manual printing is complete.";
+// What the terminal keeps after the program has given it back.
+constexpr const char* kNotPrinted = "The manual was not printed.";
+constexpr const char* kStopped = "Printing of the manual was stopped.";
 
 constexpr std::array<ScreenLine, 9> kErrorScreen{{
     {3, "Error in printing the manual.  The print buffer may be full or the"},
@@ -192,11 +195,14 @@ class ManualPrinter {
  public:
   explicit ManualPrinter(Platform& p) : p_(p) {}
 
-  void Run() {
+  // Returns what the terminal shows once the program has ended.
+  std::string Run() {
     p_.screen().SetCursorVisible(true);
+    std::string lastWords = kNotPrinted;
     try {
-      PrintAll();
+      if (PrintAll()) lastWords = std::string(kComplete) + "\nThe printer output went to " + PrinterTarget() + ".";
     } catch (const ManualStopped&) {
+      if (started_) lastWords = kStopped;
     }
     input_.Close();
     try {
@@ -205,13 +211,21 @@ class ManualPrinter {
       // Nothing further goes to the printer; a job that cannot be closed
       // has nothing left to lose.
     }
+    return lastWords;
   }
 
  private:
-  void PrintAll() {
+  std::string PrinterTarget() {
+    const Printer& printer = p_.printer();
+    return printer.toProgram() ? "the program " + printer.target().substr(1) : printer.target();
+  }
+
+  // True when the whole manual went out; false on Esc at the introduction.
+  bool PrintAll() {
     ClearScreen();
     ShowIntroduction();
-    if (WaitKey() == std::string(1, kEsc)) return;
+    if (WaitKey() == std::string(1, kEsc)) return false;
+    started_ = true;
 
     ClearScreen();
     PrintText(10, 1, kPrintingOrderForm);
@@ -241,6 +255,7 @@ class ManualPrinter {
     LineEnd();
     LineEnd();
     PrintText(kStatusRow, 1, kComplete);
+    return true;
   }
 
   // --- The per-line step ------------------------------------------------------
@@ -439,10 +454,11 @@ class ManualPrinter {
   TextReader input_;
   ColourSet colours_{kPlainText, kPlainText, kPlainText, 112, kPlainText, 0};
   int attr_ = kPlainText;
+  bool started_ = false;  // the user asked for the printing
 };
 
 }  // namespace
 
-void RunManualPrinter(Platform& p) { ManualPrinter(p).Run(); }
+std::string RunManualPrinter(Platform& p) { return ManualPrinter(p).Run(); }
 
 }  // namespace zeb

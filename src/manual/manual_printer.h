@@ -13,6 +13,7 @@
 // installed data directory named by the setting ZEB_DATA_DIR.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -33,7 +34,9 @@ inline constexpr int kPrinterLineWidth = 80;
 
 // Runs the manual printer until it ends: after the last line of the manual,
 // on Esc, or on Esc at the error screen. All files are closed and the
-// printer job is ended on the way out.
-void RunManualPrinter(Platform& p);
+// printer job is ended on the way out. Returns the words to leave on the
+// terminal after it has been given back: "Manual printing is complete." and
+// where the output went, or that the manual was not printed or was stopped.
+std::string RunManualPrinter(Platform& p);
 
 }  // namespace zeb

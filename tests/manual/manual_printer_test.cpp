@@ -48,8 +48,9 @@ class ManualPrinterTest : public ::testing::Test {
     s.dir().Write("ORDER.FRM", NumberedLines("ORDER", 1, orderLines));
     s.dir().Write("ZEB.DOC", NumberedLines("DOC", 1, manualLines));
   }
+  // Runs the program; `lastWords` receives what it leaves on the terminal.
   bool Run() {
-    return s.Run([](Platform& p) { RunManualPrinter(p); });
+    return s.Run([this](Platform& p) { lastWords = RunManualPrinter(p); });
   }
   std::string Printed() const { return s.dir().Read(kPrinterFile); }
   // Manual lines on the printer so far, when the order form has `orderLines`.
@@ -59,7 +60,11 @@ class ManualPrinterTest : public ::testing::Test {
   uint32_t Ticks() { return s.backend().Ticks(); }
 
   HeadlessSession s;
+  std::string lastWords;
 };
+
+const std::string kNotPrinted = "The manual was not printed.";
+const std::string kStopped = "Printing of the manual was stopped.";
 
 // --- The introduction --------------------------------------------------------
 
@@ -83,6 +88,7 @@ TEST_F(ManualPrinterTest, IntroductionWaitsForAKeyAndEscEndsBeforeAnythingIsPrin
   s.Press(keys::Esc);
   EXPECT_TRUE(Run());
   EXPECT_FALSE(s.dir().Exists(kPrinterFile));
+  EXPECT_EQ(lastWords, kNotPrinted);
 }
 
 // --- What goes to the printer ---------------------------------------------------
@@ -105,6 +111,8 @@ TEST_F(ManualPrinterTest, SendsOrderFormFormFeedAndManualByteForByte) {
   expected += "Page one, \"quoted\"\r\n\f\r\nPage two\r\n" + NumberedLines("DOC", 4, 3600) + "LAST LINE\r\n";
   EXPECT_EQ(Printed(), expected);
   EXPECT_EQ(Text(25, 1, 28), kComplete);
+  // The terminal keeps the last message, with where the output went.
+  EXPECT_EQ(lastWords, kComplete + "\nThe printer output went to " + s.dir().Host(kPrinterFile) + ".");
 }
 
 struct OrderFormCase {
@@ -359,6 +367,7 @@ TEST_F(ManualPrinterTest, EscDuringPrintingStopsAfterTheCurrentLineWithoutFormFe
   EXPECT_TRUE(Run());
   EXPECT_EQ(Printed(), NumberedLines("ORDER", 1, 2) + "\f" + NumberedLines("DOC", 1, 80));
   EXPECT_EQ(Row(25).find("Manual printing"), std::string::npos);
+  EXPECT_EQ(lastWords, kStopped);
 }
 
 TEST_F(ManualPrinterTest, EscWhileTheOrderFormPrintsEndsAtOnce) {
@@ -366,6 +375,7 @@ TEST_F(ManualPrinterTest, EscWhileTheOrderFormPrintsEndsAtOnce) {
   s.Press(keys::Enter).Press(keys::Esc);
   EXPECT_TRUE(Run());
   EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(lastWords, kStopped);
 }
 
 // --- Failures -------------------------------------------------------------------------
@@ -469,6 +479,7 @@ TEST_F(ManualPrinterTest, ManualEndingInsideTheFixedStretchesShowsError62ThenFin
   EXPECT_TRUE(Run());
   EXPECT_EQ(Printed(), NumberedLines("ORDER", 1, 1) + "\f" + NumberedLines("DOC", 1, 50));
   EXPECT_EQ(Text(25, 1, 28), kComplete);
+  EXPECT_EQ(lastWords.substr(0, kComplete.size() + 1), kComplete + "\n");
 }
 
 TEST_F(ManualPrinterTest, EscAtTheErrorScreenForAShortManualEndsWithoutTheMessage) {
@@ -480,6 +491,7 @@ TEST_F(ManualPrinterTest, EscAtTheErrorScreenForAShortManualEndsWithoutTheMessag
   EXPECT_TRUE(Run());
   EXPECT_EQ(Printed(), NumberedLines("ORDER", 1, 1) + "\f" + NumberedLines("DOC", 1, 50));
   EXPECT_EQ(Row(25).find("Manual printing"), std::string::npos);
+  EXPECT_EQ(lastWords, kStopped);
 }
 
 // --- Where the files are found ---------------------------------------------------------
