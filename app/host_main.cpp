@@ -12,8 +12,7 @@
 namespace zeb {
 
 int RunOnTerminal(const char* name, bool mouse, const std::function<std::string(Platform&)>& program) {
-  Environment env = Environment::FromProcess();
-  if (!env.Get("ZEB_DATA_DIR")) env.Set("ZEB_DATA_DIR", ZEB_DATA_DIR_DEFAULT);
+  const Environment env = Environment::FromProcess();
   char cwd[PATH_MAX];
   if (!::getcwd(cwd, sizeof cwd)) {
     std::fprintf(stderr, "%s: cannot read the current directory\n", name);
@@ -23,6 +22,7 @@ int RunOnTerminal(const char* name, bool mouse, const std::function<std::string(
   try {
     auto backend = std::make_unique<TerminalBackend>(env, mouse && !env.IsOff("ZEB_MOUSE"));
     Platform platform(std::move(backend), std::make_unique<HostProcessRunner>(env), env, cwd);
+    platform.SetDataDirectories(ShippedDataDirectories(env, ZEB_SOURCE_DATA_DIR, ZEB_BUILD_DIR));
     endMessage = program(platform);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());

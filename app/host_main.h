@@ -10,7 +10,9 @@
 namespace zeb {
 
 // Runs `program` on a platform over the terminal and returns the process's
-// exit status. ZEB_DATA_DIR defaults to the installed data directory.
+// exit status. The shipped data files are looked up in the current
+// directory, ZEB_DATA_DIR, the install prefix's share/zeb and the source
+// tree's data/ (ShippedDataDirectories).
 // `program` returns why it ended when that is worth saying ("" otherwise);
 // that reason and any failure to start are printed on stderr after the
 // terminal has been given back, preceded by `name`.

@@ -312,18 +312,12 @@ class ManualPrinter {
 
   void OpenData(const char* name) {
     input_.Close();
-    const FileSystem& fs = p_.files();
-    if (!fs.Exists(name)) {
-      const auto dataDir = p_.environment().Get("ZEB_DATA_DIR");
-      if (dataDir && !dataDir->empty()) {
-        const FileSystem installed(*dataDir, p_.environment());
-        if (installed.Exists(name)) {
-          input_.OpenHost(installed.HostPath(name));
-          return;
-        }
-      }
+    const std::string found = p_.FindDataFile(name);
+    if (!found.empty()) {
+      input_.OpenHost(found);
+      return;
     }
-    input_.Open(fs, name);  // raises "file not found" when it is nowhere
+    input_.Open(p_.files(), name);  // raises "file not found" when it is nowhere
   }
 
   // --- Failures ----------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <variant>
 
 namespace zeb {
@@ -18,6 +21,39 @@ Platform::Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunn
       files_(std::move(hostCwd), env) {
   printer_ = std::make_unique<Printer>(files_, env_);
   bellOn_ = !env.IsOff("ZEB_BELL");
+  if (const auto dir = env.Get("ZEB_DATA_DIR"); dir && !dir->empty()) dataDirs_.push_back(*dir);
+}
+
+std::string Platform::FindDataFile(const std::string& dosName) const {
+  if (files_.Exists(dosName)) return files_.HostPath(dosName);
+  for (const std::string& dir : dataDirs_) {
+    const FileSystem shipped(dir, env_);
+    if (shipped.Exists(dosName)) return shipped.HostPath(dosName);
+  }
+  return {};
+}
+
+std::vector<std::string> ShippedDataDirectories(const Environment& env, const std::string& sourceDataDir,
+                                                const std::string& buildDir) {
+  std::vector<std::string> dirs;
+  if (const auto dir = env.Get("ZEB_DATA_DIR"); dir && !dir->empty()) dirs.push_back(*dir);
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  const std::string program = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string{};
+  if (!program.empty()) {
+    // The program's directory, then the one above it: the prefix.
+    std::string prefix = program;
+    for (int up = 0; up < 2; ++up) {
+      const size_t slash = prefix.find_last_of('/');
+      prefix.resize(slash == std::string::npos ? 0 : slash);
+    }
+    dirs.push_back(prefix + "/share/zeb");
+  }
+  // A program in its build tree uses the data of its sources; an installed
+  // copy never looks there.
+  if (!sourceDataDir.empty() && !buildDir.empty() && program.rfind(buildDir + "/", 0) == 0)
+    dirs.push_back(sourceDataDir);
+  return dirs;
 }
 
 Platform::~Platform() = default;

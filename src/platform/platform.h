@@ -47,6 +47,16 @@ class Platform {
   Backend& backend() { return *backend_; }
   const Environment& environment() const { return env_; }
 
+  // The shipped data files (the help file, ZEB.DOC, ORDER.FRM) are looked
+  // up in the current directory, then in each data directory in turn. The
+  // platform starts with ZEB_DATA_DIR alone; the programs' main() adds the
+  // directories of an installed or built program (ShippedDataDirectories).
+  void SetDataDirectories(std::vector<std::string> hostDirs) { dataDirs_ = std::move(hostDirs); }
+  const std::vector<std::string>& dataDirectories() const { return dataDirs_; }
+  // The host path of a shipped data file found there, or "" when it is
+  // nowhere. The name is matched without regard to case, as DOS names are.
+  std::string FindDataFile(const std::string& dosName) const;
+
   // Input.
   void Look();
   void IdleWait();
@@ -101,6 +111,7 @@ class Platform {
   uint64_t shownGeneration_ = 0;
   std::vector<InputEvent> events_;
   class LateDraw* late_ = nullptr;  // the innermost late draw, linked to the ones around it
+  std::vector<std::string> dataDirs_;
 };
 
 // Drawing put off until the screen is next shown. A long run that shows a
@@ -139,5 +150,13 @@ class LateDraw {
   LateDraw* outer_;
   bool pending_ = false;
 };
+
+// Where a program on this host finds its shipped data, in order: the
+// setting ZEB_DATA_DIR, the data directory of the install prefix the
+// running program sits in (<prefix>/bin/zeb: <prefix>/share/zeb), and, for
+// a program that runs from its build tree `buildDir`, the data directory of
+// the source tree it was built from.
+std::vector<std::string> ShippedDataDirectories(const Environment& env, const std::string& sourceDataDir,
+                                                const std::string& buildDir);
 
 }  // namespace zeb

@@ -20,7 +20,6 @@ namespace {
 constexpr int kTitleCode = 1007;
 constexpr int kCloseCode = 1005;
 constexpr int kColourRecord = 1;
-constexpr int kHelpLinesBeforeStamp = 133;
 constexpr int kTitlePause = 64;          // ticks the title stands before the help file is read
 constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message

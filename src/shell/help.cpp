@@ -7,25 +7,17 @@
 namespace zeb {
 
 void OpenHelpFile(Program& prog, TextReader& reader) {
-  const FileSystem& fs = prog.files();
-  if (fs.Exists(kHelpFileName)) {
-    reader.Open(fs, kHelpFileName);
+  const std::string found = prog.platform.FindDataFile(kHelpFileName);
+  if (!found.empty()) {
+    reader.OpenHost(found);
     return;
   }
-  const auto dataDir = prog.platform.environment().Get("ZEB_DATA_DIR");
-  if (dataDir && !dataDir->empty()) {
-    const FileSystem installed(*dataDir, prog.platform.environment());
-    if (installed.Exists(kHelpFileName)) {
-      reader.OpenHost(installed.HostPath(kHelpFileName));
-      return;
-    }
-  }
-  reader.Open(fs, kHelpFileName);  // raises "file not found"
+  reader.Open(prog.files(), kHelpFileName);  // raises "file not found"
 }
 
 bool FieldReader::Fill() {
   while (!have_ || pos_ > line_.size()) {
-    if (!reader_.ReadLine(line_)) return false;
+    if (!nextLine_(line_)) return false;
     pos_ = 0;
     have_ = true;
   }
@@ -67,6 +59,34 @@ void LoadMenuTexts(Program& prog, FieldReader& fields) {
     for (size_t m = 0; m < 8; ++m) prog.state.menuTexts[k][m] = fields.Next();
   prog.state.makeItem3 = prog.state.menuTexts[3][0];
   prog.state.makeItem4 = prog.state.menuTexts[4][0];
+}
+
+std::string_view ShippedHelpFile() {
+  static constexpr unsigned char kBytes[] = {
+#include "shipped_help.inc"
+  };
+  return {reinterpret_cast<const char*>(kBytes), sizeof kBytes};
+}
+
+void LoadShippedMenuTexts(Program& prog) {
+  const std::string_view text = ShippedHelpFile();
+  size_t at = 0;
+  // Lines end in CR LF (a lone LF is taken too), as the help file's reader
+  // takes them.
+  auto nextLine = [&](std::string& line) {
+    if (at >= text.size()) return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    line.assign(text.substr(at, end - at));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    return true;
+  };
+  std::string line;
+  for (int n = 1; n <= kHelpLinesBeforeStamp; ++n) nextLine(line);
+  FieldReader fields(nextLine);
+  fields.NextNumber();  // the edition stamp
+  LoadMenuTexts(prog, fields);
 }
 
 void ShowHelpPage(Program& prog, int item) {

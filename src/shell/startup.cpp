@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
+#include "shell/help.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -219,6 +220,17 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
       int code = 1007;
       prog.modules.titleScreen(prog, code);
     }
+  } catch (const EndProgram&) {
+    prog.CloseAllFiles();
+    return;
+  } catch (const RuntimeFailure& f) {
+    // The title screen could not load the menu texts (no help file can be
+    // found): after the problem report the program goes on with the menu
+    // texts built into it, so that its menus still work.
+    if (!TrapFailure(prog, f.error(), stage)) return;
+    if (st.menuTexts[0][0].empty()) LoadShippedMenuTexts(prog);
+  }
+  try {
     prog.settings.Open(prog.files());
     st.accessCode = prog.settings.Read(3).Number(1);
     st.makeItem3 = st.menuTexts[3][0];

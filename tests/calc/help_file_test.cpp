@@ -165,6 +165,16 @@ TEST_F(HelpMenus, EntriesOfAMenuStartWithDistinctLetters) {
   }
 }
 
+// The copy of the shipped help file built into the program is the file in
+// data/, and its menu texts load as the file's do.
+TEST_F(HelpMenus, TheBuiltInCopyIsTheShippedFile) {
+  EXPECT_EQ(std::string(ShippedHelpFile()), HelpBytes());
+  Program builtIn{s.platform()};
+  LoadShippedMenuTexts(builtIn);
+  EXPECT_EQ(builtIn.state.menuTexts, prog.state.menuTexts);
+  EXPECT_EQ(builtIn.state.makeItem3, prog.state.makeItem3);
+}
+
 // Each Help menu entry opens the page about what it names: the page's
 // heading begins with the entry's first word.
 TEST_F(HelpMenus, HelpPagesMatchTheHelpMenu) {

@@ -1,6 +1,7 @@
 // The keyboard buffer, the mouse driver, the printer, other programs and the
 // headless session's clock and script.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
@@ -280,5 +281,42 @@ TEST(Programs, BatchFileNamingAnUnmappedDriveFails) {
   EXPECT_TRUE(s.runner().runs.empty());
   EXPECT_EQ(s.backend().suspends, s.backend().resumes);
 }
+
+// --- Shipped data files ------------------------------------------------------------
+
+TEST(DataFiles, CurrentDirectoryThenEachDataDirectoryInTurn) {
+  test::TempDir first, second;
+  Environment env;
+  env.Set("ZEB_DATA_DIR", first.path());
+  HeadlessSession s(env);
+  EXPECT_EQ(s.platform().dataDirectories(), std::vector<std::string>{first.path()});
+  s.platform().SetDataDirectories({first.path(), second.path()});
+  EXPECT_EQ(s.platform().FindDataFile("ZEB.DOC"), "");
+  second.Write("zeb.doc", "second");
+  EXPECT_EQ(s.platform().FindDataFile("ZEB.DOC"), second.Host("zeb.doc"));  // names match without case
+  first.Write("ZEB.DOC", "first");
+  EXPECT_EQ(s.platform().FindDataFile("ZEB.DOC"), first.Host("ZEB.DOC"));
+  s.dir().Write("ZEB.DOC", "here");
+  EXPECT_EQ(s.platform().FindDataFile("ZEB.DOC"), s.dir().Host("ZEB.DOC"));
+}
+
+TEST(DataFiles, TheSettingThenThePrefixOfTheProgramThenItsSourceTreeWhenBuilt) {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  const std::string program(exe, static_cast<size_t>(n));
+  const std::string dir = program.substr(0, program.rfind('/'));
+  const std::string prefix = dir.substr(0, dir.rfind('/'));
+  Environment env;
+  env.Set("ZEB_DATA_DIR", "/data/zeb");
+  EXPECT_EQ(ShippedDataDirectories(env, "/src/data", dir),
+            (std::vector<std::string>{"/data/zeb", prefix + "/share/zeb", "/src/data"}));
+  // An installed program (outside its build tree) and no setting.
+  EXPECT_EQ(ShippedDataDirectories(Environment{}, "/src/data", "/elsewhere/build"),
+            std::vector<std::string>{prefix + "/share/zeb"});
+  // A build tree whose name merely begins like the program's directory.
+  EXPECT_EQ(ShippedDataDirectories(Environment{}, "/src/data", dir.substr(0, dir.size() - 1)).size(), 1u);
+}
+
 }  // namespace
 }  // namespace zeb

@@ -13,8 +13,10 @@ namespace keys = test::keys;
 struct StartRun {
   test::SettingsProgram sp;
   test::HeadlessSession& s = sp.s;
+  // `help` is written as QUILLSTN.HLP unless it is empty: then no help
+  // file can be found.
   explicit StartRun(const std::string& help = test::HelpFile(), int colourSetting = 0, int accessCode = 600) {
-    s.dir().Write("QUILLSTN.HLP", help);
+    if (!help.empty()) s.dir().Write("QUILLSTN.HLP", help);
     test::WriteSettings(s.dir(), {test::NumberRecord(0, colourSetting), test::NameRecord("BOOKS", 2),
                                   test::NumberRecord(accessCode)});
   }
@@ -91,6 +93,38 @@ TEST(ProgramStartWithSettings, AFailureAfterTheTitleIsReported) {
         EXPECT_EQ(s.Text(13, 7, 44), "Push any key to start over (ESC to exit)... ");
       })
       .Press(keys::Esc);
+  EXPECT_TRUE(run.Start());
+}
+
+// Without a help file anywhere the title screen cannot load the menu texts:
+// the problem report comes once, then the program runs with the menu texts
+// built into it, so its menus work and the eXit menu ends it.
+TEST(ProgramStartWithSettings, NoHelpFileGivesOneProblemReportThenWorkingMenus) {
+  StartRun run("", 0, 300);
+  auto& s = run.s;
+  s.Wait(70)  // the title's pause
+      .Check([&] {
+        EXPECT_EQ(s.Text(8, 6, 16), "PROBLEM REPORT -");
+        EXPECT_EQ(s.Text(12, 7, 20), "Basic Error code: 53");
+      })
+      .Press(keys::Enter)
+      // The access code is still asked for: a wrong answer gives restricted mode.
+      .Type("999")
+      .Check([&] {
+        const ShellState& st = run.sp.prog.state;
+        EXPECT_EQ(st.Restricted, 1);
+        EXPECT_EQ(st.menuTexts[0][0], "Make entries");
+        EXPECT_EQ(st.menuTexts[1][5], "End the program");
+        EXPECT_NE(s.Row(1).find("Make entries"), std::string::npos) << s.Row(1);
+        EXPECT_NE(s.Row(8).find("PROBLEM REPORT"), 0u);
+      })
+      .Press(keys::Alt('x'))
+      .Check([&] {
+        std::string screen;
+        for (int r = 1; r <= 25; ++r) screen += s.Row(r);
+        EXPECT_NE(screen.find("End the program"), std::string::npos);
+      })
+      .Press(keys::Enter);
   EXPECT_TRUE(run.Start());
 }
 
