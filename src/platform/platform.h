@@ -85,6 +85,9 @@ class Platform {
   int RunShell(const std::string& banner = "");
   int RunProgram(const std::vector<std::string>& argv);
   int RunBatchFile(const std::string& dosName);
+  // Whether the archiver that batch files run as LHA can be started and can
+  // create archives (ProcessRunner::CheckArchiver); the terminal stays.
+  int CheckArchiver() { return runner_->CheckArchiver(); }
 
   // The byte at a memory address the program peeks at: the keyboard status
   // byte (0040:0017) and the video port byte (0040:0063: B4 hex on a

@@ -1,10 +1,13 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/ascii.h"
 #include "platform/printer.h"
@@ -30,7 +33,10 @@ std::string FindOnPath(const std::string& program, const std::string& pathValue)
 
 namespace {
 
-int SpawnAndWait(const std::string& file, const std::vector<std::string>& argv, const std::string& cwd) {
+// Starts `file` with `argv` in `cwd` and waits for it. A quiet child reads
+// nothing and writes nowhere (its standard streams are /dev/null).
+int SpawnAndWait(const std::string& file, const std::vector<std::string>& argv, const std::string& cwd,
+                 bool quiet = false) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -44,6 +50,15 @@ int SpawnAndWait(const std::string& file, const std::vector<std::string>& argv, 
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGTSTP, SIG_DFL);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    if (quiet) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (null > 2) ::close(null);
+      }
+    }
     ::execv(file.c_str(), args.data());
     _exit(127);
   }
@@ -75,9 +90,62 @@ bool LooksLikeDosPath(const std::string& w) {
 
 }  // namespace
 
+std::string HostArchiver(const Environment& env) {
+  const std::string set = env.GetOr("ZEB_ARCHIVER", "");
+  if (!set.empty()) return set;
+  const std::string path = env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin");
+  return FindOnPath("jlha", path).empty() ? "lha" : "jlha";
+}
+
 HostProcessRunner::HostProcessRunner(const Environment& env)
-    : shell_(env.GetOr("SHELL", "/bin/sh")), path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")) {
+    : shell_(env.GetOr("SHELL", "/bin/sh")),
+      path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")),
+      archiver_(HostArchiver(env)) {
   if (shell_.empty()) shell_ = "/bin/sh";
+}
+
+std::string HostProcessRunner::Resolve(const std::string& program) const {
+  if (UpperWord(program) == kArchiverDosName) return FindOnPath(archiver_, path_);
+  std::string file = FindOnPath(program, path_);
+  // Program names are the program's DOS names: ZEBOVL is the host's zebovl.
+  if (file.empty() && program.find('/') == std::string::npos) {
+    std::string lower = program;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    file = FindOnPath(lower, path_);
+  }
+  return file;
+}
+
+int HostProcessRunner::CheckArchiver() {
+  const std::string file = Resolve(kArchiverDosName);
+  if (file.empty()) return -1;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeb-archiver-XXXXXX";
+  if (!::mkdtemp(dir.data())) return -1;
+  const std::string probe = dir + "/PROBE.TXT", archive = dir + "/PROBE.LZH";
+  int result = -1;
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    const char text[] = "ZEB archiver check\r\n";
+    const bool written = ::write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
+    ::close(fd);
+    if (written) {
+      result = SpawnAndWait(file, {archiver_, "a", "PROBE.LZH", "PROBE.TXT"}, dir, /*quiet=*/true);
+      // An LZH archive: its first header names a method "-lh?-" at byte 2.
+      if (result == 0) {
+        char head[7] = {};
+        const int in = ::open(archive.c_str(), O_RDONLY);
+        const bool lzh = in >= 0 && ::read(in, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+                         head[2] == '-' && head[3] == 'l' && head[6] == '-';
+        if (in >= 0) ::close(in);
+        if (!lzh) result = 1;
+      }
+    }
+  }
+  for (const char* name : {"/PROBE.TXT", "/PROBE.LZH", "/PROBE.bak", "/PROBE.BAK"}) ::unlink((dir + name).c_str());
+  ::rmdir(dir.c_str());
+  return result;
 }
 
 int HostProcessRunner::RunShell(const std::string& hostCwd, const std::string& banner) {
@@ -93,27 +161,93 @@ int HostProcessRunner::RunShell(const std::string& hostCwd, const std::string& b
 
 int HostProcessRunner::RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) {
   if (argv.empty()) return -1;
-  std::string file = FindOnPath(argv[0], path_);
-  // Program names are the program's DOS names: LHA is the host's lha.
-  if (file.empty() && argv[0].find('/') == std::string::npos) {
-    std::string lower = argv[0];
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    file = FindOnPath(lower, path_);
-  }
+  const std::string file = Resolve(argv[0]);
   if (file.empty()) return -1;
   return SpawnAndWait(file, argv, hostCwd);
 }
 
-int RecordingProcessRunner::RunShell(const std::string&, const std::string&) {
+int RecordingProcessRunner::CheckArchiver() {
+  ++archiverChecks;
+  return passTo ? passTo->CheckArchiver() : archiverCheck;
+}
+
+int RecordingProcessRunner::RunShell(const std::string& hostCwd, const std::string&) {
   runs.push_back({"<shell>"});
+  cwds.push_back(hostCwd);
   return status;
 }
 
-int RecordingProcessRunner::RunProgram(const std::vector<std::string>& argv, const std::string&) {
+int RecordingProcessRunner::RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) {
   runs.push_back(argv);
-  return status;
+  cwds.push_back(hostCwd);
+  return passTo ? passTo->RunProgram(argv, hostCwd) : status;
 }
+
+namespace {
+
+// The words of a wildcard DOS name, each a DOS name of a matching file.
+std::vector<std::string> Expand(const FileSystem& fs, const std::string& pattern) {
+  const size_t cut = pattern.find_last_of("\\:");
+  const std::string dir = cut == std::string::npos ? std::string{} : pattern.substr(0, cut + 1);
+  std::vector<std::string> names;
+  for (const std::string& name : fs.FindFiles(pattern)) names.push_back(dir + name);
+  return names;
+}
+
+// An argument word of a program line as the program sees it on the host.
+void AddArgument(const FileSystem& fs, const std::string& w, std::vector<std::string>& argv) {
+  if (w.find_first_of("*?") != std::string::npos && (LooksLikeDosPath(w) || fs.Exists(w))) {
+    std::vector<std::string> found = Expand(fs, w);
+    if (found.empty()) argv.push_back(fs.HostPath(w));
+    for (const std::string& name : found) argv.push_back(fs.HostPath(name));
+  } else if (LooksLikeDosPath(w) || (w.find_first_of("*?") == std::string::npos && fs.Exists(w))) {
+    argv.push_back(fs.HostPath(w));
+  } else {
+    argv.push_back(w);
+  }
+}
+
+// One LHA line: "LHA command archive [files...]". Returns the first failed
+// run's status, else 0.
+int RunArchiverLine(const FileSystem& fs, ProcessRunner& runner, const std::vector<std::string>& words) {
+  if (words.size() < 3) return runner.RunProgram(words, fs.hostCwd());
+  std::string command = words[1];
+  for (char& c : command)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (command == "e" || command == "x") command += 'f';  // over the files that are there
+  std::string archive = words[2];
+  const size_t cut = archive.find_last_of("\\:");
+  if (archive.find('.', cut == std::string::npos ? 0 : cut + 1) == std::string::npos) archive += ".LZH";
+  const std::string archivePath = fs.HostPath(archive);
+
+  std::vector<std::string> files;
+  for (size_t i = 3; i < words.size(); ++i) {
+    if (words[i].find_first_of("*?") != std::string::npos) {
+      for (const std::string& name : Expand(fs, words[i])) files.push_back(fs.HostPath(name));
+    } else {
+      files.push_back(fs.HostPath(words[i]));
+    }
+  }
+  const std::vector<std::string> head = {kArchiverDosName, command, archivePath};
+  if (command[0] != 'a' && command[0] != 'u' && command[0] != 'm') {
+    std::vector<std::string> argv = head;
+    argv.insert(argv.end(), files.begin(), files.end());
+    return runner.RunProgram(argv, fs.hostCwd());
+  }
+  // Adding: each file by its bare name from its own directory.
+  int result = 0;
+  for (const std::string& path : files) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? fs.hostCwd() : (slash == 0 ? "/" : path.substr(0, slash));
+    std::vector<std::string> argv = head;
+    argv.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+    const int status = runner.RunProgram(argv, dir);
+    if (status != 0 && result == 0) result = status;
+  }
+  return result;
+}
+
+}  // namespace
 
 int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string& dosName) {
   TextReader in;
@@ -135,31 +269,19 @@ int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string&
           fs.DeleteFile(pattern);
           continue;
         }
-        size_t cut = pattern.find_last_of("\\:");
-        std::string dir = cut == std::string::npos ? std::string{} : pattern.substr(0, cut + 1);
-        for (const std::string& name : fs.FindFiles(pattern)) fs.DeleteFile(dir + name);
+        for (const std::string& name : Expand(fs, pattern)) fs.DeleteFile(name);
       }
       continue;
     }
-    std::vector<std::string> argv;
-    argv.push_back(LooksLikeDosPath(words[0]) ? fs.HostPath(words[0]) : words[0]);
-    for (size_t i = 1; i < words.size(); ++i) {
-      const std::string& w = words[i];
-      if (!LooksLikeDosPath(w)) {
-        argv.push_back(w);
-        continue;
-      }
-      if (w.find_first_of("*?") != std::string::npos) {
-        size_t cut = w.find_last_of("\\:");
-        std::string dir = cut == std::string::npos ? std::string{} : w.substr(0, cut + 1);
-        std::vector<std::string> found = fs.FindFiles(w);
-        if (found.empty()) argv.push_back(fs.HostPath(w));
-        for (const std::string& name : found) argv.push_back(fs.HostPath(dir + name));
-      } else {
-        argv.push_back(fs.HostPath(w));
-      }
+    int status = 0;
+    if (verb == kArchiverDosName) {
+      status = RunArchiverLine(fs, runner, words);
+    } else {
+      std::vector<std::string> argv;
+      argv.push_back(LooksLikeDosPath(words[0]) ? fs.HostPath(words[0]) : words[0]);
+      for (size_t i = 1; i < words.size(); ++i) AddArgument(fs, words[i], argv);
+      status = runner.RunProgram(argv, fs.hostCwd());
     }
-    const int status = runner.RunProgram(argv, fs.hostCwd());
     // The first failure is what the caller hears of: a later success does
     // not hide it.
     if (status != 0 && result == 0) result = status;

@@ -94,9 +94,9 @@ void ShowFailure(Program& prog, const std::string& why, bool backup) {
   WaitAnyKey(p);
 }
 
-// Clears the screen, writes BU.BAT and runs it. The catalog's files are
-// closed first, so the archive holds what is on disk and a recovery can
-// replace them; the shell's restart opens them again.
+// Clears the screen, checks the archiver, writes BU.BAT and runs it. The
+// catalog's files are closed first, so the archive holds what is on disk and
+// a recovery can replace them; the shell's restart opens them again.
 void RunArchiver(Program& prog, const std::vector<std::string>& lines, char drive, bool backup) {
   Platform& p = prog.platform;
   ClearRect(p, kWholeScreen, 7, -1);
@@ -104,8 +104,13 @@ void RunArchiver(Program& prog, const std::vector<std::string>& lines, char driv
   CloseReportFormatFile(prog);
   std::string why;
   try {
-    WriteBatch(prog, lines);
-    const int status = p.RunBatchFile(kBatchFile);
+    // The archiver must be able to make an archive before BU.BAT runs: a
+    // backup deletes the old archives first and would otherwise leave none.
+    int status = p.CheckArchiver();
+    if (status == 0) {
+      WriteBatch(prog, lines);
+      status = p.RunBatchFile(kBatchFile);
+    }
     if (status < 0) why = "The archiver program LHA could not be started.";
     else if (status > 0) why = "The archiver program LHA ended with error " + std::to_string(status) + ".";
   } catch (const RuntimeFailure& f) {

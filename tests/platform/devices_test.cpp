@@ -230,16 +230,35 @@ TEST(Programs, BatchFileDeletesRunsProgramsAndStopsAtExit) {
   EXPECT_FALSE(s.dir().Exists("OLD1.TMP"));
   EXPECT_FALSE(s.dir().Exists("OLD2.TMP"));
   EXPECT_TRUE(s.dir().Exists("KEEP.TXT"));
-  ASSERT_EQ(s.runner().runs.size(), 1u);
-  const auto& run = s.runner().runs[0];
-  ASSERT_EQ(run.size(), 5u);
-  EXPECT_EQ(run[0], "LHA");
-  EXPECT_EQ(run[1], "a");
-  EXPECT_EQ(run[2], floppy.Host("BOOKS"));
-  EXPECT_EQ(run[run.size() - 2], s.dir().Host("LISTS/BOOKS.DAT"));
-  EXPECT_EQ(run[run.size() - 1], s.dir().Host("LISTS/BOOKS.SET"));
+  // The archive gets LHA's extension; each file is added by its name from
+  // its own directory, so the archive holds bare names.
+  const std::vector<std::vector<std::string>> runs = {
+      {"LHA", "a", floppy.Host("BOOKS.LZH"), "BOOKS.DAT"},
+      {"LHA", "a", floppy.Host("BOOKS.LZH"), "BOOKS.SET"},
+  };
+  EXPECT_EQ(s.runner().runs, runs);
+  EXPECT_EQ(s.runner().cwds, std::vector<std::string>(2, s.dir().Host("LISTS")));
   EXPECT_EQ(s.backend().suspends, 1);
   EXPECT_EQ(s.backend().resumes, 1);
+}
+
+// Names in a program's line are DOS names: a file of another case is found,
+// with a drive or without; other words stay as they are.
+TEST(Programs, BatchFileWordsNamingFilesBecomeTheirHostNames) {
+  test::TempDir floppy;
+  Environment env;
+  env.Set("ZEB_DRIVE_A", floppy.path());
+  HeadlessSession s(env);
+  s.dir().Write("books.set", "");
+  floppy.Write("gobackup.lzh", "");
+  s.dir().Write("BU.BAT", "COPY BOOKS.SET A:GOBACKUP.LZH VERIFY\r\nLHA E A:GOBACKUP \r\nLHA A A:GOBACKUP BOOKS.SET\r\n");
+  s.platform().RunBatchFile("BU.BAT");
+  const std::vector<std::vector<std::string>> runs = {
+      {"COPY", s.dir().Host("books.set"), floppy.Host("gobackup.lzh"), "VERIFY"},
+      {"LHA", "ef", floppy.Host("gobackup.lzh")},
+      {"LHA", "a", floppy.Host("gobackup.lzh"), "books.set"},
+  };
+  EXPECT_EQ(s.runner().runs, runs);
 }
 
 TEST(Programs, ShellAndProgramsHandTheTerminalOver) {

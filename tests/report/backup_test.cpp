@@ -1,6 +1,10 @@
 // Backup and recovery: BU.BAT as written, and what the batch file runs.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <map>
+
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "shell/program.h"
@@ -84,14 +88,17 @@ TEST(Backup, ToDriveBWritesTheBatchFileAndRunsTheArchiver) {
   EXPECT_FALSE(f.b.Exists("GOBACKUP.LZH"));
   EXPECT_FALSE(f.b.Exists("OTHER.LZH"));  // every archive, not only GOBACKUP
   EXPECT_TRUE(f.b.Exists("KEEP.TXT"));
-  const std::string archive = s.platform().files().HostPath("B:GOBACKUP");
-  EXPECT_EQ(archive, f.b.path() + "/GOBACKUP");
+  // The archive is GOBACKUP.LZH, as LHA names it; each file is added by its
+  // name from its own directory.
+  const std::string archive = f.b.path() + "/GOBACKUP.LZH";
   const std::vector<std::vector<std::string>> runs = {
-      {"LHA", "A", archive, "CATALOG.SET"},
-      {"LHA", "A", archive, "CATALOG.MEM"},
-      {"LHA", "A", archive, "CATALOG.DAT"},
+      {"LHA", "a", archive, "CATALOG.SET"},
+      {"LHA", "a", archive, "CATALOG.MEM"},
+      {"LHA", "a", archive, "CATALOG.DAT"},
   };
   EXPECT_EQ(s.runner().runs, runs);
+  EXPECT_EQ(s.runner().cwds, std::vector<std::string>(3, s.dir().path()));
+  EXPECT_EQ(s.runner().archiverChecks, 1);
 }
 
 TEST(Backup, LowerCaseDriveStaysLowerCase) {
@@ -103,7 +110,7 @@ TEST(Backup, LowerCaseDriveStaysLowerCase) {
   EXPECT_EQ(s.dir().Read("BU.BAT"), Crlf({"DEL a:*.LZH", "LHA A a:GOBACKUP CATALOG.SET",
                                           "LHA A a:GOBACKUP CATALOG.MEM", "LHA A a:GOBACKUP CATALOG.DAT", "EXIT"}));
   ASSERT_EQ(s.runner().runs.size(), 3u);
-  EXPECT_EQ(s.runner().runs[0][2], f.a.path() + "/GOBACKUP");
+  EXPECT_EQ(s.runner().runs[0][2], f.a.path() + "/GOBACKUP.LZH");
 }
 
 TEST(Recovery, FromDriveBByMouse) {
@@ -119,7 +126,8 @@ TEST(Recovery, FromDriveBByMouse) {
   s.Check([] {}).Click(12, 40);  // x = 312: drive B
   EXPECT_TRUE(RunBackup(s));
   EXPECT_EQ(s.dir().Read("BU.BAT"), Crlf({"LHA E B:GOBACKUP ", "EXIT"}));
-  const std::vector<std::vector<std::string>> runs = {{"LHA", "E", f.b.path() + "/GOBACKUP"}};
+  // Extracting over the files that are there: a recovery replaces them.
+  const std::vector<std::vector<std::string>> runs = {{"LHA", "ef", f.b.path() + "/GOBACKUP.LZH"}};
   EXPECT_EQ(s.runner().runs, runs);
 }
 
@@ -174,6 +182,75 @@ TEST(Backup, FailuresAreShownAndTheProgramGoesOn) {
     EXPECT_TRUE(RunBackup(s)) << c.name;
     EXPECT_TRUE(s.dir().Exists("BU.BAT")) << c.name;
   }
+}
+
+// An archiver that cannot be started or cannot make an archive: the
+// message, and nothing runs, so the old archives on the disk stay.
+TEST(Backup, AnArchiverThatCannotMakeArchivesRunsNothing) {
+  struct Case {
+    int check;
+    std::string message;
+  } cases[] = {
+      {-1, "The archiver program LHA could not be started."},
+      {2, "The archiver program LHA ended with error 2."},
+  };
+  for (const Case& c : cases) {
+    Floppies f;
+    f.a.Write("GOBACKUP.LZH", "old");
+    HeadlessSession s(f.Env());
+    WriteCatalog(s);
+    s.runner().archiverCheck = c.check;
+    s.Press(keys::Char(' ')).Press(keys::Char('b')).Press(keys::Char('A'));
+    s.Check([&] { EXPECT_EQ(s.Text(9, 10, static_cast<int>(c.message.size())), c.message); });
+    s.Press(keys::Enter);
+    EXPECT_TRUE(RunBackup(s));
+    EXPECT_TRUE(s.runner().runs.empty());
+    EXPECT_FALSE(s.dir().Exists("BU.BAT"));
+    EXPECT_EQ(f.a.Read("GOBACKUP.LZH"), "old");
+  }
+}
+
+// The real archiver: a catalog in lower-case host files is backed up to the
+// directory standing for drive A, damaged, recovered, and is byte for byte
+// what it was. Skipped only when no archiver can be started.
+TEST(Backup, RoundTripThroughTheHostArchiver) {
+  Floppies f;
+  Environment env = f.Env();
+  const Environment process = Environment::FromProcess();
+  env.Set("PATH", process.GetOr("PATH", "/usr/bin:/bin"));
+  if (const auto archiver = process.Get("ZEB_ARCHIVER")) env.Set("ZEB_ARCHIVER", *archiver);
+  HostProcessRunner host(env);
+  if (host.CheckArchiver() < 0) GTEST_SKIP() << "no LZH archiver can be started";
+  ASSERT_EQ(host.CheckArchiver(), 0) << "the archiver cannot create archives";
+
+  f.a.Write("OLD.LZH", "an old archive");
+  HeadlessSession s(env);
+  s.runner().passTo = &host;
+  WriteCatalog(s);
+  s.dir().Write("CATALOG.MEM", std::string(128, 'm'));
+  // The host names are in lower case; BU.BAT names the files as DOS does.
+  std::map<std::string, std::string> before;
+  for (const char* ext : {"DAT", "SET", "MEM"}) {
+    const std::string upper = std::string("CATALOG.") + ext;
+    std::string lower = upper;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    before[lower] = s.dir().Read(upper);
+    ASSERT_EQ(std::rename(s.dir().Host(upper).c_str(), s.dir().Host(lower).c_str()), 0);
+  }
+  s.Press(keys::Char(' ')).Press(keys::Char('b')).Press(keys::Char('a'));
+  ASSERT_TRUE(RunBackup(s));
+  EXPECT_FALSE(f.a.Exists("OLD.LZH"));
+  ASSERT_TRUE(f.a.Exists("GOBACKUP.LZH"));
+
+  // Damage: bytes of the entry file and of the format file overwritten.
+  for (const char* name : {"catalog.dat", "catalog.set"}) {
+    std::string bytes = before[name];
+    for (size_t i = bytes.size() / 2; i < bytes.size(); ++i) bytes[i] = 'X';
+    s.dir().Write(name, bytes);
+  }
+  s.Press(keys::Char(' ')).Press(keys::Char('r')).Press(keys::Char('a'));
+  ASSERT_TRUE(RunBackup(s));
+  for (const auto& [name, bytes] : before) EXPECT_EQ(s.dir().Read(name), bytes) << name;
 }
 
 }  // namespace
