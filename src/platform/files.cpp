@@ -11,23 +11,78 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 
 namespace zeb {
 
 namespace {
 
+// The capital of a CP437 letter: a to z, and the accented and Greek letters
+// that CP437 holds in both cases (ç Ç, ü Ü, é É, ä Ä, å Å, æ Æ, ö Ö, ñ Ñ,
+// σ Σ, φ Φ). Other characters are their own capitals.
+char Cp437Upper(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  if (u < 0x80) return c;
+  static constexpr unsigned char kPairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                                 {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8}};
+  for (const auto& pair : kPairs)
+    if (u == pair[0]) return static_cast<char>(pair[1]);
+  return c;
+}
+
+// Host names are UTF-8: the host form of a CP437 name component.
+std::string HostForm(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80) out += c;
+    else out += Cp437ToUtf8(u);
+  }
+  return out;
+}
+
+// The CP437 form of a host name written in UTF-8; false when the name is not
+// UTF-8 or holds a character CP437 has no letter for (such a name is taken
+// as it stands: older files carry their CP437 bytes).
+bool DosFormOf(std::string_view host, std::string& cp437) {
+  cp437.clear();
+  while (!host.empty()) {
+    const unsigned char u = static_cast<unsigned char>(host[0]);
+    if (u < 0x80) {
+      cp437 += host[0];
+      host.remove_prefix(1);
+      continue;
+    }
+    char32_t cp = 0;
+    const size_t n = DecodeUtf8(host, cp);
+    if (n == 0 || cp == U'\uFFFD') return false;
+    const int code = UnicodeToCp437(cp);
+    if (code < 0x80) return false;  // not a CP437 letter (nor a glyph of a control code)
+    cp437 += static_cast<char>(code);
+    host.remove_prefix(n);
+  }
+  return true;
+}
+
+// The name as the DOS side sees it: its CP437 form when it is UTF-8 that
+// CP437 can write, else its bytes.
+std::string DosView(const std::string& host) {
+  std::string cp437;
+  return DosFormOf(host, cp437) ? cp437 : host;
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (Cp437Upper(a[i]) != Cp437Upper(b[i])) return false;
   return true;
 }
 
 std::string UpperString(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = AsciiUpper(c);
+  for (char& c : out) c = Cp437Upper(c);
   return out;
 }
 
@@ -52,7 +107,7 @@ std::string FcbForm(std::string_view s) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      out[at + i] = AsciiUpper(part[i]);
+      out[at + i] = Cp437Upper(part[i]);
     }
   };
   fill(name, 0, 8);
@@ -70,16 +125,27 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The name in `dir` that equals `want` without regard to case: `want`
-// itself when it exists as spelled, else the first match, else empty.
+// Whether a host name is the CP437 name `want` without regard to case:
+// written in UTF-8, or (older files) in CP437 bytes.
+bool SameName(const std::string& host, const std::string& want) {
+  if (EqualNoCase(host, want)) return true;
+  std::string cp437;
+  return DosFormOf(host, cp437) && EqualNoCase(cp437, want);
+}
+
+// The name in `dir` that is the CP437 name `want` without regard to case:
+// its UTF-8 form or `want` itself when one exists as spelled, else the
+// first match, else empty.
 std::string MatchInDirectory(const std::string& dir, const std::string& want) {
   struct stat st;
-  if (::lstat(JoinHost(dir, want).c_str(), &st) == 0) return want;
+  const std::string utf8 = HostForm(want);
+  if (::lstat(JoinHost(dir, utf8).c_str(), &st) == 0) return utf8;
+  if (utf8 != want && ::lstat(JoinHost(dir, want).c_str(), &st) == 0) return want;
   DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(e->d_name, want)) {
+    if (SameName(e->d_name, want)) {
       found = e->d_name;
       break;
     }
@@ -177,7 +243,7 @@ std::string FileSystem::HostPath(std::string_view dosName) const {
   std::string path = p.base;
   for (const std::string& comp : p.components) {
     std::string match = IsDirectory(path) ? MatchInDirectory(path, comp) : std::string{};
-    path = JoinHost(path, match.empty() ? comp : match);
+    path = JoinHost(path, match.empty() ? HostForm(comp) : match);
   }
   return path;
 }
@@ -200,10 +266,11 @@ std::vector<std::string> FileSystem::FindFiles(std::string_view dosPattern) cons
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (!MatchesDosPattern(namePart, name)) continue;
+    const std::string dos = DosView(name);
+    if (!MatchesDosPattern(namePart, dos)) continue;
     struct stat st;
     if (::stat(JoinHost(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    out.push_back(UpperString(name));
+    out.push_back(UpperString(dos));
   }
   ::closedir(d);
   std::sort(out.begin(), out.end());
@@ -261,7 +328,7 @@ std::string FileSystem::CurrentDirectory(char drive) const {
   else cwd.clear();
   for (char& c : cwd)
     if (c == '/') c = '\\';
-  return out + UpperString(cwd);
+  return out + AsciiUpper(cwd);  // host bytes: only ASCII letters are folded
 }
 
 // ---------------------------------------------------------------------------

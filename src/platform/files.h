@@ -6,8 +6,11 @@
 //    current drive is C:, whose current directory is the program's current
 //    directory on the host, wherever that lies (a test gives its own;
 //    nothing calls chdir); other drives' current directory is their root;
-//  - each component is matched case-insensitively against what exists; a new
-//    file gets the name as the program spells it;
+//  - names are CP437 on the DOS side and UTF-8 on the host: a new file gets
+//    the UTF-8 form of the name as the program spells it; each component is
+//    matched against what exists without regard to case (the CP437 letters
+//    that have both cases included), whether the host name is written in
+//    UTF-8 or, as older files may be, in CP437 bytes;
 //  - drive X: has its root at the host directory named by ZEB_DRIVE_X; C:'s
 //    root is the host root unless set otherwise; any other drive that is not
 //    set is "disk not ready" (71).

@@ -36,6 +36,42 @@ TEST(DosNames, ResolveCaseInsensitivelyAgainstWhatExists) {
   for (const Case& c : cases) EXPECT_EQ(fs.HostPath(c.dos), c.host) << c.dos;
 }
 
+// Host names are UTF-8; a CP437 name finds its file written either way and
+// in either case.
+TEST(DosNames, HostNamesAreUtf8AndMatchEitherWay) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  // \x9A is CP437 for Ü, \x90 for É, \x81 for ü, \xE4 and \xE5 for Σ and σ.
+  EXPECT_EQ(fs.HostPath("\x9ANCD\x90.DAT"), d.Host("\xC3\x9CNCD\xC3\x89.DAT"));  // new: UTF-8
+  HostFile f;
+  f.Open(fs, "\x9ANCD\x90.DAT", HostFile::Mode::kCreateTruncate);
+  f.Close();
+  EXPECT_TRUE(d.Exists("\xC3\x9CNCD\xC3\x89.DAT"));
+
+  d.Write("\xC3\xBC" "ber.dat", "utf8 lower");  // über.dat
+  d.Write("\x9AOLD.SET", "cp437 bytes");      // ÜOLD.SET as an older program wrote it
+  d.Write("\xCF\x83um.mem", "sigma");        // σum.mem
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"\x9A" "BER.DAT", d.Host("\xC3\xBC" "ber.dat")},  // ÜBER finds über: ü and Ü are one letter
+      {"\x81" "ber.Dat", d.Host("\xC3\xBC" "ber.dat")},
+      {"\x9AOLD.SET", d.Host("\x9AOLD.SET")},
+      {"\x81old.set", d.Host("\x9AOLD.SET")},
+      {"\xE4UM.MEM", d.Host("\xCF\x83um.mem")},
+      {"\x82" "T\x82.DAT", d.Host("\xC3\xA9T\xC3\xA9.DAT")},  // new, lower case kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(fs.HostPath(c.dos), c.host) << c.dos;
+
+  // The directory lists the CP437 names, in upper case.
+  const std::vector<std::string> dat = fs.FindFiles("*.DAT");
+  EXPECT_EQ(dat, (std::vector<std::string>{"\x9A" "BER.DAT", "\x9ANCD\x90.DAT"}));
+  EXPECT_EQ(fs.FindFiles("*.SET"), std::vector<std::string>{"\x9AOLD.SET"});
+  EXPECT_EQ(fs.FindFiles("\xE5*.MEM"), std::vector<std::string>{"\xE4UM.MEM"});
+  EXPECT_EQ(fs.FileSize("\x81" "BER.DAT"), 10);
+}
+
 TEST(DosNames, RelativeNamesFollowTheCurrentDirectory) {
   TempDir d;
   d.MakeDir("WORK");
