@@ -5,6 +5,9 @@
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/process.h"
 #include "support/session.h"
 
 namespace zeb {
@@ -160,6 +163,29 @@ TEST(Session, EndlessLookingWithoutIdlingIsReportedAsStuck) {
     for (;;) p.ReadKey();
   }));
   EXPECT_TRUE(s.stuck());
+}
+
+// A picture the backend could not show in full is presented again at the
+// next flush, though the screen has not changed since; then no more.
+TEST(Platform, APictureNotShownInFullIsPresentedAgain) {
+  struct FailingOnce : HeadlessBackend {
+    int calls = 0;
+    bool Present(const TextScreen& screen, const Mouse& mouse) override {
+      HeadlessBackend::Present(screen, mouse);
+      return ++calls > 1;
+    }
+  };
+  auto backend = std::make_unique<FailingOnce>();
+  FailingOnce* b = backend.get();
+  test::TempDir dir;
+  Platform p(std::move(backend), std::make_unique<RecordingProcessRunner>(), Environment{}, dir.path());
+  p.screen().Put(0, 1, 1, Cell{'A', 7});
+  p.Flush();
+  EXPECT_EQ(b->calls, 1);
+  p.Flush();
+  EXPECT_EQ(b->calls, 2);
+  p.Flush();
+  EXPECT_EQ(b->calls, 2);
 }
 
 TEST(Printer, AppendsToTheDefaultFileOrTheNamedOne) {
