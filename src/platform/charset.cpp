@@ -1,9 +1,12 @@
 #include "platform/charset.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -288,6 +291,37 @@ bool IsValidUtf8(std::string_view bytes) {
     i += n;
   }
   return true;
+}
+
+
+bool PeopleTextInUtf8(const Environment& env) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  if (const auto setting = env.Get("ZEB_CHARSET")) {
+    const std::string v = lower(*setting);
+    if (v == "utf-8" || v == "utf8") return true;
+    if (v == "cp437" || v == "ibm437" || v == "437") return false;
+  }
+  // The locale as the C library chooses it: LC_ALL, then LC_CTYPE, then LANG.
+  std::string name;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const auto v = env.Get(var); v && !v->empty()) {
+      name = *v;
+      break;
+    }
+  }
+  if (name.empty() || name == "C" || name == "POSIX") return false;
+  if (locale_t l = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
+    const char* set = nl_langinfo_l(CODESET, l);
+    const bool utf8 = set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+    freelocale(l);
+    return utf8;
+  }
+  // A locale this host does not have: its name says its code set.
+  const std::string n = lower(name);
+  return n.find("utf-8") != std::string::npos || n.find("utf8") != std::string::npos;
 }
 
 }  // namespace zeb::charset

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace zeb::charset {
 
 // CP437 text bytes 0x20-0xFF to UTF-8; control bytes (0x00-0x1F) are kept
@@ -50,5 +52,11 @@ std::string ToCp437(std::string_view bytes, const char* fromCharset, size_t* unf
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF, no sequence cut off at the end).
 bool IsValidUtf8(std::string_view bytes);
+
+// Whether text written for people to read (printer output, ASCII report
+// files) is UTF-8 rather than CP437: the setting ZEB_CHARSET ("utf-8" or
+// "cp437", any case); without it, or with another value, UTF-8 when the
+// locale's code set (LC_ALL, LC_CTYPE, LANG) is UTF-8, else CP437.
+bool PeopleTextInUtf8(const Environment& env);
 
 }  // namespace zeb::charset

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/charset.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 
@@ -642,7 +643,8 @@ void TextWriter::OpenAppend(const FileSystem& fs, std::string_view dosName) {
 }
 
 void TextWriter::Write(std::string_view text) {
-  buf_.append(text);
+  if (utf8_) buf_.append(charset::Cp437ToUtf8(text));
+  else buf_.append(text);
   if (buf_.size() >= 64 * 1024) FlushBuffer();
 }
 

@@ -199,11 +199,15 @@ class TextWriter {
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
   void Close();
+  // Text written from now on goes to the file as UTF-8 instead of CP437
+  // (files for people, as ZEB_CHARSET says; control codes unchanged).
+  void SetUtf8(bool on) { utf8_ = on; }
 
  private:
   void FlushBuffer();
   HostFile file_;
   std::string buf_;
+  bool utf8_ = false;
 };
 
 }  // namespace zeb

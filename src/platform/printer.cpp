@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/charset.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 
@@ -58,7 +59,7 @@ bool IsNameFailure(int error) {
 }  // namespace
 
 Printer::Printer(const FileSystem& fs, const Environment& env)
-    : fs_(fs), path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")) {
+    : fs_(fs), path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")), utf8_(charset::PeopleTextInUtf8(env)) {
   std::string setting = env.GetOr("ZEB_PRINTER", "");
   if (!setting.empty() && setting[0] == '|') {
     program_ = SplitWords(setting.substr(1));
@@ -124,7 +125,11 @@ void Printer::OpenStream() {
   childPid_ = pid;
 }
 
-void Printer::Write(std::string_view bytes) {
+void Printer::Write(std::string_view text) {
+  // The program prints CP437; people's printers and editors read the
+  // locale's character set.
+  const std::string converted = utf8_ ? charset::Cp437ToUtf8(text) : std::string();
+  const std::string_view bytes = utf8_ ? std::string_view(converted) : text;
   OpenStream();
   if (pipeFd_ < 0) {
     out_.Append(bytes.data(), bytes.size());

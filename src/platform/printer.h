@@ -5,6 +5,8 @@
 // starting with "|", a program that receives the bytes on its standard input
 // (split into words and started directly, never through a shell), for example
 // "|lp -o raw". A print job ends with EndJob(), which closes the stream.
+// The text is CP437; with ZEB_CHARSET utf-8 (the default in a UTF-8 locale,
+// charset.h) it goes out as UTF-8, control codes unchanged.
 #pragma once
 
 #include <memory>
@@ -48,6 +50,7 @@ class Printer {
   HostFile out_;
   int pipeFd_ = -1;
   int childPid_ = -1;
+  bool utf8_ = false;  // CP437 text goes out as UTF-8 (ZEB_CHARSET)
 };
 
 // Splits a command into words at blanks; double quotes group words.

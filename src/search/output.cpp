@@ -12,6 +12,7 @@
 
 #include "entry/entry.h"
 #include "lowlevel/lowlevel.h"
+#include "platform/charset.h"
 #include "report/report.h"
 #include "search/output.h"
 #include "search/output_internal.h"
@@ -301,6 +302,7 @@ void AskAsciiFileName(Program& prog) {
   files.report.Close();
   files.reportName = name;
   files.report.Create(prog.files(), name);
+  files.report.SetUtf8(charset::PeopleTextInUtf8(prog.platform.environment()));
   prog.windows.CloseWindow(p);
 }
 
