@@ -115,6 +115,12 @@ void CloseIndexes(Program& prog) {
 void OpenIndexes(Program& prog) {
   IndexState& ix = prog.State<IndexState>();
   DbaseKit& kit = SharedKit(prog);
+  if (prog.state.journalFailed && prog.format.HasIndexedLines) {
+    // An interrupted change that could not be undone: the indexes cannot be
+    // trusted until they are made anew.
+    prog.state.journalFailed = false;
+    ShowOpenFailure(prog, kKitDamagedIndexHeader);
+  }
   for (int i = 1; i <= kLineCount; ++i) {
     ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
     if (!IsIndexLine(prog, i)) continue;

@@ -14,6 +14,7 @@
 #include "platform/charset.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/journal.h"
 
 namespace zeb {
 
@@ -301,6 +302,12 @@ int FileSystem::DeleteFile(std::string_view dosName) const {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return -1;
   if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
+  try {
+    if (journal_hook::BeforeRemove(path, true)) return 0;
+  } catch (const RuntimeFailure& f) {
+    return f.error();
+  }
+  journal_hook::CountWrite();
   if (::unlink(path.c_str()) != 0) return errno == ENOENT ? -1 : ErrorFromErrno(errno);
   return 0;
 }
@@ -310,6 +317,9 @@ void FileSystem::RenameFile(std::string_view from, std::string_view to) const {
   struct stat st;
   if (::stat(a.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "rename: " + a);
   if (::stat(b.c_str(), &st) == 0) RaiseFailure(kErrFileExists, "rename: " + b);
+  journal_hook::BeforeRemove(a, false);
+  journal_hook::BeforeOpen(b, false);
+  journal_hook::CountWrite();
   if (::rename(a.c_str(), b.c_str()) != 0) RaiseFailure(ErrorFromErrno(errno), "rename: " + a);
 }
 
@@ -335,7 +345,7 @@ std::string FileSystem::CurrentDirectory(char drive) const {
 // ---------------------------------------------------------------------------
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)) {
+    : fd_(other.fd_), writable_(other.writable_), generation_(other.generation_), path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -344,6 +354,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
     Close();
     fd_ = other.fd_;
     writable_ = other.writable_;
+    generation_ = other.generation_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
   }
@@ -371,6 +382,9 @@ void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
     case Mode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
+  if (mode == Mode::kReadWriteCreate || mode == Mode::kCreateTruncate || mode == Mode::kAppend)
+    journal_hook::BeforeOpen(path_, mode == Mode::kCreateTruncate);
+  generation_ = journal_hook::Generation();
   fd_ = ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0 && mode == Mode::kReadWriteCreate && (errno == EACCES || errno == EROFS)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -422,6 +436,9 @@ size_t HostFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
 void HostFile::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
   if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
+  if (journal_hook::Stale(path_, generation_)) return;
+  journal_hook::BeforeWrite(path_, offset, n);
+  journal_hook::CountWrite();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -437,6 +454,14 @@ void HostFile::WriteAt(uint64_t offset, const void* buf, size_t n) {
 void HostFile::Append(const void* buf, size_t n) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
   if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
+  if (journal_hook::Stale(path_, generation_)) return;
+  // Where the bytes land: the end of a file opened for appending, else the
+  // file position.
+  if (journal_hook::Active()) {
+    const bool appending = (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
+    journal_hook::BeforeWrite(path_, appending ? Size() : static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR)), n);
+  }
+  journal_hook::CountWrite();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -458,11 +483,19 @@ uint64_t HostFile::Size() const {
 
 void HostFile::Truncate(uint64_t size) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "truncate of a closed file");
+  if (journal_hook::Stale(path_, generation_)) return;
+  journal_hook::BeforeWrite(path_, size, 0);
+  journal_hook::CountWrite();
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno, "truncate");
 }
 
 void HostFile::Sync() {
-  if (fd_ >= 0) ::fsync(fd_);
+  if (fd_ < 0) return;
+  if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    RaiseFailure(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull : kErrDeviceIO,
+                 std::string("sync of ") + path_ + ": " + std::strerror(err));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -553,9 +586,11 @@ void RecordFile::SetWriteBatching(bool on) {
 
 void RecordFile::Flush() {
   if (!pendingCount_) return;
-  const int64_t first = pendingFirst_;
+  // The batch stays until it is written: a failed write (disk full) raises
+  // with the records still pending and still read back from the batch.
+  file_.WriteAt(static_cast<uint64_t>(pendingFirst_ - 1) * static_cast<uint64_t>(recordLength_), pending_.data(),
+                pending_.size());
   pendingCount_ = 0;
-  file_.WriteAt(static_cast<uint64_t>(first - 1) * static_cast<uint64_t>(recordLength_), pending_.data(), pending_.size());
   pending_.clear();
 }
 

@@ -112,6 +112,7 @@ class HostFile {
   void Append(const void* buf, size_t n);
   uint64_t Size() const;
   void Truncate(uint64_t size);
+  // Data to disk (fdatasync); a failure raises 61 (disk full) or 57.
   void Sync();
   const std::string& hostPath() const { return path_; }
 
@@ -119,6 +120,7 @@ class HostFile {
   [[noreturn]] void Fail(int err, const char* what) const;
   int fd_ = -1;
   bool writable_ = false;
+  uint64_t generation_ = 0;  // the journal's undo count when opened
   std::string path_;
 };
 

@@ -165,6 +165,9 @@ constexpr int MenuOf(MenuItem i) { return static_cast<int>(i) / 16; }
 constexpr int ItemOf(MenuItem i) { return static_cast<int>(i) % 16; }
 
 struct ShellState {
+  // The catalog's journal could not be played back: opening the indexes
+  // shows their status window, which sends the user to Make new indexes.
+  bool journalFailed = false;
   std::string CatalogName;       // during the set-up: stem + ".DAT"
   std::string CatalogStem;       // the name up to its first "."
   std::string FormatFileName;    // stem + ".SET"

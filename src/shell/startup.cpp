@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/errors.h"
+#include "platform/journal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/help.h"
@@ -42,6 +43,24 @@ void ShowShortEntryFile(Program& prog) {
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
   prog.windows.CloseWindow(p);
+}
+
+// Plays back the journal an interrupted change left beside the catalog,
+// before any of its files is read, and says so once.
+void RecoverCatalog(Program& prog, const std::string& stem) {
+  const JournalRecovery r = RecoverJournal(prog.files(), stem);
+  if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed) return;
+  prog.windows.OpenWindow(prog.platform, kStandardWindow);
+  if (r == JournalRecovery::kUndone) {
+    PrintAt(prog.platform, 10, 10, "The last change to " + stem + " was interrupted and has been undone.", 7);
+  } else {
+    PrintAt(prog.platform, 10, 10, "The last change to " + stem + " was interrupted and could not be undone.", 7);
+    PrintAt(prog.platform, 11, 10, "Check the catalog and make new indexes.", 7);
+    prog.state.journalFailed = true;
+  }
+  prog.platform.screen().SetCursor(-1, 12, 10);
+  WaitAnyKey(prog.platform, 7);
+  prog.windows.CloseWindow(prog.platform);
 }
 
 void SetFileNames(Program& prog, const std::string& name) {
@@ -120,6 +139,7 @@ void StartUpSetUp(Program& prog, int stage) {
     name = "CATALOG";
   }
   SetFileNames(prog, name);
+  RecoverCatalog(prog, st.CatalogStem);
 
   prog.format.CloseFormatFile();
   prog.format.OpenFormatFile(prog.files(), st.CatalogStem);

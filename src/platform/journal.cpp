@@ -1,0 +1,604 @@
+#include "platform/journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'E', 'B', 'J', 'N', 'L', 26, 1};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kHeaderSize = 24;
+constexpr size_t kRecordHead = 20;
+constexpr size_t kChecksumSize = 8;
+constexpr uint32_t kTypeFile = 1, kTypeImage = 2, kTypeMoved = 3;
+constexpr uint64_t kAbsent = ~uint64_t{0};
+constexpr uint64_t kChunk = 64 * 1024;
+constexpr uint64_t kMaxSpanChunks = 256;  // 16 MiB saved at once at most
+constexpr const char* kAsideSuffix = "~jnl";
+// A payload larger than this is damage, not a record.
+constexpr uint32_t kMaxPayload = 64u << 20;
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void Put64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t Get32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+uint64_t Get64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The journal hash: 64-bit words mixed in one at a time (the tail byte by
+// byte), seeded with the nonce. It tells a torn or stale record from a
+// whole one; it is no defence against deliberate forgery.
+struct Hash {
+  uint64_t h;
+  explicit Hash(uint64_t seed) : h(seed ^ 0x9E3779B97F4A7C15ull) {}
+  void Add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0x100000001B3ull;
+      h ^= h >> 29;
+      p += 8;
+      n -= 8;
+    }
+    while (n--) h = (h ^ *p++) * 0x100000001B3ull;
+  }
+  uint64_t Value() const { return h ^ (h >> 32); }
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  if (cut == 0) return "/";
+  return path.substr(0, cut);
+}
+
+int SyncError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull : kErrDeviceIO; }
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // a directory we cannot open has nothing of ours to sync
+  const int r = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncError(err), "sync of directory " + dir + ": " + std::strerror(err));
+}
+
+void SyncPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // deleted since: nothing to sync
+  const int r = ::fdatasync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncError(err), "sync of " + path + ": " + std::strerror(err));
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+struct FileState {
+  uint32_t number = 0;
+  std::string path;
+  bool existed = false;
+  uint64_t length = 0;         // original length
+  bool moved = false;          // renamed aside: the path's content is all new
+  std::vector<bool> saved;     // chunks of the original saved
+  uint64_t span = 1;           // chunks saved at the next save
+  int readFd = -1;             // the original, for images
+};
+
+struct Journal {
+  int depth = 0;
+  std::string path;            // host path of the journal
+  int fd = -1;                 // open once something was recorded
+  uint64_t nonce = 0;
+  uint64_t size = 0;
+  std::map<std::string, FileState> files;
+  uint32_t nextNumber = 1;
+  std::vector<std::string> aside;  // paths renamed aside, for the commit
+  bool directorySynced = false;    // the journal's creation is on disk
+};
+
+Journal& J() {
+  static Journal j;
+  return j;
+}
+
+// Paths restored by an in-process playback, with the generation of each.
+struct Restored {
+  uint64_t generation = 0;
+  std::map<std::string, uint64_t> paths;
+};
+Restored& R() {
+  static Restored r;
+  return r;
+}
+
+[[noreturn]] void JournalFail(int err, const std::string& what) {
+  RaiseFailure(SyncError(err), what + " " + J().path + ": " + std::strerror(err));
+}
+
+void WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
+  while (n) {
+    journal_hook::CountWrite();
+    const ssize_t r = ::pwrite(fd, p, n, static_cast<off_t>(at));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      JournalFail(errno, "write of the journal");
+    }
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += static_cast<uint64_t>(r);
+  }
+}
+
+void EnsureJournalFile() {
+  Journal& j = J();
+  if (j.fd >= 0) return;
+  // O_EXCL: a journal that exists belongs to an earlier interruption, which
+  // the transaction's start has played back.
+  j.fd = ::open(j.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (j.fd < 0) JournalFail(errno, "create of the journal");
+  if (::getrandom(&j.nonce, sizeof j.nonce, 0) != sizeof j.nonce) j.nonce = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(::time(nullptr));
+  uint8_t h[kHeaderSize] = {};
+  std::memcpy(h, kMagic, 8);
+  Put64(h + 8, j.nonce);
+  Put32(h + 16, kVersion);
+  Hash hash(0);
+  hash.Add(h, 20);
+  Put32(h + 20, uint32_t(hash.Value()));
+  WriteAll(j.fd, h, kHeaderSize, 0);
+  j.size = kHeaderSize;
+}
+
+// Appends one record; the caller syncs.
+void AppendRecord(uint32_t type, uint32_t number, uint64_t value, const void* payload, uint32_t n) {
+  Journal& j = J();
+  EnsureJournalFile();
+  std::vector<uint8_t> rec(kRecordHead + n + kChecksumSize);
+  Put32(rec.data(), type);
+  Put32(rec.data() + 4, number);
+  Put64(rec.data() + 8, value);
+  Put32(rec.data() + 16, n);
+  if (n) std::memcpy(rec.data() + kRecordHead, payload, n);
+  Hash hash(j.nonce);
+  hash.Add(rec.data(), kRecordHead + n);
+  Put64(rec.data() + kRecordHead + n, hash.Value());
+  WriteAll(j.fd, rec.data(), rec.size(), j.size);
+  j.size += rec.size();
+}
+
+void SyncJournal() {
+  Journal& j = J();
+  if (::fdatasync(j.fd) != 0 && errno != EINVAL) JournalFail(errno, "sync of the journal");
+  if (!j.directorySynced) {
+    SyncDirectory(DirectoryOf(j.path));
+    j.directorySynced = true;
+  }
+}
+
+// The state of a file, recorded (not synced) the first time it is touched.
+FileState& Touch(const std::string& path, bool& recorded) {
+  Journal& j = J();
+  auto it = j.files.find(path);
+  if (it != j.files.end()) return it->second;
+  FileState f;
+  f.number = j.nextNumber++;
+  f.path = path;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    f.existed = true;
+    f.length = static_cast<uint64_t>(st.st_size);
+    f.saved.assign(static_cast<size_t>((f.length + kChunk - 1) / kChunk), false);
+    f.readFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.readFd < 0) RaiseFailure(ErrorFromErrno(errno), "journal read of " + path + ": " + std::strerror(errno));
+  }
+  AppendRecord(kTypeFile, f.number, f.existed ? f.length : kAbsent, path.data(), uint32_t(path.size()));
+  recorded = true;
+  return j.files.emplace(path, std::move(f)).first->second;
+}
+
+// Saves the original chunks of [first, last] not saved yet. A save also
+// takes the unsaved chunks after it up to `span` in all, and the span
+// doubles with each save, so a pass over a whole file syncs the journal
+// a few times rather than once a chunk.
+bool SaveChunks(FileState& f, uint64_t first, uint64_t last) {
+  bool any = false;
+  std::vector<uint8_t> buf;
+  const uint64_t chunks = f.saved.size();
+  for (uint64_t c = first; c <= last && c < chunks; ++c) {
+    if (f.saved[c]) continue;
+    uint64_t end = c;
+    while (end + 1 < chunks && !f.saved[end + 1] && (end + 1 <= last || end + 1 < c + f.span)) ++end;
+    const uint64_t at = c * kChunk;
+    const uint64_t to = std::min(f.length, (end + 1) * kChunk);
+    buf.resize(static_cast<size_t>(to - at));
+    size_t got = 0;
+    while (got < buf.size()) {
+      const ssize_t r = ::pread(f.readFd, buf.data() + got, buf.size() - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) RaiseFailure(ErrorFromErrno(errno), "journal read of " + f.path + ": " + std::strerror(errno));
+      if (r == 0) break;  // shorter than it was: the rest reads as nothing
+      got += static_cast<size_t>(r);
+    }
+    buf.resize(got);
+    AppendRecord(kTypeImage, f.number, at, buf.data(), uint32_t(buf.size()));
+    for (uint64_t k = c; k <= end; ++k) f.saved[k] = true;
+    f.span = std::min(f.span * 2, kMaxSpanChunks);
+    any = true;
+    c = end;
+  }
+  return any;
+}
+
+// ---------------------------------------------------------------- playback
+
+struct PlayFile {
+  std::string path;
+  uint64_t length = kAbsent;
+  std::string aside;
+};
+
+enum class ReadResult { kNothing, kRecords, kUnreadable };
+
+// Reads the whole records of a journal.
+ReadResult ReadJournal(const std::string& path, std::map<uint32_t, PlayFile>& files,
+                       std::vector<std::pair<uint32_t, std::pair<uint64_t, std::string>>>& images) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::kNothing : ReadResult::kUnreadable;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return ReadResult::kUnreadable;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  auto readAt = [&](uint64_t at, void* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, static_cast<uint8_t*>(buf) + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  };
+  uint8_t h[kHeaderSize];
+  Hash hh(0);
+  if (size < kHeaderSize || !readAt(0, h, kHeaderSize) || std::memcmp(h, kMagic, 8) != 0) {
+    ::close(fd);
+    return ReadResult::kNothing;
+  }
+  hh.Add(h, 20);
+  if (Get32(h + 20) != uint32_t(hh.Value()) || Get32(h + 16) != kVersion) {
+    ::close(fd);
+    return ReadResult::kNothing;
+  }
+  const uint64_t nonce = Get64(h + 8);
+  uint64_t at = kHeaderSize;
+  std::vector<uint8_t> rec;
+  while (at + kRecordHead + kChecksumSize <= size) {
+    uint8_t head[kRecordHead];
+    if (!readAt(at, head, kRecordHead)) break;
+    const uint32_t type = Get32(head), number = Get32(head + 4), n = Get32(head + 16);
+    const uint64_t value = Get64(head + 8);
+    if (n > kMaxPayload || at + kRecordHead + n + kChecksumSize > size) break;
+    rec.resize(kRecordHead + n + kChecksumSize);
+    std::memcpy(rec.data(), head, kRecordHead);
+    if (!readAt(at + kRecordHead, rec.data() + kRecordHead, n + kChecksumSize)) break;
+    Hash hash(nonce);
+    hash.Add(rec.data(), kRecordHead + n);
+    if (Get64(rec.data() + kRecordHead + n) != hash.Value()) break;
+    std::string payload(reinterpret_cast<const char*>(rec.data() + kRecordHead), n);
+    if (type == kTypeFile) {
+      if (files.count(number) || payload.empty()) break;
+      files[number] = PlayFile{payload, value, {}};
+    } else if (type == kTypeImage) {
+      auto it = files.find(number);
+      if (it == files.end() || it->second.length == kAbsent) break;
+      images.push_back({number, {value, std::move(payload)}});
+    } else if (type == kTypeMoved) {
+      auto it = files.find(number);
+      if (it == files.end() || payload.empty()) break;
+      it->second.aside = std::move(payload);
+    } else {
+      break;
+    }
+    at += rec.size();
+  }
+  ::close(fd);
+  return files.empty() ? ReadResult::kNothing : ReadResult::kRecords;
+}
+
+// Plays back the journal at `path`; the restored paths are added to `restored`.
+JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* restored) {
+  std::map<uint32_t, PlayFile> files;
+  std::vector<std::pair<uint32_t, std::pair<uint64_t, std::string>>> images;
+  const ReadResult read = ReadJournal(path, files, images);
+  if (read == ReadResult::kUnreadable) return JournalRecovery::kFailed;
+  if (read == ReadResult::kNothing) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return JournalRecovery::kFailed;
+    return PathExists(path) ? JournalRecovery::kFailed : (errno = 0, JournalRecovery::kDiscarded);
+  }
+  std::set<std::string> dirs;
+  bool ok = true;
+  // 1. Files renamed aside come back.
+  for (auto& [n, f] : files) {
+    if (f.aside.empty() || !PathExists(f.aside)) continue;
+    if (::rename(f.aside.c_str(), f.path.c_str()) != 0) ok = false;
+    dirs.insert(DirectoryOf(f.path));
+  }
+  // 2. The original bytes go back.
+  std::map<uint32_t, int> fds;
+  for (auto& [n, image] : images) {
+    int& fd = fds[n];
+    if (fd == 0) {
+      fd = ::open(files[n].path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        ok = false;
+        fd = -1;
+      }
+      dirs.insert(DirectoryOf(files[n].path));
+    }
+    if (fd < 0) continue;
+    const std::string& bytes = image.second;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(image.first + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        ok = false;
+        break;
+      }
+      done += static_cast<size_t>(r);
+    }
+  }
+  for (auto& [n, fd] : fds)
+    if (fd > 0) ::close(fd);
+  // 3. Lengths as they were; files that did not exist go.
+  for (auto& [n, f] : files) {
+    if (f.length == kAbsent) {
+      if (::unlink(f.path.c_str()) != 0 && errno != ENOENT) ok = false;
+    } else if (::truncate(f.path.c_str(), static_cast<off_t>(f.length)) != 0 && errno != ENOENT) {
+      ok = false;
+    }
+    dirs.insert(DirectoryOf(f.path));
+    if (restored) restored->push_back(f.path);
+  }
+  if (!ok) return JournalRecovery::kFailed;
+  try {
+    for (auto& [n, f] : files)
+      if (f.length != kAbsent) SyncPath(f.path);
+    for (const std::string& d : dirs) SyncDirectory(d);
+  } catch (const RuntimeFailure&) {
+    return JournalRecovery::kFailed;
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return JournalRecovery::kFailed;
+  try {
+    SyncDirectory(DirectoryOf(path));
+  } catch (const RuntimeFailure&) {
+  }
+  return JournalRecovery::kUndone;
+}
+
+void CloseReadFds() {
+  for (auto& [p, f] : J().files)
+    if (f.readFd >= 0) ::close(f.readFd);
+}
+
+void Reset() {
+  Journal& j = J();
+  CloseReadFds();
+  if (j.fd >= 0) ::close(j.fd);
+  j = Journal{};
+}
+
+// Undoes the open transaction in this process.
+void RollBack() {
+  Journal& j = J();
+  const std::string path = j.path;
+  const bool any = j.fd >= 0;
+  std::vector<std::string> restored;
+  if (any) {
+    ::close(j.fd);
+    j.fd = -1;
+  }
+  Reset();
+  if (!any) return;
+  PlayBack(path, &restored);
+  Restored& r = R();
+  ++r.generation;
+  for (const std::string& p : restored) r.paths[p] = r.generation;
+}
+
+}  // namespace
+
+std::string JournalPath(const FileSystem& fs, std::string_view stem) { return fs.HostPath(std::string(stem) + ".JNL"); }
+
+JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
+  const std::string path = JournalPath(fs, stem);
+  if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
+  if (!PathExists(path)) return JournalRecovery::kNone;
+  std::vector<std::string> restored;
+  const JournalRecovery result = PlayBack(path, &restored);
+  Restored& r = R();
+  ++r.generation;
+  for (const std::string& p : restored) r.paths[p] = r.generation;
+  return result;
+}
+
+JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view stem) {
+  Journal& j = J();
+  if (j.depth++ > 0) return;
+  outer_ = true;
+  try {
+    j.path = JournalPath(fs, stem);
+    // A journal left by an interruption is played back before anything else
+    // changes; one that cannot be is a failure of this operation.
+    if (PathExists(j.path) && RecoverJournal(fs, stem) == JournalRecovery::kFailed)
+      RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back");
+  } catch (...) {
+    Reset();
+    throw;
+  }
+}
+
+JournalTransaction::~JournalTransaction() {
+  if (done_) return;
+  Journal& j = J();
+  if (!outer_) {
+    --j.depth;
+    return;
+  }
+  RollBack();
+}
+
+void JournalTransaction::Commit() {
+  Journal& j = J();
+  if (done_) return;
+  if (!outer_) {
+    done_ = true;
+    --j.depth;
+    return;
+  }
+  if (j.fd >= 0) {
+    // Every file touched goes to disk, then the journal goes.
+    std::set<std::string> dirs;
+    for (auto& [p, f] : j.files) {
+      SyncPath(p);
+      dirs.insert(DirectoryOf(p));
+    }
+    for (const std::string& d : dirs) SyncDirectory(d);
+    journal_hook::CountWrite();
+    if (::unlink(j.path.c_str()) != 0) JournalFail(errno, "delete of the journal");
+    const std::vector<std::string> aside = j.aside;
+    const std::string dir = DirectoryOf(j.path);
+    Reset();
+    done_ = true;
+    for (const std::string& a : aside) ::unlink(a.c_str());
+    try {
+      SyncDirectory(dir);
+    } catch (const RuntimeFailure&) {
+      // The change is complete; a journal that comes back after a power
+      // loss would undo it whole, never half.
+    }
+    return;
+  }
+  Reset();
+  done_ = true;
+}
+
+namespace journal_hook {
+
+void BeforeOpen(const std::string& path, bool truncate) {
+  Journal& j = J();
+  if (j.depth == 0) return;
+  bool recorded = false;
+  FileState& f = Touch(path, recorded);
+  if (truncate && f.existed && !f.moved) {
+    const std::string aside = path + kAsideSuffix;
+    ::unlink(aside.c_str());
+    AppendRecord(kTypeMoved, f.number, 0, aside.data(), uint32_t(aside.size()));
+    SyncJournal();
+    journal_hook::CountWrite();
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+      RaiseFailure(ErrorFromErrno(errno), "journal rename of " + path + ": " + std::strerror(errno));
+    f.moved = true;
+    j.aside.push_back(aside);
+    return;
+  }
+  if (recorded) SyncJournal();
+}
+
+void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length) {
+  Journal& j = J();
+  if (j.depth == 0) return;
+  bool recorded = false;
+  FileState& f = Touch(path, recorded);
+  bool saved = false;
+  if (f.existed && !f.moved && offset < f.length) {
+    // A write changes [offset, offset + length); a cut, everything after offset.
+    const uint64_t end = length == 0 ? f.length : std::min(f.length, offset + length);
+    if (end > offset) saved = SaveChunks(f, offset / kChunk, (end - 1) / kChunk);
+  }
+  if (recorded || saved) SyncJournal();
+}
+
+bool BeforeRemove(const std::string& path, bool moveAside) {
+  Journal& j = J();
+  if (j.depth == 0) return false;
+  bool recorded = false;
+  FileState& f = Touch(path, recorded);
+  if (!f.existed || f.moved) {
+    if (recorded) SyncJournal();
+    return false;
+  }
+  if (moveAside) {
+    BeforeOpen(path, true);
+    return true;
+  }
+  const bool saved = f.length > 0 && SaveChunks(f, 0, (f.length - 1) / kChunk);
+  if (recorded || saved) SyncJournal();
+  return false;
+}
+
+bool Active() { return J().depth > 0; }
+
+uint64_t Generation() { return R().generation; }
+
+bool Stale(const std::string& path, uint64_t generation) {
+  const Restored& r = R();
+  if (r.generation == generation) return false;
+  auto it = r.paths.find(path);
+  return it != r.paths.end() && it->second > generation;
+}
+
+namespace {
+long crashLimit = -1;  // -1: not read from the environment yet
+long writesCounted = 0;
+}  // namespace
+
+void CountWrite() {
+  if (crashLimit < 0) {
+    const char* v = std::getenv("ZEB_CRASH_AT_WRITE");
+    crashLimit = v ? std::max(0L, std::atol(v)) : 0L;
+  }
+  if (crashLimit > 0 && ++writesCounted >= crashLimit) ::kill(::getpid(), SIGKILL);
+}
+
+void SetCrashAtWrite(long n) {
+  crashLimit = std::max(0L, n);
+  writesCounted = 0;
+}
+
+}  // namespace journal_hook
+
+}  // namespace zeb

@@ -1,0 +1,126 @@
+// The rollback journal: every change to a catalog's files is whole.
+//
+// An operation that changes a catalog (saving an entry with its index keys,
+// a memo save, a sort, making indexes, a copy into it, ...) runs inside a
+// JournalTransaction named after the catalog. While one is open, the file
+// layer (HostFile) tells the journal before it first changes any file, and
+// the journal saves what a rollback needs before the change may go ahead:
+//
+//  - a file that did not exist: that it did not (a rollback deletes it);
+//  - a file that existed: its length (a rollback cuts it back to that), and
+//    the original bytes of each region the first time a write reaches it,
+//    in chunks of 64 KiB (the chunks saved at once double with each save of
+//    the same file, so a whole-file pass costs a few syncs, not thousands);
+//  - a file about to be replaced (created anew over an existing one) or
+//    deleted: it is renamed aside to "<host path>~jnl" instead, which a
+//    rollback renames back and a commit deletes.
+//
+// Each addition to the journal is written and fdatasync'ed before the change
+// it covers; the directory is synced when the journal is created. Commit
+// syncs every file touched (and their directories), then deletes the
+// journal: its deletion is the moment the operation becomes durable. A
+// journal found at the next open of the catalog belongs to an interrupted
+// operation and is played back: the files are exactly as before it. A
+// failure (a RuntimeFailure) inside a transaction plays the journal back at
+// once; handles opened before that write nothing more to the restored files,
+// since what they still hold belongs to the undone change.
+//
+// The journal file (stem + ".JNL" beside the catalog's entry file; for BOOKS:
+// BOOKS.JNL). Numbers are little-endian.
+//
+// Header (24 bytes):
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       8     magic "ZEBJNL", 26, 1
+//   8       8     nonce: a random number of this journal, seeding every checksum
+//   16      4     version, 1
+//   20      4     checksum of bytes 0-19 (low 32 bits of the journal hash)
+//
+// Records follow the header, each as soon as it is needed:
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       4     type: 1 file, 2 image, 3 moved aside
+//   4       4     file number (1, 2, ... in the order files were first touched)
+//   8       8     type 1: original length, or 2^64 - 1 for a file that did not exist
+//                 type 2: offset of the image in the file
+//                 type 3: 0
+//   16      4     P, bytes of payload
+//   20      P     type 1: the file's host path; type 2: the original bytes;
+//                 type 3: the host path the file was renamed to
+//   20 + P  8     checksum: journal hash, seeded with the nonce, of bytes 0 .. 19 + P
+//
+// Playback reads records up to the first one that is short or whose checksum
+// fails (a torn tail written after the last sync: the change it would have
+// covered never happened). It renames moved files back, writes every image,
+// cuts each file that existed to its original length and deletes each file
+// that did not exist, syncs them, then deletes the journal. A journal without
+// one whole file record changed nothing and is deleted unread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zeb {
+
+class FileSystem;
+
+class JournalTransaction {
+ public:
+  // Opens a transaction for the catalog `stem` (its journal is stem + ".JNL").
+  // Inside an open transaction this only nests: the outer one covers the
+  // changes and its commit makes them durable.
+  JournalTransaction(const FileSystem& fs, std::string_view stem);
+  // Without Commit(): plays the journal back (the changes are undone).
+  ~JournalTransaction();
+  JournalTransaction(const JournalTransaction&) = delete;
+  JournalTransaction& operator=(const JournalTransaction&) = delete;
+
+  // Makes the changes durable and deletes the journal. Raises a
+  // RuntimeFailure (61 disk full, 57 device I/O) when a sync fails; the
+  // destructor then plays the journal back.
+  void Commit();
+
+ private:
+  bool outer_ = false;
+  bool done_ = false;
+};
+
+// What opening a catalog found of its journal.
+enum class JournalRecovery {
+  kNone,         // no journal
+  kDiscarded,    // a journal torn before anything was changed: deleted
+  kUndone,       // an interrupted change was undone
+  kFailed,       // a journal that could not be played back (it stays)
+};
+
+// Plays back the journal of `stem` when there is one.
+JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem);
+
+// The host path of a catalog's journal.
+std::string JournalPath(const FileSystem& fs, std::string_view stem);
+
+// Hooks of the file layer (HostFile, FileSystem): called before a change,
+// they do nothing outside a transaction.
+namespace journal_hook {
+// A transaction is open.
+bool Active();
+// Before an open that may create `path` (or, with `truncate`, replace it).
+void BeforeOpen(const std::string& path, bool truncate);
+// Before a write of [offset, offset + length) or a cut to `offset` (length 0).
+void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length);
+// Before `path` is deleted or renamed away. With `moveAside`, the journal
+// renames it aside itself and returns true (the caller's delete is done).
+bool BeforeRemove(const std::string& path, bool moveAside);
+// The current undo count; a handle opened at `generation` may not write to
+// `path` when the journal restored it since.
+uint64_t Generation();
+bool Stale(const std::string& path, uint64_t generation);
+// Stops the program (as a kill would) before the N-th write when the
+// environment variable ZEB_CRASH_AT_WRITE is N: the crash tests' kill points.
+void CountWrite();
+// The same from a test: 0 switches it off; the count starts again.
+void SetCrashAtWrite(long n);
+}  // namespace journal_hook
+
+}  // namespace zeb

@@ -1,0 +1,271 @@
+#include "platform/journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace zeb {
+namespace {
+
+using test::TempDir;
+
+Environment DriveC(const TempDir& d) {
+  Environment env;
+  env.Set("ZEB_DRIVE_C", d.path());
+  return env;
+}
+
+std::string Pattern(size_t n, char seed) {
+  std::string s(n, ' ');
+  for (size_t i = 0; i < n; ++i) s[i] = char(seed + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+// What the catalog directory holds: name -> bytes.
+std::map<std::string, std::string> Snapshot(const TempDir& d, const FileSystem& fs) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : fs.FindFiles("*.*")) out[name] = d.Read(name);
+  return out;
+}
+
+// The differences of two snapshots, by name ("" when they are equal).
+std::string Diff(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a) {
+    auto it = b.find(name);
+    if (it == b.end()) out += name + " only on the left; ";
+    else if (it->second != bytes) out += name + " differs (" + std::to_string(bytes.size()) + " / " + std::to_string(it->second.size()) + " bytes); ";
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += name + " only on the right; ";
+  return out;
+}
+
+// An operation touching every kind of change: writes in place across a
+// large file (several chunks), an append, a cut, a file created, a file
+// replaced, a file deleted, a record file written in batches.
+void Operation(const FileSystem& fs) {
+  HostFile big;
+  big.Open(fs, "BOOKS.DAT", HostFile::Mode::kReadWrite);
+  for (uint64_t at = 100; at < 700 * 1024; at += 90 * 1024) big.WriteAt(at, "CHANGED", 7);
+  big.Close();
+  HostFile memo;
+  memo.Open(fs, "BOOKS.MEM", HostFile::Mode::kReadWriteCreate);
+  const std::string more = Pattern(3000, 'a');
+  memo.Append(more.data(), more.size());
+  memo.Close();
+  HostFile set;
+  set.Open(fs, "BOOKS.SET", HostFile::Mode::kReadWrite);
+  set.Truncate(10);
+  set.Close();
+  HostFile fresh;
+  fresh.Open(fs, "BOOKSA.NDX", HostFile::Mode::kCreateTruncate);
+  fresh.WriteAt(0, "new index", 9);
+  fresh.Close();
+  HostFile replaced;
+  replaced.Open(fs, "BOOKSB.NDX", HostFile::Mode::kCreateTruncate);
+  replaced.WriteAt(0, "rebuilt", 7);
+  replaced.Close();
+  ASSERT_EQ(fs.DeleteFile("BOOKS.MCR"), 0);
+  RecordFile rf;
+  rf.Open(fs, "BOOKS.DAT", 100);
+  rf.SetWriteBatching(true);
+  std::string rec(100, 'R');
+  for (int r = 2000; r < 2100; ++r) rf.Write(r, rec.data());
+  rf.SetWriteBatching(false);
+  rf.Close();
+}
+
+void MakeCatalog(const TempDir& d) {
+  d.Write("BOOKS.DAT", Pattern(1024 * 1024 + 17, 'A'));
+  d.Write("BOOKS.MEM", Pattern(5000, 'k'));
+  d.Write("BOOKS.SET", Pattern(608, 'S'));
+  d.Write("BOOKSB.NDX", Pattern(4096, 'n'));
+  d.Write("BOOKS.MCR", Pattern(1200, 'm'));
+}
+
+TEST(Journal, CommitLeavesTheChangesAndNoJournal) {
+  TempDir d;
+  MakeCatalog(d);
+  FileSystem fs(d.path(), DriveC(d));
+  TempDir plain;
+  MakeCatalog(plain);
+  FileSystem plainFs(plain.path(), DriveC(plain));
+  Operation(plainFs);  // the same operation without a journal
+  {
+    JournalTransaction tx(fs, "BOOKS");
+    Operation(fs);
+    EXPECT_TRUE(d.Exists("BOOKS.JNL"));
+    tx.Commit();
+  }
+  EXPECT_FALSE(d.Exists("BOOKS.JNL"));
+  EXPECT_FALSE(d.Exists("BOOKSB.NDX~jnl"));
+  EXPECT_EQ(Diff(Snapshot(d, fs), Snapshot(plain, plainFs)), "");
+  EXPECT_EQ(RecoverJournal(fs, "BOOKS"), JournalRecovery::kNone);
+}
+
+TEST(Journal, AFailureInsideUndoesEverythingAndStaleHandlesWriteNothing) {
+  TempDir d;
+  MakeCatalog(d);
+  FileSystem fs(d.path(), DriveC(d));
+  const auto before = Snapshot(d, fs);
+  RecordFile stale;
+  try {
+    JournalTransaction tx(fs, "BOOKS");
+    Operation(fs);
+    stale.Open(fs, "BOOKS.SET", 10);
+    stale.SetWriteBatching(true);
+    std::string rec(10, 'Z');
+    stale.Write(1, rec.data());
+    RaiseFailure(kErrDiskFull, "full");
+  } catch (const RuntimeFailure& f) {
+    EXPECT_EQ(f.error(), kErrDiskFull);
+  }
+  stale.Close();  // its batch belongs to the undone change
+  EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
+  EXPECT_FALSE(d.Exists("BOOKS.JNL"));
+}
+
+TEST(Journal, NestedTransactionsCommitWithTheOuterOne) {
+  TempDir d;
+  MakeCatalog(d);
+  FileSystem fs(d.path(), DriveC(d));
+  const auto before = Snapshot(d, fs);
+  try {
+    JournalTransaction outer(fs, "BOOKS");
+    {
+      JournalTransaction inner(fs, "BOOKS");
+      Operation(fs);
+      inner.Commit();
+    }
+    EXPECT_TRUE(d.Exists("BOOKS.JNL"));
+    RaiseFailure(kErrDeviceIO, "later");
+  } catch (const RuntimeFailure&) {
+  }
+  EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
+}
+
+TEST(Journal, TornOrForeignJournalsAreDiscarded) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"short header", "ZEBJNL"},
+      {"not a journal", Pattern(200, 'x')},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    MakeCatalog(d);
+    FileSystem fs(d.path(), DriveC(d));
+    const auto before = Snapshot(d, fs);
+    d.Write("BOOKS.JNL", c.bytes);
+    EXPECT_EQ(RecoverJournal(fs, "BOOKS"), JournalRecovery::kDiscarded) << c.what;
+    EXPECT_FALSE(d.Exists("BOOKS.JNL")) << c.what;
+    auto after = Snapshot(d, fs);
+    EXPECT_EQ(Diff(after, before), "") << c.what;
+  }
+}
+
+// Kills a child process before each of its writes in turn; after each kill
+// the recovered catalog is exactly as before the operation or as after it.
+TEST(Journal, KilledAtEveryWriteTheCatalogIsBeforeOrAfter) {
+  TempDir ref;
+  MakeCatalog(ref);
+  FileSystem refFs(ref.path(), DriveC(ref));
+  const auto before = Snapshot(ref, refFs);
+  Operation(refFs);
+  const auto after = Snapshot(ref, refFs);
+  int killed = 0;
+  for (long n = 1; n < 400; ++n) {
+    TempDir d;
+    MakeCatalog(d);
+    FileSystem fs(d.path(), DriveC(d));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      journal_hook::SetCrashAtWrite(n);
+      try {
+        JournalTransaction tx(fs, "BOOKS");
+        Operation(fs);
+        tx.Commit();
+      } catch (...) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "write " << n;
+    const JournalRecovery r = RecoverJournal(fs, "BOOKS");
+    ASSERT_NE(r, JournalRecovery::kFailed) << "write " << n;
+    const auto now = Snapshot(d, fs);
+    EXPECT_TRUE(now == before || now == after) << "killed before write " << n << ": " << Diff(now, before) << " / " << Diff(now, after);
+    EXPECT_FALSE(d.Exists("BOOKS.JNL"));
+    if (!wasKilled) {
+      EXPECT_EQ(Diff(now, after), "");
+      break;
+    }
+    ++killed;
+  }
+  EXPECT_GT(killed, 10);
+}
+
+// A full disk (a file size limit here): a batched write that fails keeps
+// its records, reads them back, raises disk full (61), and the failure
+// inside a transaction leaves the catalog as it was.
+TEST(Journal, AFullDiskKeepsTheBatchAndUndoesTheChange) {
+  TempDir d;
+  MakeCatalog(d);
+  FileSystem fs(d.path(), DriveC(d));
+  const auto before = Snapshot(d, fs);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = 1100 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    int code = 0;
+    try {
+      JournalTransaction tx(fs, "BOOKS");
+      RecordFile rf;
+      rf.Open(fs, "BOOKS.DAT", 100);
+      rf.SetWriteBatching(true);
+      std::string rec(100, 'F');
+      for (int r = 10000; r < 11500; ++r) rf.Write(r, rec.data());
+      try {
+        rf.Flush();
+        code = 10;  // the write did not fail
+      } catch (const RuntimeFailure& f) {
+        if (f.error() != kErrDiskFull) code = 11;
+      }
+      std::string back(100, ' ');
+      rf.Read(11499, back.data());
+      if (back != rec) code = 12;  // the batch was dropped
+      if (code == 0) RaiseFailure(kErrDiskFull, "full");
+      tx.Commit();
+    } catch (const RuntimeFailure&) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
+}
+
+}  // namespace
+}  // namespace zeb
