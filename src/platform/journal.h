@@ -58,6 +58,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,24 @@ class JournalTransaction {
   bool outer_ = false;
   bool done_ = false;
 };
+
+// Runs `body` as one whole change of the catalog `stem`. A failure (any
+// std::exception, RuntimeFailure among them) undoes it; the program's own
+// ways of leaving a screen part-way (Esc, a restart) keep what was done, as
+// they always have, and make it durable.
+template <class Body>
+void RunJournaled(const FileSystem& fs, std::string_view stem, Body&& body) {
+  JournalTransaction tx(fs, stem);
+  try {
+    body();
+  } catch (const std::exception&) {
+    throw;
+  } catch (...) {
+    tx.Commit();
+    throw;
+  }
+  tx.Commit();
+}
 
 // What opening a catalog found of its journal.
 enum class JournalRecovery {
