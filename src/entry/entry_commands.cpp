@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "entry/entry.h"
+#include "platform/journal.h"
 #include "entry/entry_internal.h"
 #include "macro/macros.h"
 #include "memo/qedit.h"
@@ -204,16 +205,20 @@ void MemoCommand(Program& prog) {
   MemoLines text;
   for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
   if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
-  memo.WriteMemo(r, text);
-  memo.Close();
+  // The memo record, the entry's reference to it and the next free record
+  // are one change.
+  RunJournaled(prog.files(), st.CatalogStem, [&] {
+    memo.WriteMemo(r, text);
+    memo.Close();
 
-  store.ReadEntry(e);
-  // A deleted entry whose memo is read again stays deleted.
-  if (store.StatusValue() != kStatusDeleted) store.SetStatus(kStatusSaved);
-  store.SetMemo(r);
-  store.WriteEntry(e);
-  if (r == nextFree) nextFree += 1;
-  prog.format.WriteNextFreeMemo(nextFree);
+    store.ReadEntry(e);
+    // A deleted entry whose memo is read again stays deleted.
+    if (store.StatusValue() != kStatusDeleted) store.SetStatus(kStatusSaved);
+    store.SetMemo(r);
+    store.WriteEntry(e);
+    if (r == nextFree) nextFree += 1;
+    prog.format.WriteNextFreeMemo(nextFree);
+  });
 
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
   prog.windows.RestoreRegion(p);

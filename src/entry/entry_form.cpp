@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entry/entry.h"
+#include "platform/journal.h"
 #include "entry/entry_internal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -407,17 +408,21 @@ void SaveEntry(Program& prog) {
 
   // The record first, then the count: a crash in between leaves an entry
   // the count does not cover, which the end check takes in.
-  if (newEntry && e > store.EntryCount()) {
-    store.WriteNewEntry();
-  } else {
-    store.WriteEntry(e);
-    if (newEntry) store.SetCurrentEntry(store.EntryCount() + 1);
-  }
-  for (const LinkWrite& w : links) SetLink(prog, w.entry, w.field, w.value);
-  if (chain) prog.format.WriteSortState();
+  // The record, its count, the chain's links, record 26 and the index keys
+  // are one change: an interruption anywhere leaves none of it.
+  RunJournaled(prog.files(), st.CatalogStem, [&] {
+    if (newEntry && e > store.EntryCount()) {
+      store.WriteNewEntry();
+    } else {
+      store.WriteEntry(e);
+      if (newEntry) store.SetCurrentEntry(store.EntryCount() + 1);
+    }
+    for (const LinkWrite& w : links) SetLink(prog, w.entry, w.field, w.value);
+    if (chain) prog.format.WriteSortState();
 
-  if (!newEntry) PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
-  if (prog.format.HasIndexedLines && prog.modules.updateIndexes) prog.modules.updateIndexes(prog, e, newEntry);
+    if (!newEntry) PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+    if (prog.format.HasIndexedLines && prog.modules.updateIndexes) prog.modules.updateIndexes(prog, e, newEntry);
+  });
   ShowActivity(prog);
   if (newEntry) {
     ClearForm(prog);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "platform/journal.h"
 #include "files/fl_screen.h"
 #include "files/transfer.h"
 #include "index/index.h"
@@ -103,40 +104,45 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   fl::PrintAt(prog, 24, 10, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
 
   // The target side; a target without a valid layout takes the source's.
-  fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
-  if (!header.valid) {
-    if (header.count > 0) {
-      // Entries stored under a layout nobody knows: a new layout would make
-      // them read as something else.
-      fl::PrintAt(prog, 23, 5, "The catalog to copy to is damaged.  Push any key... ", attr);
-      int button = 0, row = 0, column = 0;
-      (void)fl::WaitKeyOrPress(prog, button, row, column);
-      return;
+  // Everything written to the target is one change: an interruption leaves
+  // the target as it was, never with part of the copy for the end check to
+  // take in.
+  RunJournaled(prog.files(), target, [&] {
+    fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
+    if (!header.valid) {
+      if (header.count > 0) {
+        // Entries stored under a layout nobody knows: a new layout would make
+        // them read as something else.
+        fl::PrintAt(prog, 23, 5, "The catalog to copy to is damaged.  Push any key... ", attr);
+        int button = 0, row = 0, column = 0;
+        (void)fl::WaitKeyOrPress(prog, button, row, column);
+        return;
+      }
+      fl::WriteTargetHeader(prog, target, t.source);
+      fl::WriteFormatTitles(prog, target, t.source);
+      header = fl::ReadTargetHeader(prog, target);
     }
-    fl::WriteTargetHeader(prog, target, t.source);
-    fl::WriteFormatTitles(prog, target, t.source);
-    header = fl::ReadTargetHeader(prog, target);
-  }
-  fl::ReadFormatTitles(prog, target, t.target);
-  t.target.width = header.width;
-  t.targetCount = header.count;
+    fl::ReadFormatTitles(prog, target, t.target);
+    t.target.width = header.width;
+    t.targetCount = header.count;
 
-  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) return;
+    if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) return;
 
-  CatalogStore to;
-  to.OpenEntryFile(prog.files(), target);
-  t.targetCount = to.EntryCount();
-  const double countBefore = t.targetCount;
-  (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
-    from.ReadEntry(static_cast<double>(n));
-    for (int line = 1; line <= kLineCount; ++line) {
-      if (to.LineWidth(line) > 0) to.SetLineText(line, from.LineView(t.map[static_cast<size_t>(line)]));
-    }
-    return true;
+    CatalogStore to;
+    to.OpenEntryFile(prog.files(), target);
+    t.targetCount = to.EntryCount();
+    const double countBefore = t.targetCount;
+    (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
+      from.ReadEntry(static_cast<double>(n));
+      for (int line = 1; line <= kLineCount; ++line) {
+        if (to.LineWidth(line) > 0) to.SetLineText(line, from.LineView(t.map[static_cast<size_t>(line)]));
+      }
+      return true;
+    });
+    to.CloseEntryFile();
+    from.CloseEntryFile();
+    if (t.targetCount > countBefore) fl::KeepIndexesAndSortTrue(prog, target);
   });
-  to.CloseEntryFile();
-  from.CloseEntryFile();
-  if (t.targetCount > countBefore) fl::KeepIndexesAndSortTrue(prog, target);
 }
 
 }  // namespace zeb

@@ -8,10 +8,12 @@
 #include "files/fl_screen.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/files.h"
+#include "platform/journal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"
+#include "store/catalog_format.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -153,14 +155,25 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
   if (!ConfirmDelete(prog)) return Outcome::kDone;
 
   Platform& p = prog.platform;
-  for (const char* extension : {".DAT", ".SET", ".MCR"}) {
-    if (DeleteFile(p, stem + extension) == -1) {
-      fl::PrintAt(prog, 23, 10, kCantDelete, attr);
-      fl::WaitOneKey(prog);
-      return Outcome::kDone;
+  // The deletion is one change: an interruption leaves the catalog whole.
+  bool missing = false;
+  RunJournaled(prog.files(), stem, [&] {
+    for (const char* extension : {".DAT", ".SET", ".MCR"}) {
+      if (DeleteFile(p, stem + extension) == -1) {
+        missing = true;
+        return;
+      }
     }
+    (void)DeleteFile(p, stem + ".MEM");  // a catalog without memos has none
+    // Its index files go too: a catalog set up again under the name would
+    // otherwise take over their keys. A name with a digit has none.
+    if (!NameHasDigit(stem))
+      for (int line = 1; line <= kLineCount; ++line) (void)DeleteFile(p, IndexFileName(stem, line) + ".NDX");
+  });
+  if (missing) {
+    fl::PrintAt(prog, 23, 10, kCantDelete, attr);
+    fl::WaitOneKey(prog);
   }
-  (void)DeleteFile(p, stem + ".MEM");  // a catalog without memos has none
   return Outcome::kDone;
 }
 

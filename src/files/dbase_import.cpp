@@ -16,6 +16,7 @@
 #include <string>
 
 #include "dbase/dbase_kit.h"
+#include "platform/journal.h"
 #include "files/files.h"
 #include "files/fl_screen.h"
 #include "files/transfer.h"
@@ -175,41 +176,44 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
 
   // The new catalog: its header with the field widths and its format with
   // the field names as the titles of plain lines.
-  fl::WriteTargetHeader(prog, target, t.source);
-  fl::WriteFormatTitles(prog, target, t.source);
-
-  // The target side as the transfer screen reads it back.
-  fl::ReadFormatTitles(prog, target, t.target);
-  fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
-  if (!header.valid) {
+  // The new catalog is one change: an interruption leaves no part of it.
+  RunJournaled(prog.files(), target, [&] {
     fl::WriteTargetHeader(prog, target, t.source);
-    header = fl::ReadTargetHeader(prog, target);
-  }
-  t.target.width = header.width;
-  t.targetCount = 0;
+    fl::WriteFormatTitles(prog, target, t.source);
 
-  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
-    kit.DbfClose(handle, 0);
-    return;
-  }
-
-  CatalogStore store;
-  store.OpenEntryFile(prog.files(), target);
-  std::string record, value;
-  int failed = kKitOk;
-  const fl::CopyEnd end = fl::CopyEntries(prog, t, store, recordCount, [&](int64_t n) {
-    failed = kit.DbfReadRecord(handle, static_cast<int>(n), record);
-    if (failed != kKitOk) return false;
-    for (int f = 1; f <= fields; ++f) {
-      if (kit.DbfGetField(handle, f, "", value, record) == kKitOk) store.SetLineText(f, value);
+    // The target side as the transfer screen reads it back.
+    fl::ReadFormatTitles(prog, target, t.target);
+    fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
+    if (!header.valid) {
+      fl::WriteTargetHeader(prog, target, t.source);
+      header = fl::ReadTargetHeader(prog, target);
     }
-    return true;
+    t.target.width = header.width;
+    t.targetCount = 0;
+
+    if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
+      kit.DbfClose(handle, 0);
+      return;
+    }
+
+    CatalogStore store;
+    store.OpenEntryFile(prog.files(), target);
+    std::string record, value;
+    int failed = kKitOk;
+    const fl::CopyEnd end = fl::CopyEntries(prog, t, store, recordCount, [&](int64_t n) {
+      failed = kit.DbfReadRecord(handle, static_cast<int>(n), record);
+      if (failed != kKitOk) return false;
+      for (int f = 1; f <= fields; ++f) {
+        if (kit.DbfGetField(handle, f, "", value, record) == kKitOk) store.SetLineText(f, value);
+      }
+      return true;
+    });
+    store.CloseEntryFile();
+    kit.DbfClose(handle, 0);
+    if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
+    else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
+    if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);
   });
-  store.CloseEntryFile();
-  kit.DbfClose(handle, 0);
-  if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
-  else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
-  if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);
 }
 
 }  // namespace zeb

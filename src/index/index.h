@@ -67,12 +67,7 @@ struct IndexState {
 // The key length of a line of width W: W up to 25; above, half of W rounded
 // to the nearest whole number (a half to the even one), at least 25.
 int KeyLengthFor(int width);
-// The bare file name of a catalog stem: what follows its last ":" or "\".
-std::string BareName(std::string_view stem);
-// True when the bare name holds one of the digits 1 to 9 ("0" is allowed).
-bool NameHasDigit(std::string_view stem);
-// The index file name (without extension) of a line of a catalog stem.
-std::string IndexFileName(std::string_view stem, int line);
+// BareName, NameHasDigit and IndexFileName: store/catalog_format.h.
 // The stem of CatalogName (stem + ".DAT"): the name without its last four
 // characters.
 std::string StemOfCatalogName(std::string_view catalogName);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entry/entry.h"
+#include "platform/journal.h"
 #include "index/index.h"
 #include "index/index_internal.h"
 #include "shell/basic_text.h"
@@ -63,25 +64,6 @@ int KeyLengthFor(int width) {
   int half = width / 2;
   if (width % 2 == 1 && half % 2 == 1) ++half;  // x.5 goes to the even number
   return std::max(half, 25);
-}
-
-std::string BareName(std::string_view stem) {
-  const size_t cut = stem.find_last_of(":\\");
-  return std::string(cut == std::string_view::npos ? stem : stem.substr(cut + 1));
-}
-
-bool NameHasDigit(std::string_view stem) {
-  const std::string bare = BareName(stem);
-  return std::any_of(bare.begin(), bare.end(), [](char c) { return c >= '1' && c <= '9'; });
-}
-
-std::string IndexFileName(std::string_view stem, int line) {
-  const std::string bare = BareName(stem);
-  std::string padded(stem);
-  if (bare.size() < 8) padded.append(8 - bare.size(), 'X');
-  const std::string digits{static_cast<char>('0' + line / 10), static_cast<char>('0' + line % 10)};
-  if (padded.size() >= 2) padded.replace(padded.size() - 2, 2, digits);
-  return padded;
 }
 
 std::string StemOfCatalogName(std::string_view catalogName) {
@@ -331,13 +313,21 @@ void MakeNewIndexes(Program& prog) {
     return;
   }
 
-  for (int i = 1; i <= kLineCount; ++i) {
-    if (!IsIndexLine(prog, i)) continue;
-    ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
-    BuildLineIndex(prog, prog.store, i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i],
-                   ix.IndexHandle[i], kStageC);
-  }
-  CloseIndexes(prog);
+  // The indexes are rebuilt as one change; an interruption leaves the old ones.
+  RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
+    try {
+      for (int i = 1; i <= kLineCount; ++i) {
+        if (!IsIndexLine(prog, i)) continue;
+        ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
+        BuildLineIndex(prog, prog.store, i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i],
+                       ix.IndexHandle[i], kStageC);
+      }
+    } catch (...) {
+      CloseIndexes(prog);  // what the change wrote is on disk before it ends
+      throw;
+    }
+    CloseIndexes(prog);
+  });
   OpenIndexes(prog);
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "index/index.h"
+#include "platform/journal.h"
 #include "index/index_internal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -64,37 +65,42 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
   double deleted = 0;
   double target = 1;  // a record number: entry target - 1
   const double sortFlagBefore = prog.format.SortFlag;
-  store.File().SetWriteBatching(true);
-  for (double e = 1; e <= count; ++e) {
-    PrintAt(p, 12, 27, BasicStr(e) + " ", attr);
-    store.ReadEntry(e);
-    if (store.StatusValue() == kStatusDeleted) {
-      PrintAt(p, 14, 10, "Deleted entry: " + BasicStr(e), attr);
-      deleted += 1;
-    } else {
-      target += 1;
-      store.WriteEntry(target - 1);
+  bool sortOff = false, reindexed = false;
+  // Moving the entries down, blanking the freed records, the count, the sort
+  // switched off and the indexes built anew are one change.
+  RunJournaled(prog.files(), name, [&] {
+    store.File().SetWriteBatching(true);
+    for (double e = 1; e <= count; ++e) {
+      PrintAt(p, 12, 27, BasicStr(e) + " ", attr);
+      store.ReadEntry(e);
+      if (store.StatusValue() == kStatusDeleted) {
+        PrintAt(p, 14, 10, "Deleted entry: " + BasicStr(e), attr);
+        deleted += 1;
+      } else {
+        target += 1;
+        store.WriteEntry(target - 1);
+      }
     }
-  }
-  // The records freed at the end: status 0 (never filled), line 1
-  // "Blanked". Their links and memo reference are cleared too, since a
-  // new entry saved over such a record takes them over.
-  store.ClearRecord();
-  store.SetLineText(1, "Blanked");
-  for (int i = 2; i <= kLineCount; ++i) store.SetLineText(i, "");
-  store.SetStatus(kStatusEmpty);
-  for (double r = target + 1; r <= count + 1; ++r) {
-    PrintAt(p, 14, 10, "Blanking entry: " + BasicStr(r), attr);
-    store.WriteEntry(r - 1);
-  }
-  store.File().SetWriteBatching(false);
-  store.WriteCount(target - 1);
-  store.SetEntryCount(target - 1);
-  // The chain names entries by their old numbers: once any entry has moved
-  // it is no longer true, so the sort is switched off until the next sort.
-  const bool sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
-  // The indexes name entries by their old numbers too: they are built anew.
-  const bool reindexed = deleted > 0 && RebuildCatalogIndexes(prog, name, true, kStageC);
+    // The records freed at the end: status 0 (never filled), line 1
+    // "Blanked". Their links and memo reference are cleared too, since a
+    // new entry saved over such a record takes them over.
+    store.ClearRecord();
+    store.SetLineText(1, "Blanked");
+    for (int i = 2; i <= kLineCount; ++i) store.SetLineText(i, "");
+    store.SetStatus(kStatusEmpty);
+    for (double r = target + 1; r <= count + 1; ++r) {
+      PrintAt(p, 14, 10, "Blanking entry: " + BasicStr(r), attr);
+      store.WriteEntry(r - 1);
+    }
+    store.File().SetWriteBatching(false);
+    store.WriteCount(target - 1);
+    store.SetEntryCount(target - 1);
+    // The chain names entries by their old numbers: once any entry has moved
+    // it is no longer true, so the sort is switched off until the next sort.
+    sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
+    // The indexes name entries by their old numbers too: they are built anew.
+    reindexed = deleted > 0 && RebuildCatalogIndexes(prog, name, true, kStageC);
+  });
 
   PrintAt(p, 16, 10, FormatNumber("There were ######, entries deleted.", deleted), attr);
   PrintAt(p, 17, 10, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
@@ -138,12 +144,14 @@ void ReserveSpace(Program& prog) {
   uint8_t* bytes = store.RecordBytes();
   const int fieldsEnd = store.FieldOffset(kMemoField) + 4;
   std::fill(bytes, bytes + fieldsEnd, static_cast<uint8_t>(' '));
-  store.File().SetWriteBatching(true);
-  for (double r = count + 1; r <= count + 1 + n; ++r) {
-    store.WriteEntry(r);
-    PrintAt(p, 13, 10, FormatNumber("Reserving number: ######## ", r), 7);
-  }
-  store.File().SetWriteBatching(false);
+  RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
+    store.File().SetWriteBatching(true);
+    for (double r = count + 1; r <= count + 1 + n; ++r) {
+      store.WriteEntry(r);
+      PrintAt(p, 13, 10, FormatNumber("Reserving number: ######## ", r), 7);
+    }
+    store.File().SetWriteBatching(false);
+  });
 }
 
 }  // namespace zeb

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "index/index.h"
+#include "platform/journal.h"
 #include "index/index_internal.h"
 #include "platform/ascii.h"
 #include "shell/basic_text.h"
@@ -286,19 +287,30 @@ void SortMenu::StartSorting() {
     }
     p_.IdleWait();
   }
-  CatalogFormat& f = prog_.format;
-  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
-    f.ReadFormatRecord(r);
-    f.Record().SetCode(0);
-    f.WriteFormatRecord(r);
-  }
-  if (levelCount_ == 0) throw LeaveSort{};
-  int passes = 0;
-  while (levelCount_ >= 1) {
-    RunPass(passes++, levels_[static_cast<size_t>(levelCount_)]);
-    --levelCount_;
-    if (runCancelled_) break;
-  }
+  // The whole sort is one change: the levels, the index of each line sorted
+  // on, every link and record 26. The run ends by leaving the module, which
+  // keeps what was done (a cancelled sort is switched off by the run itself).
+  RunJournaled(prog_.files(), stem_, [&] {
+    try {
+      CatalogFormat& f = prog_.format;
+      for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
+        f.ReadFormatRecord(r);
+        f.Record().SetCode(0);
+        f.WriteFormatRecord(r);
+      }
+      if (levelCount_ == 0) throw LeaveSort{};
+      int passes = 0;
+      while (levelCount_ >= 1) {
+        RunPass(passes++, levels_[static_cast<size_t>(levelCount_)]);
+        --levelCount_;
+        if (runCancelled_) break;
+      }
+    } catch (...) {
+      CloseOwnIndexes();
+      throw;
+    }
+    CloseOwnIndexes();
+  });
   throw LeaveSort{};
 }
 

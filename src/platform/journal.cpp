@@ -591,8 +591,11 @@ void CountWrite() {
     const char* v = std::getenv("ZEB_CRASH_AT_WRITE");
     crashLimit = v ? std::max(0L, std::atol(v)) : 0L;
   }
-  if (crashLimit > 0 && ++writesCounted >= crashLimit) ::kill(::getpid(), SIGKILL);
+  ++writesCounted;
+  if (crashLimit > 0 && writesCounted >= crashLimit) ::kill(::getpid(), SIGKILL);
 }
+
+long WritesCounted() { return writesCounted; }
 
 void SetCrashAtWrite(long n) {
   crashLimit = std::max(0L, n);

@@ -140,6 +140,8 @@ bool Stale(const std::string& path, uint64_t generation);
 void CountWrite();
 // The same from a test: 0 switches it off; the count starts again.
 void SetCrashAtWrite(long n);
+// Writes counted since the start or the last SetCrashAtWrite.
+long WritesCounted();
 }  // namespace journal_hook
 
 }  // namespace zeb

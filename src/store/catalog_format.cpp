@@ -1,5 +1,7 @@
 #include "store/catalog_format.h"
 
+#include <algorithm>
+
 #include "store/codec.h"
 
 namespace zeb {
@@ -115,6 +117,25 @@ void CatalogFormat::WriteSortState() {
   record_.SetValue(1, SortLast);
   record_.SetValue(2, SortFirst);
   WriteFormatRecord(kRecordSortState);
+}
+
+std::string BareName(std::string_view stem) {
+  const size_t cut = stem.find_last_of(":\\");
+  return std::string(cut == std::string_view::npos ? stem : stem.substr(cut + 1));
+}
+
+bool NameHasDigit(std::string_view stem) {
+  const std::string bare = BareName(stem);
+  return std::any_of(bare.begin(), bare.end(), [](char c) { return c >= '1' && c <= '9'; });
+}
+
+std::string IndexFileName(std::string_view stem, int line) {
+  const std::string bare = BareName(stem);
+  std::string padded(stem);
+  if (bare.size() < 8) padded.append(8 - bare.size(), 'X');
+  const std::string digits{static_cast<char>('0' + line / 10), static_cast<char>('0' + line % 10)};
+  if (padded.size() >= 2) padded.replace(padded.size() - 2, 2, digits);
+  return padded;
 }
 
 }  // namespace zeb

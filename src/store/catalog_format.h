@@ -158,4 +158,12 @@ class CatalogFormat {
 // "ON" or "OFF", as the settings are shown.
 inline std::string_view OnOffText(bool on) { return on ? "ON" : "OFF"; }
 
+// The bare file name of a catalog stem: what follows its last ":" or "\".
+std::string BareName(std::string_view stem);
+// True when the bare name holds one of the digits 1 to 9 ("0" is allowed).
+bool NameHasDigit(std::string_view stem);
+// The index file name (stem padded with X to 8 characters, its last two the
+// line number), without extension, of a line of a catalog stem.
+std::string IndexFileName(std::string_view stem, int line);
+
 }  // namespace zeb
