@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The long crash sweep: every write point of every catalog change in the
+# crash tests (the suite's short form tries up to 24 a change).
+#   bash scripts/crash_sweep.sh [build dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${1:-$top/build}"
+cmake --build "$build" -j "${ZEB_JOBS:-4}" --target crash_tests >/dev/null
+ZEB_CRASH_SWEEP=all "$build/tests/crash/crash_tests"

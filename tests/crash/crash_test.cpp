@@ -1,0 +1,392 @@
+// Kill points: each catalog change is run in a child process that is
+// stopped (as by kill -9) before its N-th file write, for write points
+// across the whole change; the catalog is then opened again (its journal
+// played back) and must equal its state before the change or after it,
+// byte for byte, with sound indexes and a sort chain through every entry.
+// A full disk (a file size limit) must end the change with error 61 and
+// leave the same choice of states.
+//
+// The short form tries up to 24 points a change; ZEB_CRASH_SWEEP=all tries
+// every one (scripts/crash_sweep.sh).
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbase/dbase_kit.h"
+#include "entry/entry.h"
+#include "files/files.h"
+#include "files/transfer_fixture.h"
+#include "index/index.h"
+#include "macro/macros.h"
+#include "platform/errors.h"
+#include "platform/journal.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+#include "support/session.h"
+
+namespace zeb {
+namespace {
+
+using test::HeadlessSession;
+using test::TempDir;
+namespace keys = test::keys;
+using Files = std::map<std::string, std::string>;
+
+constexpr int kEntries = 300;
+const char* const kStems[] = {"BOOKS", "SRC", "CUST"};
+
+// The catalogs' files (the settings file, written at every start, aside).
+Files Snapshot(const TempDir& d, const FileSystem& fs) {
+  Files out;
+  for (const std::string& name : fs.FindFiles("*.*"))
+    if (name != "QUILSTON.SET") out[name] = d.Read(name);
+  return out;
+}
+
+void Restore(const TempDir& d, const FileSystem& fs, const Files& files) {
+  for (const std::string& name : fs.FindFiles("*.*")) fs.DeleteFile(name);
+  for (const auto& [name, bytes] : files) d.Write(name, bytes);
+}
+
+std::string Diff(const Files& a, const Files& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a) {
+    auto it = b.find(name);
+    if (it == b.end()) out += name + " gone; ";
+    else if (it->second != bytes) out += name + " differs; ";
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += name + " new; ";
+  return out;
+}
+
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+void WriteSettings(const TempDir& d) {
+  // QUILSTON.SET: record 2 names BOOKS, record 29 turns beeps on.
+  std::string bytes(29 * 42, '\0');
+  const std::string name = Padded("BOOKS", 40) + test::Int16Bytes(2);
+  bytes.replace(42, name.size(), name);
+  bytes.replace(28 * 42, 2, test::Int16Bytes(1));
+  d.Write("QUILSTON.SET", bytes);
+}
+
+// Runs `body` in a program set up as at the start (entry, index and macro
+// modules), with `script` as the keys.
+void RunProgram(HeadlessSession& s, const std::function<void(Program&)>& body) {
+  s.Run([&](Platform& p) {
+    Modules m;
+    InstallEntryModules(m);
+    InstallMacroModules(m);
+    InstallIndexModules(m);
+    Program prog(p, std::move(m));
+    StartUpSetUp(prog, kStageA);
+    body(prog);
+    prog.CloseAllFiles();
+  });
+}
+
+void RunFileUtility(HeadlessSession& s, int mode) {
+  s.Run([&](Platform& p) {
+    Program prog(p);
+    MouseReset(p);
+    prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
+    Keyboard& kb = p.keyboard();
+    for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
+    kb.SetFunctionKey(8, 176);
+    kb.SetFunctionKey(9, 177);
+    kb.SetFunctionKey(10, 27);
+    int m = mode, lineColour = 7;
+    FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour, prog.state.FormatFileName);
+  });
+}
+
+struct Op {
+  const char* name;
+  std::function<void(HeadlessSession&)> run;
+};
+
+const std::vector<Op>& Ops() {
+  static const std::vector<Op> ops = {
+      {"save a new entry",
+       [](HeadlessSession& s) {
+         RunProgram(s, [](Program& prog) {
+           FormCells& cells = prog.State<FormCells>();
+           const std::string name = "Newman", city = "Aachen";
+           for (size_t k = 0; k < name.size(); ++k) cells.Set(1, int(k) + 1, static_cast<unsigned char>(name[k]));
+           for (size_t k = 0; k < city.size(); ++k) cells.Set(2, int(k) + 1, static_cast<unsigned char>(city[k]));
+           SaveEntry(prog);
+         });
+       }},
+      {"memo save",
+       [](HeadlessSession& s) {
+         s.Type("A memo line").Press(keys::Esc);
+         RunProgram(s, [](Program& prog) {
+           prog.store.SetCurrentEntry(3);
+           MemoCommand(prog);
+         });
+       }},
+      {"make new indexes",
+       [](HeadlessSession& s) {
+         s.Type("Y");
+         RunProgram(s, [](Program& prog) { MakeNewIndexes(prog); });
+       }},
+      {"sort",
+       [](HeadlessSession& s) {
+         s.Type("B").Press(keys::F(6)).Press(keys::Enter);
+         RunProgram(s, [](Program& prog) {
+           int result = 0;
+           SortModule(prog, 7, 0, result);
+         });
+       }},
+      {"eliminate deleted entries",
+       [](HeadlessSession& s) {
+         s.Type("Y").Press(keys::Enter);
+         RunProgram(s, [](Program& prog) {
+           EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+         });
+       }},
+      {"catalog copy",
+       [](HeadlessSession& s) {
+         // SRC (listed second) into BOOKS (listed first), then F6.
+         s.Press(keys::Down).Press(keys::Enter).Press(keys::Enter).Press(keys::F(6));
+         RunFileUtility(s, kModeCopySource);
+       }},
+      {"dBase import",
+       [](HeadlessSession& s) {
+         s.Press(keys::Enter).Press(keys::F(6));
+         RunFileUtility(s, kModeDbaseImport);
+       }},
+  };
+  return ops;
+}
+
+// The template: BOOKS with 300 entries (every tenth deleted), lines A and B
+// indexed, built, and sorted on A; SRC with 40 entries; CUST.DBF.
+Files MakeTemplate() {
+  HeadlessSession s;
+  WriteSettings(s.dir());
+  std::vector<std::vector<std::string>> books, src;
+  for (int n = 1; n <= kEntries; ++n)
+    books.push_back({"Name" + std::to_string((n * 37) % 101), "City" + std::to_string(n % 17), "Note " + std::to_string(n)});
+  for (int n = 1; n <= 40; ++n) src.push_back({"Src" + std::to_string(n), "Town" + std::to_string(n % 5), "x"});
+  test::WriteCatalogFiles(s.dir(), "BOOKS", {12, 10, 20}, {"NAME", "CITY", "NOTE"}, {3, 3, 2}, books);
+  test::WriteCatalogFiles(s.dir(), "SRC", {12, 10, 20}, {"NAME", "CITY", "NOTE"}, {2, 2, 2}, src);
+  {
+    CatalogStore store;
+    store.OpenEntryFile(s.platform().files(), "BOOKS");
+    for (int n = 10; n <= kEntries; n += 10) {
+      store.ReadEntry(n);
+      store.SetStatus(kStatusDeleted);
+      store.WriteEntry(n);
+    }
+  }
+  std::vector<std::vector<std::string>> cust;
+  for (int n = 1; n <= 60; ++n) cust.push_back({"Cust" + std::to_string(n), "Place" + std::to_string(n % 9)});
+  s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}}, cust));
+  s.Type("Y");
+  RunProgram(s, [](Program& prog) { MakeNewIndexes(prog); });
+  s.Type("A").Press(keys::F(6)).Press(keys::Enter);
+  RunProgram(s, [](Program& prog) {
+    int result = 0;
+    SortModule(prog, 7, 0, result);
+  });
+  // Names changed since the indexes were made (as after an interrupted
+  // rebuild of old), so that Make new indexes has work to do; and the memo
+  // file every catalog has.
+  {
+    CatalogStore store;
+    store.OpenEntryFile(s.platform().files(), "BOOKS");
+    for (int n = 7; n <= kEntries; n += 50) {
+      store.ReadEntry(n);
+      store.SetLineText(1, "Renamed" + std::to_string(n));
+      store.WriteEntry(n);
+    }
+  }
+  s.dir().Write("BOOKS.MEM", "");
+  return Snapshot(s.dir(), s.platform().files());
+}
+
+// What is wrong with the catalogs as they stand ("" when nothing).
+std::string Problems(const FileSystem& fs) {
+  std::string out;
+  for (const std::string& name : fs.FindFiles("*.NDX")) {
+    std::vector<std::string> problems;
+    const int status = CheckIndexFile(fs, name.substr(0, name.size() - 4), problems);
+    if (status != 0 || !problems.empty()) out += name + " fails its check; ";
+  }
+  for (const char* stem : kStems) {
+    if (!fs.Exists(std::string(stem) + ".DAT") || !fs.Exists(std::string(stem) + ".SET")) continue;
+    CatalogStore store;
+    store.OpenEntryFile(fs, stem);
+    RecordFile set;
+    set.Open(fs, std::string(stem) + ".SET", 16);
+    uint8_t r26[16] = {};
+    set.Read(26, r26);
+    if (DecodeReal4(r26) != 1) continue;
+    // The chain: from the first entry to the one that links to itself,
+    // through every saved entry once.
+    const int count = static_cast<int>(store.EntryCount());
+    std::set<int> seen;
+    int n = static_cast<int>(DecodeReal4(r26 + 8));
+    while (n >= 1 && n <= count && !seen.count(n)) {
+      seen.insert(n);
+      store.ReadEntry(n);
+      const int next = static_cast<int>(store.Next());
+      if (next == n) break;
+      n = next;
+    }
+    for (int e = 1; e <= count; ++e) {
+      store.ReadEntry(e);
+      if (store.StatusValue() == kStatusSaved && !seen.count(e)) {
+        out += std::string(stem) + "'s chain misses entry " + std::to_string(e) + "; ";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+struct Child {
+  bool killed = false;
+  int exitCode = -1;
+  long writes = 0;
+};
+
+// Runs an operation in a child process: stopped before write `crashAt`
+// (0: never), with a file size limit of `sizeLimit` bytes (0: none).
+Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (sizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{};
+      lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(sizeLimit);
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    journal_hook::SetCrashAtWrite(crashAt);
+    int code = 0;
+    try {
+      op.run(s);
+    } catch (const RuntimeFailure& f) {
+      code = f.error();
+    } catch (...) {
+      code = 99;
+    }
+    const long writes = journal_hook::WritesCounted();
+    (void)!::write(fds[1], &writes, sizeof writes);
+    ::_exit(code);
+  }
+  ::close(fds[1]);
+  Child c;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  c.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (WIFEXITED(status)) c.exitCode = WEXITSTATUS(status);
+  if (::read(fds[0], &c.writes, sizeof c.writes) != sizeof c.writes) c.writes = -1;
+  ::close(fds[0]);
+  return c;
+}
+
+// Plays back what an interruption left, as the next start does.
+void Reopen(const FileSystem& fs) {
+  for (const char* stem : kStems) EXPECT_NE(RecoverJournal(fs, stem), JournalRecovery::kFailed) << stem;
+}
+
+std::vector<long> KillPoints(long total) {
+  std::vector<long> points;
+  const char* sweep = std::getenv("ZEB_CRASH_SWEEP");
+  const long most = sweep && std::string(sweep) == "all" ? total : 24;
+  if (total <= most) {
+    for (long n = 1; n <= total; ++n) points.push_back(n);
+  } else {
+    for (long k = 0; k < most; ++k) points.push_back(1 + k * (total - 1) / (most - 1));
+  }
+  return points;
+}
+
+TEST(CrashSweep, EveryChangeIsWholeAtEveryKillPoint) {
+  const Files start = MakeTemplate();
+  for (const Op& op : Ops()) {
+    HeadlessSession ref;
+    const FileSystem& fs = ref.platform().files();
+    Restore(ref.dir(), fs, start);
+    WriteSettings(ref.dir());
+    const Child whole = RunChild(ref, op, 0, 0);
+    ASSERT_EQ(whole.exitCode, 0) << op.name;
+    const Files after = Snapshot(ref.dir(), fs);
+    if (Diff(after, start).empty()) {
+      ADD_FAILURE() << op.name << " changed nothing";
+      continue;
+    }
+    EXPECT_EQ(Problems(fs), "") << op.name << " (uninterrupted)";
+    ASSERT_GT(whole.writes, 0) << op.name;
+    int killedBefore = 0, killedAfter = 0;
+    for (long n : KillPoints(whole.writes)) {
+      HeadlessSession s;
+      const FileSystem& sfs = s.platform().files();
+      Restore(s.dir(), sfs, start);
+      WriteSettings(s.dir());
+      const Child c = RunChild(s, op, n, 0);
+      ASSERT_TRUE(c.killed || c.exitCode == 0) << op.name << " at write " << n << ": exit " << c.exitCode;
+      Reopen(sfs);
+      const Files now = Snapshot(s.dir(), sfs);
+      const bool isBefore = now == start, isAfter = now == after;
+      EXPECT_TRUE(isBefore || isAfter) << op.name << ", killed before write " << n << " of " << whole.writes
+                                       << ": " << Diff(start, now) << "/ " << Diff(after, now);
+      EXPECT_EQ(Problems(sfs), "") << op.name << ", killed before write " << n;
+      killedBefore += isBefore;
+      killedAfter += isAfter;
+    }
+    EXPECT_GT(killedBefore, 0) << op.name;
+    std::printf("%s: %ld writes, %d kill points gave the state before, %d the state after\n", op.name,
+                whole.writes, killedBefore, killedAfter);
+  }
+}
+
+TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
+  const Files start = MakeTemplate();
+  size_t largest = 0;
+  for (const auto& [name, bytes] : start) largest = std::max(largest, bytes.size());
+  for (const Op& op : Ops()) {
+    HeadlessSession ref;
+    const FileSystem& fs = ref.platform().files();
+    Restore(ref.dir(), fs, start);
+    WriteSettings(ref.dir());
+    ASSERT_EQ(RunChild(ref, op, 0, 0).exitCode, 0) << op.name;
+    const Files after = Snapshot(ref.dir(), fs);
+
+    HeadlessSession s;
+    const FileSystem& sfs = s.platform().files();
+    Restore(s.dir(), sfs, start);
+    WriteSettings(s.dir());
+    // Room for the files as they are, not for a journal holding one of them.
+    const Child c = RunChild(s, op, 0, static_cast<long>(largest) + 16);
+    EXPECT_TRUE(c.exitCode == 0 || c.exitCode == kErrDiskFull) << op.name << ": exit " << c.exitCode;
+    Reopen(sfs);
+    const Files now = Snapshot(s.dir(), sfs);
+    EXPECT_TRUE(now == start || now == after) << op.name << ": " << Diff(start, now) << "/ " << Diff(after, now);
+    EXPECT_EQ(Problems(sfs), "") << op.name;
+  }
+}
+
+}  // namespace
+}  // namespace zeb
