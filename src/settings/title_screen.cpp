@@ -125,6 +125,9 @@ int TypedNumber(const std::string& typed) {
 // The access-code prompt; returns 0 for full access, 1 for restricted mode.
 int AskAccessCode(Program& prog, int accessCode) {
   Platform& p = prog.platform;
+  // The stored code is 0 to 999; anything else is a damaged settings file
+  // and counts as no code stored, so that nobody is locked out by it.
+  if (accessCode < 0 || accessCode > 999) accessCode = 0;
   if (accessCode >= 501) return 0;
   p.screen().SetCursor(-1, 10, 1);
   std::string typed;
@@ -142,6 +145,8 @@ int AskAccessCode(Program& prog, int accessCode) {
   p.WaitTicks(kViolationPause);
   PrintAt(p, 12, 30, "returning to system. ", 7);
   p.WaitTicks(kViolationPause);
+  // Said again where the terminal is given back.
+  prog.state.endMessage = "the access code typed at the start was wrong";
   prog.CloseAllFiles();
   throw EndProgram{};
 }

@@ -214,6 +214,8 @@ TEST(AccessCode, PromptAndResult) {
       {250, "250", 0},   {250, "249", -1},  {12, "012", 0},    {12, "12x", 0},   {5, "5ab", 0},
       {7, "070", -1},    {100, "999", -1},
       {0, "abc", 0},     {0, "000", 0},     {0, "   ", 0},     {0, "1ab", -1},   {0, "-0.", 0},
+      // A damaged settings file: a code outside 0 to 999 is no code stored.
+      {-20961, "abc", 0}, {-1, "000", 0},   {-20961, "1ab", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("stored " + std::to_string(c.stored) + ", typed " + (c.typed ? c.typed : "(none)"));
@@ -238,6 +240,7 @@ TEST(AccessCode, PromptAndResult) {
       EXPECT_EQ(s.Text(12, 10, 20), "Security violation..");
       EXPECT_EQ(s.Text(12, 30, 21), "returning to system. ");
       EXPECT_EQ(s.backend().Ticks() - start, 36u);
+      EXPECT_EQ(run.sp.prog.state.endMessage, "the access code typed at the start was wrong");
     } else {
       EXPECT_FALSE(ended);
       EXPECT_EQ(code, c.result);
