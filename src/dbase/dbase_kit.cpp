@@ -252,6 +252,13 @@ int DbaseKit::DbfClaimedRecords(int handle, int& claimed) {
   return kKitOk;
 }
 
+int DbaseKit::DbfLanguage(int handle, int& language) {
+  DbfFile* dbf = DbfOf(handle);
+  if (!dbf) return kKitHandleNotOpen;
+  language = dbf->language();
+  return kKitOk;
+}
+
 int DbaseKit::DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                            int& decimals) {
   DbfFile* dbf = DbfOf(handle);

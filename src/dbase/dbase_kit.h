@@ -110,6 +110,9 @@ class DbaseKit {
   int DbfInfo(int handle, int& format, int& memo, int& recordCount, int& fieldCount, int& recordLength,
               int& lastUpdate);
   int DbfClaimedRecords(int handle, int& claimed);
+  // The header's language byte (offset 29): which code page the character
+  // fields are in, as the program that wrote the file said.
+  int DbfLanguage(int handle, int& language);
   int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                    int& decimals);
   int DbfClose(int& handle, int flag);

@@ -125,6 +125,7 @@ void DbfFile::Open(const FileSystem& fs, std::string_view dosName) {
   if (size < uint64_t(kDbfHeaderSize) || file_.ReadAt(0, h, kDbfHeaderSize) != size_t(kDbfHeaderSize))
     Fail(kKitDamagedDbf);
   version_ = h[kDbfVersion];
+  language_ = h[kDbfLanguage];
   // Some writers store the year modulo 100; no dBase file predates 1980.
   const int yy = h[kDbfDate];
   lastUpdate_ = {(yy < 80 ? 2000 : 1900) + yy, h[kDbfDate + 1], h[kDbfDate + 2]};

@@ -63,6 +63,22 @@ inline constexpr int kDbfFieldDecimals = 17;
 inline constexpr uint8_t kDbfVersionDbase3 = 0x03;
 inline constexpr uint8_t kDbfLanguageCp437 = 0x01;
 inline constexpr uint8_t kDbfEndOfHeader = 0x0D;
+
+// The code page a language byte names, as an iconv character-set name, or
+// nullptr for 0x00 (not said) and bytes this kit does not know.
+inline const char* DbfCodePage(int language) {
+  switch (language) {
+    case 0x01: return "CP437";
+    case 0x02: return "CP850";
+    case 0x03:
+    case 0x57: return "CP1252";
+    case 0x64: return "CP852";
+    case 0x65: return "CP866";
+    case 0xC8: return "CP1250";
+    default: return nullptr;
+  }
+}
+
 inline constexpr uint8_t kDbfEndOfFile = 0x1A;
 inline constexpr int kDbfMaxFields = 128;
 inline constexpr int kDbfMaxRecordLength = 4000;
@@ -104,6 +120,8 @@ class DbfFile {
   std::string GetField(const DbfField& field, std::string_view buffer) const;
 
   int version() const { return version_; }
+  // The language byte of the header: the code page of the character fields.
+  int language() const { return language_; }
   int64_t recordCount() const { return recordCount_; }
   // The record count the header of an opened file gives; above
   // recordCount() when the file ends before the records it claims.
@@ -119,6 +137,7 @@ class DbfFile {
   HostFile file_;
   bool defining_ = false;
   int version_ = kDbfVersionDbase3;
+  int language_ = kDbfLanguageCp437;
   int64_t recordCount_ = 0;
   int64_t claimedCount_ = 0;
   int recordLength_ = 1;

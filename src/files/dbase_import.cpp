@@ -10,6 +10,12 @@
 // Fields of every type are taken as the text the file holds (numbers right-
 // aligned as stored, dates as YYYYMMDD, logicals as one letter); deleted
 // dBase records are imported as well.
+//
+// Catalogs hold CP437. The text of a file in another code page is decoded
+// by the header's language byte (CP850, CP852, CP866, Windows-1250 and
+// -1252) and folded to CP437 as typed text is (a letter CP437 lacks becomes
+// its nearest form). A file whose language byte is 0 or unknown is read as
+// UTF-8 when all its field text is valid UTF-8, else as CP437.
 
 #include <algorithm>
 #include <optional>
@@ -21,6 +27,7 @@
 #include "files/fl_screen.h"
 #include "files/transfer.h"
 #include "lowlevel/lowlevel.h"
+#include "platform/charset.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "store/catalog_format.h"
@@ -31,6 +38,26 @@ namespace zeb {
 namespace {
 
 constexpr int kLastLetterAttempt = 26;  // DBASE-A .. DBASE-Z
+
+// The character set of the file's text: the one its language byte names,
+// else UTF-8 when every record's field text is valid UTF-8 with at least one
+// byte above 127, else CP437 (which needs no conversion).
+std::string SourceCharset(DbaseKit& kit, int handle, int records, int fields) {
+  int language = 0;
+  if (kit.DbfLanguage(handle, language) != kKitOk) return "CP437";
+  if (const char* named = DbfCodePage(language)) return named;
+  bool high = false;
+  std::string record, value;
+  for (int n = 1; n <= records; ++n) {
+    if (kit.DbfReadRecord(handle, n, record) != kKitOk) break;
+    for (int f = 1; f <= fields; ++f) {
+      if (kit.DbfGetField(handle, f, "", value, record) != kKitOk) continue;
+      if (!charset::IsValidUtf8(value)) return "CP437";
+      high = high || std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+    }
+  }
+  return high ? "UTF-8" : "CP437";
+}
 
 // The dBase file to import: picked from the list or typed. False when the
 // user left with Esc.
@@ -196,6 +223,9 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
       return;
     }
 
+    const std::string sourceCharset = SourceCharset(kit, handle, recordCount, fields);
+    const bool convert = sourceCharset != "CP437";
+
     CatalogStore store;
     store.OpenEntryFile(prog.files(), target);
     std::string record, value;
@@ -204,7 +234,8 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
       failed = kit.DbfReadRecord(handle, static_cast<int>(n), record);
       if (failed != kKitOk) return false;
       for (int f = 1; f <= fields; ++f) {
-        if (kit.DbfGetField(handle, f, "", value, record) == kKitOk) store.SetLineText(f, value);
+        if (kit.DbfGetField(handle, f, "", value, record) != kKitOk) continue;
+        store.SetLineText(f, convert ? charset::ToCp437(value, sourceCharset.c_str()) : value);
       }
       return true;
     });

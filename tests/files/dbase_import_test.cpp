@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dbase/dbase_kit.h"
+#include "dbase/dbf_file.h"
 #include "files/files.h"
 #include "files/transfer_fixture.h"
 #include "platform/files.h"
@@ -293,6 +294,39 @@ TEST(DbaseImport, TypedNamesThatAreNotFilesAreNeverLookedUp) {
     s.Press(keys::Enter).Press(keys::Esc).Wait(1).Press(keys::Esc);
     test::RunFl(s, kModeDbaseImport);
     EXPECT_FALSE(s.dir().Exists("CUST.DAT")) << c.typed;
+  }
+}
+
+// Text in another code page is decoded by the header's language byte and
+// folded to CP437; a file that does not say is read as UTF-8 when it is
+// valid UTF-8, else taken as CP437 bytes. Files this kit writes say 0x01.
+TEST(DbaseImport, TextIsDecodedByTheLanguageByte) {
+  struct Case {
+    int language;
+    std::string stored;    // the field bytes as the other program wrote them
+    std::string imported;  // the CP437 line in the new catalog
+  } cases[] = {
+      {0x01, "Bj\x94rk \xA2", "Bj\x94rk \xA2"},
+      {0x02, "\xB5lvaro \x94", "Alvaro \x94"},           // CP850: Á folds to A, ö stays
+      {0x03, "Sigur R\xF3s \x80", "Sigur R\xA2s EUR"},   // Windows-1252
+      {0x57, "Sigur R\xF3s \x80", "Sigur R\xA2s EUR"},
+      {0x64, "Dvo\xFD\xA0k", "Dvor\xA0k"},                // CP852: ř folds to r
+      {0x65, "\xE0\xE1 5\xF8", " 5\xF8"},                 // CP866: Cyrillic has no CP437 form; never αß
+      {0xC8, "\xA3\xF3" "d\x9F", "L\xA2" "dz"},           // Windows-1250: Łódź
+      {0x00, "Sigur R\xC3\xB3s", "Sigur R\xA2s"},          // not said: valid UTF-8
+      {0x00, "Bj\x94rk", "Bj\x94rk"},                      // not said: not UTF-8, CP437
+      {0x7F, "caf\xC3\xA9", "caf\x82"},                    // unknown byte: as not said
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    std::string file = test::BuildDbf({{"NAME", 'C', 16, 0}}, {{c.stored}});
+    file[kDbfLanguage] = static_cast<char>(c.language);
+    s.dir().Write("CUST.DBF", file);
+    s.Press(keys::Enter).Press(keys::F(6));
+    test::RunFl(s, kModeDbaseImport);
+    std::string expected = c.imported;
+    expected.resize(16, ' ');
+    EXPECT_EQ(test::ReadDat(s.dir(), "CUST.DAT").line(1, 1), expected) << "language byte " << c.language;
   }
 }
 

@@ -45,7 +45,9 @@ TEST(OutputCharset, PrinterAndReportFileFollowTheSetting) {
       const std::string got = s.dir().Read(dest == 4 ? "OUT.DOC" : "PRINTER.OUT");
       const std::string name = c.utf8 ? "Bj\xC3\xB6rk \xE2\x96\x92" : "Bj\x94rk \xB1";
       EXPECT_NE(got.find(name + " \r\n"), std::string::npos) << Visible(got);
-      if (c.utf8) EXPECT_TRUE(charset::IsValidUtf8(got));
+      if (c.utf8) {
+        EXPECT_TRUE(charset::IsValidUtf8(got));
+      }
     }
   }
 }
