@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dbase/dbase_kit.h"
+#include "index/index.h"
 #include "macro/macros.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -27,7 +29,7 @@ SampleCatalog MailingList() {
   SampleCatalog c;
   c.stem = "MAILLIST";
   c.lines = {
-      {"LAST NAME", 20, 2}, {"FIRST NAME", 15, 2}, {"COMPANY", 30, 2},   {"STREET", 30, 2},
+      {"LAST NAME", 20, 3}, {"FIRST NAME", 15, 2}, {"COMPANY", 30, 2},   {"STREET", 30, 2},
       {"CITY", 20, 2},      {"STATE", 2, 2},       {"ZIP CODE", 10, 2},  {"PHONE", 14, 2},
       {"CATEGORY", 12, 2},  {"DUES PAID", 8, 4},   {"LAST CONTACT", 10, 2},
   };
@@ -81,11 +83,95 @@ SampleCatalog MailingList() {
   return c;
 }
 
+// The invented books after the first dozen: each author with four titles,
+// titles and particulars drawn in a fixed order from small tables, so that
+// the catalog reads like a real shelf and regenerates identically.
+void AddInventedBooks(std::vector<std::vector<std::string>>& entries) {
+  struct Author {
+    const char* name;
+    const char* subject;
+  };
+  static const Author kAuthors[] = {
+      {"Ashcombe, Eleanor", "Fiction"},       {"Brannigan, Hugh", "History"},
+      {"Carraway, Judith", "Gardening"},      {"Delacroix, Paul", "Art"},
+      {"Ellsworth, Margaret", "Fiction"},     {"Fenwick, Arthur", "Travel"},
+      {"Garland, Rose", "Cookery"},           {"Halloran, James", "History"},
+      {"Ingram, Sylvia", "Poetry"},           {"Jessup, Caleb", "Nature"},
+      {"Kincaid, Fiona", "Mystery"},          {"Langford, Edmund", "Science"},
+      {"Merriweather, Alice", "Children"},    {"Northcott, Simon", "Biography"},
+      {"Oakley, Harriet", "Mystery"},         {"Pembroke, Lionel", "History"},
+      {"Quinlan, Deirdre", "Fiction"},        {"Radcliffe, Owen", "Travel"},
+      {"Sinclair, Beatrice", "Poetry"},       {"Thornbury, Giles", "Science"},
+      {"Underwood, Clare", "Gardening"},      {"Vance, Isadora", "Art"},
+      {"Whitlock, Ambrose", "Adventure"},     {"Yardley, Constance", "Cookery"},
+      {"Abbott, Miriam", "Children"},         {"Blackwood, Tobias", "Mystery"},
+      {"Cromwell, Agnes", "Biography"},       {"Drummond, Felix", "Adventure"},
+      {"Everett, Lucy", "Nature"},            {"Fairfax, Gideon", "Science fiction"},
+      {"Grantham, Ivy", "Fiction"},           {"Holloway, Rupert", "History"},
+      {"Irving, Matilda", "Poetry"},          {"Kendrick, Nathaniel", "Science"},
+      {"Lockwood, Esther", "Mystery"},        {"Marchbanks, Roland", "Travel"},
+      {"Nightingale, Cora", "Nature"},        {"Osborne, Percival", "Science fiction"},
+      {"Prescott, Winifred", "Children"},     {"Rutherford, Basil", "Biography"},
+      {"Stanhope, Lydia", "Fiction"},         {"Tremaine, Jasper", "Adventure"},
+      {"Waverley, Hazel", "Gardening"},       {"Ainsworth, Conrad", "Art"},
+      {"Bellamy, Nora", "Cookery"},           {"Calloway, Warren", "Science fiction"},
+      {"Darrow, Evelyn", "Mystery"},
+  };
+  static const char* const kFirst[] = {"The", "A", "The", "The"};
+  static const char* const kAdjectives[] = {"Silent", "Amber", "Hidden", "Winter", "Crooked", "Distant", "Golden",
+                                            "Lost",   "Quiet", "Northern", "Scarlet", "Broken", "Long", "Wild",
+                                            "Last",   "Hollow", "Bright",  "Old"};
+  static const char* const kNouns[] = {"Orchard",  "Lighthouse", "River",   "Garden",  "Harbor",   "Meadow",
+                                       "Bridge",   "Kingdom",    "Letters", "Voyage",  "Mill",     "Country",
+                                       "Shore",    "Season",     "Road",    "Valley",  "Chronicle", "House",
+                                       "Forest",   "Island",     "Mountain", "Window", "Journey"};
+  static const char* const kTails[] = {"",
+                                       "",
+                                       " of Ashford",
+                                       ": A Memoir",
+                                       " and Other Stories",
+                                       " at Dawn",
+                                       "",
+                                       " in Autumn",
+                                       ": A Guide for Beginners",
+                                       " Revisited"};
+  static const char* const kPublishers[] = {"Meridian Classics", "Lantern House",    "Old Harbor Press",
+                                            "Quayside Books",    "Fernhill & Grey",  "Bramble Press",
+                                            "Northgate Publishing", "Riverbend Books"};
+  static const char* const kConditions[] = {"Good", "Very good", "Fair", "New", "Worn", "Good"};
+  static const char* const kNotes[] = {"", "", "", "Signed by the author", "", "First edition", "",
+                                       "Book club choice", "", "Donated by a member", "", "Pencil notes inside"};
+  int k = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t a = 0; a < std::size(kAuthors); ++a, ++k) {
+      const size_t n = static_cast<size_t>(k);
+      const std::string adjective = kAdjectives[(n * 7 + 3) % std::size(kAdjectives)];
+      std::string article = kFirst[(n * 3 + a) % std::size(kFirst)];
+      if (article == "A" && std::string_view("AEIOU").find(adjective[0]) != std::string_view::npos) article = "An";
+      std::string title = article + " " + adjective + " " +
+                          kNouns[(n * 11 + a * 5 + static_cast<size_t>(round)) % std::size(kNouns)] +
+                          kTails[(n * 13 + 1) % std::size(kTails)];
+      const std::string subject = kAuthors[a].subject;
+      const int year = 1921 + static_cast<int>((a * 17 + n * 29) % 103);
+      const int pages = 96 + static_cast<int>((n * 137 + a * 41) % 620);
+      const int cents = 495 + static_cast<int>((n * 250 + a * 175) % 2400);
+      const std::string price = std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
+                                std::to_string(cents % 10);
+      const std::string shelf = std::string(1, static_cast<char>('A' + subject[0] % 6)) + "-" +
+                                std::to_string(10 + static_cast<int>((a + n) % 12));
+      entries.push_back({title, kAuthors[a].name, std::to_string(year),
+                         kPublishers[(n * 5 + a) % std::size(kPublishers)], subject, shelf,
+                         std::to_string(pages), price, kConditions[(n + a) % std::size(kConditions)],
+                         kNotes[(n * 7) % std::size(kNotes)]});
+    }
+  }
+}
+
 SampleCatalog Books() {
   SampleCatalog c;
   c.stem = "BOOKS";
   c.lines = {
-      {"TITLE", 50, 2},   {"AUTHOR", 30, 2}, {"YEAR", 4, 2},  {"PUBLISHER", 24, 2},  {"SUBJECT", 16, 2},
+      {"TITLE", 50, 3},   {"AUTHOR", 30, 3}, {"YEAR", 4, 2},  {"PUBLISHER", 24, 2},  {"SUBJECT", 16, 2},
       {"SHELF", 6, 2},    {"PAGES", 5, 4},   {"PRICE", 8, 4}, {"CONDITION", 10, 2}, {"NOTES", 40, 2},
   };
   c.entries = {
@@ -127,8 +213,15 @@ SampleCatalog Books() {
       {5, "Good"},              {6, "Fair"},          {11, "Meridian Classics"}, {12, "Lantern House"},
       {23, "Old Harbor Press"}, {25, "Quayside Books"},
   };
+  AddInventedBooks(c.entries);
   // One row per book: title, author, year and price across 72 columns.
   c.report = {"BOOKS", 1, {{1, 1, 1, 34}, {2, 1, 36, 22}, {3, 1, 59, 4}, {8, 1, 64, 8}}};
+  // A shelf label of six rows, four printed: title, author, publisher
+  // with year, shelf with subject; two empty rows to the next label.
+  c.moreReports = {{"BOOKLBL",
+                    6,
+                    {{1, 1, 1, 40}, {2, 2, 1, 30}, {4, 3, 1, 24}, {3, 3, 26, 4}, {6, 4, 1, 6}, {5, 4, 8, 16}}}};
+  c.sortLevels = {2, 1};  // author, then title
   return c;
 }
 
@@ -136,7 +229,7 @@ SampleCatalog Office() {
   SampleCatalog c;
   c.stem = "OFFICE";
   c.lines = {
-      {"ITEM", 28, 2},      {"CATEGORY", 14, 2},    {"MAKER", 20, 2},     {"MODEL", 14, 2},
+      {"ITEM", 28, 2},      {"CATEGORY", 14, 3},    {"MAKER", 20, 2},     {"MODEL", 14, 2},
       {"SERIAL NUMBER", 14, 2}, {"LOCATION", 18, 2}, {"ASSIGNED TO", 20, 2}, {"PURCHASED", 10, 2},
       {"QUANTITY", 4, 4},   {"VALUE", 9, 4},        {"CONDITION", 10, 2},
   };
@@ -197,8 +290,7 @@ void Require(bool ok, const std::string& what) {
 // loaded under unchanged, lengths inside the load's limits (no titles), and
 // items that each reserve their cells (column to column + length) without
 // meeting another item, as the format editor places them.
-void CheckReport(const SampleCatalog& c) {
-  const SampleReport& r = c.report;
+void CheckReport(const SampleCatalog& c, const SampleReport& r) {
   const std::string what = c.stem + ": report " + r.name;
   Require(!r.name.empty() && r.name.size() <= 8 && ReportFormatFileStem(r.name) == r.name, what + ": bad name");
   Require(r.rows >= 1 && r.rows <= kMaxReportRows, what + ": report rows");
@@ -229,7 +321,7 @@ void CheckCatalog(const SampleCatalog& c) {
   for (const SampleLine& l : c.lines) {
     Require(l.title.size() <= static_cast<size_t>(kTitleWidth), c.stem + ": title " + l.title + " too long");
     Require(l.width >= 2 && l.width <= kMaxLineWidth, c.stem + ": width of " + l.title);
-    Require(l.code == kCodePlain || l.code == kCodeValue, c.stem + ": code of " + l.title);
+    Require(l.code >= kCodePlain && l.code <= kCodeIndexedValue, c.stem + ": code of " + l.title);
   }
   for (const auto& e : c.entries) {
     Require(e.size() == c.lines.size(), c.stem + ": an entry without all lines");
@@ -245,7 +337,11 @@ void CheckCatalog(const SampleCatalog& c) {
   for (const auto& [slot, text] : c.macros)
     Require(slot >= 1 && slot <= kMacroSlots && text.size() <= static_cast<size_t>(kMacroTextWidth),
             c.stem + ": macro " + text);
-  CheckReport(c);
+  CheckReport(c, c.report);
+  for (const SampleReport& r : c.moreReports) CheckReport(c, r);
+  for (const int line : c.sortLevels)
+    Require(line >= 1 && line <= static_cast<int>(c.lines.size()), c.stem + ": sort level is no line");
+  Require(c.sortLevels.empty() || !c.entries.empty(), c.stem + ": a sort without entries");
 }
 
 void RemoveFile(const FileSystem& fs, const std::string& name) {
@@ -290,6 +386,105 @@ void WriteFormatSettings(CatalogFormat& format, std::string_view reportName) {
   }
 }
 
+
+// A report format, saved as the format editor saves it: the blank format of
+// the catalog's lines with the sample's items placed.
+void WriteReport(const FileSystem& fs, const SampleCatalog& c, const SampleReport& r) {
+  ReportLines reportLines;
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    reportLines.widths[i + 1] = c.lines[i].width;
+    reportLines.titles[i + 1] = c.lines[i].title;
+  }
+  ReportFormat report;
+  report.name = r.name;
+  MakeBlankFormat(report, reportLines);
+  report.rows = r.rows;
+  for (const SamplePlacement& p : r.items) {
+    ReportItem& item = report.items[static_cast<size_t>(p.item)];
+    item.length = p.length;
+    item.row = p.row;
+    item.column = p.column;
+  }
+  ReportFormatFile fmt;
+  fmt.Open(fs, r.name);
+  WriteReportFormat(fmt, report);
+  fmt.Close();
+}
+
+// Builds a line's index (key expression the line's title, keys of the
+// line's key length) with the entries added in `order`, as the index
+// screens build one: created empty, the keys gathered and written once.
+// Returns the entries in index order.
+std::vector<int> BuildIndex(DbaseKit& kit, CatalogStore& store, CatalogFormat& format, const std::string& stem,
+                            int line, const std::vector<int>& order) {
+  format.ReadFormatRecord(line);
+  const std::string title = format.Record().Text();
+  const int keyLength = KeyLengthFor(store.LineWidth(line));
+  int handle = 0;
+  const std::string name = IndexFileName(stem, line);
+  int status = kit.IndexOpen(handle, name, 3, 0, title, keyLength, 0, 6);  // dBase III, character keys
+  Require(status == kKitOk, name + ": index open status " + std::to_string(status));
+  for (const int n : order) {
+    store.ReadEntry(n);
+    status = kit.IndexAddKey(handle, LineKey(store, line, keyLength), n);
+    Require(status == kKitOk, name + ": index add status " + std::to_string(status));
+  }
+  std::vector<int> walked;
+  std::string key;
+  int record = 0;
+  for (status = kit.IndexMove(handle, key, record, -2); status == kKitOk; status = kit.IndexMove(handle, key, record, 1))
+    walked.push_back(record);
+  status = kit.IndexClose(handle);
+  Require(status == kKitOk, name + ": index close status " + std::to_string(status));
+  Require(walked.size() == order.size(), name + ": the index does not hold every entry");
+  return walked;
+}
+
+// The sort in force, as the sort menu leaves it: a pass per level from the
+// last level to the first, each indexing the entries in the order of the
+// chain before it and naming its line in the sort level records; the chain
+// links the entries in the last pass's order (the first entry's previous
+// link and the last entry's next link point to themselves) and record 26
+// holds the flag, the last and the first entry. Then every indexed line's
+// index is built in entry order, as Make New Indexes builds it.
+void SortAndIndex(const FileSystem& fs, const SampleCatalog& c, CatalogStore& store, CatalogFormat& format) {
+  DbaseKit kit(fs, [] { return DbfDate{}; });  // only data files carry a date
+  const int count = static_cast<int>(c.entries.size());
+  std::vector<int> order;
+  for (int n = 1; n <= count; ++n) order.push_back(n);
+  if (!c.sortLevels.empty()) {
+    int pass = 0;
+    for (auto level = c.sortLevels.rbegin(); level != c.sortLevels.rend(); ++level, ++pass) {
+      order = BuildIndex(kit, store, format, c.stem, *level, order);
+      format.ReadFormatRecord(*level);
+      const std::string title = format.Record().Text();
+      format.ReadFormatRecord(kRecordFirstSortLevel + pass);
+      format.Record().SetText(title);
+      format.Record().SetCode(2);
+      format.WriteFormatRecord(kRecordFirstSortLevel + pass);
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int n = order[k];
+      store.ReadEntry(n);
+      store.SetNext(k + 1 < order.size() ? order[k + 1] : n);
+      store.SetPrevious(k > 0 ? order[k - 1] : n);
+      store.WriteEntry(n);
+    }
+    format.ReadFormatRecord(kRecordSortState);
+    format.Record().SetValue(0, 1);
+    format.Record().SetValue(1, order.back());
+    format.Record().SetValue(2, order.front());
+    format.WriteFormatRecord(kRecordSortState);
+  }
+  std::vector<int> entryOrder;
+  for (int n = 1; n <= count; ++n) entryOrder.push_back(n);
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    const int code = c.lines[i].code;
+    if (code == kCodeIndexed || code == kCodeIndexedValue)
+      (void)BuildIndex(kit, store, format, c.stem, static_cast<int>(i) + 1, entryOrder);
+  }
+}
+
 }  // namespace
 
 const std::vector<SampleCatalog>& SampleCatalogs() {
@@ -305,6 +500,8 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   CheckCatalog(c);
   for (const char* ext : {".DAT", ".SET", ".MEM", ".MCR"}) RemoveFile(fs, c.stem + ext);
   RemoveFile(fs, c.report.name + ".FMT");
+  for (const SampleReport& r : c.moreReports) RemoveFile(fs, r.name + ".FMT");
+  for (size_t i = 0; i < c.lines.size(); ++i) RemoveFile(fs, IndexFileName(c.stem, static_cast<int>(i) + 1) + ".NDX");
 
   // The entry file's header, as the setup screen writes it.
   std::array<int, kLineCount + 1> widths{};
@@ -357,27 +554,9 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   for (const auto& [slot, text] : c.macros) macros[static_cast<size_t>(slot)] = text;
   WriteMacroFile(fs, c.stem + ".MCR", macros);
 
-  // The report format, saved as the format editor saves it: the blank
-  // format of these lines with the sample's items placed.
-  ReportLines reportLines;
-  for (size_t i = 0; i < c.lines.size(); ++i) {
-    reportLines.widths[i + 1] = c.lines[i].width;
-    reportLines.titles[i + 1] = c.lines[i].title;
-  }
-  ReportFormat report;
-  report.name = c.report.name;
-  MakeBlankFormat(report, reportLines);
-  report.rows = c.report.rows;
-  for (const SamplePlacement& p : c.report.items) {
-    ReportItem& item = report.items[static_cast<size_t>(p.item)];
-    item.length = p.length;
-    item.row = p.row;
-    item.column = p.column;
-  }
-  ReportFormatFile fmt;
-  fmt.Open(fs, c.report.name);
-  WriteReportFormat(fmt, report);
-  fmt.Close();
+  SortAndIndex(fs, c, store, format);
+  WriteReport(fs, c, c.report);
+  for (const SampleReport& r : c.moreReports) WriteReport(fs, c, r);
 }
 
 }  // namespace zeb::samples

@@ -1,7 +1,9 @@
-// The sample catalogs shipped with the program: a mailing list, a book
-// catalog and an office inventory, each with a dozen entries, memos, macros
-// and a report format of its own, written through the catalog store's and
-// the report module's own file code.
+// The sample catalogs shipped with the program: a mailing list and an
+// office inventory with a dozen entries each, a book catalog of 200 books
+// sorted by author and title, each with memos, macros, indexed lines and a
+// report format of its own (the books also a label format), written
+// through the catalog store's, the report module's and the dBase kit's own
+// file code.
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@ namespace samples {
 struct SampleLine {
   std::string title;  // at most 14 characters
   int width = 0;      // 2..64
-  int code = 2;       // 2 plain, 4 value
+  int code = 2;       // 2 plain, 3 indexed, 4 value, 5 indexed value
 };
 
 // One item of a sample's report format: a line (1..21) or the entry number
@@ -44,14 +46,19 @@ struct SampleCatalog {
   std::vector<std::pair<int, std::vector<std::string>>> memos;  // entry number, memo lines
   std::vector<std::pair<int, std::string>> macros;              // slot, text
   SampleReport report;
+  std::vector<SampleReport> moreReports;  // further formats (labels), not named in the format file
+  std::vector<int> sortLevels;            // the lines of the sort in force, first level first; none: no sort
 };
 
 // The three sample catalogs.
 const std::vector<SampleCatalog>& SampleCatalogs();
 
-// Writes stem.DAT, stem.SET, stem.MEM, stem.MCR and the report format
-// file (report name + ".FMT") of a sample into the file system's current
-// directory, replacing files of those names.
+// Writes stem.DAT, stem.SET, stem.MEM, stem.MCR, the report format files
+// (report name + ".FMT") and the index file of every indexed line of a
+// sample into the file system's current directory, replacing files of
+// those names. The sort levels are sorted as the sort menu sorts them (one
+// index pass per level, last level first, relinking the chain), then the
+// indexes are built from the entries as Make New Indexes builds them.
 void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& catalog);
 
 }  // namespace samples

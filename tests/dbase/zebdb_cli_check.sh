@@ -7,7 +7,7 @@ zebdb=$1
 samples=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$samples"/BOOKS.* "$work"/
+cp "$samples"/BOOKS* "$samples"/MAILLIST.* "$work"/
 cd "$work" || exit 1
 failures=0
 expect() {  # expect STATUS PATTERN CMD...: exit status and a line of the output
@@ -35,14 +35,19 @@ expect 2 "give the CSV file" "$zebdb" import only.csv
 expect 2 "utf-8 or cp1252" "$zebdb" import x.csv NEW --encoding latin9
 expect 2 "may not hold the digits 1 to 9" "$zebdb" import x.csv NEW2
 expect 1 "NOPE.DAT: no such catalog" "$zebdb" export NOPE
-expect 1 "BOOKS.SET: no sort is in force" "$zebdb" export BOOKS --sorted
+expect 1 "MAILLIST.SET: no sort is in force" "$zebdb" export MAILLIST --sorted
+# The books are sorted by author, then title, and their indexes are sound.
+expect 0 '^84,A Last Meadow and Other Stories,"Abbott, Miriam",' "$zebdb" export BOOKS --sorted
+first=$("$zebdb" export BOOKS --sorted | sed -n 2p)
+[ "${first%%,*}" = 84 ] || { echo "FAIL: the sorted export starts with: $first"; failures=$((failures + 1)); }
+expect 0 "^BOOKSX02.NDX: sound" "$zebdb" check BOOKSX01.NDX BOOKSX02.NDX
 expect 0 "^entry,TITLE," "$zebdb" export BOOKS
 expect 0 "^entry,TITLE," "$zebdb" export "$work/books.dat"
 printf 'A,B\n1,2\n"3,4\n' > bad.csv
 expect 1 "bad.csv: row 3: not valid CSV" "$zebdb" import bad.csv NEW --titles-from-header
 "$zebdb" export BOOKS > books.csv
 expect 1 "BOOKS.DAT: exists" "$zebdb" import books.csv BOOKS --titles-from-header
-expect 0 "NEWBOOKS: 12 entries of" "$zebdb" import books.csv NEWBOOKS --titles-from-header
+expect 0 "NEWBOOKS: 200 entries of" "$zebdb" import books.csv NEWBOOKS --titles-from-header
 expect 0 "^1,Pride and Prejudice" "$zebdb" export NEWBOOKS
 # A failed write to standard output is an error, not a success.
 if [ -w /dev/full ]; then

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real zeb binary end to end on a sample catalog in a tmux pane of
-# 80 x 25: a new entry typed and saved with F5 lands in the entry file, F1
+# 80 x 25: a new entry typed and saved with F5 lands in the entry file and
+# the catalog's indexes, F1
 # shows it again, Ctrl+P prints it through the catalog's report format, a
 # global search finds it, and the program ends through the eXit menu.
 #
@@ -15,7 +16,7 @@ source "$(dirname "$0")/zeb_tmux_lib.sh"
 # code above 500 (record 3), so that no access prompt is shown.
 home="$WORK/home"
 mkdir -p "$home"
-cp "$DATA"/samples/BOOKS.* "$home"/
+cp "$DATA"/samples/BOOKS* "$home"/
 {
   head -c 42 /dev/zero
   printf 'BOOKS%35s\002\000' ''
@@ -39,6 +40,9 @@ T send-keys -t zeb F5
 sleep 1
 grep -qF "Tmux Test Title" "$home/BOOKS.DAT" || fail "the saved entry is not in BOOKS.DAT"
 [ "$(stat -c %s "$home/BOOKS.DAT")" -gt "$count_before" ] || fail "BOOKS.DAT did not grow"
+# The shipped indexes of TITLE and AUTHOR take the new entry's keys.
+grep -qF "Tmux Test Title" "$home/BOOKSX01.NDX" || fail "the title index did not take the new entry"
+grep -qF "Tester, Tina" "$home/BOOKSX02.NDX" || fail "the author index did not take the new entry"
 
 # F1 goes back to the entry just saved; Ctrl+P prints it.
 T send-keys -t zeb F1

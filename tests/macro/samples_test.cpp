@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dbase/dbase_kit.h"
+#include "index/index.h"
 #include "macro/macros.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -48,6 +50,10 @@ struct Expected {
   int reportRows;
   std::vector<Placed> placed;  // some of the placed items
   std::vector<int> unplaced;   // some items that are not printed
+  int entries;
+  std::vector<int> indexedLines;
+  std::vector<int> sortLevels;          // the sort in force, first level first
+  std::vector<const char*> moreFiles;   // index files and further report formats
 };
 
 const Expected kExpected[] = {
@@ -66,22 +72,30 @@ const Expected kExpected[] = {
      "MAILLIST",
      6,
      {{2, 1, 1, 15}, {1, 1, 17, 20}, {3, 2, 1, 30}, {4, 3, 1, 30}, {5, 4, 1, 20}, {6, 4, 22, 2}, {7, 4, 25, 10}},
-     {8, 9, 10, 11, 22}},
+     {8, 9, 10, 11, 22},
+     12,
+     {1},
+     {},
+     {"MAILLI01.NDX"}},
     {"BOOKS",
      {50, 30, 4, 24, 16, 6, 5, 8, 10, 40},
      {"TITLE", "AUTHOR", "YEAR", "PUBLISHER", "SUBJECT", "SHELF", "PAGES", "PRICE", "CONDITION", "NOTES"},
      {7, 8},
      210,
      "Pride and Prejudice",
-     "The Count of Monte Cristo",
+     "The Bright Season of Ashford",
      {2, 10},
      "Bought at the church book sale. The spine came loose in chapter",
-     {5843, 116.54},
+     {81001, 3311.14},
      "Fiction",
      "BOOKS",
      1,
      {{1, 1, 1, 34}, {2, 1, 36, 22}, {3, 1, 59, 4}, {8, 1, 64, 8}},
-     {4, 5, 6, 7, 9, 10, 22}},
+     {4, 5, 6, 7, 9, 10, 22},
+     200,
+     {1, 2},
+     {2, 1},
+     {"BOOKSX01.NDX", "BOOKSX02.NDX", "BOOKLBL.FMT"}},
     {"OFFICE",
      {28, 14, 20, 14, 14, 18, 20, 10, 4, 9, 10},
      {"ITEM", "CATEGORY", "MAKER", "MODEL", "SERIAL NUMBER", "LOCATION", "ASSIGNED TO", "PURCHASED", "QUANTITY",
@@ -97,7 +111,11 @@ const Expected kExpected[] = {
      "OFFICE",
      2,
      {{1, 1, 1, 28}, {9, 1, 64, 4}, {10, 1, 69, 9}, {3, 2, 3, 20}, {11, 2, 69, 10}},
-     {8, 22}},
+     {8, 22},
+     12,
+     {2},
+     {},
+     {"OFFICE02.NDX"}},
 };
 
 std::string Pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
@@ -107,10 +125,12 @@ TEST(SampleCatalogs, RegenerateByteForByte) {
   const Environment env;
   const FileSystem fs(dir.path(), env);
   for (const samples::SampleCatalog& c : samples::SampleCatalogs()) samples::WriteSampleCatalog(fs, c);
-  for (const Expected& e : kExpected)
-    for (const std::string& name : {std::string(e.stem) + ".DAT", std::string(e.stem) + ".SET",
-                                    std::string(e.stem) + ".MEM", std::string(e.stem) + ".MCR",
-                                    std::string(e.report) + ".FMT"}) {
+  for (const Expected& e : kExpected) {
+    std::vector<std::string> names = {std::string(e.stem) + ".DAT", std::string(e.stem) + ".SET",
+                                      std::string(e.stem) + ".MEM", std::string(e.stem) + ".MCR",
+                                      std::string(e.report) + ".FMT"};
+    for (const char* more : e.moreFiles) names.push_back(more);
+    for (const std::string& name : names) {
       std::string want;
       {
         const FileSystem samplesFs(kSamplesDir, env);
@@ -122,11 +142,18 @@ TEST(SampleCatalogs, RegenerateByteForByte) {
       }
       EXPECT_TRUE(dir.Read(name) == want) << name << " differs from data/samples; run zeb_make_samples";
     }
+  }
   // Writing again over existing files gives the same bytes.
-  const std::string first =
-      dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM") + dir.Read("BOOKS.FMT");
+  auto books = [&] {
+    std::string all;
+    for (const char* name : {"BOOKS.SET", "BOOKS.DAT", "BOOKS.MEM", "BOOKS.FMT", "BOOKLBL.FMT", "BOOKSX01.NDX",
+                             "BOOKSX02.NDX"})
+      all += dir.Read(name);
+    return all;
+  };
+  const std::string first = books();
   samples::WriteSampleCatalog(fs, samples::SampleCatalogs()[1]);
-  EXPECT_EQ(dir.Read("BOOKS.SET") + dir.Read("BOOKS.DAT") + dir.Read("BOOKS.MEM") + dir.Read("BOOKS.FMT"), first);
+  EXPECT_EQ(books(), first);
 }
 
 TEST(SampleCatalogs, NamesHoldNoDigits) {
@@ -150,8 +177,8 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
     format.LoadSortState();
 
     EXPECT_TRUE(store.FormatSetUp());
-    EXPECT_EQ(store.EntryCount(), 12);
-    EXPECT_EQ(store.CurrentEntry(), 13);
+    EXPECT_EQ(store.EntryCount(), e.entries);
+    EXPECT_EQ(store.CurrentEntry(), e.entries + 1);
     EXPECT_EQ(store.RecordLength(), e.recordLength);
     for (int i = 1; i <= kLineCount; ++i) {
       const bool used = i <= static_cast<int>(e.widths.size());
@@ -159,15 +186,18 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
       EXPECT_EQ(format.LineTitle[static_cast<size_t>(i)],
                 Pad(used ? e.titles[static_cast<size_t>(i - 1)] : "LINE " + std::to_string(i), 14))
           << i;
-      bool value = false;
+      bool value = false, indexed = false;
       for (int v : e.valueLines) value = value || v == i;
-      EXPECT_EQ(format.LineCode[static_cast<size_t>(i)], value ? kCodeValue : kCodePlain) << i;
+      for (int x : e.indexedLines) indexed = indexed || x == i;
+      EXPECT_EQ(format.LineCode[static_cast<size_t>(i)],
+                value ? (indexed ? kCodeIndexedValue : kCodeValue) : (indexed ? kCodeIndexed : kCodePlain))
+          << i;
     }
-    EXPECT_FALSE(format.HasIndexedLines);  // no index files are shipped
+    EXPECT_TRUE(format.HasIndexedLines);
     EXPECT_EQ(ReportFormatFileStem(format.ReportFormatName), e.report);
     EXPECT_EQ(format.PaperLength, 60);
     EXPECT_EQ(format.QuickViewWidth, 64);
-    EXPECT_EQ(format.SortFlag, 0);
+    EXPECT_EQ(format.SortFlag, e.sortLevels.empty() ? 0 : 1);
     EXPECT_EQ(format.Case, 1);
     EXPECT_EQ(format.ReadNextFreeMemo(), static_cast<double>(e.memoEntries.size() + 1));
 
@@ -175,15 +205,17 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
     MemoFile memo;
     memo.OpenMemoFile(fs, std::string(e.stem) + ".MEM");
     int memos = 0;
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= e.entries; ++n) {
       store.ReadEntry(n);
       EXPECT_EQ(store.StatusValue(), kStatusSaved) << n;
-      EXPECT_EQ(store.Next(), 0) << n;
+      if (e.sortLevels.empty()) {
+        EXPECT_EQ(store.Next(), 0) << n;
+      }
       for (size_t k = 0; k < e.valueLines.size(); ++k) totals[k] += BasicVal(store.LineText(e.valueLines[k]));
       if (n == 1) {
         EXPECT_EQ(store.LineText(1), Pad(e.firstEntryLine1, static_cast<size_t>(e.widths[0])));
       }
-      if (n == 12) {
+      if (n == e.entries) {
         EXPECT_EQ(store.LineText(1), Pad(e.lastEntryLine1, static_cast<size_t>(e.widths[0])));
       }
       // The texts are those of the sample table.
@@ -210,7 +242,7 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
     }
     EXPECT_EQ(memos, static_cast<int>(e.memoEntries.size()));
     for (size_t k = 0; k < totals.size(); ++k) EXPECT_NEAR(totals[k], e.totals[k], 1e-6) << "value line " << k;
-    // Entry 13 is not there: the end check has nothing to take in.
+    // The entry after the last is not there: the end check has nothing to take in.
     EXPECT_EQ(store.RunEndCheck().repaired, 0);
   }
 }
@@ -229,11 +261,12 @@ TEST(SampleCatalogs, FilesMatchTheirLayouts) {
     };
     const std::string dat = read(".DAT");
     const size_t len = static_cast<size_t>(e.recordLength);
-    ASSERT_EQ(dat.size(), 13 * len);
-    EXPECT_EQ(dat.substr(0, 4), std::string("\x00\x00\x40\x84", 4));  // 12 as Real4
+    ASSERT_EQ(dat.size(), static_cast<size_t>(e.entries + 1) * len);
+    EXPECT_EQ(dat.substr(0, 4), e.entries == 12 ? std::string("\x00\x00\x40\x84", 4)    // 12 as Real4
+                                                : std::string("\x00\x00\x48\x88", 4));  // 200
     EXPECT_EQ(static_cast<unsigned char>(dat[46]) | static_cast<unsigned char>(dat[47]) << 8, e.recordLength);
     EXPECT_EQ(dat.substr(48, 4), std::string(4, '\0'));  // reserved, never written
-    for (size_t n = 1; n <= 12; ++n) {
+    for (size_t n = 1; n <= static_cast<size_t>(e.entries); ++n) {
       EXPECT_EQ(dat.substr(n * len, 4), std::string("\x00\x00\x00\x82", 4)) << n;  // status 2
       EXPECT_EQ(dat[n * len + len - 1], '\0') << n;                                 // the spare byte
     }
@@ -242,7 +275,7 @@ TEST(SampleCatalogs, FilesMatchTheirLayouts) {
     ASSERT_EQ(set.size(), 55u * 16u);
     for (int r = 1; r <= 21; ++r) {  // every line has a code of at least 2
       const int code = static_cast<unsigned char>(set[16u * r - 2]) | static_cast<unsigned char>(set[16u * r - 1]) << 8;
-      EXPECT_TRUE(code == 2 || code == 4) << r;
+      EXPECT_TRUE(code >= 2 && code <= 5) << r;
     }
     EXPECT_EQ(set.substr(16u * 21, 16), Pad(e.report, 14) + std::string("\x02\x00", 2));  // record 22
     // Record 25: the next free memo record as Real4 (3), blanks, code 0.
@@ -335,6 +368,124 @@ TEST(SampleCatalogs, ReportFormatsLoadThroughTheReportModule) {
     // within its limit.
     EXPECT_EQ(report.items[kEntryNumberItem].length, 7);
   }
+}
+
+// Every indexed line ships its index: sound as the kit checks it, one key
+// per entry (the line's stored text cut to its key length), in key order.
+TEST(SampleCatalogs, IndexFilesAreSoundAndHoldEveryEntry) {
+  const Environment env;
+  const FileSystem fs(kSamplesDir, env);
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.stem);
+    CatalogStore store;
+    store.OpenEntryFile(fs, e.stem);
+    DbaseKit kit(fs, [] { return DbfDate{}; });
+    for (const int line : e.indexedLines) {
+      const std::string name = IndexFileName(e.stem, line);
+      std::vector<std::string> problems;
+      ASSERT_EQ(CheckIndexFile(fs, name, problems), 0) << name;
+      EXPECT_TRUE(problems.empty()) << name << ": " << (problems.empty() ? "" : problems.front());
+      int h = 0;
+      ASSERT_EQ(kit.IndexOpen(h, name, 3, 0, "", 0, 0, 0), 0) << name;
+      const int keyLength = KeyLengthFor(store.LineWidth(line));
+      std::vector<int> seen(static_cast<size_t>(e.entries) + 1, 0);
+      std::string key, previous;
+      int record = 0, count = 0;
+      for (int st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1)) {
+        ASSERT_GE(record, 1);
+        ASSERT_LE(record, e.entries);
+        ++seen[static_cast<size_t>(record)];
+        ++count;
+        store.ReadEntry(record);
+        EXPECT_EQ(key, LineKey(store, line, keyLength)) << record;
+        EXPECT_LE(previous, key);
+        previous = key;
+      }
+      EXPECT_EQ(count, e.entries) << name;
+      for (int n = 1; n <= e.entries; ++n) EXPECT_EQ(seen[static_cast<size_t>(n)], 1) << name << " entry " << n;
+      kit.IndexClose(h);
+    }
+  }
+}
+
+// The books are sorted by author, then title: the chain from record 26's
+// first entry runs through every entry once in that order, each previous
+// link pointing back, and the sort level records name the passes.
+TEST(SampleCatalogs, SortChainWalksEveryEntryInAuthorTitleOrder) {
+  const Environment env;
+  const FileSystem fs(kSamplesDir, env);
+  for (const Expected& e : kExpected) {
+    if (e.sortLevels.empty()) continue;
+    SCOPED_TRACE(e.stem);
+    CatalogFormat format;
+    format.OpenFormatFile(fs, e.stem);
+    format.LoadLineRules();
+    CatalogStore store;
+    store.OpenEntryFile(fs, e.stem);
+    format.LoadSettings();
+    format.LoadSortState();
+    ASSERT_EQ(format.SortFlag, 1);
+    // The passes run from the last level to the first.
+    for (size_t pass = 0; pass < e.sortLevels.size(); ++pass) {
+      format.ReadFormatRecord(kRecordFirstSortLevel + static_cast<int>(pass));
+      EXPECT_EQ(format.Record().Text(),
+                format.LineTitle[static_cast<size_t>(e.sortLevels[e.sortLevels.size() - 1 - pass])]);
+      EXPECT_EQ(format.Record().Code(), 2);
+    }
+    std::vector<int> seen(static_cast<size_t>(e.entries) + 1, 0);
+    std::vector<std::string> previousKey;
+    double n = format.SortFirst, previous = format.SortFirst;
+    int walked = 0;
+    for (;;) {
+      ASSERT_GE(n, 1);
+      ASSERT_LE(n, e.entries);
+      ASSERT_EQ(seen[static_cast<size_t>(n)]++, 0) << "entry " << n << " twice in the chain";
+      ++walked;
+      store.ReadEntry(n);
+      EXPECT_EQ(store.Previous(), previous) << n;
+      std::vector<std::string> key;
+      for (const int line : e.sortLevels) key.push_back(LineKey(store, line, KeyLengthFor(store.LineWidth(line))));
+      EXPECT_LE(previousKey, key) << "entry " << n;
+      previousKey = key;
+      if (n == format.SortLast) break;
+      previous = n;
+      n = store.Next();
+    }
+    EXPECT_EQ(store.Next(), format.SortLast);  // the last entry links to itself
+    EXPECT_EQ(walked, e.entries);
+  }
+}
+
+// The books' second format is a shelf label: six rows per label, four of
+// them printed, loading through the report module.
+TEST(SampleCatalogs, LabelFormatLoadsThroughTheReportModule) {
+  const Environment env;
+  const FileSystem fs(kSamplesDir, env);
+  CatalogFormat format;
+  format.OpenFormatFile(fs, "BOOKS");
+  format.LoadLineRules();
+  CatalogStore store;
+  store.OpenEntryFile(fs, "BOOKS");
+  ReportLines lines;
+  for (int i = 1; i <= kLineCount; ++i) {
+    lines.widths[static_cast<size_t>(i)] = store.LineWidth(i);
+    lines.titles[static_cast<size_t>(i)] = format.LineTitle[static_cast<size_t>(i)];
+  }
+  ReportFormatFile file;
+  file.Open(fs, "BOOKLBL");
+  ReportFormat report;
+  ASSERT_TRUE(ReadReportFormat(file, report, lines));
+  file.Close();
+  EXPECT_EQ(report.rows, 6);
+  EXPECT_FALSE(report.includeTitles);
+  const Placed placed[] = {{1, 1, 1, 40}, {2, 2, 1, 30}, {4, 3, 1, 24}, {3, 3, 26, 4}, {6, 4, 1, 6}, {5, 4, 8, 16}};
+  for (const Placed& p : placed) {
+    const ReportItem& item = report.items[static_cast<size_t>(p.item)];
+    EXPECT_EQ(item.row, p.row) << p.item;
+    EXPECT_EQ(item.column, p.column) << p.item;
+    EXPECT_EQ(item.length, p.length) << p.item;
+  }
+  for (int i : {7, 8, 9, 10, 22}) EXPECT_FALSE(report.items[static_cast<size_t>(i)].placed()) << i;
 }
 
 TEST(SampleCatalogs, MacrosLoadForTyping) {

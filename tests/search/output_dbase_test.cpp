@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,82 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
 }
 
 // A run that finds nothing leaves the header and no records.
+// The shipped sample catalogs go to the dBase destination whole: one record
+// per entry, one character field per line, each field the entry's line.
+TEST(OutputDbase, SampleCatalogsExportWhole) {
+  const std::string samples = std::string(ZEB_SOURCE_DIR) + "/data/samples";
+  struct Sample {
+    const char* stem;
+    int entries, lines;
+  };
+  for (const Sample& sample : {Sample{"MAILLIST", 12, 11}, Sample{"BOOKS", 200, 10}, Sample{"OFFICE", 12, 11}}) {
+    SCOPED_TRACE(sample.stem);
+    HeadlessSession s;
+    for (const char* ext : {".DAT", ".SET", ".MEM"}) {
+      std::ifstream in(samples + "/" + sample.stem + ext, std::ios::binary);
+      ASSERT_TRUE(in) << ext;
+      s.dir().Write(std::string(sample.stem) + ext,
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::vector<std::vector<std::string>> lines;  // per entry, as stored
+    s.Run([&](Platform& p) {
+      Modules m;
+      InstallOutputModules(m);
+      Program prog(p, std::move(m));
+      prog.state.CatalogStem = sample.stem;
+      prog.state.CatalogName = std::string(sample.stem) + ".DAT";
+      prog.state.FormatFileName = std::string(sample.stem) + ".SET";
+      prog.format.OpenFormatFile(prog.files(), sample.stem);
+      prog.format.LoadLineRules();
+      prog.store.OpenEntryFile(prog.files(), sample.stem);
+      prog.format.LoadSettings();
+      prog.state.Destination = Destination::kDbase;
+      prog.state.Activity = Activity::kSearch;
+      CreateDbaseFile(prog);
+      std::vector<int> all;
+      for (int n = 1; n <= sample.entries; ++n) all.push_back(n);
+      OutputEntries(prog, all);
+      EndOfRunStep(prog);
+      for (int n = 1; n <= sample.entries; ++n) {
+        prog.store.ReadEntry(n);
+        std::vector<std::string> texts;
+        for (int l = 1; l <= sample.lines; ++l) texts.push_back(prog.store.LineText(l));
+        lines.push_back(texts);
+      }
+    });
+    const std::string dbf = std::string(sample.stem) + ".DBF";
+    ASSERT_TRUE(s.dir().Exists(dbf));
+    FileSystem fs(s.dir().path(), Environment{});
+    DbaseKit kit(fs, [] { return DbfDate{}; });
+    int h = 0;
+    ASSERT_EQ(kit.DbfOpen(h, dbf, 3, 0), 0);
+    int format = 0, memo = 0, count = 0, fieldCount = 0, length = 0, date = 0;
+    ASSERT_EQ(kit.DbfInfo(h, format, memo, count, fieldCount, length, date), 0);
+    EXPECT_EQ(format, 3);
+    EXPECT_EQ(count, sample.entries);
+    ASSERT_EQ(fieldCount, sample.lines);
+    std::vector<std::string> names;
+    for (int f = 1; f <= fieldCount; ++f) {
+      std::string name, type;
+      int width = 0, decimals = 0;
+      ASSERT_EQ(kit.DbfFieldInfo(h, f, name, type, width, decimals), 0);
+      EXPECT_EQ(type, "C") << name;
+      EXPECT_FALSE(name.empty()) << f;
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name << " twice";
+      names.push_back(name);
+    }
+    std::string buffer, value;
+    for (int n = 1; n <= count; ++n) {
+      ASSERT_EQ(kit.DbfReadRecord(h, n, buffer), 0) << n;
+      for (int f = 1; f <= fieldCount; ++f) {
+        ASSERT_EQ(kit.DbfGetField(h, f, "", value, buffer), 0) << n;
+        EXPECT_EQ(value, lines[static_cast<size_t>(n - 1)][static_cast<size_t>(f - 1)]) << n << " field " << f;
+      }
+    }
+    kit.DbfClose(h, 0);
+  }
+}
+
 TEST(OutputDbase, EmptyRunKeepsTheHeader) {
   HeadlessSession s;
   WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
