@@ -14,8 +14,10 @@
 #include "platform/errors.h"
 #include "search/output.h"
 #include "search/output_internal.h"
+#include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/windows.h"
+#include "store/catalog_format.h"
 
 namespace zeb {
 
@@ -104,11 +106,35 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   throw RestartShell{kStageD};
 }
 
+// Whether the dBase file may be (re)created: yes when there is none, when
+// this program wrote it, or when the user says so. A file it did not write
+// may be another program's, or the very file the catalog was imported from.
+bool MayReplaceDbaseFile(Program& prog, const std::string& dosName) {
+  const OutputFiles& files = prog.State<OutputFiles>();
+  if (!prog.files().Exists(dosName)) return true;
+  if (files.dbaseWritten.count(prog.files().HostPath(dosName)) != 0) return true;
+  Platform& p = prog.platform;
+  ScopedWindow window(p, prog.windows, kStandardWindow);
+  const std::string question = BareName(prog.state.CatalogStem) + ".DBF exists. Replace it (Y/N)?";
+  const int column = 10;
+  PrintAt(p, 10, column, question, kWindowAttr);
+  const int yes = column + static_cast<int>(question.size()) - 5;
+  const bool replace = AskYesNo(prog, 10, yes, yes + 2);
+  window.Close();
+  return replace;
+}
+
 }  // namespace
 
 void CreateDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
   if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  const std::string dosName = WithDefaultExtension(prog.state.CatalogStem, ".DBF");
+  if (!MayReplaceDbaseFile(prog, dosName)) {
+    // Kept: the run ends as after a dBase problem, with nothing written.
+    prog.state.Activity = Activity::kMakeEntries;
+    throw RestartShell{kStageD};
+  }
   Platform& platform = prog.platform;
   files.kit = std::make_unique<DbaseKit>(prog.files(), [&platform] {
     const CalendarDate d = platform.Today();
@@ -135,6 +161,7 @@ void CreateDbaseFile(Program& prog) {
   }
   status = files.kit->DbfEndDefinition(files.handle);
   if (status != 0) DbaseError(prog, kStepEndDefinition, status, 0);
+  files.dbaseWritten.insert(prog.files().HostPath(dosName));
 }
 
 void AppendDbaseRecord(Program& prog) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "dbase/dbase_kit.h"
@@ -34,6 +35,9 @@ struct OutputFiles {
   std::array<int, kLineCount + 1> fieldNumber{};  // per line 1..21; 0 = no field
   std::string buffer;                             // one record: deletion byte + fields
   int recordNumber = 1;                           // the next record to write
+  // The dBase files this program has written since it started (host
+  // paths): only these are replaced without asking.
+  std::set<std::string> dbaseWritten;
 };
 
 // The texts of items 1..22 of one block (index 0 unused).

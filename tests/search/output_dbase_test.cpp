@@ -314,5 +314,49 @@ TEST(OutputDbase, AppendWithoutAFileIsAnError) {
   EXPECT_EQ(stage, kStageD);
 }
 
+// A dBase file the program did not write (another program's, or the one
+// the catalog was imported from) is replaced only when the user says so;
+// one it wrote itself since it started is replaced without asking.
+TEST(OutputDbase, AnotherProgramsFileIsReplacedOnlyWhenTheUserSaysSo) {
+  struct Case {
+    const char* answer;
+    bool replaced;
+  } cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"x", false}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
+    s.dir().Write("BOOKS.DBF", "not ours");
+    s.Check([&] { EXPECT_EQ(s.Text(10, 10, 35), "BOOKS.DBF exists. Replace it (Y/N)?") << c.answer; });
+    s.Type(c.answer);
+    int stage = 0;
+    WithOutputProgram(s, {5}, [&](Program& prog) {
+      try {
+        CreateDbaseFile(prog);
+        OutputEntries(prog, {1});
+        EndOfRunStep(prog);
+      } catch (const RestartShell& r) {
+        stage = r.stage;
+      }
+    });
+    EXPECT_TRUE(s.backend().scriptDone()) << c.answer;
+    EXPECT_EQ(stage, c.replaced ? 0 : int(kStageD)) << c.answer;
+    EXPECT_EQ(s.dir().Read("BOOKS.DBF") == "not ours", !c.replaced) << c.answer;
+  }
+}
+
+TEST(OutputDbase, AFileWrittenInThisRunIsReplacedWithoutAsking) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}, {"CD-2", "", "NUT", "3"}});
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    for (const std::vector<int>& entries : {std::vector<int>{1, 2}, std::vector<int>{2}}) {
+      CreateDbaseFile(prog);
+      OutputEntries(prog, entries);
+      EndOfRunStep(prog);
+    }
+  });
+  EXPECT_TRUE(s.backend().scriptDone());
+  EXPECT_EQ(U32(s.dir().Read("BOOKS.DBF"), 4), 1u);  // the second run's one record
+}
+
 }  // namespace
 }  // namespace zeb::test
