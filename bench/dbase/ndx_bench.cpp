@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((cmd == "build" && argc == 5) || (cmd == "seek" && argc == 7)) {
-    Keys keys = ReadKeys(argv[2]);
+    Keys keys;
+    if (cmd == "seek") keys = ReadKeys(argv[2]);
     Environment env;
     FileSystem fs(argv[3], env);
     DbaseKit kit(fs, [] { return DbfDate{2024, 1, 1}; });
@@ -86,13 +87,20 @@ int main(int argc, char** argv) {
     std::string key;
     int record = 0;
     if (cmd == "build") {
+      // The keys are read as they are added, so that the memory measured is
+      // the build's own.
       if (kit.IndexOpen(h, argv[4], 3, 0, "KEY", kKeyLength, 0, 6) != 0) return 1;
-      for (size_t i = 0; i < keys.size(); ++i)
-        if (kit.IndexAddKey(h, keys[i], int(i + 1)) != 0) return 1;
+      std::FILE* in = std::fopen(argv[2], "rb");
+      if (!in) return 1;
+      char line[kKeyLength + 2];
+      size_t added = 0;
+      while (std::fread(line, 1, kKeyLength + 1, in) == size_t(kKeyLength + 1))
+        if (kit.IndexAddKey(h, std::string_view(line, kKeyLength), int(++added)) != 0) return 1;
+      std::fclose(in);
       long walked = 0;
       int st;
       for (st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1)) ++walked;
-      if (st != kKitMovedPastEnd || walked != long(keys.size())) return 1;
+      if (st != kKitMovedPastEnd || walked != long(added)) return 1;
       if (kit.IndexClose(h) != 0) return 1;
       std::printf("built and walked %ld keys\n", walked);
       return 0;

@@ -15,16 +15,25 @@ sqlite_table() {
   printf '.mode csv\nCREATE TABLE t(k TEXT);\n.import %s t\n' "$1" | sqlite3 "$2"
 }
 
-# build_case NAME COUNT BLANKPERCENT: adds the keys and walks them in order,
-# against sqlite3's CREATE INDEX and a walk of that index.
+# build_case NAME COUNT BLANKPERCENT [rss]: adds the keys and walks them in
+# order, against sqlite3's CREATE INDEX and a walk of that index; with
+# "rss" the peak memory of both ends the line.
 build_case() {
-  local name=$1 keys dir db zeb peer
+  local name=$1 keys dir db zeb peer more=""
   keys=$(keys_file "$2" "$3")
   dir="$BENCH_WORK/$name"
   rm -rf "$dir" && mkdir -p "$dir"
   db="$dir/peer.db"
   sqlite_table "$keys" "$db"
+  local query="CREATE INDEX i ON t(k); SELECT count(*) FROM t INDEXED BY i WHERE k >= '';"
   zeb=$(seconds_of "$bin" build "$keys" "$dir" BENCH)
-  peer=$(seconds_of sqlite3 "$db" "CREATE INDEX i ON t(k); SELECT count(*) FROM t INDEXED BY i WHERE k >= '';")
-  bench_line "$name" "$zeb" "$peer"
+  peer=$(seconds_of sqlite3 "$db" "$query")
+  if [ "${4:-}" = rss ]; then
+    local zr pr
+    zr=$(rss_mib_of "$bin" build "$keys" "$dir" BENCH)
+    sqlite_table "$keys" "$db"
+    pr=$(rss_mib_of sqlite3 "$db" "$query")
+    more="zeb_rss_mib=$zr peer_rss_mib=$pr"
+  fi
+  bench_line "$name" "$zeb" "$peer" "$more"
 }

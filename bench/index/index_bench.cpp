@@ -3,17 +3,24 @@
 //
 //   index_bench make DIR N       writes BIG.DAT/BIG.SET/QUILSTON.SET with N
 //                                entries, and the peers' key files
-//                                KEYS.TSV (name, city) and NAMES.TSV (name, n)
+//                                KEYS.TSV (name, city), NAMES.TSV (name, n)
+//                                and THREE.TSV (name, city, note, n)
+//   index_bench make-wide DIR N  the same files for a catalog of N entries of
+//                                21 plain lines of 64 characters
 //   index_bench build DIR        Make new indexes, confirmed with "Y"
-//   index_bench sort DIR         the sort on line A with blank lines included
+//   index_bench sort DIR [LINES] the sort on the lines named by their letters
+//                                (A unless given) with blank lines included
 //   index_bench check-build DIR  both indexes hold every entry in key order
-//   index_bench check-sort DIR   the chain runs through every entry in line
-//                                A order, equal keys in entry order
+//   index_bench check-sort DIR SORTED
+//                                the chain runs through every entry in the
+//                                order of the entry numbers that end the
+//                                lines of SORTED (the peer's output)
 //   index_bench search DIR TEXT  a global search for TEXT sent to the Quick
 //                                View list, which is closed at the end
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,14 +96,58 @@ std::string Int16Bytes(int v) {
   return b;
 }
 
-void Make(const std::string& dir, long entries) {
-  const Environment env;
-  const FileSystem fs(dir, env);
-  // QUILSTON.SET: record 2 names the catalog, record 29 turns beeps on.
+// QUILSTON.SET: record 2 names the catalog, record 29 turns beeps on.
+void WriteSettings(const FileSystem& fs) {
   std::vector<std::string> settings(29, std::string(42, '\0'));
   settings[1] = Padded(kStem, 40) + Int16Bytes(2);
   settings[28] = Int16Bytes(1);
   WriteRecords(fs, "QUILSTON.SET", 42, settings);
+}
+
+// BIG.DAT's header as the setup screen writes it.
+void WriteHeader(const FileSystem& fs, const std::array<int, kLineCount + 1>& widths, int recordLength) {
+  fs.DeleteFile(std::string(kStem) + ".DAT");
+  RecordFile header;
+  header.Open(fs, std::string(kStem) + ".DAT", recordLength);
+  std::vector<uint8_t> bytes(static_cast<size_t>(recordLength), 0);
+  EncodeHeaderLayout(widths, recordLength, bytes.data());
+  header.Write(1, bytes.data());
+}
+
+// 21 plain lines of 64: "LINE ii OF ENTRY nnnnnnnnn" and blanks.
+void MakeWide(const std::string& dir, long entries) {
+  const Environment env;
+  const FileSystem fs(dir, env);
+  WriteSettings(fs);
+  std::vector<std::string> format;
+  for (int i = 1; i <= kLineCount; ++i)
+    format.push_back(Padded("LINE " + std::to_string(i), kTitleWidth) + Int16Bytes(2));
+  WriteRecords(fs, std::string(kStem) + ".SET", 16, format);
+  std::array<int, kLineCount + 1> widths{};
+  for (int i = 1; i <= kLineCount; ++i) widths[i] = kMaxLineWidth;
+  WriteHeader(fs, widths, kMaxRecordLength);
+  CatalogStore store;
+  store.OpenEntryFile(fs, kStem);
+  store.File().SetWriteBatching(true);
+  char text[kMaxLineWidth + 1];
+  for (long n = 1; n <= entries; ++n) {
+    store.ClearRecord();
+    store.SetStatus(kStatusSaved);
+    for (int i = 1; i <= kLineCount; ++i) {
+      std::snprintf(text, sizeof text, "LINE %02d OF ENTRY %09ld", i, n);
+      store.SetLineText(i, Padded(text, kMaxLineWidth));
+    }
+    store.WriteEntry(static_cast<double>(n));
+  }
+  store.File().SetWriteBatching(false);
+  store.WriteCount(static_cast<double>(entries));
+  store.CloseEntryFile();
+}
+
+void Make(const std::string& dir, long entries) {
+  const Environment env;
+  const FileSystem fs(dir, env);
+  WriteSettings(fs);
   // BIG.SET: lines 1 and 2 indexed, line 3 plain, the rest unused.
   std::vector<std::string> format;
   const char* titles[] = {"LAST NAME", "CITY", "NOTE"};
@@ -112,20 +163,14 @@ void Make(const std::string& dir, long entries) {
   widths[2] = kCityWidth;
   widths[3] = kNoteWidth;
   const int recordLength = 17 + kNameWidth + kCityWidth + kNoteWidth;
-  fs.DeleteFile(std::string(kStem) + ".DAT");
-  {
-    RecordFile header;
-    header.Open(fs, std::string(kStem) + ".DAT", recordLength);
-    std::vector<uint8_t> bytes(static_cast<size_t>(recordLength), 0);
-    EncodeHeaderLayout(widths, recordLength, bytes.data());
-    header.Write(1, bytes.data());
-  }
+  WriteHeader(fs, widths, recordLength);
   Random r;
   std::vector<std::string> cities;
   for (int i = 0; i < 400; ++i) cities.push_back(Word(r, 4, 14));
-  TextWriter keys, names;
+  TextWriter keys, names, three;
   keys.Create(fs, "KEYS.TSV");
   names.Create(fs, "NAMES.TSV");
+  three.Create(fs, "THREE.TSV");
   CatalogStore store;
   store.OpenEntryFile(fs, kStem);
   store.File().SetWriteBatching(true);
@@ -141,7 +186,10 @@ void Make(const std::string& dir, long entries) {
     store.WriteEntry(static_cast<double>(n));
     keys.Write(Padded(name, kNameWidth) + "\t" + Padded(city, kCityWidth) + "\n");
     names.Write(Padded(name, kNameWidth) + "\t" + std::to_string(n) + "\n");
+    three.Write(Padded(name, kNameWidth) + "\t" + Padded(city, kCityWidth) + "\t" +
+                Padded("Note " + std::to_string(n), kNoteWidth) + "\t" + std::to_string(n) + "\n");
   }
+  three.Close();
   store.File().SetWriteBatching(false);
   store.WriteCount(static_cast<double>(entries));
   store.CloseEntryFile();
@@ -224,12 +272,31 @@ bool CheckBuild(const std::string& dir) {
   return true;
 }
 
-bool CheckSort(const std::string& dir) {
+// The entry numbers that end the lines of a sorted peer output, in order.
+std::vector<int> PeerOrder(const std::string& path) {
+  std::vector<int> order;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return order;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    const char* tab = std::strrchr(line, '\t');
+    order.push_back(std::atoi(tab ? tab + 1 : line));
+  }
+  std::fclose(f);
+  return order;
+}
+
+bool CheckSort(const std::string& dir, const std::string& sorted) {
   const Environment env;
   const FileSystem fs(dir, env);
   CatalogStore store;
   store.OpenEntryFile(fs, kStem);
   const int count = static_cast<int>(store.EntryCount());
+  const std::vector<int> want = PeerOrder(sorted);
+  if (static_cast<int>(want.size()) != count) {
+    std::fprintf(stderr, "the peer sorted %zu of %d entries\n", want.size(), count);
+    return false;
+  }
   // Record 26 of the format file: the flag, the last and the first entry.
   RecordFile set;
   set.Open(fs, std::string(kStem) + ".SET", 16);
@@ -241,17 +308,18 @@ bool CheckSort(const std::string& dir) {
   }
   int n = static_cast<int>(DecodeReal4(r26.data() + 8));
   const int last = static_cast<int>(DecodeReal4(r26.data() + 4));
-  std::string previousKey;
   int previous = 0, steps = 0;
   while (n >= 1 && n <= count && steps < count) {
-    store.ReadEntry(n);
-    ++steps;
-    const std::string key = store.LineText(1);
-    if (previous != 0 && (key < previousKey || (key == previousKey && n < previous))) {
-      std::fprintf(stderr, "chain out of order at entry %d\n", n);
+    if (want[static_cast<size_t>(steps)] != n) {
+      std::fprintf(stderr, "chain step %d is entry %d, the peer has %d\n", steps, n, want[static_cast<size_t>(steps)]);
       return false;
     }
-    previousKey = key;
+    store.ReadEntry(n);
+    ++steps;
+    if (static_cast<int>(store.Previous()) != (previous ? previous : n)) {
+      std::fprintf(stderr, "entry %d links back to %d, not %d\n", n, static_cast<int>(store.Previous()), previous);
+      return false;
+    }
     previous = n;
     const int next = static_cast<int>(store.Next());
     if (next == n) break;
@@ -268,7 +336,7 @@ bool CheckSort(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
-  if (argc < 3 || (mode == "make" && argc != 4)) {
+  if (argc < 3 || ((mode == "make" || mode == "make-wide") && argc != 4)) {
     std::fprintf(stderr, "usage: index_bench make|build|sort|search|check-build|check-sort DIR [N|TEXT]\n");
     return 2;
   }
@@ -278,12 +346,19 @@ int main(int argc, char** argv) {
       Make(dir, std::strtol(argv[3], nullptr, 10));
       return 0;
     }
+    if (mode == "make-wide") {
+      MakeWide(dir, std::strtol(argv[3], nullptr, 10));
+      return 0;
+    }
     if (mode == "build")
       return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { MakeNewIndexes(prog); }) ? 0 : 1;
     if (mode == "sort") {
-      // Line A as the one level, F6 to start, Enter: blank lines included.
-      const std::vector<ScriptStep> script = {KeyEvent{'A', 0}, KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)},
-                                              KeyEvent{13, 0}};
+      // The lines as the levels (A unless given), F6 to start, Enter: blank
+      // lines included.
+      std::vector<ScriptStep> script;
+      for (const char c : std::string(argc >= 4 ? argv[3] : "A")) script.push_back(KeyEvent{static_cast<uint8_t>(c), 0});
+      script.push_back(KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)});
+      script.push_back(KeyEvent{13, 0});
       return RunHeadless(dir, script, [](Program& prog) {
                int result = 0;
                SortModule(prog, 7, 0, result);
@@ -311,7 +386,7 @@ int main(int argc, char** argv) {
                  : 1;
     }
     if (mode == "check-build") return CheckBuild(dir) ? 0 : 1;
-    if (mode == "check-sort") return CheckSort(dir) ? 0 : 1;
+    if (mode == "check-sort" && argc == 4) return CheckSort(dir, argv[3]) ? 0 : 1;
   } catch (const RuntimeFailure& f) {
     std::fprintf(stderr, "index_bench: %s (error %d)\n", f.what(), f.error());
     return 1;

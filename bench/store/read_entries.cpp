@@ -1,8 +1,9 @@
 // Reads every entry of a catalog through the store, the way a search walks
-// it: read_entries <host dir> <stem>. Prints the entries with status 2 and a
+// it (where the file holds it, without a copy): read_entries <host dir> <stem>. Prints the entries with status 2 and a
 // checksum of their first characters.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/errors.h"
@@ -23,14 +24,15 @@ int main(int argc, char** argv) {
     long saved = 0;
     unsigned long sum = 0;
     const double count = store.EntryCount();
+    // Where each line ends in the record.
+    std::vector<int> ends;
+    for (int i = 1; i <= kLineCount; ++i)
+      if (store.LineWidth(i) > 0) ends.push_back(store.FieldOffset(i) + store.LineWidth(i));
     for (double n = 1; n <= count; ++n) {
-      store.ReadEntry(n);
-      if (store.StatusValue() != kStatusSaved) continue;
+      const uint8_t* record = store.PeekEntry(n);
+      if (CatalogStore::StatusValueOf(record) != kStatusSaved) continue;
       ++saved;
-      for (int i = 1; i <= kLineCount; ++i) {
-        const std::string_view line = store.LineView(i);
-        if (!line.empty()) sum += static_cast<unsigned char>(line.back());
-      }
+      for (const int end : ends) sum += record[end - 1];
     }
     std::printf("%ld %lu\n", saved, sum);
   } catch (const RuntimeFailure& f) {

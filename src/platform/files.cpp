@@ -502,6 +502,9 @@ void HostFile::Sync() {
 
 namespace {
 constexpr size_t kWindowBytes = 256 * 1024;
+// Reads go through a window of about this many bytes of whole records (less
+// near the end of a file).
+constexpr size_t kReadWindowBytes = size_t(1) << 20;
 }
 
 RecordFile::~RecordFile() {
@@ -539,22 +542,30 @@ void RecordFile::CheckRecord(int64_t record) const {
 }
 
 void RecordFile::Read(int64_t record, void* buf) {
+  std::memcpy(buf, View(record), static_cast<size_t>(recordLength_));
+}
+
+const uint8_t* RecordFile::View(int64_t record) {
   CheckRecord(record);
   const size_t len = static_cast<size_t>(recordLength_);
-  if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_) {
-    std::memcpy(buf, pending_.data() + (record - pendingFirst_) * len, len);
-    return;
-  }
+  if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_)
+    return pending_.data() + (record - pendingFirst_) * len;
   if (!(windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)) {
     Flush();
-    const int64_t count = std::max<int64_t>(1, static_cast<int64_t>(kWindowBytes / len));
+    // The window holds the records from this one on, as far as the file
+    // goes (at least this one: a record past the end reads as zero bytes).
+    const uint64_t at = static_cast<uint64_t>(record - 1) * len;
+    const uint64_t size = file_.Size();
+    const uint64_t left = size > at ? (size - at + len - 1) / len : 0;
+    const int64_t count = static_cast<int64_t>(
+        std::clamp<uint64_t>(left, 1, std::max<uint64_t>(1, kReadWindowBytes / len)));
     window_.resize(static_cast<size_t>(count) * len);
-    const size_t got = file_.ReadAt(static_cast<uint64_t>(record - 1) * len, window_.data(), window_.size());
+    const size_t got = file_.ReadAt(at, window_.data(), window_.size());
     std::memset(window_.data() + got, 0, window_.size() - got);
     windowFirst_ = record;
     windowCount_ = count;
   }
-  std::memcpy(buf, window_.data() + (record - windowFirst_) * len, len);
+  return window_.data() + (record - windowFirst_) * len;
 }
 
 void RecordFile::Write(int64_t record, const void* buf) {

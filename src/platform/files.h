@@ -143,6 +143,10 @@ class RecordFile {
   int recordLength() const { return recordLength_; }
 
   void Read(int64_t record, void* buf);
+  // The record's bytes where the file keeps them (its read window or its
+  // batch of writes), without a copy: valid until the next read, write,
+  // flush or close of this file.
+  const uint8_t* View(int64_t record);
   void Write(int64_t record, const void* buf);
   // Records in the file (a partial last record counts).
   int64_t RecordCount();

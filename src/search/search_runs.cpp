@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "search/search.h"
 #include "search/search_internal.h"
+#include "search/text_scan.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/form_frame.h"
@@ -166,27 +167,34 @@ void ContinueGlobal(Program& prog) {
   double shown = 0;
   LateDraw counter(prog.platform,
                    [&] { PrintAt(prog.platform, 1, 68, FormatNumber("#########, ", shown), prog.TextAttr()); });
+  // Entries are looked at where the file holds them; the record buffer is
+  // filled only when the walk stops at one, with the last entry looked at.
+  LineAreaScan scan(text, store);
+  double looked = 0;
+  auto stopHere = [&] {
+    counter.Now();
+    if (looked != 0) store.ReadEntry(looked);
+    looked = 0;
+  };
   for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
     // A key ends, pauses or stops the run: the screen is brought up to date
     // first.
     prog.platform.Look();
     if (prog.platform.keyboard().HasKey()) {
-      counter.Now();
+      stopHere();
       if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
     }
-    store.ReadEntry(r);
-    if (store.StatusValue() == kStatusDeleted) continue;
+    const uint8_t* record = store.PeekEntry(r);
+    looked = r;
+    if (CatalogStore::StatusValueOf(record) == kStatusDeleted) continue;
     shown = r;
     counter.Mark();
-    bool hit = false;
-    for (int line = 1; line <= kLineCount && !hit; ++line)
-      if (store.LineWidth(line) > 0 && store.LineView(line).find(text) != std::string_view::npos) hit = true;
-    if (!hit) continue;
+    if (!scan.Holds(record)) continue;
     ss.nextStart = r + 1;
-    counter.Now();
+    stopHere();
     if (HandleQualifying(prog, r)) return;
   }
-  counter.Now();
+  stopHere();
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(prog.platform, 24, 2, " END OF SEARCH ", prog.HighlightAttr());
   EndRunAndWait(prog);

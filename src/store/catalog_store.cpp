@@ -129,6 +129,15 @@ void CatalogStore::ReadEntry(double n) {
   file_.Read(record, record_.data());
 }
 
+const uint8_t* CatalogStore::PeekEntry(double n) {
+  const int64_t record = RecordNumber(n);
+  if (record >= MaxRecord()) {
+    scratch_.assign(record_.size(), 0);
+    return scratch_.data();
+  }
+  return file_.View(record);
+}
+
 void CatalogStore::WriteEntry(double n) {
   const int64_t record = RecordNumber(n);
   if (record >= MaxRecord()) RaiseFailure(kErrBadRecordNumber, "entry number " + std::to_string(n) + " is too large");
@@ -189,8 +198,10 @@ double CatalogStore::RealField(int field) const { return DecodeReal4(record_.dat
 
 void CatalogStore::SetRealField(int field, double v) { EncodeReal4(v, record_.data() + offsets_[field]); }
 
-int CatalogStore::StatusValue() const {
-  const double s = Status();
+int CatalogStore::StatusValue() const { return StatusValueOf(record_.data()); }
+
+int CatalogStore::StatusValueOf(const uint8_t* record) {
+  const double s = DecodeReal4(record);
   if (s > 1e9 || s < -1e9) return s > 0 ? 1000000000 : -1000000000;
   return static_cast<int>(RoundWhole(s));
 }

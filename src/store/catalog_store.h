@@ -105,6 +105,10 @@ class CatalogStore {
   // numbers; one below 1 would be the header and is refused (bad record
   // number, 63).
   void ReadEntry(double n);
+  // Entry n's bytes as the file holds them, without reading them into the
+  // record buffer (which is not touched): valid until the next read, write
+  // or reopen. For a walk that reads only some entries in full.
+  const uint8_t* PeekEntry(double n);
   // Writes the record buffer as entry n (record n + 1).
   void WriteEntry(double n);
   // Stores `count` in bytes 0-3 of the header; the rest of the header
@@ -143,6 +147,8 @@ class CatalogStore {
   void SetMemo(double v) { SetRealField(kMemoField, v); }
   // The status rounded to a whole number, as every reader of it takes it.
   int StatusValue() const;
+  // The same for the bytes of a record (the status is its first field).
+  static int StatusValueOf(const uint8_t* record);
   // Fills the record buffer with zero bytes (an entry never filled in).
   void ClearRecord();
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Make new indexes on a catalog of 100,000 entries with two indexed lines,
-# run headless through the index module (confirmed with "Y"), against
-# sqlite3 building two indexes on the same keys of a table in the same run.
+# Make new indexes on a catalog of $BENCH_ENTRIES entries with two indexed
+# lines, run headless through the index module (confirmed with "Y"), against
+# sqlite3 building two indexes on the same keys of a table in the same run;
+# the peak memory of both ends the line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/index_cases.sh"
-dir=$(catalog_dir 100000)
+dir=$(catalog_dir "$BENCH_ENTRIES")
 "$bin" build "$dir"
-"$bin" check-build "$dir" || { echo "index_make_new_100k: the indexes are wrong" >&2; exit 1; }
+"$bin" check-build "$dir" || { echo "index_make_new: the indexes are wrong" >&2; exit 1; }
 
 db="$dir/peer.db"
 peer_table() {
@@ -26,4 +27,7 @@ best_peer() {
 }
 peer=$(best_peer)
 zeb=$(best "$bin" build "$dir")
-bench_line index_make_new_100k "$zeb" "$peer"
+zr=$(rss_mib_of "$bin" build "$dir")
+peer_table
+pr=$(rss_mib_of sqlite3 "$db" "CREATE INDEX i1 ON t(name); CREATE INDEX i2 ON t(city);")
+bench_line "index_make_new_$BENCH_SIZE" "$zeb" "$peer" "zeb_rss_mib=$zr peer_rss_mib=$pr"
