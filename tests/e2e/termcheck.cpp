@@ -89,11 +89,9 @@ int main(int argc, char** argv) {
     std::string status;
     for (;;) {
       platform.IdleWait();
-      int st, count, x, y;
-      platform.mouse().ButtonPress(0, st, count, x, y);
-      if (count > 0) log << "press " << x << "," << y << std::endl;
-      platform.mouse().ButtonRelease(0, st, count, x, y);
-      if (count > 0) log << "release " << x << "," << y << std::endl;
+      // Keys first: those in the buffer came before any button change the
+      // mouse shows, since the platform holds input that follows a button
+      // change until the mouse has been read.
       for (;;) {
         const std::string key = platform.ReadKey();
         if (key.empty()) break;
@@ -108,6 +106,11 @@ int main(int argc, char** argv) {
         for (int c = 1; c <= zeb::kScreenColumns; ++c) platform.screen().Put(0, 24, c, Cell{' ', 0x07});
         PutText(platform.screen(), 24, 1, "KEYS:" + status, 0x07);
       }
+      int st, count, x, y;
+      platform.mouse().ButtonPress(0, st, count, x, y);
+      if (count > 0) log << "press " << x << "," << y << std::endl;
+      platform.mouse().ButtonRelease(0, st, count, x, y);
+      if (count > 0) log << "release " << x << "," << y << std::endl;
     }
   } catch (const std::exception& e) {
     std::cerr << "zebtermcheck: " << e.what() << "\n";
