@@ -101,20 +101,7 @@ void RunProgram(HeadlessSession& s, const std::function<void(Program&)>& body) {
   });
 }
 
-void RunFileUtility(HeadlessSession& s, int mode) {
-  s.Run([&](Platform& p) {
-    Program prog(p);
-    MouseReset(p);
-    prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
-    Keyboard& kb = p.keyboard();
-    for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
-    kb.SetFunctionKey(8, 176);
-    kb.SetFunctionKey(9, 177);
-    kb.SetFunctionKey(10, 27);
-    int m = mode, lineColour = 7;
-    FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour, prog.state.FormatFileName);
-  });
-}
+void RunFileUtility(HeadlessSession& s, int mode) { test::RunFl(s, mode); }
 
 struct Op {
   const char* name;
