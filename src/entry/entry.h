@@ -64,6 +64,24 @@ struct RunningTotals {
   double listed = 0;
 };
 
+// --- What other rooms may use of the form's state --------------------------------
+// The form's state lives here; the searches, listings, reports and index
+// upkeep reach it only through these.
+// The cells as typed (the searches read their criteria from them).
+const FormCells& TypedCells(Program& prog);
+// The display and stored texts of the entry last loaded.
+const LineTexts& LoadedLineTexts(Program& prog);
+// The running totals as they stand.
+const RunningTotals& CurrentTotals(Program& prog);
+// Every sum and the listed count back to 0 (a new run).
+void ResetRunningTotals(Program& prog);
+// The sums back to 0, the listed count kept.
+void ClearRunningSums(Program& prog);
+// Adds a value to the sum of value line `line` (1 to 21).
+void AddToRunningSum(Program& prog, int line, double value);
+// Puts back totals saved from CurrentTotals (an entry that should not count).
+void RestoreRunningTotals(Program& prog, const RunningTotals& saved);
+
 // What the form keeps between commands.
 struct EntryFormState {
   double copySource = 0;  // the entry last copied; 0 until the first copy

@@ -314,6 +314,17 @@ std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
 
 void ClearForm(Program& prog) { prog.State<FormCells>().Clear(); }
 
+const FormCells& TypedCells(Program& prog) { return prog.State<FormCells>(); }
+const LineTexts& LoadedLineTexts(Program& prog) { return prog.State<LineTexts>(); }
+const RunningTotals& CurrentTotals(Program& prog) { return prog.State<RunningTotals>(); }
+void ResetRunningTotals(Program& prog) { prog.State<RunningTotals>() = RunningTotals{}; }
+void ClearRunningSums(Program& prog) { prog.State<RunningTotals>().total.fill(0); }
+void AddToRunningSum(Program& prog, int line, double value) {
+  if (line < 1 || line > kLineCount) return;
+  prog.State<RunningTotals>().total[static_cast<size_t>(line)] += value;
+}
+void RestoreRunningTotals(Program& prog, const RunningTotals& saved) { prog.State<RunningTotals>() = saved; }
+
 void ShowFormCells(Program& prog) {
   const FormCells& cells = prog.State<FormCells>();
   for (int line = 1; line <= kLineCount; ++line) {
@@ -491,7 +502,7 @@ void ShowNextEntry(Program& prog) {
 void ClearForNewEntry(Program& prog) {
   // A cleared form starts the totals again: entries browsed before do not
   // count in the next run.
-  prog.State<RunningTotals>() = RunningTotals{};
+  ResetRunningTotals(prog);
   ClearForm(prog);
   DrawForm(prog);
   DrawBottomRule(prog);

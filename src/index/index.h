@@ -62,6 +62,39 @@ struct IndexState {
   IndexErrorHooks hooks;
 };
 
+// What the listings and searches may read and set of the shell's indexes:
+// the handle and key length of a line's index, and the walk (which line's
+// index they step through, and whether the alphabetical starting point has
+// positioned it). The indexes themselves are opened, kept true and closed
+// by this folder alone.
+class ShellIndexes {
+ public:
+  explicit ShellIndexes(Program& prog);
+  // The handle of line `line`'s index; 0 when the line (1 to 21) has none.
+  int Handle(int line) const;
+  // The key length of line `line`'s index; 0 when it has none.
+  int KeyLength(int line) const;
+
+  // The line whose index the walk steps through (0 when none).
+  int WalkLine() const { return s_.walkLine; }
+  void SetWalkLine(int line) { s_.walkLine = line; }
+  // A new walk over line `line`: it no longer stands before the first entry.
+  void StartWalk(int line);
+  bool StartingPointSet() const { return s_.startingPointSet; }
+  // The starting point has positioned line `line`'s index; the walk goes
+  // over that line.
+  void SetStartingPoint(int line);
+  void ClearStartingPoint() { s_.startingPointSet = false; }
+  // No walk and no starting point (the search state is reset).
+  void ResetWalk();
+
+  // What the index error handling leaves to the report and search screens.
+  void SetErrorHooks(IndexErrorHooks hooks);
+
+ private:
+  IndexState& s_;
+};
+
 // --- Names and keys ---------------------------------------------------------
 
 // The key length of a line of width W: W up to 25; above, half of W rounded

@@ -180,7 +180,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
   }
 
   if (!newEntry) {
-    const LineTexts& loaded = prog.State<LineTexts>();
+    const LineTexts& loaded = LoadedLineTexts(prog);
     for (int i = 1; i <= kLineCount; ++i) {
       if (!IsIndexLine(prog, i)) continue;
       ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
@@ -412,7 +412,7 @@ void IndexErrorHandling(Program& prog, int s) {
     if (hooks.endOutput) hooks.endOutput(prog);
   }
   WaitKey(prog);
-  prog.State<RunningTotals>() = RunningTotals{};
+  ResetRunningTotals(prog);
   window.Close();
   ClearAndDrawForm(prog);
   st.Activity = Activity::kMainScreen;

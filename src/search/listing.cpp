@@ -74,7 +74,7 @@ bool CheckListingIndex(Program& prog, int line) {
 }
 
 void InstallIndexHooks(Program& prog) {
-  IndexErrorHooks& h = prog.State<IndexState>().hooks;
+  IndexErrorHooks h;
   h.presentQuickView = [](Program& pr) {
     // An entry opened from the list is worked on in the main loop.
     PresentQuickView(pr);
@@ -86,6 +86,7 @@ void InstallIndexHooks(Program& prog) {
     if (d != Destination::kMonitor && d != Destination::kQuickView) EndOfRunStep(pr);
   };
   h.searchContinuePrompt = [](Program& pr) { RunContinuePrompt(pr); };
+  ShellIndexes(prog).SetErrorHooks(std::move(h));
 }
 
 // --- Alphabetical listing -------------------------------------------------------------
@@ -97,7 +98,7 @@ namespace {
 // every destination but the Monitor.
 void ShowLoop(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   for (;;) {
     const int n = ss.indexEntry;
     bool handOn = false;
@@ -111,7 +112,7 @@ void ShowLoop(Program& prog, int direction) {
     if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
     std::string key;
     int entry = 0;
-    const int handle = ix.IndexHandle[static_cast<size_t>(ix.walkLine)];
+    const int handle = ix.Handle(ix.WalkLine());
     const int status = StepWalk(prog, handle, key, entry, direction);
     if (status != kKitOk) IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
@@ -122,13 +123,13 @@ void ShowLoop(Program& prog, int direction) {
 
 void ContinueListing(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   InstallIndexHooks(prog);
   ss.direction = direction;
-  if (ix.walkLine < 1 || ix.walkLine > kLineCount) return;
+  if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return;
   std::string key;
   int entry = 0;
-  const int status = StepWalk(prog, ix.IndexHandle[static_cast<size_t>(ix.walkLine)], key, entry, direction);
+  const int status = StepWalk(prog, ix.Handle(ix.WalkLine()), key, entry, direction);
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
   ShowLoop(prog, direction);
@@ -141,23 +142,23 @@ using namespace search_detail;
 void AlphabeticalListing(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   SearchState& ss = prog.State<SearchState>();
   const int line = static_cast<int>(st.CursorRow) - 2;
   if (!prog.format.HasIndexedLines) CheckListingIndex(prog, line);
   // The starting point survives the reopening of the indexes only when it
   // positioned this line's index, which the reopening loses: it is set
   // again below from the word's position.
-  const bool startingPoint = ix.startingPointSet && ix.walkLine == line;
+  const bool startingPoint = ix.StartingPointSet() && ix.WalkLine() == line;
   const int startEntry = ss.indexEntry;
   const std::string startKey = ss.startKey;
   SetUpIndexNames(prog);
   InstallIndexHooks(prog);
   st.Activity = Activity::kAlphaListing;
   CheckListingIndex(prog, line);
-  ix.walkLine = line;
+  ix.SetWalkLine(line);
   PrintAt(p, 2, 57, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
-  const int handle = ix.IndexHandle[static_cast<size_t>(line)];
+  const int handle = ix.Handle(line);
   std::string key;
   int entry = 0;
   int status;
@@ -252,9 +253,9 @@ void EntryRangeListing(Program& prog) {
     if (st.Destination != Destination::kQuickView) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.
-      const RunningTotals before = prog.State<RunningTotals>();
+      const RunningTotals before = CurrentTotals(prog);
       LoadEntry(prog, r);
-      if (store.StatusValue() == kStatusDeleted) prog.State<RunningTotals>() = before;
+      if (store.StatusValue() == kStatusDeleted) RestoreRunningTotals(prog, before);
     } else {
       store.ReadEntry(r);
     }

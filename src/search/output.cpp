@@ -132,7 +132,7 @@ void SetLineCounter(Program& prog, int lines) { prog.State<OutputState>().lineCo
 
 ItemTexts EntryItemTexts(Program& prog) {
   ItemTexts items;
-  const LineTexts& texts = prog.State<LineTexts>();
+  const LineTexts& texts = LoadedLineTexts(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const int width = prog.store.LineWidth(j);
     std::string t = texts.text[static_cast<size_t>(j)];

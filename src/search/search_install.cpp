@@ -23,10 +23,7 @@ void ResetSearchState(Program& prog) {
   ss.sortedRun = false;
   ss.chainSteps = 0;
   ss.indexEntry = 0;
-  IndexState& ix = prog.State<IndexState>();
-  ix.startingPointSet = false;
-  ix.walkLine = 0;
-  ix.walkBeforeFirst = false;
+  ShellIndexes(prog).ResetWalk();
   // The Quick View list is forgotten with the search.
   DiscardQuickView(prog);
 }

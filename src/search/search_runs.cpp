@@ -24,7 +24,7 @@ namespace zeb {
 
 LineCriteria BuildCriteria(Program& prog) {
   LineCriteria c;
-  const FormCells& cells = prog.State<FormCells>();
+  const FormCells& cells = TypedCells(prog);
   for (int line = 1; line <= kLineCount; ++line) {
     const int w = prog.store.LineWidth(line);
     if (w < 1 || w > kMaxLineWidth) continue;
@@ -356,7 +356,7 @@ namespace {
 int CursorIndexHandle(Program& prog) {
   const int line = prog.State<SearchState>().cursorLine;
   if (line < 1 || line > kLineCount) return 0;
-  return prog.State<IndexState>().IndexHandle[static_cast<size_t>(line)];
+  return ShellIndexes(prog).Handle(line);
 }
 
 // Reads the entry an index gave; false when the number is no entry.
@@ -431,14 +431,14 @@ void EndIndexedOutput(Program& prog) {
 // matching (s = 0).
 [[noreturn]] void IndexSearchEnd(Program& prog, int s) {
   Platform& p = prog.platform;
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   if (s == kKitMovedPastEnd) {
     prog.windows.OpenWindow(p, kSmallWindow);
     PrintAt(p, 10, 17, " NO OTHER ENTRIES IN INDEX. ", 7);
     ContinuePrompt(prog);
   }
   PrintAt(p, 24, 1,
-          ix.startingPointSet ? " Error in entering search criteria.  See README.TXT file.  "
+          ix.StartingPointSet() ? " Error in entering search criteria.  See README.TXT file.  "
                               : " END OF INDEX.  ESC to end, F1 for new entry or ENTER to continue search.",
           prog.TextAttr());
   PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
@@ -454,11 +454,11 @@ void EndIndexedOutput(Program& prog) {
       p.IdleWait();
       continue;
     }
-    if (!ix.startingPointSet && IsChar(key, 13)) {
+    if (!ix.StartingPointSet() && IsChar(key, 13)) {
       StartSearchByExample(prog, true);
       BackToKeyLoop();
     }
-    if (!ix.startingPointSet && IsChar(key, kKeyF1)) {
+    if (!ix.StartingPointSet() && IsChar(key, kKeyF1)) {
       p.screen().SetActivePage(0);
       p.screen().SetVisualPage(0);
       NewEntryAfterIndex(prog);
@@ -486,18 +486,17 @@ void IndexedSearch(Program& prog) {
   ShellState& st = prog.state;
   if (st.Activity == Activity::kEdit) return;
   SearchState& ss = prog.State<SearchState>();
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   InstallIndexHooks(prog);
   st.Activity = Activity::kListing;
   ss.cursorCriterion.clear();
   ss.seekKey.clear();
   BeginExampleSearch(prog, false, false);
   const int line = ss.cursorLine;
-  ix.walkLine = line;
-  ix.walkBeforeFirst = false;
+  ix.StartWalk(line);
   const int width = line >= 1 && line <= kLineCount ? prog.store.LineWidth(line) : 0;
-  const int keyLength = line >= 1 && line <= kLineCount ? ix.KeyLength[static_cast<size_t>(line)] : 0;
-  if (ix.startingPointSet) {
+  const int keyLength = ix.KeyLength(line);
+  if (ix.StartingPointSet()) {
     ss.seekKey = "\xFB";
   } else {
     ss.seekKey = SeekPrefix(ss.cursorCriterion, width, keyLength > 0 ? keyLength : KeyLengthFor(width));
@@ -518,7 +517,7 @@ namespace search_detail {
 
 void ContinueIndexed(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   for (;;) {
     if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
     std::string key;
@@ -531,7 +530,7 @@ void ContinueIndexed(Program& prog) {
       const std::string_view text = read ? prog.store.LineView(ss.cursorLine) : std::string_view();
       const bool firstDiffers = text.empty() || ss.seekKey.empty() || text[0] != ss.seekKey[0];
       if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) IndexSearchEnd(prog, kKitOk);
-      ix.startingPointSet = false;
+      ix.ClearStartingPoint();
     }
     if (read && IndexedQualifies(prog)) {
       if (HandleQualifying(prog, entry)) return;
@@ -609,7 +608,7 @@ void FindDeleted(Program& prog) {
 
 void AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
-  IndexState& ix = prog.State<IndexState>();
+  ShellIndexes ix(prog);
   ScopedWindow window(p, prog.windows, kMiddleWindow);
   PrintAt(p, 11, 10, std::string(50, ' '), 7);
   PrintAt(p, 11, 10, "Enter letter/word for starting point: ", 7);
@@ -619,20 +618,19 @@ void AlphabeticalStartingPoint(Program& prog) {
   window.Close();
   if (result == EditResult::kEscape) word.clear();
   if (word.empty()) {
-    ix.startingPointSet = false;
+    ix.ClearStartingPoint();
     return;
   }
   const int line = static_cast<int>(prog.state.CursorRow) - 2;
   if (!CheckListingIndex(prog, line)) return;
-  const int keyLength = ix.KeyLength[static_cast<size_t>(line)];
+  const int keyLength = ix.KeyLength(line);
   // A word longer than the keys is compared over the key's length.
   if (keyLength > 0 && static_cast<int>(word.size()) > keyLength) word.resize(static_cast<size_t>(keyLength));
   InstallIndexHooks(prog);
   int entry = 0;
-  const int status = SharedKit(prog).IndexMove(ix.IndexHandle[static_cast<size_t>(line)], word, entry, 0);
+  const int status = SharedKit(prog).IndexMove(ix.Handle(line), word, entry, 0);
   if (status != kKitOk) IndexErrorHandling(prog, status);
-  ix.startingPointSet = true;
-  ix.walkLine = line;
+  ix.SetStartingPoint(line);
   SearchState& ss = prog.State<SearchState>();
   ss.seekKey = "\xFB";
   ss.indexEntry = entry;
@@ -683,7 +681,7 @@ void ResumeRun(Program& prog, int key) {
 
 void StopRun(Program& prog) {
   prog.format.SortWalkStart = prog.format.SortFirst;
-  prog.State<IndexState>().startingPointSet = false;
+  ShellIndexes(prog).ClearStartingPoint();
   EndRunQuietly(prog, kStageD);
   BackToKeyLoop();
 }

@@ -26,7 +26,7 @@ int TotalsRow(int line) { return line + 2; }
 void ShowTotals(Program& prog) {
   ClearTopValue(prog);
   if (prog.state.Destination == Destination::kQuickView) return;
-  const RunningTotals& totals = prog.State<RunningTotals>();
+  const RunningTotals& totals = CurrentTotals(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const double t = totals.total[static_cast<size_t>(j)];
     if (t > kScreenTotalLimit)
@@ -39,7 +39,7 @@ void ShowTotals(Program& prog) {
 
 void PrintTotals(Program& prog) {
   OutputState& out = prog.State<OutputState>();
-  const RunningTotals& totals = prog.State<RunningTotals>();
+  const RunningTotals& totals = CurrentTotals(prog);
   const int paper = prog.format.PaperLength;
   std::string bytes = kCrLf;
   out.lineCounter += 1;
@@ -61,7 +61,7 @@ void PrintTotals(Program& prog) {
 }
 
 void WriteTotals(Program& prog) {
-  const RunningTotals& totals = prog.State<RunningTotals>();
+  const RunningTotals& totals = CurrentTotals(prog);
   TextWriter& file = ReportFile(prog);
   file.WriteLine(" ");
   for (int j = 1; j <= kLineCount; ++j)
@@ -104,25 +104,22 @@ void EndOfRunStep(Program& prog) {
 
 void ResetTotals(Program& prog) {
   ClearTopValue(prog);
-  RunningTotals& totals = prog.State<RunningTotals>();
-  for (int j = 1; j <= kLineCount; ++j) {
-    totals.total[static_cast<size_t>(j)] = 0;
+  ResetRunningTotals(prog);
+  for (int j = 1; j <= kLineCount; ++j)
     PrintAt(prog.platform, TotalsRow(j), kTotalsColumn, std::string(10, ' '), prog.TextAttr());
-  }
-  totals.listed = 0;
 }
 
 void StartRunTotals(Program& prog) {
   ClearTopValue(prog);
-  prog.State<RunningTotals>() = RunningTotals{};
+  ResetRunningTotals(prog);
 }
 
 void CalculatingTotals(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
-  RunningTotals& totals = prog.State<RunningTotals>();
+  const RunningTotals& totals = CurrentTotals(prog);
   PrintAt(p, 24, 30, " CALCULATING TOTALS ", prog.LineAttr());
-  totals.total.fill(0);
+  ClearRunningSums(prog);
   const double count = store.EntryCount();
   const double current = store.CurrentEntry();
   bool stopped = false;
@@ -136,14 +133,14 @@ void CalculatingTotals(Program& prog) {
     }
     for (int j = 1; j <= kLineCount; ++j) {
       if (!prog.format.IsValueLine(j) || store.LineWidth(j) == 0) continue;
-      totals.total[static_cast<size_t>(j)] += BasicVal(store.LineView(j));
+      AddToRunningSum(prog, j, BasicVal(store.LineView(j)));
       PrintAt(p, TotalsRow(j), kTotalsColumn, FormatNumber(" #####,.## ", totals.total[static_cast<size_t>(j)]),
               prog.TextAttr());
     }
   }
   // The sums were for the screen only: the running totals start from 0
   // again, also when Esc stopped the count part way.
-  totals.total.fill(0);
+  ClearRunningSums(prog);
   // The record buffer holds the entry on the form again.
   if (current >= 1 && current <= count) store.ReadEntry(current);
   if (!stopped) PrintAt(p, 24, 30, "  TOTALS COMPLETE   ", prog.LineAttr());
