@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "app/router.h"
 #include "calc/calc.h"
 #include "entry/entry.h"
 #include "files/files.h"
@@ -13,6 +14,8 @@
 namespace zeb {
 
 void InstallModules(Modules& modules) {
+  // Each folder fills its own hooks and menu items; none overwrites
+  // another's.
   InstallSettingsModules(modules);
   InstallCalculator(modules);
   InstallEntryModules(modules);
@@ -20,14 +23,12 @@ void InstallModules(Modules& modules) {
   InstallFileModules(modules);
   InstallIndexModules(modules);
   InstallReportModules(modules);
-  // The searches wrap the entry form's keys, so they come after it.
   InstallSearchModules(modules);
   InstallOutputModules(modules);
-  // The Sort text of the Utilities menu is rebuilt with the report settings.
-  modules.rebuildReportTexts = [report = modules.rebuildReportTexts](Program& prog) {
-    if (report) report(prog);
-    RebuildSortText(prog);
-  };
+  // What more than one of them has a say in: who takes a key, Edit 3, the
+  // menu texts built from settings.
+  InstallKeyRouter(modules);
+  InstallMenuTexts(modules);
 }
 
 }  // namespace zeb

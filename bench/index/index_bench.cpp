@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/router.h"
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "index/index.h"
@@ -215,6 +216,7 @@ bool RunHeadless(const std::string& dir, const std::vector<ScriptStep>& script,
     InstallReportModules(m);
     InstallSearchModules(m);
     InstallOutputModules(m);
+    InstallKeyRouter(m);
     Program prog(platform, std::move(m));
     StartUpSetUp(prog, kStageA);
     body(prog);

@@ -88,10 +88,11 @@ struct EntryFormState {
   bool lastKeyEnter = false;  // the last key the form took was Enter
 };
 
-// Fills the hooks of the entry form and its commands: the form's keys and
-// clicks, showing the current entry, clearing the cells, the memo, picture
-// and macro keys, and the menu items of Make entries (1, 3, 4, 6, 8), Edit
-// (1, 3, 4, 6, 7, 8, 10) and Search (13).
+// Fills the hooks of the entry form and its commands: the form's clicks,
+// showing the current entry, clearing the cells, the memo, picture and
+// macro keys, and the menu items of Make entries (1, 3, 4, 6, 8), Edit (1,
+// 3, 4, 6, 7, 8, 10) and Search (13). The form's keys (EntryFormKey) come
+// through the key router in app/.
 void InstallEntryModules(Modules& modules);
 
 // --- The form ----------------------------------------------------------------

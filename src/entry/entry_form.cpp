@@ -641,7 +641,6 @@ bool EntryFormKey(Program& prog, const std::string& key) {
 }
 
 void InstallEntryModules(Modules& m) {
-  m.entryKey = EntryFormKey;
   m.entryClick = EntryFormClick;
   m.showCurrentEntry = [](Program& prog) {
     const double n = RoundWhole(prog.store.CurrentEntry());
@@ -664,7 +663,6 @@ void InstallEntryModules(Modules& m) {
   m.menuActions[MenuItem::kNewEntry] = [](Program& prog) { ClearForNewEntry(prog); };
   m.menuActions[MenuItem::kBlankForm] = [](Program& prog) { ClearForNewEntry(prog); };
   m.menuActions[MenuItem::kEditByNumber] = EditByNumber;
-  m.menuActions[MenuItem::kPreviousEntry] = ShowPreviousEntry;
   m.menuActions[MenuItem::kNextEntry] = ShowNextEntry;
   m.menuActions[MenuItem::kToggleDeleted] = ToggleDeleted;
   m.menuActions[MenuItem::kEditSave] = save;

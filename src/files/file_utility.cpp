@@ -52,9 +52,8 @@ void InstallFileModules(Modules& modules) {
   modules.menuActions[MenuItem::kDeleteCatalog] = run(kModeDeleteCatalog);
   modules.menuActions[MenuItem::kSelectCatalog] = run(kModeChooseCatalog);
   modules.menuActions[MenuItem::kDeleteReportFormat] = run(kModeDeleteReportFormat);
-  // The report module's own Reports 9 (which loads the chosen format
-  // without a restart) takes precedence.
-  if (!modules.menuActions.count(MenuItem::kReportFormat)) modules.menuActions[MenuItem::kReportFormat] = run(kModeChooseReportFormat);
+  // Reports 9 is the report module's (it loads the chosen format without a
+  // restart).
 }
 
 }  // namespace zeb

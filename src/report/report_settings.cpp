@@ -263,7 +263,6 @@ void ReportModule(Program& prog, int command) {
 }
 
 void InstallReportModules(Modules& modules) {
-  modules.rebuildReportTexts = RebuildReportTexts;
   modules.setDestinationLabel = SetDestinationLabel;
   modules.loadReportFormat = LoadReportFormat;
   // After a setting changes, its menu opens again with the item highlighted.

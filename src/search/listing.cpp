@@ -272,7 +272,7 @@ void EntryRangeListing(Program& prog) {
         // the entry shown: the form edits it from now on.
         const std::string handed = IsChar(key, kKeyF9) ? WaitKey(prog) : key;
         st.Activity = Activity::kEdit;
-        if (prog.modules.entryKey) prog.modules.entryKey(prog, handed);
+        if (prog.modules.routeKey) prog.modules.routeKey(prog, handed);
         return;
       }
     } else {

@@ -110,8 +110,16 @@ void ReturnToQuickView(Program& prog);
 // Clears page 1, deletes QUIKVIEW.TMP; no restart.
 void DiscardQuickView(Program& prog);
 
-// Sets resetSearch, wraps entryKey (the keys of the search and listing
-// activities), and the items Search 1, 2, 4, 5, 6, 7, 9, 14 and Edit 3.
+// The keys of the active run (a search, listing or Quick View paused on an
+// entry): F1, F2 resume it, F3, F4 start a listing from a search, F9 stops
+// it. Records every single key as the one Continue repeats. False when the
+// run does not take the key (or no run is active): the entry form is next.
+bool SearchRunKey(Program& prog, const std::string& key);
+// Edit 3 (Back) while a search is paused: the search goes on backward.
+// False when no search is paused; the entry form's Back is next.
+bool SearchBackKey(Program& prog);
+
+// Sets resetSearch and the items Search 1, 2, 4, 5, 6, 7, 9 and 14.
 void InstallSearchModules(Modules& modules);
 
 }  // namespace zeb

@@ -1,5 +1,5 @@
 // The search module's place in the shell: the reset of the search state,
-// the entry form's keys while a search or listing activity is on, the
+// the keys of a paused run (which the key router in app/ asks first), the
 // Search menu items and Continue.
 #include "entry/entry.h"
 #include "index/index.h"
@@ -80,7 +80,7 @@ void ContinueByActivity(Program& prog) {
     case Activity::kGlobalSearch: ContinueGlobal(prog); return;
     case Activity::kMakeEntries: OpenMenu(prog, 0); return;
     default:
-      if (!ss.lastKey.empty() && prog.modules.entryKey) prog.modules.entryKey(prog, ss.lastKey);
+      if (!ss.lastKey.empty() && prog.modules.routeKey) prog.modules.routeKey(prog, ss.lastKey);
       return;
   }
 }
@@ -89,17 +89,21 @@ void ContinueByActivity(Program& prog) {
 
 void ContinueActivity(Program& prog) { ContinueByActivity(prog); }
 
+bool SearchRunKey(Program& prog, const std::string& key) {
+  if (key.size() != 1) return false;
+  const unsigned char ch = static_cast<unsigned char>(key[0]);
+  prog.State<SearchState>().lastKey = key;
+  return IsRunActivity(prog.state.Activity) && SearchKey(prog, ch);
+}
+
+bool SearchBackKey(Program& prog) {
+  if (prog.state.Activity != Activity::kSearch) return false;
+  ResumeRun(prog, kKeyF1);
+  return true;
+}
+
 void InstallSearchModules(Modules& m) {
   m.resetSearch = ResetSearchState;
-  auto form = m.entryKey;
-  m.entryKey = [form](Program& prog, const std::string& key) {
-    if (key.size() == 1) {
-      const unsigned char ch = static_cast<unsigned char>(key[0]);
-      prog.State<SearchState>().lastKey = key;
-      if (IsRunActivity(prog.state.Activity) && SearchKey(prog, ch)) return true;
-    }
-    return form ? form(prog, key) : false;
-  };
   m.menuActions[MenuItem::kListing] = EntryRangeListing;
   m.menuActions[MenuItem::kAlphabeticalListing] = AlphabeticalListing;
   m.menuActions[MenuItem::kSearchByExample] = SearchByExample;
@@ -108,14 +112,6 @@ void InstallSearchModules(Modules& m) {
   m.menuActions[MenuItem::kGlobalSearch] = GlobalSearch;
   m.menuActions[MenuItem::kStartingPoint] = AlphabeticalStartingPoint;
   m.menuActions[MenuItem::kContinueActivity] = ContinueActivity;
-  auto previous = m.menuActions[MenuItem::kPreviousEntry];
-  m.menuActions[MenuItem::kPreviousEntry] = [previous](Program& prog) {
-    if (prog.state.Activity == Activity::kSearch) {
-      ResumeRun(prog, kKeyF1);
-      return;
-    }
-    if (previous) previous(prog);
-  };
 }
 
 }  // namespace zeb

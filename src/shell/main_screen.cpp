@@ -139,7 +139,7 @@ void RebuildMenuTexts(Program& prog) {
     set(0, 3, st.makeItem3);
     set(0, 4, st.makeItem4);
   }
-  if (prog.modules.rebuildReportTexts) prog.modules.rebuildReportTexts(prog);
+  if (prog.modules.rebuildMenuTexts) prog.modules.rebuildMenuTexts(prog);
   if (st.Restricted == 1) {
     set(0, 1, "-");
     for (int i : {6, 7, 8, 9, 10}) set(1, i, "-");
@@ -230,7 +230,7 @@ void HandleClick(Program& prog, int x, int y) {
     const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
     for (int i = 0; i < 8; ++i)
       if (x < limits[i]) {
-        if (prog.modules.entryKey) prog.modules.entryKey(prog, std::string(1, static_cast<char>(kKeys[i])));
+        if (prog.modules.routeKey) prog.modules.routeKey(prog, std::string(1, static_cast<char>(kKeys[i])));
         return;
       }
     if (x < 560) {
@@ -289,7 +289,7 @@ void ReadKeys(Program& prog) {
           break;
       }
       if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) continue;
-      if (prog.modules.entryKey) prog.modules.entryKey(prog, key);
+      if (prog.modules.routeKey) prog.modules.routeKey(prog, key);
       continue;
     }
     unsigned char ch = static_cast<unsigned char>(key[0]);
@@ -317,7 +317,7 @@ void ReadKeys(Program& prog) {
       default:
         break;
     }
-    if (prog.modules.entryKey) prog.modules.entryKey(prog, std::string(1, static_cast<char>(ch)));
+    if (prog.modules.routeKey) prog.modules.routeKey(prog, std::string(1, static_cast<char>(ch)));
   }
 }
 

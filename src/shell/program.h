@@ -214,9 +214,10 @@ struct Modules {
   std::function<void(Program&)> colourSettings;            // SET
   std::function<void(Program&, int& error)> problemReport;  // PROB
   std::function<void(Program&, int row, int column, int accent, int text)> calculator;  // CALC
-  // The entry form: a key the shell does not take. Returns false when the
-  // form does not take it either.
-  std::function<bool(Program&, const std::string& key)> entryKey;
+  // The key router (set up by app/): a key the shell's own keys leave goes
+  // to the active run (a search, listing or Quick View), then to the entry
+  // form. Returns false when neither takes it; the key is then ignored.
+  std::function<bool(Program&, const std::string& key)> routeKey;
   // A click on the entry form: the cursor row and column it asks for
   // (the row above the clicked one, which the form's Down command then
   // moves onto).
@@ -231,8 +232,9 @@ struct Modules {
   // record is written, with its number and whether it was a new entry.
   std::function<void(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
-  // Rebuilds the menu texts that carry report settings.
-  std::function<void(Program&)> rebuildReportTexts;
+  // Rebuilds the menu texts that carry the settings of other modules (the
+  // report settings, the Sort switch); set up by app/.
+  std::function<void(Program&)> rebuildMenuTexts;
   // Sets the destination label (stage D).
   std::function<void(Program&)> setDestinationLabel;
   // Resets the search state (stage C) and clears the form (stage E).

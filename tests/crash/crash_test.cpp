@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/router.h"
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "files/files.h"
@@ -94,6 +95,7 @@ void RunProgram(HeadlessSession& s, const std::function<void(Program&)>& body) {
     InstallEntryModules(m);
     InstallMacroModules(m);
     InstallIndexModules(m);
+    InstallKeyRouter(m);
     Program prog(p, std::move(m));
     StartUpSetUp(prog, kStageA);
     body(prog);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/router.h"
 #include "entry/entry.h"
 #include "macro/macros.h"
 #include "shell/shell_fixture.h"
@@ -144,6 +145,7 @@ void RunEntryShell(HeadlessSession& s, Program** program, const std::function<vo
     InstallEntryModules(m);
     InstallMacroModules(m);
     if (setup) setup(m);
+    InstallKeyRouter(m);
     Program prog(p, std::move(m));
     FillTestMenus(prog);
     if (program) *program = &prog;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/router.h"
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "index/index.h"
@@ -53,6 +54,7 @@ void RunOnCatalog(HeadlessSession& s, const std::function<void(Program&)>& body)
     InstallEntryModules(m);
     InstallMacroModules(m);
     InstallIndexModules(m);
+    InstallKeyRouter(m);
     Program prog(p, std::move(m));
     FillTestMenus(prog);
     StartUpSetUp(prog, kStageA);

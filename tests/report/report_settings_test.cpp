@@ -2,6 +2,7 @@
 // the report settings.
 #include <gtest/gtest.h>
 
+#include "app/router.h"
 #include "report/report.h"
 #include "report/report_fixture.h"
 #include "shell/main_screen.h"
@@ -232,6 +233,7 @@ void RunShell(HeadlessSession& s) {
   s.Run([&](Platform& p) {
     Modules m;
     InstallReportModules(m);
+    InstallMenuTexts(m);
     Program prog(p, std::move(m));
     test::FillTestMenus(prog);
     ProgramStart(prog, "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/router.h"
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "files/files.h"
@@ -30,7 +31,7 @@ namespace {
 const std::string kCrLf = "\r\n";
 
 // The modules as the program installs them (the settings and the
-// calculator left out), with the Sort text chained onto the report texts.
+// calculator left out).
 void RunWholeShell(HeadlessSession& s, Program** program) {
   s.Run([&](Platform& p) {
     Modules m;
@@ -41,10 +42,8 @@ void RunWholeShell(HeadlessSession& s, Program** program) {
     InstallReportModules(m);
     InstallSearchModules(m);
     InstallOutputModules(m);
-    m.rebuildReportTexts = [report = m.rebuildReportTexts](Program& prog) {
-      if (report) report(prog);
-      RebuildSortText(prog);
-    };
+    InstallKeyRouter(m);
+    InstallMenuTexts(m);
     Program prog(p, std::move(m));
     FillTestMenus(prog);
     *program = &prog;

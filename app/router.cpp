@@ -1,0 +1,29 @@
+#include "app/router.h"
+
+#include "entry/entry.h"
+#include "index/index.h"
+#include "report/report.h"
+#include "search/search.h"
+
+namespace zeb {
+
+bool RouteKey(Program& prog, const std::string& key) {
+  if (SearchRunKey(prog, key)) return true;
+  return EntryFormKey(prog, key);
+}
+
+void InstallKeyRouter(Modules& modules) {
+  modules.routeKey = RouteKey;
+  modules.menuActions[MenuItem::kPreviousEntry] = [](Program& prog) {
+    if (!SearchBackKey(prog)) ShowPreviousEntry(prog);
+  };
+}
+
+void InstallMenuTexts(Modules& modules) {
+  modules.rebuildMenuTexts = [](Program& prog) {
+    RebuildReportTexts(prog);
+    RebuildSortText(prog);
+  };
+}
+
+}  // namespace zeb
