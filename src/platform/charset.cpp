@@ -89,30 +89,8 @@ class Converter {
 // Length of the well-formed UTF-8 sequence at the start of `s` and its code
 // point, or 0 when it is malformed or cut off.
 size_t DecodeStrict(std::string_view s, char32_t& cp) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  size_t need;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 2, min = 0x80, cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    need = 3, min = 0x800, cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 4, min = 0x10000, cp = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < need) return 0;
-  for (size_t i = 1; i < need; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return need;
+  size_t length;
+  return DecodeUtf8Sequence(s, cp, length) == Utf8Sequence::kWhole ? length : 0;
 }
 
 // The fold of one code point CP437 lacks, or nothing when it has none.

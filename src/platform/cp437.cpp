@@ -57,38 +57,52 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
-size_t DecodeUtf8(std::string_view s, char32_t& cp) {
-  if (s.empty()) return 0;
+Utf8Sequence DecodeUtf8Sequence(std::string_view s, char32_t& cp, size_t& length) {
+  length = 0;
+  if (s.empty()) return Utf8Sequence::kCut;
   const auto b0 = static_cast<unsigned char>(s[0]);
   size_t need;
+  char32_t min;
   char32_t value;
   if (b0 < 0x80) {
     cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    need = 2;
-    value = b0 & 0x1F;
+    length = 1;
+    return Utf8Sequence::kWhole;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2, min = 0x80, value = b0 & 0x1F;
   } else if ((b0 & 0xF0) == 0xE0) {
-    need = 3;
-    value = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    need = 4;
-    value = b0 & 0x07;
+    need = 3, min = 0x800, value = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4, min = 0x10000, value = b0 & 0x07;
   } else {
-    cp = 0xFFFD;
-    return 1;
+    return Utf8Sequence::kMalformed;
   }
   for (size_t i = 1; i < need; ++i) {
-    if (i >= s.size()) return 0;
+    if (i >= s.size()) return Utf8Sequence::kCut;
     const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) {
-      cp = 0xFFFD;
-      return 1;
-    }
+    if ((b & 0xC0) != 0x80) return Utf8Sequence::kMalformed;
     value = (value << 6) | (b & 0x3F);
   }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return Utf8Sequence::kMalformed;
+  }
   cp = value;
-  return need;
+  length = need;
+  return Utf8Sequence::kWhole;
+}
+
+size_t DecodeUtf8(std::string_view s, char32_t& cp) {
+  size_t length;
+  switch (DecodeUtf8Sequence(s, cp, length)) {
+    case Utf8Sequence::kWhole:
+      return length;
+    case Utf8Sequence::kCut:
+      return 0;
+    case Utf8Sequence::kMalformed:
+      break;
+  }
+  cp = 0xFFFD;
+  return 1;
 }
 
 std::string Cp437StringToUtf8(std::string_view cp437) {

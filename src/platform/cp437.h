@@ -21,9 +21,23 @@ int UnicodeToCp437(char32_t cp);
 std::string Cp437StringToUtf8(std::string_view cp437);
 std::string Utf8ToCp437String(std::string_view utf8);
 
-// Decodes one UTF-8 sequence at the start of `s`. Returns the number of
-// bytes it takes (0 when `s` holds only the beginning of a sequence), and the
-// code point, or U+FFFD for a malformed byte (which then counts as one byte).
+// What DecodeUtf8Sequence found at the start of a text.
+enum class Utf8Sequence {
+  kWhole,      // a well-formed sequence (its code point and length given)
+  kCut,        // only the beginning of a sequence: more bytes are needed
+  kMalformed,  // not UTF-8: a stray byte, an overlong form, a surrogate
+};
+
+// Decodes one UTF-8 sequence at the start of `s`, strictly (overlong forms,
+// surrogates and code points past U+10FFFF are malformed). `length` is the
+// sequence's length for kWhole, else 0.
+Utf8Sequence DecodeUtf8Sequence(std::string_view s, char32_t& cp, size_t& length);
+
+// Decodes one UTF-8 sequence at the start of `s` for text that must go on
+// whatever it holds (keys, host file names). Returns the number of bytes it
+// takes (0 when `s` is empty or holds only the beginning of a sequence), and
+// the code point, or U+FFFD for a malformed byte (which then counts as one
+// byte).
 size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
 // Appends the UTF-8 form of a code point.

@@ -80,6 +80,45 @@ TEST(Cp437, GlyphsAndReverseMap) {
   EXPECT_EQ(Utf8ToCp437String("café €1"), std::string("caf\x82 1"));
 }
 
+TEST(Cp437, Utf8SequencesWholeCutAndMalformed) {
+  struct Case {
+    const char* bytes;
+    Utf8Sequence kind;
+    char32_t cp;
+    size_t length;
+  } cases[] = {
+      {"A", Utf8Sequence::kWhole, U'A', 1},
+      {"\xC3\xA9x", Utf8Sequence::kWhole, U'\u00E9', 2},
+      {"\xE2\x82\xAC", Utf8Sequence::kWhole, U'\u20AC', 3},
+      {"\xF0\x9F\x98\x80", Utf8Sequence::kWhole, U'\U0001F600', 4},
+      {"\xE2\x82", Utf8Sequence::kCut, 0, 0},
+      {"\xF0", Utf8Sequence::kCut, 0, 0},
+      {"\x80", Utf8Sequence::kMalformed, 0, 0},
+      {"\xC0\x80", Utf8Sequence::kMalformed, 0, 0},          // overlong NUL
+      {"\xE0\x80\x80", Utf8Sequence::kMalformed, 0, 0},      // overlong
+      {"\xED\xA0\x80", Utf8Sequence::kMalformed, 0, 0},      // surrogate
+      {"\xF4\x90\x80\x80", Utf8Sequence::kMalformed, 0, 0},  // past U+10FFFF
+      {"\xC3x", Utf8Sequence::kMalformed, 0, 0},
+  };
+  for (const Case& c : cases) {
+    char32_t cp = 0;
+    size_t length = 99;
+    EXPECT_EQ(DecodeUtf8Sequence(c.bytes, cp, length), c.kind) << c.bytes;
+    EXPECT_EQ(length, c.length) << c.bytes;
+    if (c.kind == Utf8Sequence::kWhole) {
+      EXPECT_EQ(cp, c.cp) << c.bytes;
+    }
+    // The forgiving form: a cut sequence waits, a malformed byte is one U+FFFD.
+    cp = 0;
+    const size_t n = DecodeUtf8(c.bytes, cp);
+    switch (c.kind) {
+      case Utf8Sequence::kWhole: EXPECT_EQ(n, c.length); break;
+      case Utf8Sequence::kCut: EXPECT_EQ(n, 0u); break;
+      case Utf8Sequence::kMalformed: EXPECT_EQ(n, 1u); EXPECT_EQ(cp, U'\uFFFD'); break;
+    }
+  }
+}
+
 TEST(Mouse, PressCountersAndPixelsOfCells) {
   Mouse m;
   EXPECT_TRUE(m.Reset());
