@@ -13,8 +13,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int kSettingsNameRecord = 2;
-constexpr int kNameSetMarker = 2;
 constexpr size_t kMaxCatalogNameLength = 36;
 constexpr size_t kMaxBareNameLength = 9;
 constexpr size_t kDirectoryNameWidth = 12;  // names as the directory search returns them
@@ -48,9 +46,9 @@ std::string CurrentCatalogName(Program& prog) {
   // A record without the marker names CATALOG.
   SettingsFile settings;
   settings.Open(prog.files());
-  const SettingsRecord record = settings.Read(kSettingsNameRecord);
+  const SettingsRecord record = settings.Read(kSettingsCatalogRecord);
   settings.Close();
-  return record.Marker() == kNameSetMarker ? TrimRight(record.Name()) : "CATALOG";
+  return record.Marker() == kCatalogNameStored ? TrimRight(record.Name()) : "CATALOG";
 }
 
 CatalogList ListCatalogFiles(Program& prog, int mode) {

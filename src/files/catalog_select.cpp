@@ -20,8 +20,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int kSettingsNameRecord = 2;
-constexpr int kNameSetMarker = 2;
 constexpr int kTypedNameLength = 32;
 constexpr int kEntryCountRecordLength = 4;  // the entry count alone
 constexpr size_t kNoteLength = 37;          // names this long get the length note
@@ -106,10 +104,10 @@ Outcome SaveChosenName(Program& prog, const std::string& name) {
   }
   SettingsFile settings;
   settings.Open(prog.files());
-  SettingsRecord record = settings.Read(kSettingsNameRecord);
-  record.SetMarker(kNameSetMarker);
+  SettingsRecord record = settings.Read(kSettingsCatalogRecord);
+  record.SetMarker(kCatalogNameStored);
   record.SetName(checked.name);
-  settings.Write(kSettingsNameRecord, record);
+  settings.Write(kSettingsCatalogRecord, record);
   settings.Close();
   return Outcome::kDone;
 }

@@ -123,7 +123,7 @@ class FormatSetupScreen {
   void Open() {
     SettingsFile settings;
     settings.Open(prog_.files());
-    const SettingsRecord colourRecord = settings.Read(1);
+    const SettingsRecord colourRecord = settings.Read(kSettingsColourRecord);
     if (colourRecord.Number(2) > 1) {
       text_ = 15, background_ = 1, accent_ = 14;
     } else {
@@ -137,7 +137,7 @@ class FormatSetupScreen {
 
     // The catalog the shell opens: the stored name when it passes the shell's
     // own check, else CATALOG.
-    const SettingsRecord nameRecord = settings.Read(2);
+    const SettingsRecord nameRecord = settings.Read(kSettingsCatalogRecord);
     settings.Close();
     bool badName = false;
     std::string name = CatalogNameFromSettings(nameRecord.Name(), nameRecord.Marker(), badName);
@@ -494,9 +494,9 @@ class FormatSetupScreen {
     // The settings file names the new catalog (its marker stays as it was).
     SettingsFile settings;
     settings.Open(prog_.files());
-    SettingsRecord record = settings.Read(2);
+    SettingsRecord record = settings.Read(kSettingsCatalogRecord);
     record.SetName(name);
-    settings.Write(2, record);
+    settings.Write(kSettingsCatalogRecord, record);
     settings.Close();
 
     stem_ = name;

@@ -646,7 +646,7 @@ void SortMenu::EraseIndex() {
 
 std::string CatalogStemFromSettings(Program& prog) {
   if (!prog.settings.isOpen()) prog.settings.Open(prog.files());
-  const SettingsRecord r2 = prog.settings.Read(2);
+  const SettingsRecord r2 = prog.settings.Read(kSettingsCatalogRecord);
   bool bad = false;
   std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), bad);
   if (bad) name = "CATALOG";

@@ -95,7 +95,7 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
   EditorScreen screen(prog, Program::Attr(backgroundColour, textColour));
 
   if (!prog.settings.isOpen()) prog.settings.Open(prog.files());
-  const SettingsRecord r2 = prog.settings.Read(2);
+  const SettingsRecord r2 = prog.settings.Read(kSettingsCatalogRecord);
   bool badName = false;
   std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), badName);
   if (badName) name = "CATALOG";

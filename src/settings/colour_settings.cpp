@@ -17,9 +17,6 @@ namespace zeb {
 namespace {
 
 constexpr int kBandRows[5] = {2, 6, 10, 14, 18};
-constexpr int kBeepRecord = 29;
-constexpr int kColourRecord = 1;
-
 
 // Prints pieces one after another along a row.
 class RowWriter {
@@ -55,8 +52,8 @@ void DrawBand(Platform& p, int scheme) {
 void DrawScreen(Program& prog) {
   Platform& p = prog.platform;
   prog.settings.Open(prog.files());
-  const bool beepOn = prog.settings.Read(kBeepRecord).Number(1) == 1;
-  prog.settings.Read(kColourRecord);
+  const bool beepOn = prog.settings.Read(kSettingsBeepRecord).Number(1) == 1;
+  prog.settings.Read(kSettingsColourRecord);
   ClearRect(p, kWholeScreen, 7, -1);
   for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
   PrintAt(p, 23, 15, "Push a number to select one of the above: ", 7);
@@ -65,15 +62,15 @@ void DrawScreen(Program& prog) {
 }
 
 void ToggleBeep(Program& prog) {
-  SettingsRecord r = prog.settings.Read(kBeepRecord);
+  SettingsRecord r = prog.settings.Read(kSettingsBeepRecord);
   r.SetNumber(1, r.Number(1) == 1 ? 0 : 1);
-  prog.settings.Write(kBeepRecord, r);
+  prog.settings.Write(kSettingsBeepRecord, r);
 }
 
 void StoreScheme(Program& prog, int scheme) {
-  SettingsRecord r = prog.settings.Read(kColourRecord);
+  SettingsRecord r = prog.settings.Read(kSettingsColourRecord);
   r.SetNumber(2, scheme + 1);
-  prog.settings.Write(kColourRecord, r);
+  prog.settings.Write(kSettingsColourRecord, r);
 }
 
 // The scheme a left press on a row chooses (rows 1 and 24 choose none).

@@ -18,7 +18,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int kCatalogRecord = 2;
 constexpr int kReportF1 = 171;     // the character F1 delivers while the report waits
 constexpr int kLastColumn = 76;    // the last column inside the trap's window
 
@@ -66,10 +65,10 @@ void ResetCatalog(Program& prog) {
   try {
     prog.settings.Close();
     prog.settings.Open(prog.files());
-    SettingsRecord r = prog.settings.Read(kCatalogRecord);
-    r.SetMarker(2);
+    SettingsRecord r = prog.settings.Read(kSettingsCatalogRecord);
+    r.SetMarker(kCatalogNameStored);
     r.SetName("CATALOG");
-    prog.settings.Write(kCatalogRecord, r);
+    prog.settings.Write(kSettingsCatalogRecord, r);
   } catch (const RuntimeFailure&) {
     return;
   }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kTitleCode = 1007;
 constexpr int kCloseCode = 1005;
-constexpr int kColourRecord = 1;
 constexpr int kTitlePause = 64;          // ticks the title stands before the help file is read
 constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
@@ -74,14 +73,14 @@ void ShowTitle(Program& prog) {
   Platform& p = prog.platform;
   prog.CloseAllFiles();
   prog.settings.Open(prog.files());
-  SettingsRecord r1 = prog.settings.Read(kColourRecord);
+  SettingsRecord r1 = prog.settings.Read(kSettingsColourRecord);
   const int stored = r1.Number(2);
   const bool valid = stored >= 1 && stored <= 5;
   bool colour = valid;
   if (!valid) {
     const bool colourAdapter = GetDisplayType(p) > 2;
     r1.SetNumber(2, colourAdapter ? 2 : 1);
-    prog.settings.Write(kColourRecord, r1);
+    prog.settings.Write(kSettingsColourRecord, r1);
     colour = colourAdapter;
   }
   const int background = colour ? 2 : 0;

@@ -31,6 +31,14 @@ namespace zeb {
 constexpr int kSettingsRecordLength = 42;
 constexpr const char* kSettingsFileName = "QUILSTON.SET";
 
+// The records in use.
+constexpr int kSettingsColourRecord = 1;      // second number: scheme + 1
+constexpr int kSettingsCatalogRecord = 2;     // text field: the catalog name
+constexpr int kSettingsAccessCodeRecord = 3;  // first number: the access code
+constexpr int kSettingsBeepRecord = 29;       // first number: 1 = beep on
+// The marker of the catalog record once a name has been stored.
+constexpr int kCatalogNameStored = 2;
+
 struct SettingsRecord {
   std::array<uint8_t, kSettingsRecordLength> bytes{};
 

@@ -83,7 +83,7 @@ std::string CatalogNameFromSettings(const std::string& text, int marker, bool& b
   std::string name = text;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   badName = false;
-  if (marker != 2) name = "CATALOG";
+  if (marker != kCatalogNameStored) name = "CATALOG";
   if (name.empty() || name.find(' ') != std::string::npos || ValidFileName(name + ".MCR") == 0) {
     badName = true;
   }
@@ -116,20 +116,20 @@ void StartUpSetUp(Program& prog, int stage) {
   if (prog.modules.clearForm) prog.modules.clearForm(prog);
   prog.settings.Close();
   prog.settings.Open(prog.files());
-  SettingsRecord r1 = prog.settings.Read(1);
+  SettingsRecord r1 = prog.settings.Read(kSettingsColourRecord);
   int scheme = r1.Number(2) - 1;
   if (scheme <= 0) scheme = 0;
   st.colours = ColoursForScheme(scheme);
   if (scheme == 0) MouseTextCursor(p, -2, -2);
   else MouseTextCursor(p, 0, 4);
   r1.SetNumber(1, 0);
-  prog.settings.Write(1, r1);
-  st.BeepOn = prog.settings.Read(29).Number(1) == 1 ? 1 : 0;
+  prog.settings.Write(kSettingsColourRecord, r1);
+  st.BeepOn = prog.settings.Read(kSettingsBeepRecord).Number(1) == 1 ? 1 : 0;
 
-  SettingsRecord r2 = prog.settings.Read(2);
+  SettingsRecord r2 = prog.settings.Read(kSettingsCatalogRecord);
   if (!st.CommandLine.empty()) {
     r2.SetName(st.CommandLine);
-    prog.settings.Write(2, r2);
+    prog.settings.Write(kSettingsCatalogRecord, r2);
     st.CommandLine.clear();
   }
   bool bad = false;
@@ -203,9 +203,9 @@ void SetAccessCode(Program& prog) {
     value = value * 10 + (c - '0');
   }
   prog.settings.Open(prog.files());
-  SettingsRecord r3 = prog.settings.Read(3);
+  SettingsRecord r3 = prog.settings.Read(kSettingsAccessCodeRecord);
   r3.SetNumber(1, value);
-  prog.settings.Write(3, r3);
+  prog.settings.Write(kSettingsAccessCodeRecord, r3);
   prog.state.accessCode = value;
   prog.state.Restricted = (value > 250 && value < 500) ? 1 : 0;
 }
@@ -252,7 +252,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
   }
   try {
     prog.settings.Open(prog.files());
-    st.accessCode = prog.settings.Read(3).Number(1);
+    st.accessCode = prog.settings.Read(kSettingsAccessCodeRecord).Number(1);
     st.makeItem3 = st.menuTexts[3][0];
     st.makeItem4 = st.menuTexts[4][0];
     int result = st.accessCode;
