@@ -576,13 +576,13 @@ bool EntryFormKey(Program& prog, const std::string& key) {
       case kScanDel:
         DeleteCharacter(prog);
         return true;
-      case 106:  // Alt+F3
+      case kScanAltF3:
         CopyLine(prog);
         return true;
       default:
         break;
     }
-    if ((scan >= 16 && scan <= 50) || scan > 119) {
+    if ((scan >= kScanAltQ && scan <= kScanAltM) || scan >= kScanAlt1) {
       ExpandMacro(prog, scan);
       return true;
     }

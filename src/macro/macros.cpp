@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "store/codec.h"
@@ -11,19 +12,9 @@ namespace zeb {
 
 namespace {
 
-struct SlotKey {
-  const char* name;
-  int scan;
-};
-
-// [slot - 1]: the editor's name and the Alt key's scan code.
-constexpr SlotKey kSlotKeys[kMacroSlots] = {
-    {"ALT-1", 120}, {"ALT-2", 121}, {"ALT-3", 122}, {"ALT-4", 123}, {"ALT-5", 124}, {"ALT-6", 125},
-    {"ALT-7", 126}, {"ALT-8", 127}, {"ALT-9", 128}, {"ALT-0", 129}, {"ALT-A", 30},  {"ALT-B", 48},
-    {"ALT-C", 46},  {"ALT-D", 32},  {"ALT-F", 33},  {"ALT-G", 34},  {"ALT-H", 35},  {"ALT-I", 23},
-    {"ALT-J", 36},  {"ALT-K", 37},  {"ALT-L", 38},  {"ALT-N", 49},  {"ALT-O", 24},  {"ALT-P", 25},
-    {"ALT-Q", 16},  {"ALT-T", 20},  {"ALT-V", 47},  {"ALT-W", 17},  {"ALT-Y", 21},  {"ALT-Z", 44},
-};
+// [slot - 1]: the Alt key of each slot, as the editor names it ("ALT-" and
+// the key); its scan code is AltScanFor of the key.
+constexpr char kSlotKeys[kMacroSlots + 1] = "1234567890ABCDFGHIJKLNOPQTVWYZ";
 
 bool ValidSlot(int slot) { return slot >= 1 && slot <= kMacroSlots; }
 
@@ -33,9 +24,9 @@ void FillScanCodes(MacroTable& table) {
 
 }  // namespace
 
-int MacroScanCode(int slot) { return ValidSlot(slot) ? kSlotKeys[slot - 1].scan : 0; }
+int MacroScanCode(int slot) { return ValidSlot(slot) ? AltScanFor(static_cast<uint8_t>(kSlotKeys[slot - 1])) : 0; }
 
-std::string MacroSlotName(int slot) { return ValidSlot(slot) ? kSlotKeys[slot - 1].name : ""; }
+std::string MacroSlotName(int slot) { return ValidSlot(slot) ? std::string("ALT-") + kSlotKeys[slot - 1] : ""; }
 
 MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, bool forTyping) {
   RecordFile file;

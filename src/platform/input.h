@@ -10,6 +10,8 @@ namespace zeb {
 // PC scan codes of keys without a character.
 enum ScanCode : uint8_t {
   kScanShiftTab = 15,
+  kScanAltQ = 16,  // the Alt letters run from Alt+Q, 16, to Alt+M, 50
+  kScanAltM = 50,
   kScanF1 = 59,   // F1..F10 are 59..68
   kScanHome = 71,
   kScanUp = 72,
@@ -23,13 +25,15 @@ enum ScanCode : uint8_t {
   kScanDel = 83,
   kScanShiftF1 = 84,  // Shift+F1..F10 are 84..93
   kScanCtrlF1 = 94,   // Ctrl+F1..F10 are 94..103
-  kScanAltF1 = 104,   // Alt+F1..F10 are 104..113 (Alt+F3 is 106)
+  kScanAltF1 = 104,   // Alt+F1..F10 are 104..113
+  kScanAltF3 = 106,
   kScanCtrlLeft = 115,
   kScanCtrlRight = 116,
   kScanCtrlEnd = 117,
   kScanCtrlPgDn = 118,
   kScanCtrlHome = 119,
   kScanAlt1 = 120,  // Alt+1..9, 0 are 120..129
+  kScanAlt0 = 129,
   kScanCtrlPgUp = 132,
   kScanCtrlUp = 141,
   kScanCtrlDown = 145,

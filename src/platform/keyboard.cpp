@@ -15,12 +15,21 @@ uint8_t AltScanFor(uint8_t ch) {
   ch = AsciiUpper(ch);
   if (ch >= 'A' && ch <= 'Z') {
     const char* p = std::strchr(kAltLetters, ch);
-    return p ? static_cast<uint8_t>(p - kAltLetters + 16) : 0;
+    return p ? static_cast<uint8_t>(p - kAltLetters + kScanAltQ) : 0;
   }
   if (ch >= '0' && ch <= '9') {
     const char* p = std::strchr(kAltDigits, ch);
-    return static_cast<uint8_t>(p - kAltDigits + 120);
+    return static_cast<uint8_t>(p - kAltDigits + kScanAlt1);
   }
+  return 0;
+}
+
+char AltKeyChar(int scan) {
+  if (scan >= kScanAltQ && scan <= kScanAltM) {
+    const char c = kAltLetters[scan - kScanAltQ];
+    return c == ' ' ? 0 : c;
+  }
+  if (scan >= kScanAlt1 && scan <= kScanAlt0) return kAltDigits[scan - kScanAlt1];
   return 0;
 }
 

@@ -58,5 +58,7 @@ class Keyboard {
 
 // The scan code that Alt gives together with a letter or digit, or 0.
 uint8_t AltScanFor(uint8_t ch);
+// The upper-case letter or the digit of an Alt scan code, or 0.
+char AltKeyChar(int scan);
 
 }  // namespace zeb

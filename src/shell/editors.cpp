@@ -29,15 +29,6 @@ int Buttons(Program& prog, int& x, int& y) {
 
 }  // namespace
 
-char AltKeyChar(int scan) {
-  if (scan >= 16 && scan <= 50) {
-    const char c = kAltLetters[scan - 16];
-    return c == ' ' ? 0 : c;
-  }
-  if (scan >= 120 && scan <= 129) return kAltDigits[scan - 120];
-  return 0;
-}
-
 std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
 
 std::optional<EditResult> FieldExit(const std::string& key) {
@@ -332,7 +323,7 @@ restart:
         ++pos;
         continue;
       }
-      if (scan == 46) {  // Alt+C
+      if (scan == AltScanFor('C')) {
         value = 0;
         goto restart;
       }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/keyboard.h"  // AltScanFor, AltKeyChar
+
 namespace zeb {
 
 class Program;
@@ -12,11 +14,6 @@ class Program;
 constexpr int kKeyF1 = 169, kKeyF2 = 170, kKeyF3 = 171, kKeyF4 = 172, kKeyF5 = 173, kKeyF6 = 174, kKeyF7 = 175,
               kKeyF8 = 176, kKeyF9 = 177;
 
-// The letters and digits in the order of their Alt scan codes.
-inline constexpr const char kAltLetters[] = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
-inline constexpr const char kAltDigits[] = "1234567890";
-// The letter or digit of an Alt scan code, or 0.
-char AltKeyChar(int scan);
 
 // A key string without waiting: empty, one character, or 0 + scan code.
 std::string ReadKey(Program& prog);
