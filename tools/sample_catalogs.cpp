@@ -422,7 +422,7 @@ std::vector<int> BuildIndex(DbaseKit& kit, CatalogStore& store, CatalogFormat& f
   const int keyLength = KeyLengthFor(store.LineWidth(line));
   int handle = 0;
   const std::string name = IndexFileName(stem, line);
-  int status = kit.IndexOpen(handle, name, 3, 0, title, keyLength, 0, 6);  // dBase III, character keys
+  int status = kit.CreateIndexForBuilding(handle, name, title, keyLength);
   Require(status == kKitOk, name + ": index open status " + std::to_string(status));
   for (const int n : order) {
     store.ReadEntry(n);
@@ -432,7 +432,7 @@ std::vector<int> BuildIndex(DbaseKit& kit, CatalogStore& store, CatalogFormat& f
   std::vector<int> walked;
   std::string key;
   int record = 0;
-  for (status = kit.IndexMove(handle, key, record, -2); status == kKitOk; status = kit.IndexMove(handle, key, record, 1))
+  for (status = kit.IndexMove(handle, key, record, IndexStep::kFirst); status == kKitOk; status = kit.IndexMove(handle, key, record, IndexStep::kNext))
     walked.push_back(record);
   status = kit.IndexClose(handle);
   Require(status == kKitOk, name + ": index close status " + std::to_string(status));

@@ -76,8 +76,13 @@ namespace zeb {
 
 inline constexpr int kKitHandles = 25;
 
+// The moves of IndexMove, by name.
+enum class IndexStep : int { kFirst = -2, kPrevious = -1, kSeek = 0, kNext = 1, kLast = 2 };
+
 class DbaseKit {
  public:
+  static constexpr int kDbase3 = 3;  // the format number of dBase III files
+
   // `today` gives the date written into data files.
   DbaseKit(const FileSystem& fs, std::function<DbfDate()> today);
   ~DbaseKit();
@@ -116,6 +121,33 @@ class DbaseKit {
   int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                    int& decimals);
   int DbfClose(int& handle, int flag);
+
+  // The numeric calls above are the kit's interface as the modes and flags
+  // number it; the program's own call sites use these named forms:
+  // IndexOpen mode 0: an existing index.
+  int OpenIndex(int& handle, std::string_view name) { return IndexOpen(handle, name, kDbase3, 0, "", 0, 0, 0); }
+  // IndexOpen mode 2: a new, empty dBase III index of character keys, equal
+  // keys allowed, replacing any file of that name; every change is written
+  // at once.
+  int CreateIndex(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
+    return IndexOpen(handle, name, kDbase3, 0, keyExpression, keyLength, 0, 2);
+  }
+  // IndexOpen mode 6: as CreateIndex, for building a whole index (changed
+  // pages kept in memory, added keys gathered and put in sorted).
+  int CreateIndexForBuilding(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
+    return IndexOpen(handle, name, kDbase3, 0, keyExpression, keyLength, 0, 6);
+  }
+  int IndexMove(int handle, std::string& key, int& record, IndexStep step) {
+    return IndexMove(handle, key, record, static_cast<int>(step));
+  }
+  // DbfOpen mode 0: an existing data file.
+  int OpenDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, 0, 0); }
+  // DbfOpen mode 2: a new dBase III data file, its fields defined next.
+  int CreateDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, kDbase3, 2); }
+  // DbfClose flag 0: the header stays as it is.
+  int CloseDbf(int& handle) { return DbfClose(handle, 0); }
+  // DbfClose flag 1: the record count and today's date go into the header.
+  int CloseDbfUpdatingHeader(int& handle) { return DbfClose(handle, 1); }
 
   // The open index or data file of a handle, or null (for tools and tests).
   NdxIndex* IndexOf(int handle);

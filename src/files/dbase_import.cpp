@@ -176,13 +176,13 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
     return DbfDate{d.year, d.month, d.day};
   });
   int handle = 0;
-  int status = kit.DbfOpen(handle, source + ".DBF", 0, 0);
+  int status = kit.OpenDbf(handle, source + ".DBF");
   int format = 0, memo = 0, recordCount = 0, fieldCount = 0, recordLength = 0, lastUpdate = 0;
   if (status == kKitOk) status = kit.DbfInfo(handle, format, memo, recordCount, fieldCount, recordLength, lastUpdate);
   int claimed = 0;
   if (status == kKitOk) status = kit.DbfClaimedRecords(handle, claimed);
   if (status != kKitOk) {
-    kit.DbfClose(handle, 0);
+    kit.CloseDbf(handle);
     ShowKitError(prog, status);
     return;
   }
@@ -219,7 +219,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
     t.targetCount = 0;
 
     if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
-      kit.DbfClose(handle, 0);
+      kit.CloseDbf(handle);
       return;
     }
 
@@ -240,7 +240,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
       return true;
     });
     store.CloseEntryFile();
-    kit.DbfClose(handle, 0);
+    kit.CloseDbf(handle);
     if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
     else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
     if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);

@@ -22,7 +22,6 @@ struct KitHolder {
   std::unique_ptr<DbaseKit> kit;
 };
 
-constexpr int kFormatDbase3 = 3;
 constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to 65
 
 // The catalog name holds a digit: say so and go to the catalog selection.
@@ -111,11 +110,11 @@ void OpenIndexes(Program& prog) {
     const std::string& title = prog.format.LineTitle[static_cast<size_t>(i)];
     if (!prog.files().Exists(name + ".NDX")) {
       int h = 0;
-      (void)kit.IndexOpen(h, name, kFormatDbase3, 0, title, ix.KeyLength[i], 0, 2);
+      (void)kit.CreateIndex(h, name, title, ix.KeyLength[i]);
       (void)kit.IndexClose(h);
     }
     if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
-    const int status = kit.IndexOpen(ix.IndexHandle[i], name, kFormatDbase3, 0, title, ix.KeyLength[i], 0, 0);
+    const int status = kit.OpenIndex(ix.IndexHandle[i], name);
     if (status != kKitOk) {
       ix.IndexHandle[i] = 0;
       ShowOpenFailure(prog, status);
@@ -172,7 +171,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
   bool walkKnown = false;
   bool walkAtFirst = false;
   if (walkHandle != 0) {
-    const int back = kit.IndexMove(walkHandle, walkKey, walkEntry, -1);
+    const int back = kit.IndexMove(walkHandle, walkKey, walkEntry, IndexStep::kPrevious);
     walkKnown = back == kKitOk;
     // At the first entry there is nothing before it: the walk goes on from
     // the start of the index, wherever the saved entry's new key put it.
@@ -187,7 +186,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
       if (!ix.startingPointSet) {
         std::string k;
         int r = 0;
-        const int status = kit.IndexMove(ix.IndexHandle[i], k, r, -2);
+        const int status = kit.IndexMove(ix.IndexHandle[i], k, r, IndexStep::kFirst);
         // An empty index has no first entry; the deletion below still runs.
         if (status != kKitOk && status != kKitMovedPastEnd) IndexErrorHandling(prog, status);
       }
@@ -212,19 +211,19 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
   if (walkHandle != 0 && walkAtFirst) {
     std::string k;
     int r = 0;
-    (void)kit.IndexMove(walkHandle, k, r, -2);
+    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);
     ix.walkBeforeFirst = true;
   } else if (walkHandle != 0 && walkKnown) {
     ix.walkBeforeFirst = false;
     std::string k;
     int r = 0;
-    (void)kit.IndexMove(walkHandle, k, r, -2);
+    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);
     k = walkKey;
-    int status = kit.IndexMove(walkHandle, k, r, 0);
+    int status = kit.IndexMove(walkHandle, k, r, IndexStep::kSeek);
     // On until the remembered entry; a failed move (the end of the index)
     // or Esc stops the walk where it stands.
     while (status == kKitOk && r != walkEntry) {
-      status = kit.IndexMove(walkHandle, k, r, 1);
+      status = kit.IndexMove(walkHandle, k, r, IndexStep::kNext);
       if (IsChar(ReadKey(prog), 27)) break;
     }
   }
@@ -234,7 +233,8 @@ int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direct
   IndexState& ix = prog.State<IndexState>();
   const bool first = ix.walkBeforeFirst && direction >= 0;
   ix.walkBeforeFirst = false;
-  return SharedKit(prog).IndexMove(handle, key, entry, first ? -2 : direction < 0 ? -1 : 1);
+  return SharedKit(prog).IndexMove(handle, key, entry,
+                                   first ? IndexStep::kFirst : direction < 0 ? IndexStep::kPrevious : IndexStep::kNext);
 }
 
 // --- Make new indexes -----------------------------------------------------------
@@ -269,7 +269,7 @@ void BuildLineIndex(Program& prog, CatalogStore& store, int line, const std::str
   PrintAt(p, 10, 20, "Indexing " + title + std::string(10, ' '), 7);
   const int keyLength = KeyLengthFor(store.LineWidth(line));
   (void)kit.IndexClose(handle);
-  const int opened = kit.IndexOpen(handle, name, kFormatDbase3, 0, title, keyLength, 0, 6);
+  const int opened = kit.CreateIndexForBuilding(handle, name, title, keyLength);
   if (opened != kKitOk) {
     handle = 0;
     ShowOpenFailure(prog, opened);

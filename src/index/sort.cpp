@@ -398,7 +398,7 @@ void SortMenu::RunPass(int passesDone, int line) {
 
   const int keyLength = KeyLengthFor(width_[static_cast<size_t>(line)]);
   int& h = handle_[static_cast<size_t>(line)];
-  const int opened = kit_.IndexOpen(h, names_[static_cast<size_t>(line)], 3, 0, title, keyLength, 0, 6);
+  const int opened = kit_.CreateIndexForBuilding(h, names_[static_cast<size_t>(line)], title, keyLength);
   if (opened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", opened);
 
   // The work file holds only this pass's entries, whatever an interrupted
@@ -472,9 +472,7 @@ void SortMenu::Relink(int line) {
   TextWriter tail;
   tail.OpenAppend(prog_.files(), kSortWork);
   (void)kit_.IndexClose(h);
-  const int reopened =
-      kit_.IndexOpen(h, names_[static_cast<size_t>(line)], 3, 0, title_[static_cast<size_t>(line)],
-                     KeyLengthFor(width_[static_cast<size_t>(line)]), 0, 0);
+  const int reopened = kit_.OpenIndex(h, names_[static_cast<size_t>(line)]);
   tail.WriteLine("0");
   tail.Close();
   if (reopened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", reopened);
@@ -482,7 +480,7 @@ void SortMenu::Relink(int line) {
 
   std::string key;
   int last = 0;
-  const bool indexHasEntries = kit_.IndexMove(h, key, last, 2) == kKitOk;
+  const bool indexHasEntries = kit_.IndexMove(h, key, last, IndexStep::kLast) == kKitOk;
   ReopenEntryFile(prog_, stem_);
 
   // The entries set aside for their blank keys lead the chain.
@@ -502,7 +500,7 @@ void SortMenu::Relink(int line) {
     first = setAside.front();
   } else {
     std::string k;
-    if (kit_.IndexMove(h, k, first, -2) != kKitOk) first = 0;
+    if (kit_.IndexMove(h, k, first, IndexStep::kFirst) != kKitOk) first = 0;
   }
   if (first < 1) {
     ClearScreen();
@@ -570,11 +568,11 @@ void SortMenu::Relink(int line) {
   if (!runCancelled_) {
     std::string k;
     int following = 0;
-    int status = indexHasEntries ? kit_.IndexMove(h, k, following, -2) : kKitMovedPastEnd;
+    int status = indexHasEntries ? kit_.IndexMove(h, k, following, IndexStep::kFirst) : kKitMovedPastEnd;
     while (status == kKitOk && !runCancelled_) {
       linkLabel_ = "SORTING CATALOG...    ";
       link(following);
-      status = kit_.IndexMove(h, k, following, 1);
+      status = kit_.IndexMove(h, k, following, IndexStep::kNext);
     }
     if (!runCancelled_) {
       // The end of the index: the last entry links to itself.
@@ -606,7 +604,7 @@ void SortMenu::EraseIndex() {
   for (int i = 1; i <= kLineCount; ++i) {
     if (code_[i] != 3 || width_[i] <= 0) continue;
     if (!prog_.files().Exists(names_[i] + ".NDX")) continue;
-    const int status = kit_.IndexOpen(handle_[i], names_[i], 3, 0, title_[i], KeyLengthFor(width_[i]), 0, 0);
+    const int status = kit_.OpenIndex(handle_[i], names_[i]);
     if (status != kKitOk) {
       At(25, 1, "   Indexing error.   ");
       prog_.state.endMessage = "Indexing error (index status" + FormatStatus(status) + "in " + names_[i] + ".NDX)";

@@ -23,9 +23,6 @@ namespace zeb {
 
 namespace {
 
-constexpr int kDbaseFormat3 = 3;
-constexpr int kDbfCreate = 2;
-constexpr int kCloseAfterWriting = 1;
 constexpr int kFieldNameLength = 10;
 constexpr int kWindowAttr = 7;
 
@@ -82,7 +79,7 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   // (The file exists once the open step has given a handle; a failed close
   // has already given its handle back.)
   const bool created = (files.kit && files.handle != 0) || step == kStepClose;
-  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, 0);
+  if (files.kit && files.handle != 0) files.kit->CloseDbf(files.handle);
   files.kit.reset();
   files.handle = 0;
   if (created) prog.files().DeleteFile(WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
@@ -128,7 +125,7 @@ bool MayReplaceDbaseFile(Program& prog, const std::string& dosName) {
 
 void CreateDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
-  if (files.kit && files.handle != 0) files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  if (files.kit && files.handle != 0) files.kit->CloseDbfUpdatingHeader(files.handle);
   const std::string dosName = WithDefaultExtension(prog.state.CatalogStem, ".DBF");
   if (!MayReplaceDbaseFile(prog, dosName)) {
     // Kept: the run ends as after a dBase problem, with nothing written.
@@ -147,7 +144,7 @@ void CreateDbaseFile(Program& prog) {
 
   // The catalog's stem: the kit adds ".DBF". (The name with ".DAT" is the
   // entry file itself.)
-  int status = files.kit->DbfOpen(files.handle, prog.state.CatalogStem, kDbaseFormat3, kDbfCreate);
+  int status = files.kit->CreateDbf(files.handle, prog.state.CatalogStem);
   if (status != 0) DbaseError(prog, kStepOpen, status, 0);
   const std::array<std::string, kLineCount + 1> names = DistinctFieldNames(prog);
   for (int j = 1; j <= kLineCount; ++j) {
@@ -182,7 +179,7 @@ void AppendDbaseRecord(Program& prog) {
 void CloseDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
   if (!files.kit) return;  // nothing open (an earlier error closed it)
-  const int status = files.kit->DbfClose(files.handle, kCloseAfterWriting);
+  const int status = files.kit->CloseDbfUpdatingHeader(files.handle);
   files.kit.reset();
   files.handle = 0;
   if (status != 0) DbaseError(prog, kStepClose, status, 0);

@@ -166,16 +166,16 @@ void AlphabeticalListing(Program& prog) {
     // Reopening lost the position: seek the starting key again and go on
     // over equal keys to the entry the starting point stood on.
     key = startKey;
-    status = SharedKit(prog).IndexMove(handle, key, entry, 0);
+    status = SharedKit(prog).IndexMove(handle, key, entry, IndexStep::kSeek);
     while (status == kKitOk && entry != startEntry && key == startKey) {
       std::string k = key;
       int e = 0;
-      if (SharedKit(prog).IndexMove(handle, k, e, 1) != kKitOk || k != startKey) break;
+      if (SharedKit(prog).IndexMove(handle, k, e, IndexStep::kNext) != kKitOk || k != startKey) break;
       key = k;
       entry = e;
     }
   } else {
-    status = SharedKit(prog).IndexMove(handle, key, entry, -2);
+    status = SharedKit(prog).IndexMove(handle, key, entry, IndexStep::kFirst);
   }
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ss.indexEntry = entry;

@@ -502,7 +502,7 @@ void IndexedSearch(Program& prog) {
     ss.seekKey = SeekPrefix(ss.cursorCriterion, width, keyLength > 0 ? keyLength : KeyLengthFor(width));
     std::string key = ss.seekKey;
     int entry = 0;
-    const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, 0);
+    const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, IndexStep::kSeek);
     if (status != kKitOk) IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
@@ -628,7 +628,7 @@ void AlphabeticalStartingPoint(Program& prog) {
   if (keyLength > 0 && static_cast<int>(word.size()) > keyLength) word.resize(static_cast<size_t>(keyLength));
   InstallIndexHooks(prog);
   int entry = 0;
-  const int status = SharedKit(prog).IndexMove(ix.Handle(line), word, entry, 0);
+  const int status = SharedKit(prog).IndexMove(ix.Handle(line), word, entry, IndexStep::kSeek);
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ix.SetStartingPoint(line);
   SearchState& ss = prog.State<SearchState>();

@@ -363,7 +363,7 @@ std::vector<long> IndexOrder(const FileSystem& fs, CatalogStore& store, const st
                                       " has no index (make new indexes in ZEB first)");
   DbaseKit kit(fs, [] { return DbfDate{}; });
   int h = 0;
-  int st = kit.IndexOpen(h, name, 3, 0, "", 0, 0, 0);
+  int st = kit.OpenIndex(h, name);
   if (st != 0) throw ToolError(kExitBadFile, shownName + ": cannot be read, kit status " + std::to_string(st));
   const long count = static_cast<long>(store.EntryCount());
   std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
@@ -371,7 +371,7 @@ std::vector<long> IndexOrder(const FileSystem& fs, CatalogStore& store, const st
   long badCount = 0;
   std::string key;
   int record = 0;
-  for (st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1)) {
+  for (st = kit.IndexMove(h, key, record, IndexStep::kFirst); st == 0; st = kit.IndexMove(h, key, record, IndexStep::kNext)) {
     if (record < 1 || record > count || seen[static_cast<size_t>(record)]) {
       if (++badCount <= kMaxWarnedNumbers) bad.push_back(record);
       continue;

@@ -64,7 +64,7 @@ int Check(const FileSystem& fs, const std::string& name) {
 
 int DumpIndex(DbaseKit& kit, const std::string& name) {
   int h = 0;
-  int st = kit.IndexOpen(h, name, 3, 0, "", 0, 0, 0);
+  int st = kit.OpenIndex(h, name);
   if (st != 0) {
     std::printf("%s: cannot be opened, kit status %d\n", name.c_str(), st);
     return kExitBadFile;
@@ -77,7 +77,7 @@ int DumpIndex(DbaseKit& kit, const std::string& name) {
   std::string key;
   int record = 0;
   long count = 0;
-  for (st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1)) {
+  for (st = kit.IndexMove(h, key, record, IndexStep::kFirst); st == 0; st = kit.IndexMove(h, key, record, IndexStep::kNext)) {
     std::printf("%10d  %s\n", record, Shown(key).c_str());
     ++count;
   }
@@ -90,7 +90,7 @@ int DumpIndex(DbaseKit& kit, const std::string& name) {
 
 int DumpDbf(DbaseKit& kit, const std::string& name) {
   int h = 0;
-  int st = kit.DbfOpen(h, name, 0, 0);
+  int st = kit.OpenDbf(h, name);
   if (st != 0) {
     std::printf("%s: cannot be opened, kit status %d\n", name.c_str(), st);
     return kExitBadFile;
@@ -122,7 +122,7 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
     }
     std::printf("|\n");
   }
-  kit.DbfClose(h, 0);
+  kit.CloseDbf(h);
   return result;
 }
 
