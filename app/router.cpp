@@ -7,8 +7,8 @@
 
 namespace zeb {
 
-bool RouteKey(Program& prog, const std::string& key) {
-  if (SearchRunKey(prog, key)) return true;
+std::optional<CommandOutcome> RouteKey(Program& prog, const std::string& key) {
+  if (std::optional<CommandOutcome> run = SearchRunKey(prog, key)) return run;
   return EntryFormKey(prog, key);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/program.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -105,15 +106,16 @@ void LoadEntry(Program& prog, double n);
 // Writes the form as the current entry (F5 and the save items).
 void SaveEntry(Program& prog);
 // Asks for an entry number and loads that entry for editing.
-void EditByNumber(Program& prog);
+CommandOutcome EditByNumber(Program& prog);
 // Back (F1): the entry before the current one, switching to Edit first.
 void ShowPreviousEntry(Program& prog);
 // Forward (F2, Edit only): the entry after the current one.
 void ShowNextEntry(Program& prog);
-// Clear (F7): empties the form and restarts the shell at stage C.
-[[noreturn]] void ClearForNewEntry(Program& prog);
-// A key the shell hands to the form; false when the form does not take it.
-bool EntryFormKey(Program& prog, const std::string& key);
+// Clear (F7): empties the form; the shell is then set up again from stage C.
+CommandOutcome ClearForNewEntry(Program& prog);
+// A key the shell hands to the form: what its command leaves the key loop
+// to do, or no value when the form does not take the key.
+std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key);
 // A click on the form: the cursor row above the clicked one and the clicked
 // column.
 void EntryFormClick(Program& prog, int cursorRow, int cursorColumn);

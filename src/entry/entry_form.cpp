@@ -240,9 +240,10 @@ void ShowAfterMove(Program& prog) {
   DrawKeyBar(prog);
 }
 
-void RunMenuAction(Program& prog, int menu, int item) {
-  auto it = prog.modules.menuActions.find(MenuItemOf(menu, item));
-  if (it != prog.modules.menuActions.end() && it->second) it->second(prog);
+CommandOutcome RunMenuAction(Program& prog, MenuItem item) {
+  auto it = prog.modules.menuActions.find(item);
+  if (it != prog.modules.menuActions.end() && it->second) return it->second(prog);
+  return CommandOutcome::GoOn();
 }
 
 // --- Saving -------------------------------------------------------------------------
@@ -443,7 +444,7 @@ void SaveEntry(Program& prog) {
   }
 }
 
-void EditByNumber(Program& prog) {
+CommandOutcome EditByNumber(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   for (;;) {
@@ -455,7 +456,7 @@ void EditByNumber(Program& prog) {
     double value = 0;
     if (NumberEditor(prog, value, {.width = 7}) == EditResult::kEscape) {
       window.Close();
-      throw RestartShell{kStageE};
+      return CommandOutcome::Restart(kStageE);
     }
     value = RoundWhole(value);
     PrintAt(prog.platform, 10, 48, FormatNumber("########,", value), 7);
@@ -478,7 +479,7 @@ void EditByNumber(Program& prog) {
     window.Close();
     LoadEntry(prog, value);
     ShowAfterMove(prog);
-    return;
+    return CommandOutcome::GoOn();
   }
 }
 
@@ -499,7 +500,7 @@ void ShowNextEntry(Program& prog) {
   ShowAfterMove(prog);
 }
 
-void ClearForNewEntry(Program& prog) {
+CommandOutcome ClearForNewEntry(Program& prog) {
   // A cleared form starts the totals again: entries browsed before do not
   // count in the next run.
   ResetRunningTotals(prog);
@@ -508,8 +509,18 @@ void ClearForNewEntry(Program& prog) {
   DrawBottomRule(prog);
   prog.state.quickViewCount = 0;
   if (prog.modules.resetSearch) prog.modules.resetSearch(prog);
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
+
+namespace {
+
+// A key the form takes (it goes on), or leaves to the shell.
+std::optional<CommandOutcome> Taken(bool taken) {
+  if (taken) return CommandOutcome::GoOn();
+  return std::nullopt;
+}
+
+}  // namespace
 
 void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
   ShellState& st = prog.state;
@@ -520,25 +531,25 @@ void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
   if (prog.State<EntryFormState>().lastKeyEnter) st.CursorColumn = 16;
 }
 
-bool EntryFormKey(Program& prog, const std::string& key) {
+std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key) {
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
-  if (key.empty()) return false;
+  if (key.empty()) return std::nullopt;
   // A line end in a paste goes to the next line as Enter does.
   const bool enter = IsChar(key, 13) || IsPastedLineEnd(key);
   form.lastKeyEnter = enter;
   if (IsPastedLineEnd(key)) {
     st.CursorColumn = 16;
     MoveDown(prog);
-    return true;
+    return CommandOutcome::GoOn();
   }
   if (IsRefusedChar(key)) {
     prog.Beep();
-    return true;
+    return CommandOutcome::GoOn();
   }
   if (const int text = TextChar(key); text != 0 && key.size() == 2) {
     TypeCharacter(prog, static_cast<unsigned char>(text));
-    return true;
+    return CommandOutcome::GoOn();
   }
   const int width = CursorWidth(prog);
   if (key.size() == 2 && key[0] == '\0') {
@@ -547,97 +558,92 @@ bool EntryFormKey(Program& prog, const std::string& key) {
       case kScanLeft:
         st.CursorColumn -= 1;
         ClampLeft(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanRight:
         st.CursorColumn += 1;
         ClampRight(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanHome:
         st.CursorColumn = 16;
-        return true;
+        return CommandOutcome::GoOn();
       case kScanEnd:
         st.CursorColumn = 15 + width;
-        return true;
+        return CommandOutcome::GoOn();
       case kScanCtrlRight:
         WordRight(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanCtrlLeft:
         WordLeft(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanDown:
         MoveDown(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanUp:
         MoveUp(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanIns:
         ToggleInsert(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanDel:
         DeleteCharacter(prog);
-        return true;
+        return CommandOutcome::GoOn();
       case kScanAltF3:
         CopyLine(prog);
-        return true;
+        return CommandOutcome::GoOn();
       default:
         break;
     }
     if ((scan >= kScanAltQ && scan <= kScanAltM) || scan >= kScanAlt1) {
       ExpandMacro(prog, scan);
-      return true;
+      return CommandOutcome::GoOn();
     }
-    return false;
+    return std::nullopt;
   }
-  if (key.size() != 1) return false;
+  if (key.size() != 1) return std::nullopt;
   const unsigned char ch = static_cast<unsigned char>(key[0]);
   const Activity a = st.Activity;
   const bool fresh = IsNewEntryActivity(a), edit = a == Activity::kEdit;
   switch (ch) {
     case kKeyF1:
       if (fresh || edit) ShowPreviousEntry(prog);
-      return fresh || edit;
+      return Taken(fresh || edit);
     case kKeyF2:
       if (edit) ShowNextEntry(prog);
-      return fresh || edit;
+      return Taken(fresh || edit);
     case kKeyF3:
       if (fresh || edit) CopyEntry(prog, false);
-      return fresh || edit;
+      return Taken(fresh || edit);
     case kKeyF4:
       if (edit) ToggleDeleted(prog);
-      return fresh || edit;
+      return Taken(fresh || edit);
     case kKeyF5:
       SaveEntry(prog);
-      return true;
-    case kKeyF6:
-      RunMenuAction(prog, 2, 5);
-      return true;
-    case kKeyF7:
-      ClearForNewEntry(prog);
-    case kKeyF8:
-      RunMenuAction(prog, 2, 4);
-      return true;
+      return CommandOutcome::GoOn();
+    case kKeyF6: return RunMenuAction(prog, MenuItem::kIndexedSearch);
+    case kKeyF7: return ClearForNewEntry(prog);
+    case kKeyF8: return RunMenuAction(prog, MenuItem::kSearchByExample);
     case kKeyF9:
-      if (edit) EditByNumber(prog);
-      return fresh || edit;
+      if (edit) return EditByNumber(prog);
+      return Taken(fresh);
     case 13:
       st.CursorColumn = 16;
       MoveDown(prog);
-      return true;
+      return CommandOutcome::GoOn();
     case 8:
       Backspace(prog);
-      return true;
+      return CommandOutcome::GoOn();
     case 9:
       st.CursorColumn += 5;
       ClampRight(prog);
-      return true;
+      return CommandOutcome::GoOn();
     default:
       break;
   }
   // Command codes (127 up) that nothing takes are ignored: typed characters
   // from 127 up arrive as text characters.
-  if (ch >= 127) return true;
+  if (ch >= 127) return CommandOutcome::GoOn();
   TypeCharacter(prog, ch);
-  return true;
+  return CommandOutcome::GoOn();
 }
 
 void InstallEntryModules(Modules& m) {
@@ -660,8 +666,8 @@ void InstallEntryModules(Modules& m) {
   m.menuActions[MenuItem::kSaveEntry] = save;
   m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { CopyEntry(prog, true); };
   m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { CopyEntry(prog, false); };
-  m.menuActions[MenuItem::kNewEntry] = [](Program& prog) { ClearForNewEntry(prog); };
-  m.menuActions[MenuItem::kBlankForm] = [](Program& prog) { ClearForNewEntry(prog); };
+  m.menuActions[MenuItem::kNewEntry] = ClearForNewEntry;
+  m.menuActions[MenuItem::kBlankForm] = ClearForNewEntry;
   m.menuActions[MenuItem::kEditByNumber] = EditByNumber;
   m.menuActions[MenuItem::kNextEntry] = ShowNextEntry;
   m.menuActions[MenuItem::kToggleDeleted] = ToggleDeleted;

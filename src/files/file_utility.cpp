@@ -43,7 +43,7 @@ void InstallFileModules(Modules& modules) {
       int lineColour = prog.state.colours.line;
       FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour,
                   prog.state.FormatFileName);
-      throw RestartShell{kStageB};
+      return CommandOutcome::Restart(kStageB);
     };
   };
   modules.menuActions[MenuItem::kCatalogCopy] = run(kModeCopySource);

@@ -33,10 +33,15 @@ constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p, 7);
   window.Close();
+  // The selection sets the shell up again from the stage it returns;
+  // without one the shell starts over.
+  int stage = kStageB;
   auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
-  if (select != prog.modules.menuActions.end() && select->second) select->second(prog);
-  // The selection restarts the shell; without one the shell starts over.
-  throw RestartShell{kStageB};
+  if (select != prog.modules.menuActions.end() && select->second) {
+    const CommandOutcome chosen = select->second(prog);
+    if (chosen.Restarts()) stage = chosen.RestartStage();
+  }
+  throw RestartShell{stage};
 }
 
 void ClearAndDrawForm(Program& prog) {

@@ -16,12 +16,12 @@ void InstallIndexModules(Modules& modules) {
   modules.menuActions[MenuItem::kSort] = [](Program& prog) {
     int result = 0;
     SortModule(prog, prog.state.colours.text, prog.state.colours.background, result);
-    throw RestartShell{kStageD};
+    return CommandOutcome::Restart(kStageD);
   };
   modules.menuActions[MenuItem::kReserveSpace] = [](Program& prog) { ReserveSpace(prog); };
   modules.menuActions[MenuItem::kEliminateDeleted] = [](Program& prog) {
     EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
-    throw RestartShell{kStageC};
+    return CommandOutcome::Restart(kStageC);
   };
 }
 

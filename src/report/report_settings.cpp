@@ -269,7 +269,7 @@ void InstallReportModules(Modules& modules) {
   auto thenReopen = [](void (*action)(Program&), int menu, int item) {
     return [action, menu, item](Program& prog) {
       action(prog);
-      OpenMenu(prog, menu, item);
+      return OpenMenu(prog, menu, item);
     };
   };
   auto& a = modules.menuActions;
@@ -287,11 +287,12 @@ void InstallReportModules(Modules& modules) {
   };
   a[MenuItem::kReportFormat] = [](Program& prog) {
     // A redraw asked for by the selection ends at the main screen.
-    if (ChooseReportFormat(prog)) OpenMenu(prog, kReportsMenu, kItemFormatEditor);
+    if (ChooseReportFormat(prog)) return OpenMenu(prog, kReportsMenu, kItemFormatEditor);
+    return CommandOutcome::GoOn();
   };
   a[MenuItem::kBackup] = [](Program& prog) {
     ReportModule(prog, kCommandBackup);
-    throw RestartShell{kStageC};
+    return CommandOutcome::Restart(kStageC);
   };
 }
 

@@ -50,7 +50,7 @@ void PrinterListingHeading(Program& prog) {
 
 }  // namespace
 
-bool CheckListingIndex(Program& prog, int line) {
+CommandOutcome CheckListingIndex(Program& prog, int line) {
   Platform& p = prog.platform;
   if (!prog.format.HasIndexedLines) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
@@ -60,7 +60,7 @@ bool CheckListingIndex(Program& prog, int line) {
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
     window.Close();
-    throw RestartShell{kStageC};
+    return CommandOutcome::Restart(kStageC);
   }
   if (!IsIndexLine(prog, line)) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
@@ -68,9 +68,9 @@ bool CheckListingIndex(Program& prog, int line) {
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
     window.Close();
-    throw RestartShell{kStageE};
+    return CommandOutcome::Restart(kStageE);
   }
-  return true;
+  return CommandOutcome::GoOn();
 }
 
 void InstallIndexHooks(Program& prog) {
@@ -139,13 +139,13 @@ void ContinueListing(Program& prog, int direction) {
 
 using namespace search_detail;
 
-void AlphabeticalListing(Program& prog) {
+CommandOutcome AlphabeticalListing(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ShellIndexes ix(prog);
   SearchState& ss = prog.State<SearchState>();
   const int line = static_cast<int>(st.CursorRow) - 2;
-  if (!prog.format.HasIndexedLines) CheckListingIndex(prog, line);
+  if (!prog.format.HasIndexedLines) return CheckListingIndex(prog, line);
   // The starting point survives the reopening of the indexes only when it
   // positioned this line's index, which the reopening loses: it is set
   // again below from the word's position.
@@ -155,7 +155,7 @@ void AlphabeticalListing(Program& prog) {
   SetUpIndexNames(prog);
   InstallIndexHooks(prog);
   st.Activity = Activity::kAlphaListing;
-  CheckListingIndex(prog, line);
+  if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;
   ix.SetWalkLine(line);
   PrintAt(p, 2, 57, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
   const int handle = ix.Handle(line);
@@ -194,11 +194,12 @@ void AlphabeticalListing(Program& prog) {
   st.Activity = Activity::kAlphaListing;
   ss.direction = 1;
   ShowLoop(prog, 1);
+  return CommandOutcome::GoOn();
 }
 
 // --- Entry-range listing ---------------------------------------------------------------
 
-void EntryRangeListing(Program& prog) {
+CommandOutcome EntryRangeListing(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
@@ -210,7 +211,7 @@ void EntryRangeListing(Program& prog) {
     PrintAt(p, 9, 10, "Entry # to start with: ", 7);
     p.screen().SetCursor(-1, 9, 33);
     if (!ReadNumber(prog, first)) {
-      return;
+      return CommandOutcome::GoOn();
     }
     if (first < 1 || first > store.EntryCount()) {
       ShowOnlyEntries(prog);
@@ -221,7 +222,7 @@ void EntryRangeListing(Program& prog) {
     p.screen().SetCursor(-1, 11, 31);
     p.screen().SetCursorVisible(true);
     if (!ReadNumber(prog, last)) {
-      return;
+      return CommandOutcome::GoOn();
     }
     if (last < first) {
       PrintAt(p, 14, 10, "ENTRY NUMBER IS TOO LOW.  ", 7);
@@ -266,14 +267,14 @@ void EntryRangeListing(Program& prog) {
         next = r - 1 < 1 ? 1 : r - 1;
       } else if (IsChar(key, 27)) {
         st.Activity = Activity::kMainScreen;
-        throw RestartShell{kStageD};
+        return CommandOutcome::Restart(kStageD);
       } else if (!IsChar(key, kKeyF2)) {
         // Any other key ends the listing and goes to the form, which holds
         // the entry shown: the form edits it from now on.
         const std::string handed = IsChar(key, kKeyF9) ? WaitKey(prog) : key;
         st.Activity = Activity::kEdit;
-        if (prog.modules.routeKey) prog.modules.routeKey(prog, handed);
-        return;
+        if (!prog.modules.routeKey) return CommandOutcome::GoOn();
+        return prog.modules.routeKey(prog, handed).value_or(CommandOutcome::GoOn());
       }
     } else {
       if (PollRunKeys(prog) == RunKey::kStop) break;
@@ -288,14 +289,14 @@ void EntryRangeListing(Program& prog) {
   PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
   if (st.Destination == Destination::kQuickView) {
     PresentQuickView(prog);
-    return;
+    return CommandOutcome::GoOn();
   }
   EndOfRunStep(prog);
   WaitForKeyOrClick(p);
   p.ReadKey();
   ResetTotals(prog);
   st.Activity = Activity::kMainScreen;
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
 
 }  // namespace zeb

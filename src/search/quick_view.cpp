@@ -203,9 +203,7 @@ void Browse(Program& prog, QuickViewState& qv) {
       }
     }
     if (enter) {
-      if (qv.selected == 0) {
-        ClearForNewEntry(prog);
-      }
+      if (qv.selected == 0) throw RestartShell{ClearForNewEntry(prog).RestartStage()};
       OpenSelected(prog, qv);
       if (prog.state.Activity == Activity::kQuickView) return;
       continue;

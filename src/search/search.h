@@ -17,12 +17,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "search/output.h"
+#include "shell/program.h"
 
 namespace zeb {
 
@@ -86,10 +88,10 @@ void GlobalSearch(Program& prog);           // Search 7
 void SearchByExample(Program& prog);        // Search 4, F8
 void IndexedSearch(Program& prog);          // Search 5, F6
 void FindDeleted(Program& prog);            // Search 6
-void AlphabeticalStartingPoint(Program& prog);  // Search 9
-void EntryRangeListing(Program& prog);      // Search 1, F3 in a search
-void AlphabeticalListing(Program& prog);    // Search 2, F4 in a search
-void ContinueActivity(Program& prog);       // Search 14
+CommandOutcome AlphabeticalStartingPoint(Program& prog);  // Search 9
+CommandOutcome EntryRangeListing(Program& prog);   // Search 1, F3 in a search
+CommandOutcome AlphabeticalListing(Program& prog);  // Search 2, F4 in a search
+CommandOutcome ContinueActivity(Program& prog);    // Search 14
 
 // Resumes the paused run of the current activity: key F2 forward, F1
 // backward.
@@ -112,9 +114,10 @@ void DiscardQuickView(Program& prog);
 
 // The keys of the active run (a search, listing or Quick View paused on an
 // entry): F1, F2 resume it, F3, F4 start a listing from a search, F9 stops
-// it. Records every single key as the one Continue repeats. False when the
-// run does not take the key (or no run is active): the entry form is next.
-bool SearchRunKey(Program& prog, const std::string& key);
+// it. Records every single key as the one Continue repeats. No value when
+// the run does not take the key (or no run is active): the entry form is
+// next.
+std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
 // False when no search is paused; the entry form's Back is next.
 bool SearchBackKey(Program& prog);

@@ -34,66 +34,70 @@ bool IsRunActivity(Activity a) {
          static_cast<int>(a) <= static_cast<int>(Activity::kQuickView);
 }
 
-// The keys of the search and listing activities; true when taken.
-bool SearchKey(Program& prog, unsigned char ch) {
+// The keys of the search and listing activities: the outcome of a key
+// taken, no value for a key left to the entry form.
+std::optional<CommandOutcome> SearchKey(Program& prog, unsigned char ch) {
   const Activity a = prog.state.Activity;
   if (a == Activity::kQuickView) {
     if (ch == kKeyF1 || ch == kKeyF2) {
       ReturnToQuickView(prog);
-      return true;
+      return CommandOutcome::GoOn();
     }
-    return false;
+    return std::nullopt;
   }
   switch (ch) {
     case kKeyF1:
       if (a == Activity::kSearch || a == Activity::kListing || a == Activity::kAlphaListing)
         ResumeRun(prog, kKeyF1);
-      return true;
+      return CommandOutcome::GoOn();
     case kKeyF2:
       ResumeRun(prog, kKeyF2);
-      return true;
+      return CommandOutcome::GoOn();
     case kKeyF3:
-      if (a == Activity::kSearch) EntryRangeListing(prog);
-      return a == Activity::kSearch;
+      if (a == Activity::kSearch) return EntryRangeListing(prog);
+      return std::nullopt;
     case kKeyF4:
-      if (a == Activity::kSearch) AlphabeticalListing(prog);
-      return a == Activity::kSearch;
+      if (a == Activity::kSearch) return AlphabeticalListing(prog);
+      return std::nullopt;
     case kKeyF9:
-      if (a == Activity::kSearch) ClearForNewEntry(prog);
-      if (a == Activity::kGlobalSearch) return true;
+      if (a == Activity::kSearch) return ClearForNewEntry(prog);
+      if (a == Activity::kGlobalSearch) return CommandOutcome::GoOn();
       StopRun(prog);
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
-void ContinueByActivity(Program& prog) {
+CommandOutcome ContinueByActivity(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
-    case Activity::kFindDeleted: ContinueFindDeleted(prog); return;
-    case Activity::kEdit: ShowNextEntry(prog); return;
-    case Activity::kAlphaListing: ContinueListing(prog, back ? -1 : 1); return;
+    case Activity::kFindDeleted: ContinueFindDeleted(prog); break;
+    case Activity::kEdit: ShowNextEntry(prog); break;
+    case Activity::kAlphaListing: ContinueListing(prog, back ? -1 : 1); break;
     case Activity::kSearch:
     case Activity::kAlphaSearch:
-    case Activity::kListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); return;
-    case Activity::kGlobalSearch: ContinueGlobal(prog); return;
-    case Activity::kMakeEntries: OpenMenu(prog, 0); return;
+    case Activity::kListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); break;
+    case Activity::kGlobalSearch: ContinueGlobal(prog); break;
+    case Activity::kMakeEntries: return OpenMenu(prog, 0);
     default:
-      if (!ss.lastKey.empty() && prog.modules.routeKey) prog.modules.routeKey(prog, ss.lastKey);
-      return;
+      if (!ss.lastKey.empty() && prog.modules.routeKey)
+        return prog.modules.routeKey(prog, ss.lastKey).value_or(CommandOutcome::GoOn());
+      break;
   }
+  return CommandOutcome::GoOn();
 }
 
 }  // namespace
 
-void ContinueActivity(Program& prog) { ContinueByActivity(prog); }
+CommandOutcome ContinueActivity(Program& prog) { return ContinueByActivity(prog); }
 
-bool SearchRunKey(Program& prog, const std::string& key) {
-  if (key.size() != 1) return false;
+std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key) {
+  if (key.size() != 1) return std::nullopt;
   const unsigned char ch = static_cast<unsigned char>(key[0]);
   prog.State<SearchState>().lastKey = key;
-  return IsRunActivity(prog.state.Activity) && SearchKey(prog, ch);
+  if (!IsRunActivity(prog.state.Activity)) return std::nullopt;
+  return SearchKey(prog, ch);
 }
 
 bool SearchBackKey(Program& prog) {

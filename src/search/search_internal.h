@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/program.h"
+
 namespace zeb {
 
 class Program;
@@ -41,8 +43,8 @@ void EndRunAndWait(Program& prog, bool useDestination = true);
 void EndRunQuietly(Program& prog, int stage);
 
 // Checks that the catalog has indexes and that `line` has one; otherwise
-// the message window and a restart (does not return then).
-bool CheckListingIndex(Program& prog, int line);
+// the message window, and the set-up again (the outcome returned).
+CommandOutcome CheckListingIndex(Program& prog, int line);
 
 // The indexed search's end prompt in the window already open: Esc ends the
 // run, F1 starts a new entry, Enter goes on without the index.

@@ -226,7 +226,7 @@ bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
   PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", prog.HighlightAttr());
   prog.platform.screen().SetCursor(-1, 24, 34);
   WaitAnyKey(prog.platform, prog.HighlightAttr());
-  ClearForNewEntry(prog);
+  throw RestartShell{ClearForNewEntry(prog).RestartStage()};
 }
 
 // The first steps of both searches by example: the note, the criteria, the
@@ -606,7 +606,7 @@ void FindDeleted(Program& prog) {
   ContinueFindDeleted(prog);
 }
 
-void AlphabeticalStartingPoint(Program& prog) {
+CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
   ShellIndexes ix(prog);
   ScopedWindow window(p, prog.windows, kMiddleWindow);
@@ -619,10 +619,10 @@ void AlphabeticalStartingPoint(Program& prog) {
   if (result == EditResult::kEscape) word.clear();
   if (word.empty()) {
     ix.ClearStartingPoint();
-    return;
+    return CommandOutcome::GoOn();
   }
   const int line = static_cast<int>(prog.state.CursorRow) - 2;
-  if (!CheckListingIndex(prog, line)) return;
+  if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;
   const int keyLength = ix.KeyLength(line);
   // A word longer than the keys is compared over the key's length.
   if (keyLength > 0 && static_cast<int>(word.size()) > keyLength) word.resize(static_cast<size_t>(keyLength));
@@ -635,7 +635,7 @@ void AlphabeticalStartingPoint(Program& prog) {
   ss.seekKey = "\xFB";
   ss.indexEntry = entry;
   ss.startKey = word;
-  OpenMenu(prog, 2);
+  return OpenMenu(prog, 2);
 }
 
 void ResumeRun(Program& prog, int key) {

@@ -173,35 +173,39 @@ bool FullAccessOnly(MenuItem choice) {
   }
 }
 
-// Carries out a menu choice. Returns true when the menu should open again.
-bool Dispatch(Program& prog, int menu, int item) {
+// The colour settings, after which the whole screen is set up again in the
+// new colours.
+CommandOutcome ColourSettings(Program& prog) {
+  prog.modules.colourSettings(prog);
+  return CommandOutcome::Restart(kStageE);
+}
+
+// Carries out a menu choice: what it leaves the key loop to do, or no value
+// when the menu should open again (an item without an action).
+std::optional<CommandOutcome> Dispatch(Program& prog, int menu, int item) {
   const MenuItem choice = MenuItemOf(menu, item);
-  if (prog.state.Restricted != 0 && FullAccessOnly(choice)) return true;
+  if (prog.state.Restricted != 0 && FullAccessOnly(choice)) return std::nullopt;
   switch (choice) {
-    case MenuItem::kAccessCode: SetAccessCode(prog); return false;
+    case MenuItem::kAccessCode: SetAccessCode(prog); return CommandOutcome::GoOn();
     case MenuItem::kColourSettings:
-      if (prog.modules.colourSettings) {
-        prog.modules.colourSettings(prog);
-        throw RestartShell{kStageE};
-      }
+      if (prog.modules.colourSettings) return ColourSettings(prog);
       break;
     case MenuItem::kEndProgram: EndTheProgram(prog);
-    case MenuItem::kDosShell: DosShell(prog); return false;
+    case MenuItem::kDosShell: DosShell(prog); return CommandOutcome::GoOn();
     default: break;
   }
   if (menu == 6 && item >= 1 && item <= 7) {  // Help: the page of the item
     ShowHelpPage(prog, item);
-    return false;
+    return CommandOutcome::GoOn();
   }
   auto it = prog.modules.menuActions.find(choice);
-  if (it == prog.modules.menuActions.end() || !it->second) return true;
-  it->second(prog);
-  return false;
+  if (it == prog.modules.menuActions.end() || !it->second) return std::nullopt;
+  return it->second(prog);
 }
 
 }  // namespace
 
-void OpenMenu(Program& prog, int menu, int item) {
+CommandOutcome OpenMenu(Program& prog, int menu, int item) {
   for (;;) {
     RebuildMenuTexts(prog);
     PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
@@ -210,46 +214,95 @@ void OpenMenu(Program& prog, int menu, int item) {
     MouseHide(prog.platform);
     ShowActivity(prog);
     if (c.menu == 7) break;
-    if (!Dispatch(prog, c.menu, c.item)) break;
+    if (const std::optional<CommandOutcome> done = Dispatch(prog, c.menu, c.item)) {
+      if (done->Restarts()) return *done;
+      break;
+    }
     menu = c.menu;
     item = c.item < 1 ? 1 : c.item;
   }
   DrawKeyBar(prog);
+  return CommandOutcome::GoOn();
 }
+
 
 namespace {
 
-void HandleClick(Program& prog, int x, int y) {
+// A key for the key router; a key nothing takes is ignored.
+CommandOutcome RouteKey(Program& prog, const std::string& key) {
+  if (!prog.modules.routeKey) return CommandOutcome::GoOn();
+  return prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn());
+}
+
+CommandOutcome HandleClick(Program& prog, int x, int y) {
   if (y == 0) {
     const int menu = x < 112 ? 0 : x < 160 ? 1 : x < 224 ? 2 : x < 312 ? 3 : x < 384 ? 4 : x < 432 ? 5 : 6;
-    OpenMenu(prog, menu);
-    return;
+    return OpenMenu(prog, menu);
   }
   if (y == 192) {
     static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
     const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
     for (int i = 0; i < 8; ++i)
-      if (x < limits[i]) {
-        if (prog.modules.routeKey) prog.modules.routeKey(prog, std::string(1, static_cast<char>(kKeys[i])));
-        return;
-      }
+      if (x < limits[i]) return RouteKey(prog, std::string(1, static_cast<char>(kKeys[i])));
     if (x < 560) {
       if (prog.modules.printEntry) prog.modules.printEntry(prog);
-      return;
+      return CommandOutcome::GoOn();
     }
-    if (x < 633) OpenMenu(prog, 5);
-    return;
+    if (x < 633) return OpenMenu(prog, 5);
+    return CommandOutcome::GoOn();
   }
   if (prog.modules.entryClick) prog.modules.entryClick(prog, (y + 8) / 8 - 1, (x + 8) / 8);
+  return CommandOutcome::GoOn();
+}
+
+// The command a key stands for, carried out: what it leaves the loop to do.
+CommandOutcome HandleKey(Program& prog, const std::string& key) {
+  ShellState& st = prog.state;
+  if (key.size() == 2) {
+    const int scan = static_cast<unsigned char>(key[1]);
+    if (const int menu = MenuOfAltKey(scan); menu >= 0) return OpenMenu(prog, menu);
+    switch (scan) {
+      case kScanPgDn:
+        if (prog.modules.memo) prog.modules.memo(prog);
+        return CommandOutcome::GoOn();
+      case kScanCtrlPgDn:
+        if (prog.modules.picture) prog.modules.picture(prog);
+        return CommandOutcome::GoOn();
+      default:
+        break;
+    }
+    if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) return CommandOutcome::GoOn();
+    return RouteKey(prog, key);
+  }
+  unsigned char ch = static_cast<unsigned char>(key[0]);
+  if (ch == 2) ch = kKeyF1;  // Ctrl+B
+  if (ch == 6) ch = kKeyF2;  // Ctrl+F
+  switch (ch) {
+    case 27: return OpenMenu(prog, 5);
+    case 1:  // Ctrl+A
+      if (prog.modules.colourSettings) return ColourSettings(prog);
+      return CommandOutcome::GoOn();
+    case 3:  // Ctrl+C
+      if (prog.modules.calculator) prog.modules.calculator(prog, 5, 50, st.colours.accent, st.colours.text);
+      return CommandOutcome::GoOn();
+    case 10:  // Ctrl+J
+      if (prog.modules.totals) prog.modules.totals(prog);
+      return CommandOutcome::GoOn();
+    case 16:  // Ctrl+P
+      if (prog.modules.printEntry) prog.modules.printEntry(prog);
+      return CommandOutcome::GoOn();
+    default: return RouteKey(prog, std::string(1, static_cast<char>(ch)));
+  }
 }
 
 }  // namespace
 
 namespace {
 
-// The key loop proper, left only by an exception; after a ResumeKeyLoop it
-// is entered again, with no button counted as held.
-void ReadKeys(Program& prog) {
+// The key loop proper, left when a command asks for the set-up again (the
+// stage returned) or by an exception; after a ResumeKeyLoop it is entered
+// again, with no button counted as held.
+int ReadKeys(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   int lastButtons = 0;
@@ -264,69 +317,24 @@ void ReadKeys(Program& prog) {
     p.mouse().Status(x, y, buttons);
     const bool pressed = (buttons & 1) && !(lastButtons & 1);
     lastButtons = buttons;
+    CommandOutcome done = CommandOutcome::GoOn();
     if (pressed) {
-      HandleClick(prog, x, y);
-      continue;
-    }
-    if (key.empty()) {
+      done = HandleClick(prog, x, y);
+    } else if (key.empty()) {
       p.IdleWait();
-      continue;
+    } else {
+      done = HandleKey(prog, key);
     }
-    if (key.size() == 2) {
-      const int scan = static_cast<unsigned char>(key[1]);
-      if (const int menu = MenuOfAltKey(scan); menu >= 0) {
-        OpenMenu(prog, menu);
-        continue;
-      }
-      switch (scan) {
-        case kScanPgDn:
-          if (prog.modules.memo) prog.modules.memo(prog);
-          continue;
-        case kScanCtrlPgDn:
-          if (prog.modules.picture) prog.modules.picture(prog);
-          continue;
-        default:
-          break;
-      }
-      if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) continue;
-      if (prog.modules.routeKey) prog.modules.routeKey(prog, key);
-      continue;
-    }
-    unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (ch == 2) ch = kKeyF1;  // Ctrl+B
-    if (ch == 6) ch = kKeyF2;  // Ctrl+F
-    switch (ch) {
-      case 27:
-        OpenMenu(prog, 5);
-        continue;
-      case 1:  // Ctrl+A
-        if (prog.modules.colourSettings) {
-          prog.modules.colourSettings(prog);
-          throw RestartShell{kStageE};
-        }
-        continue;
-      case 3:  // Ctrl+C
-        if (prog.modules.calculator) prog.modules.calculator(prog, 5, 50, st.colours.accent, st.colours.text);
-        continue;
-      case 10:  // Ctrl+J
-        if (prog.modules.totals) prog.modules.totals(prog);
-        continue;
-      case 16:  // Ctrl+P
-        if (prog.modules.printEntry) prog.modules.printEntry(prog);
-        continue;
-      default:
-        break;
-    }
-    if (prog.modules.routeKey) prog.modules.routeKey(prog, std::string(1, static_cast<char>(ch)));
+    if (done.Restarts()) return done.RestartStage();
   }
 }
 
 }  // namespace
 
-void MainLoop(Program& prog) {
+int MainLoop(Program& prog) {
   for (;;) {
     try {
-      ReadKeys(prog);
+      return ReadKeys(prog);
     } catch (const ResumeKeyLoop&) {
     }
   }

@@ -7,6 +7,7 @@
 namespace zeb {
 
 class Program;
+class CommandOutcome;
 enum class Activity : int;
 enum class Destination : int;
 
@@ -28,13 +29,14 @@ void DrawBottomRule(Program& prog);
 void RebuildMenuTexts(Program& prog);
 
 // The main loop, the only loop that waits for keys between commands: reads
-// keys and the mouse until a restart or the end. Only ProgramStart calls it;
-// a command goes back to it by returning or by ResumeKeyLoop.
-void MainLoop(Program& prog);
+// keys and the mouse and carries out their commands until one asks for the
+// start-up set-up again; returns that stage. Only ProgramStart calls it; a
+// command goes back to it by returning its CommandOutcome (or by ResumeKeyLoop).
+int MainLoop(Program& prog);
 
-// Opens a menu and carries out the choice; returns when the user is back at
-// the key bar.
-void OpenMenu(Program& prog, int menu, int item = 1);
+// Opens a menu and carries out the choice; returns what the choice leaves
+// the key loop to do (the user is back at the key bar when it goes on).
+CommandOutcome OpenMenu(Program& prog, int menu, int item = 1);
 
 // Ends the program: closes every file and leaves through EndProgram.
 [[noreturn]] void EndTheProgram(Program& prog);

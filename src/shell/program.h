@@ -20,7 +20,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
@@ -53,7 +55,24 @@ Colours ColoursForScheme(int scheme);
 // Stages of the start-up set-up.
 enum Stage : int { kStageA = 1, kStageB, kStageC, kStageD, kStageE };
 
-// Runs the start-up set-up again from a stage (a non-local exit).
+// What a command leaves the key loop to do next: go on reading keys with
+// the screen as it is, or run the start-up set-up again from a stage (which
+// redraws the whole screen). Menu items and keys return it.
+class [[nodiscard]] CommandOutcome {
+ public:
+  static constexpr CommandOutcome GoOn() { return CommandOutcome(0); }
+  static constexpr CommandOutcome Restart(int stage) { return CommandOutcome(stage); }
+  constexpr bool Restarts() const { return stage_ != 0; }
+  constexpr int RestartStage() const { return stage_; }
+  constexpr bool operator==(const CommandOutcome&) const = default;
+
+ private:
+  explicit constexpr CommandOutcome(int stage) : stage_(stage) {}
+  int stage_;
+};
+
+// Runs the start-up set-up again from a stage, thrown from inside a run or
+// an index error where no command outcome can be returned yet.
 struct RestartShell {
   int stage;
 };
@@ -203,6 +222,27 @@ struct ShellState {
   std::string shortEntryFileTold;  // the entry file last said to hold fewer entries than its count
 };
 
+// A menu item's action: a command that returns its CommandOutcome, or one that
+// always goes on (a function returning nothing).
+class MenuAction {
+ public:
+  MenuAction() = default;
+  template <class F>
+    requires std::is_invocable_r_v<CommandOutcome, F&, Program&>
+  MenuAction(F f) : run_(std::move(f)) {}
+  template <class F>
+    requires std::is_void_v<std::invoke_result_t<F&, Program&>>
+  MenuAction(F f) : run_([f = std::move(f)](Program& prog) mutable {
+                      f(prog);
+                      return CommandOutcome::GoOn();
+                    }) {}
+  explicit operator bool() const { return static_cast<bool>(run_); }
+  CommandOutcome operator()(Program& prog) const { return run_(prog); }
+
+ private:
+  std::function<CommandOutcome(Program&)> run_;
+};
+
 // The modules the shell calls. Each is optional: a menu item whose module
 // is absent does nothing and its menu opens again, as for an item without
 // an action; keys whose module is absent are ignored.
@@ -216,8 +256,9 @@ struct Modules {
   std::function<void(Program&, int row, int column, int accent, int text)> calculator;  // CALC
   // The key router (set up by app/): a key the shell's own keys leave goes
   // to the active run (a search, listing or Quick View), then to the entry
-  // form. Returns false when neither takes it; the key is then ignored.
-  std::function<bool(Program&, const std::string& key)> routeKey;
+  // form. Returns what the key's command leaves the loop to do, or no value
+  // when neither takes it (the key is then ignored).
+  std::function<std::optional<CommandOutcome>(Program&, const std::string& key)> routeKey;
   // A click on the entry form: the cursor row and column it asks for
   // (the row above the clicked one, which the form's Down command then
   // moves onto).
@@ -248,7 +289,7 @@ struct Modules {
   std::function<void(Program&)> picture;
   std::function<bool(Program&, int altScan)> macroKey;
   // The menu dispatch table: the menu items carried out by other modules.
-  std::map<MenuItem, std::function<void(Program&)>> menuActions;
+  std::map<MenuItem, MenuAction> menuActions;
 };
 
 class Program {

@@ -270,7 +270,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
   for (;;) {
     try {
       StartUpSetUp(prog, stage);
-      MainLoop(prog);
+      stage = MainLoop(prog);
     } catch (const RestartShell& r) {
       stage = r.stage;
     } catch (const EndProgram&) {

@@ -304,11 +304,8 @@ TEST(FileModules, UtilitiesItemsRunTheScreensAndRestartAtStageB) {
   int stage = 0;
   s.Run([&](Platform& p) {
     Program prog(p, modules);
-    try {
-      prog.modules.menuActions.at(MenuItem::kSelectCatalog)(prog);
-    } catch (const RestartShell& r) {
-      stage = r.stage;
-    }
+    const CommandOutcome done = prog.modules.menuActions.at(MenuItem::kSelectCatalog)(prog);
+    if (done.Restarts()) stage = done.RestartStage();
   });
   EXPECT_EQ(stage, kStageB);
   EXPECT_EQ(test::StoredCatalogName(s.dir()), "BOOKS");

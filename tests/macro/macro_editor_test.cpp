@@ -261,7 +261,7 @@ TEST(MacroModules, UtilitiesItemEditsThenReloads) {
     Program prog(p, m);
     test::FillTestMenus(prog);
     prog.state.MacroFileName = "BOOKS.MCR";
-    prog.modules.menuActions[MenuItemOf(3, 10)](prog);
+    EXPECT_EQ(prog.modules.menuActions[MenuItemOf(3, 10)](prog), CommandOutcome::GoOn());
     EXPECT_EQ(Macros(prog).text[1], "hello" + std::string(63, ' '));
     EXPECT_EQ(Macros(prog).text[2], std::string(68, ' '));
   });
