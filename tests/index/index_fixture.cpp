@@ -48,22 +48,6 @@ void RunIndexShell(HeadlessSession& s, Program** program) {
   RunEntryShell(s, program, [](Modules& m) { InstallIndexModules(m); });
 }
 
-void RunOnCatalog(HeadlessSession& s, const std::function<void(Program&)>& body) {
-  s.Run([&](Platform& p) {
-    Modules m;
-    InstallEntryModules(m);
-    InstallMacroModules(m);
-    InstallIndexModules(m);
-    InstallKeyRouter(m);
-    Program prog(p, std::move(m));
-    FillTestMenus(prog);
-    StartUpSetUp(prog, kStageA);
-    body(prog);
-    prog.CloseAllFiles();
-  });
-  EXPECT_TRUE(s.backend().scriptDone()) << s.backend().stepsLeft() << " script steps left";
-}
-
 StoredChain ReadChain(const TempDir& dir, int count) {
   StoredChain c;
   const std::string set = dir.Read("BOOKS.SET");

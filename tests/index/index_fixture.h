@@ -9,6 +9,7 @@
 
 #include "entry/entry_fixture.h"
 #include "shell/program.h"
+#include "support/catalog_program.h"
 #include "support/session.h"
 
 namespace zeb::test {
@@ -23,9 +24,6 @@ void BuildIndex(HeadlessSession& s, const std::string& name, int keyLength, cons
 
 // Runs the whole shell with the entry form and the index modules installed.
 void RunIndexShell(HeadlessSession& s, Program** program = nullptr);
-// Sets up the shell on the session's catalog (start-up set-up from stage
-// A) and runs `body` on it, with the entry and index modules installed.
-void RunOnCatalog(HeadlessSession& s, const std::function<void(Program&)>& body);
 
 // The sort chain as stored: record 26's flag, last and first, and each
 // entry's next and previous links.

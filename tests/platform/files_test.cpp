@@ -8,13 +8,8 @@
 namespace zeb {
 namespace {
 
+using test::DriveC;
 using test::TempDir;
-
-Environment DriveC(const TempDir& d) {
-  Environment env;
-  env.Set("ZEB_DRIVE_C", d.path());
-  return env;
-}
 
 TEST(DosNames, ResolveCaseInsensitivelyAgainstWhatExists) {
   TempDir d;

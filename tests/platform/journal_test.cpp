@@ -17,13 +17,8 @@
 namespace zeb {
 namespace {
 
+using test::DriveC;
 using test::TempDir;
-
-Environment DriveC(const TempDir& d) {
-  Environment env;
-  env.Set("ZEB_DRIVE_C", d.path());
-  return env;
-}
 
 std::string Pattern(size_t n, char seed) {
   std::string s(n, ' ');

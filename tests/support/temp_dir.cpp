@@ -38,4 +38,10 @@ bool TempDir::Exists(std::string_view name) const { return std::filesystem::exis
 
 void TempDir::MakeDir(std::string_view name) const { std::filesystem::create_directories(Host(name)); }
 
+Environment DriveC(const TempDir& d) {
+  Environment env;
+  env.Set("ZEB_DRIVE_C", d.path());
+  return env;
+}
+
 }  // namespace zeb::test

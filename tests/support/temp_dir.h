@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace zeb::test {
 
 class TempDir {
@@ -24,5 +26,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// An environment whose drive C: is the directory `d`.
+Environment DriveC(const TempDir& d);
 
 }  // namespace zeb::test
