@@ -162,6 +162,10 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
                              const std::string& catalogName);
 // Utilities item 6: blank records after the last entry.
 void ReserveSpace(Program& prog);
+// Deletes the index file `indexName` + ".NDX" of the catalog `stem` as one
+// change of the catalog (an interruption leaves it or removes it, and a
+// removal that returned is on disk).
+void EraseIndexFile(Program& prog, const std::string& stem, const std::string& indexName);
 
 // Utilities item 5's text: "Sort [ ON  ]" or "Sort [ OFF ]".
 void RebuildSortText(Program& prog);

@@ -1,4 +1,5 @@
-// Eliminating deleted entries (the CO module) and reserving space.
+// Eliminating deleted entries (the CO module), reserving space and erasing
+// an index file.
 #include <algorithm>
 
 #include "index/index.h"
@@ -152,6 +153,10 @@ void ReserveSpace(Program& prog) {
     }
     store.File().SetWriteBatching(false);
   });
+}
+
+void EraseIndexFile(Program& prog, const std::string& stem, const std::string& indexName) {
+  RunJournaled(prog.files(), stem, [&] { (void)DeleteFile(prog.platform, indexName + ".NDX"); });
 }
 
 }  // namespace zeb

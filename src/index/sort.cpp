@@ -635,7 +635,7 @@ void SortMenu::EraseIndex() {
       At(19, 40, problem);
       continue;
     }
-    (void)DeleteFile(p_, names_[static_cast<size_t>(line)] + ".NDX");
+    EraseIndexFile(prog_, stem_, names_[static_cast<size_t>(line)]);
     throw LeaveSort{};
   }
 }

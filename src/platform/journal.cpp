@@ -1,7 +1,9 @@
 #include "platform/journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -98,6 +103,36 @@ void SyncPath(const std::string& path) {
   const int err = errno;
   ::close(fd);
   if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncError(err), "sync of " + path + ": " + std::strerror(err));
+}
+
+// Syncs every file and directory named, at once: each sync waits for its
+// own flush of the device, and flushes that run side by side cost little
+// more than one. The first failure is raised once all have ended.
+void SyncAll(const std::vector<std::string>& files, const std::set<std::string>& dirs) {
+  std::vector<std::pair<std::string, bool>> work;  // path, is a directory
+  for (const std::string& f : files) work.emplace_back(f, false);
+  for (const std::string& d : dirs) work.emplace_back(d, true);
+  std::vector<std::exception_ptr> failed(work.size());
+  auto one = [&](size_t k) {
+    try {
+      if (work[k].second) SyncDirectory(work[k].first);
+      else SyncPath(work[k].first);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t k = 1; k < work.size(); ++k) {
+    try {
+      threads.emplace_back(one, k);
+    } catch (const std::system_error&) {
+      one(k);  // no thread to be had: this one waits its turn
+    }
+  }
+  if (!work.empty()) one(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 bool PathExists(const std::string& path) {
@@ -395,9 +430,10 @@ JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* rest
   }
   if (!ok) return JournalRecovery::kFailed;
   try {
+    std::vector<std::string> paths;
     for (auto& [n, f] : files)
-      if (f.length != kAbsent) SyncPath(f.path);
-    for (const std::string& d : dirs) SyncDirectory(d);
+      if (f.length != kAbsent) paths.push_back(f.path);
+    SyncAll(paths, dirs);
   } catch (const RuntimeFailure&) {
     return JournalRecovery::kFailed;
   }
@@ -407,6 +443,26 @@ JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* rest
   } catch (const RuntimeFailure&) {
   }
   return JournalRecovery::kUndone;
+}
+
+// Deletes the originals a committed change renamed aside and was stopped
+// before deleting: with no journal in the directory, no playback needs
+// them (a journal is on disk before anything is renamed aside).
+void RemoveLeftAside(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> aside;
+  bool journal = false;
+  const std::string suffix = kAsideSuffix;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".JNL") == 0) journal = true;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      aside.push_back(dir + "/" + name);
+  }
+  ::closedir(d);
+  if (journal) return;
+  for (const std::string& a : aside) ::unlink(a.c_str());
 }
 
 void CloseReadFds() {
@@ -446,7 +502,10 @@ std::string JournalPath(const FileSystem& fs, std::string_view stem) { return fs
 JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
   const std::string path = JournalPath(fs, stem);
   if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
-  if (!PathExists(path)) return JournalRecovery::kNone;
+  if (!PathExists(path)) {
+    RemoveLeftAside(DirectoryOf(path));
+    return JournalRecovery::kNone;
+  }
   std::vector<std::string> restored;
   const JournalRecovery result = PlayBack(path, &restored);
   Restored& r = R();
@@ -490,20 +549,25 @@ void JournalTransaction::Commit() {
     return;
   }
   if (j.fd >= 0) {
-    // Every file touched goes to disk, then the journal goes.
+    // Every file touched goes to disk with the directories that name them,
+    // then the journal goes.
+    std::vector<std::string> paths;
     std::set<std::string> dirs;
     for (auto& [p, f] : j.files) {
-      SyncPath(p);
+      paths.push_back(p);
       dirs.insert(DirectoryOf(p));
     }
-    for (const std::string& d : dirs) SyncDirectory(d);
+    SyncAll(paths, dirs);
     journal_hook::CountWrite();
     if (::unlink(j.path.c_str()) != 0) JournalFail(errno, "delete of the journal");
     const std::vector<std::string> aside = j.aside;
     const std::string dir = DirectoryOf(j.path);
     Reset();
     done_ = true;
-    for (const std::string& a : aside) ::unlink(a.c_str());
+    for (const std::string& a : aside) {
+      journal_hook::CountWrite();
+      ::unlink(a.c_str());
+    }
     try {
       SyncDirectory(dir);
     } catch (const RuntimeFailure&) {
@@ -584,6 +648,7 @@ bool Stale(const std::string& path, uint64_t generation) {
 namespace {
 long crashLimit = -1;  // -1: not read from the environment yet
 long writesCounted = 0;
+int crashSignal = SIGKILL;
 }  // namespace
 
 void CountWrite() {
@@ -592,13 +657,18 @@ void CountWrite() {
     crashLimit = v ? std::max(0L, std::atol(v)) : 0L;
   }
   ++writesCounted;
-  if (crashLimit > 0 && writesCounted >= crashLimit) ::kill(::getpid(), SIGKILL);
+  if (crashLimit > 0 && writesCounted >= crashLimit) {
+    ::kill(::getpid(), crashSignal);
+    // A signal the program handles and lives through stops it as well.
+    ::kill(::getpid(), SIGKILL);
+  }
 }
 
 long WritesCounted() { return writesCounted; }
 
-void SetCrashAtWrite(long n) {
+void SetCrashAtWrite(long n, int signal) {
   crashLimit = std::max(0L, n);
+  crashSignal = signal;
   writesCounted = 0;
 }
 

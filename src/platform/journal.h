@@ -57,6 +57,7 @@
 // one whole file record changed nothing and is deleted unread.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -138,8 +139,9 @@ bool Stale(const std::string& path, uint64_t generation);
 // Stops the program (as a kill would) before the N-th write when the
 // environment variable ZEB_CRASH_AT_WRITE is N: the crash tests' kill points.
 void CountWrite();
-// The same from a test: 0 switches it off; the count starts again.
-void SetCrashAtWrite(long n);
+// The same from a test, stopping with `signal` (SIGKILL unless given): 0
+// switches it off; the count starts again.
+void SetCrashAtWrite(long n, int signal = SIGKILL);
 // Writes counted since the start or the last SetCrashAtWrite.
 long WritesCounted();
 }  // namespace journal_hook

@@ -6,8 +6,9 @@
 // A full disk (a file size limit) must end the change with error 61 and
 // leave the same choice of states.
 //
-// The short form tries up to 24 points a change; ZEB_CRASH_SWEEP=all tries
-// every one (scripts/crash_sweep.sh).
+// The short form tries every point of a change of up to 64 writes and 48
+// spread over a longer one; ZEB_CRASH_SWEEP=all tries every one
+// (scripts/crash_sweep.sh). A SIGTERM stops each change part-way once more.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,6 +37,7 @@
 #include "shell/startup.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
+#include "support/catalog_program.h"
 #include "support/session.h"
 
 namespace zeb {
@@ -87,23 +90,15 @@ void WriteSettings(const TempDir& d) {
   d.Write("QUILSTON.SET", bytes);
 }
 
-// Runs `body` in a program set up as at the start (entry, index and macro
-// modules), with `script` as the keys.
-void RunProgram(HeadlessSession& s, const std::function<void(Program&)>& body) {
-  s.Run([&](Platform& p) {
-    Modules m;
-    InstallEntryModules(m);
-    InstallMacroModules(m);
-    InstallIndexModules(m);
-    InstallKeyRouter(m);
-    Program prog(p, std::move(m));
-    StartUpSetUp(prog, kStageA);
-    body(prog);
-    prog.CloseAllFiles();
-  });
-}
-
 void RunFileUtility(HeadlessSession& s, int mode) { test::RunFl(s, mode); }
+
+// Puts `text` into line `line` of the form, blanks after it.
+void TypeLine(Program& prog, int line, const std::string& text) {
+  FormCells& cells = prog.State<FormCells>();
+  const int width = prog.store.LineWidth(line);
+  for (int k = 1; k <= width; ++k)
+    cells.Set(line, k, static_cast<unsigned char>(k <= static_cast<int>(text.size()) ? text[size_t(k - 1)] : ' '));
+}
 
 struct Op {
   const char* name;
@@ -114,7 +109,7 @@ const std::vector<Op>& Ops() {
   static const std::vector<Op> ops = {
       {"save a new entry",
        [](HeadlessSession& s) {
-         RunProgram(s, [](Program& prog) {
+         test::RunOnCatalog(s, [](Program& prog) {
            FormCells& cells = prog.State<FormCells>();
            const std::string name = "Newman", city = "Aachen";
            for (size_t k = 0; k < name.size(); ++k) cells.Set(1, int(k) + 1, static_cast<unsigned char>(name[k]));
@@ -122,10 +117,22 @@ const std::vector<Op>& Ops() {
            SaveEntry(prog);
          });
        }},
+      {"save an edited entry",
+       [](HeadlessSession& s) {
+         test::RunOnCatalog(s, [](Program& prog) {
+           // Entry 5 gets a new name (its index key and its place in the
+           // chain sorted on names move) and a new city.
+           LoadEntry(prog, 5);
+           prog.state.Activity = Activity::kEdit;
+           TypeLine(prog, 1, "Aardvark");
+           TypeLine(prog, 2, "Zwolle");
+           SaveEntry(prog);
+         });
+       }},
       {"memo save",
        [](HeadlessSession& s) {
          s.Type("A memo line").Press(keys::Esc);
-         RunProgram(s, [](Program& prog) {
+         test::RunOnCatalog(s, [](Program& prog) {
            prog.store.SetCurrentEntry(3);
            MemoCommand(prog);
          });
@@ -133,12 +140,12 @@ const std::vector<Op>& Ops() {
       {"make new indexes",
        [](HeadlessSession& s) {
          s.Type("Y");
-         RunProgram(s, [](Program& prog) { MakeNewIndexes(prog); });
+         test::RunOnCatalog(s, [](Program& prog) { MakeNewIndexes(prog); });
        }},
       {"sort",
        [](HeadlessSession& s) {
          s.Type("B").Press(keys::F(6)).Press(keys::Enter);
-         RunProgram(s, [](Program& prog) {
+         test::RunOnCatalog(s, [](Program& prog) {
            int result = 0;
            SortModule(prog, 7, 0, result);
          });
@@ -146,8 +153,21 @@ const std::vector<Op>& Ops() {
       {"eliminate deleted entries",
        [](HeadlessSession& s) {
          s.Type("Y").Press(keys::Enter);
-         RunProgram(s, [](Program& prog) {
+         test::RunOnCatalog(s, [](Program& prog) {
            EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+         });
+       }},
+      {"reserve space",
+       [](HeadlessSession& s) {
+         s.Type("25").Press(keys::Enter);
+         test::RunOnCatalog(s, [](Program& prog) { ReserveSpace(prog); });
+       }},
+      {"erase index",
+       [](HeadlessSession& s) {
+         s.Press(keys::F(9)).Type("b");
+         test::RunOnCatalog(s, [](Program& prog) {
+           int result = 0;
+           SortModule(prog, 7, 0, result);
          });
        }},
       {"catalog copy",
@@ -160,6 +180,12 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Press(keys::Enter).Press(keys::F(6));
          RunFileUtility(s, kModeDbaseImport);
+       }},
+      {"delete a catalog",
+       [](HeadlessSession& s) {
+         // BOOKS, listed first, with its memo and index files.
+         s.Press(keys::Enter).Type("y");
+         RunFileUtility(s, kModeDeleteCatalog);
        }},
   };
   return ops;
@@ -189,9 +215,9 @@ Files MakeTemplate() {
   for (int n = 1; n <= 60; ++n) cust.push_back({"Cust" + std::to_string(n), "Place" + std::to_string(n % 9)});
   s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}}, cust));
   s.Type("Y");
-  RunProgram(s, [](Program& prog) { MakeNewIndexes(prog); });
+  test::RunOnCatalog(s, [](Program& prog) { MakeNewIndexes(prog); });
   s.Type("A").Press(keys::F(6)).Press(keys::Enter);
-  RunProgram(s, [](Program& prog) {
+  test::RunOnCatalog(s, [](Program& prog) {
     int result = 0;
     SortModule(prog, 7, 0, result);
   });
@@ -214,6 +240,11 @@ Files MakeTemplate() {
 // What is wrong with the catalogs as they stand ("" when nothing).
 std::string Problems(const FileSystem& fs) {
   std::string out;
+  // Nothing of the journal's stays behind: no journal, no original set aside.
+  for (const auto& e : std::filesystem::directory_iterator(fs.HostPath("QUILSTON.SET").substr(0, fs.HostPath("QUILSTON.SET").rfind('/')))) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with("~jnl") || name.ends_with(".JNL")) out += name + " left behind; ";
+  }
   for (const std::string& name : fs.FindFiles("*.NDX")) {
     std::vector<std::string> problems;
     const int status = CheckIndexFile(fs, name.substr(0, name.size() - 4), problems);
@@ -253,13 +284,14 @@ std::string Problems(const FileSystem& fs) {
 
 struct Child {
   bool killed = false;
+  int signal = 0;
   int exitCode = -1;
   long writes = 0;
 };
 
-// Runs an operation in a child process: stopped before write `crashAt`
-// (0: never), with a file size limit of `sizeLimit` bytes (0: none).
-Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit) {
+// Runs an operation in a child process: stopped by `signal` before write
+// `crashAt` (0: never), with a file size limit of `sizeLimit` bytes (0: none).
+Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit, int signal = SIGKILL) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   const pid_t pid = ::fork();
@@ -271,7 +303,7 @@ Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit) {
       lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(sizeLimit);
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
-    journal_hook::SetCrashAtWrite(crashAt);
+    journal_hook::SetCrashAtWrite(crashAt, signal);
     int code = 0;
     try {
       op.run(s);
@@ -288,7 +320,8 @@ Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit) {
   Child c;
   int status = 0;
   ::waitpid(pid, &status, 0);
-  c.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (WIFSIGNALED(status)) c.signal = WTERMSIG(status);
+  c.killed = c.signal == signal;
   if (WIFEXITED(status)) c.exitCode = WEXITSTATUS(status);
   if (::read(fds[0], &c.writes, sizeof c.writes) != sizeof c.writes) c.writes = -1;
   ::close(fds[0]);
@@ -300,14 +333,18 @@ void Reopen(const FileSystem& fs) {
   for (const char* stem : kStems) EXPECT_NE(RecoverJournal(fs, stem), JournalRecovery::kFailed) << stem;
 }
 
+// Every write point of a change of up to 64 writes; for a longer one, 48
+// points spread evenly from the first write to the last. ZEB_CRASH_SWEEP=all
+// takes every point of every change.
 std::vector<long> KillPoints(long total) {
   std::vector<long> points;
   const char* sweep = std::getenv("ZEB_CRASH_SWEEP");
-  const long most = sweep && std::string(sweep) == "all" ? total : 24;
-  if (total <= most) {
+  const bool all = sweep && std::string(sweep) == "all";
+  if (all || total <= 64) {
     for (long n = 1; n <= total; ++n) points.push_back(n);
   } else {
-    for (long k = 0; k < most; ++k) points.push_back(1 + k * (total - 1) / (most - 1));
+    constexpr long kSpread = 48;
+    for (long k = 0; k < kSpread; ++k) points.push_back(1 + k * (total - 1) / (kSpread - 1));
   }
   return points;
 }
@@ -348,6 +385,33 @@ TEST(CrashSweep, EveryChangeIsWholeAtEveryKillPoint) {
     EXPECT_GT(killedBefore, 0) << op.name;
     std::printf("%s: %ld writes, %d kill points gave the state before, %d the state after\n", op.name,
                 whole.writes, killedBefore, killedAfter);
+  }
+}
+
+TEST(CrashSweep, ASigtermPartWayLeavesEachChangeWhole) {
+  const Files start = MakeTemplate();
+  for (const Op& op : Ops()) {
+    HeadlessSession ref;
+    const FileSystem& fs = ref.platform().files();
+    Restore(ref.dir(), fs, start);
+    WriteSettings(ref.dir());
+    const Child whole = RunChild(ref, op, 0, 0);
+    ASSERT_EQ(whole.exitCode, 0) << op.name;
+    const Files after = Snapshot(ref.dir(), fs);
+    // A third and two thirds of the way through the change.
+    for (long n : {1 + whole.writes / 3, 1 + 2 * whole.writes / 3}) {
+      HeadlessSession s;
+      const FileSystem& sfs = s.platform().files();
+      Restore(s.dir(), sfs, start);
+      WriteSettings(s.dir());
+      const Child c = RunChild(s, op, n, 0, SIGTERM);
+      EXPECT_EQ(c.signal, SIGTERM) << op.name << " at write " << n;
+      Reopen(sfs);
+      const Files now = Snapshot(s.dir(), sfs);
+      EXPECT_TRUE(now == start || now == after) << op.name << ", SIGTERM before write " << n << ": " << Diff(start, now)
+                                                << "/ " << Diff(after, now);
+      EXPECT_EQ(Problems(sfs), "") << op.name << ", SIGTERM before write " << n;
+    }
   }
 }
 
