@@ -441,5 +441,64 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
   }
 }
 
+// What the next start finds: an undone change is told once; a journal that
+// cannot be played back, or an index whose page count does not fit its
+// file, gives the index-status window that sends the user to make new
+// indexes.
+TEST(Recovery, TheNextStartTellsOnceThatTheInterruptedChangeWasUndone) {
+  const Files start = MakeTemplate();
+  const Op& sort = Ops()[4];
+  ASSERT_STREQ(sort.name, "sort");
+  HeadlessSession s;
+  const FileSystem& fs = s.platform().files();
+  Restore(s.dir(), fs, start);
+  WriteSettings(s.dir());
+  ASSERT_TRUE(RunChild(s, sort, 12, 0).killed);
+  ASSERT_TRUE(s.dir().Exists("BOOKS.JNL"));
+  s.Check([&] { EXPECT_EQ(s.Text(10, 10, 61), "The last change to BOOKS was interrupted and has been undone."); })
+      .Press(keys::Enter);
+  test::RunOnCatalog(s, [](Program&) {});
+  EXPECT_EQ(Diff(start, Snapshot(s.dir(), fs)), "");
+  // Told once: the next start opens the catalog with no window.
+  HeadlessSession again;
+  Restore(again.dir(), again.platform().files(), Snapshot(s.dir(), fs));
+  WriteSettings(again.dir());
+  test::RunOnCatalog(again, [&](Program&) { EXPECT_NE(again.Text(10, 10, 30), "The last change to BOOKS was i"); });
+}
+
+TEST(Recovery, AJournalThatCannotBePlayedBackGivesTheIndexStatusWindow) {
+  const Files start = MakeTemplate();
+  HeadlessSession s;
+  Restore(s.dir(), s.platform().files(), start);
+  WriteSettings(s.dir());
+  s.dir().MakeDir("BOOKS.JNL/x");  // a journal no playback can read or delete
+  s.Check([&] {
+     EXPECT_EQ(s.Text(10, 10, 65), "The last change to BOOKS was interrupted and could not be undone.");
+     EXPECT_EQ(s.Text(11, 10, 39), "Check the catalog and make new indexes.");
+   })
+      .Press(keys::Enter)
+      .Check([&] {
+        EXPECT_EQ(s.Text(10, 10, 59), "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE");
+        EXPECT_EQ(s.Text(14, 10, 20), "INDEX STATUS IS  110");
+      })
+      .Press(keys::Enter);
+  test::RunOnCatalog(s, [](Program&) {});
+}
+
+TEST(Recovery, AnIndexShorterThanItsPageCountGivesTheIndexStatusWindow) {
+  Files start = MakeTemplate();
+  ASSERT_GT(start["BOOKSX01.NDX"].size(), 2048u);
+  start["BOOKSX01.NDX"].resize(1024);  // the header only
+  HeadlessSession s;
+  Restore(s.dir(), s.platform().files(), start);
+  WriteSettings(s.dir());
+  s.Check([&] {
+     EXPECT_EQ(s.Text(10, 10, 59), "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE");
+     EXPECT_EQ(s.Text(14, 10, 20), "INDEX STATUS IS  110");
+   })
+      .Press(keys::Enter);
+  test::RunOnCatalog(s, [](Program&) {});
+}
+
 }  // namespace
 }  // namespace zeb
