@@ -412,6 +412,9 @@ void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
 }
 
 void HostFile::Close() {
+  // Inside a transaction the commit syncs every file written: starting the
+  // write-back of this one now lets it run while the change goes on.
+  if (fd_ >= 0 && writable_ && journal_hook::Active()) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
