@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The long crash sweep: every write point of every catalog change in the
-# crash tests (the suite's short form tries up to 24 a change).
+# crash tests (the suite's short form tries every point of a change of up
+# to 64 writes and 48 spread over a longer one).
 #   bash scripts/crash_sweep.sh [build dir]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

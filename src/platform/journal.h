@@ -16,11 +16,15 @@
 //    rollback renames back and a commit deletes.
 //
 // Each addition to the journal is written and fdatasync'ed before the change
-// it covers; the directory is synced when the journal is created. Commit
-// syncs every file touched (and their directories), then deletes the
-// journal: its deletion is the moment the operation becomes durable. A
-// journal found at the next open of the catalog belongs to an interrupted
-// operation and is played back: the files are exactly as before it. A
+// it covers; the directory is synced when the journal is created. A file
+// closed inside the transaction starts its write-back then. Commit syncs
+// every file touched and their directories, side by side, then deletes the
+// journal: its deletion is the moment the operation becomes durable; then
+// the files renamed aside go and the directory is synced. A journal found
+// at the next open of the catalog belongs to an interrupted operation and is
+// played back: the files are exactly as before it. With no journal in the
+// directory, "~jnl" files there are originals a commit was stopped before
+// deleting, and the open deletes them. A
 // failure (a RuntimeFailure) inside a transaction plays the journal back at
 // once; handles opened before that write nothing more to the restored files,
 // since what they still hold belongs to the undone change.
