@@ -349,68 +349,69 @@ std::vector<long> KillPoints(long total) {
   return points;
 }
 
+// An operation run from the state `start` in a fresh directory as RunChild
+// runs it, and what the next start finds: the catalogs' files once any
+// journal is played back, and their problems.
+struct Outcome {
+  Child child;
+  Files files;
+  std::string problems;
+};
+Outcome RunFrom(const Files& start, const Op& op, long crashAt, long sizeLimit = 0, int signal = SIGKILL) {
+  HeadlessSession s;
+  const FileSystem& fs = s.platform().files();
+  Restore(s.dir(), fs, start);
+  WriteSettings(s.dir());
+  Outcome o;
+  o.child = RunChild(s, op, crashAt, sizeLimit, signal);
+  Reopen(fs);
+  o.files = Snapshot(s.dir(), fs);
+  o.problems = Problems(fs);
+  return o;
+}
+
 TEST(CrashSweep, EveryChangeIsWholeAtEveryKillPoint) {
   const Files start = MakeTemplate();
   for (const Op& op : Ops()) {
-    HeadlessSession ref;
-    const FileSystem& fs = ref.platform().files();
-    Restore(ref.dir(), fs, start);
-    WriteSettings(ref.dir());
-    const Child whole = RunChild(ref, op, 0, 0);
-    ASSERT_EQ(whole.exitCode, 0) << op.name;
-    const Files after = Snapshot(ref.dir(), fs);
+    const Outcome whole = RunFrom(start, op, 0);
+    ASSERT_EQ(whole.child.exitCode, 0) << op.name;
+    const Files& after = whole.files;
     if (Diff(after, start).empty()) {
       ADD_FAILURE() << op.name << " changed nothing";
       continue;
     }
-    EXPECT_EQ(Problems(fs), "") << op.name << " (uninterrupted)";
-    ASSERT_GT(whole.writes, 0) << op.name;
+    EXPECT_EQ(whole.problems, "") << op.name << " (uninterrupted)";
+    const long writes = whole.child.writes;
+    ASSERT_GT(writes, 0) << op.name;
     int killedBefore = 0, killedAfter = 0;
-    for (long n : KillPoints(whole.writes)) {
-      HeadlessSession s;
-      const FileSystem& sfs = s.platform().files();
-      Restore(s.dir(), sfs, start);
-      WriteSettings(s.dir());
-      const Child c = RunChild(s, op, n, 0);
-      ASSERT_TRUE(c.killed || c.exitCode == 0) << op.name << " at write " << n << ": exit " << c.exitCode;
-      Reopen(sfs);
-      const Files now = Snapshot(s.dir(), sfs);
-      const bool isBefore = now == start, isAfter = now == after;
-      EXPECT_TRUE(isBefore || isAfter) << op.name << ", killed before write " << n << " of " << whole.writes
-                                       << ": " << Diff(start, now) << "/ " << Diff(after, now);
-      EXPECT_EQ(Problems(sfs), "") << op.name << ", killed before write " << n;
+    for (long n : KillPoints(writes)) {
+      const Outcome o = RunFrom(start, op, n);
+      ASSERT_TRUE(o.child.killed || o.child.exitCode == 0) << op.name << " at write " << n << ": exit " << o.child.exitCode;
+      const bool isBefore = o.files == start, isAfter = o.files == after;
+      EXPECT_TRUE(isBefore || isAfter) << op.name << ", killed before write " << n << " of " << writes << ": "
+                                       << Diff(start, o.files) << "/ " << Diff(after, o.files);
+      EXPECT_EQ(o.problems, "") << op.name << ", killed before write " << n;
       killedBefore += isBefore;
       killedAfter += isAfter;
     }
     EXPECT_GT(killedBefore, 0) << op.name;
-    std::printf("%s: %ld writes, %d kill points gave the state before, %d the state after\n", op.name,
-                whole.writes, killedBefore, killedAfter);
+    std::printf("%s: %ld writes, %d kill points gave the state before, %d the state after\n", op.name, writes,
+                killedBefore, killedAfter);
   }
 }
 
 TEST(CrashSweep, ASigtermPartWayLeavesEachChangeWhole) {
   const Files start = MakeTemplate();
   for (const Op& op : Ops()) {
-    HeadlessSession ref;
-    const FileSystem& fs = ref.platform().files();
-    Restore(ref.dir(), fs, start);
-    WriteSettings(ref.dir());
-    const Child whole = RunChild(ref, op, 0, 0);
-    ASSERT_EQ(whole.exitCode, 0) << op.name;
-    const Files after = Snapshot(ref.dir(), fs);
+    const Outcome whole = RunFrom(start, op, 0);
+    ASSERT_EQ(whole.child.exitCode, 0) << op.name;
     // A third and two thirds of the way through the change.
-    for (long n : {1 + whole.writes / 3, 1 + 2 * whole.writes / 3}) {
-      HeadlessSession s;
-      const FileSystem& sfs = s.platform().files();
-      Restore(s.dir(), sfs, start);
-      WriteSettings(s.dir());
-      const Child c = RunChild(s, op, n, 0, SIGTERM);
-      EXPECT_EQ(c.signal, SIGTERM) << op.name << " at write " << n;
-      Reopen(sfs);
-      const Files now = Snapshot(s.dir(), sfs);
-      EXPECT_TRUE(now == start || now == after) << op.name << ", SIGTERM before write " << n << ": " << Diff(start, now)
-                                                << "/ " << Diff(after, now);
-      EXPECT_EQ(Problems(sfs), "") << op.name << ", SIGTERM before write " << n;
+    for (long n : {1 + whole.child.writes / 3, 1 + 2 * whole.child.writes / 3}) {
+      const Outcome o = RunFrom(start, op, n, 0, SIGTERM);
+      EXPECT_EQ(o.child.signal, SIGTERM) << op.name << " at write " << n;
+      EXPECT_TRUE(o.files == start || o.files == whole.files)
+          << op.name << ", SIGTERM before write " << n << ": " << Diff(start, o.files) << "/ " << Diff(whole.files, o.files);
+      EXPECT_EQ(o.problems, "") << op.name << ", SIGTERM before write " << n;
     }
   }
 }
@@ -419,26 +420,20 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
   const Files start = MakeTemplate();
   size_t largest = 0;
   for (const auto& [name, bytes] : start) largest = std::max(largest, bytes.size());
+  int diskFull = 0;
   for (const Op& op : Ops()) {
-    HeadlessSession ref;
-    const FileSystem& fs = ref.platform().files();
-    Restore(ref.dir(), fs, start);
-    WriteSettings(ref.dir());
-    ASSERT_EQ(RunChild(ref, op, 0, 0).exitCode, 0) << op.name;
-    const Files after = Snapshot(ref.dir(), fs);
-
-    HeadlessSession s;
-    const FileSystem& sfs = s.platform().files();
-    Restore(s.dir(), sfs, start);
-    WriteSettings(s.dir());
+    const Outcome whole = RunFrom(start, op, 0);
+    ASSERT_EQ(whole.child.exitCode, 0) << op.name;
     // Room for the files as they are, not for a journal holding one of them.
-    const Child c = RunChild(s, op, 0, static_cast<long>(largest) + 16);
-    EXPECT_TRUE(c.exitCode == 0 || c.exitCode == kErrDiskFull) << op.name << ": exit " << c.exitCode;
-    Reopen(sfs);
-    const Files now = Snapshot(s.dir(), sfs);
-    EXPECT_TRUE(now == start || now == after) << op.name << ": " << Diff(start, now) << "/ " << Diff(after, now);
-    EXPECT_EQ(Problems(sfs), "") << op.name;
+    const Outcome o = RunFrom(start, op, 0, static_cast<long>(largest) + 16);
+    EXPECT_TRUE(o.child.exitCode == 0 || o.child.exitCode == kErrDiskFull) << op.name << ": exit " << o.child.exitCode;
+    EXPECT_TRUE(o.files == start || o.files == whole.files)
+        << op.name << ": " << Diff(start, o.files) << "/ " << Diff(whole.files, o.files);
+    EXPECT_EQ(o.problems, "") << op.name;
+    diskFull += o.child.exitCode == kErrDiskFull;
   }
+  EXPECT_GT(diskFull, 0) << "no change met the full disk";
+  std::printf("%d changes ended with a full disk\n", diskFull);
 }
 
 // What the next start finds: an undone change is told once; a journal that
