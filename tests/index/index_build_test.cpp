@@ -140,6 +140,53 @@ TEST(MakeNewIndexes, RebuildsEveryIndexFromAllEntries) {
   EXPECT_FALSE(s.dir().Exists("BOOKSX02.NDX"));
 }
 
+// FNV-1a, 64 bits, of a whole file.
+uint64_t FileHash(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char b : bytes) {
+    h ^= uint8_t(b);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+// The index files of a catalog with four indexed lines of different widths
+// (keys of 3, 12, 25 and 32), many equal keys among them, pinned byte for
+// byte.
+TEST(MakeNewIndexes, WritesTheSameFilesByteForByte) {
+  HeadlessSession s;
+  CatalogFixture c{{3, 12, 40, 64, 5}, {3, 5, 3, 3, 2}};
+  uint32_t r = 7;
+  auto pick = [&](int n) {
+    r = r * 1103515245u + 12345u;
+    return int(r >> 16) % n;
+  };
+  for (int n = 1; n <= 700; ++n) {
+    const std::string a(1, char('A' + pick(3)));
+    c.entries.push_back(EntryFixture{double(pick(4) == 0 ? 9 : 2),
+                                     {a + char('a' + pick(2)), "K" + std::to_string(pick(40)), std::string(pick(2) ? "" : "SAME"),
+                                      std::string(size_t(30 + pick(5)), char('x' + pick(2))) + std::to_string(n), "note"}});
+  }
+  test::WriteBooks(s.dir(), c);
+  ChooseMakeNewIndexes(s);
+  s.Type("Y");
+  test::RunIndexShell(s);
+  struct Pin {
+    const char* file;
+    size_t size;
+    uint64_t hash;
+  } pins[] = {{"BOOKSX01.NDX", 9728, 0x2a14e021f83f08acull},
+                {"BOOKSX02.NDX", 16384, 0x4358cc9b2682d374ull},
+                {"BOOKSX03.NDX", 28672, 0x0767d318ebceec24ull},
+                {"BOOKSX04.NDX", 33792, 0xc7e4d9121b3a2d4aull}};
+  for (const Pin& p : pins) {
+    const std::string bytes = s.dir().Read(p.file);
+    EXPECT_EQ(bytes.size(), p.size) << p.file;
+    EXPECT_EQ(FileHash(bytes), p.hash) << p.file;
+  }
+  EXPECT_FALSE(s.dir().Exists("BOOKSX05.NDX"));
+}
+
 TEST(MakeNewIndexes, AnyAnswerButYesLeavesTheIndexesAsTheyAre) {
   HeadlessSession s;
   CatalogFixture c{{4}, {3}};
@@ -168,6 +215,30 @@ TEST(MakeNewIndexes, EscStopsTheRebuildAndLeavesTheIndexesAsFarAsTheyGot) {
   test::RunIndexShell(s);
   EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"E   ", 1}}));
   EXPECT_TRUE(test::ReadIndex(s, "BOOKSX02").empty());
+}
+
+// Keys typed during the build are taken one an entry; Esc read at the second
+// entry of the second line leaves the first index whole, the second with two
+// entries and the third as it was.
+TEST(MakeNewIndexes, EscOnALaterLineLeavesTheLinesBeforeWholeAndTheLinesAfterAsTheyWere) {
+  HeadlessSession s;
+  CatalogFixture c{{4, 4, 4}, {3, 3, 3}};
+  for (const char* t : {"E", "D", "C", "B", "A"}) c.entries.push_back(EntryFixture{2, {t, t, t}});
+  test::WriteBooks(s.dir(), c);
+  test::BuildIndex(s, "BOOKSX02", 4, {{"ZZZZ", 7}});
+  test::BuildIndex(s, "BOOKSX03", 4, {{"ZZZZ", 7}});
+  ChooseMakeNewIndexes(s);
+  s.Type("Yxxxxxx").Press(test::keys::Esc).Check([&] {
+    EXPECT_EQ(s.Text(9, 20, 44), " WARNING - Indexing has been stopped.  The  ");
+    EXPECT_EQ(s.Text(10, 20, 44), " indexes are not complete.  Push any key... ");
+    EXPECT_EQ(s.Text(12, 20, 24), "Entry number:         2 ");
+  });
+  s.Press(test::keys::Enter);
+  test::RunIndexShell(s);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"),
+            (IndexPairs{{"A   ", 5}, {"B   ", 4}, {"C   ", 3}, {"D   ", 2}, {"E   ", 1}}));
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX02"), (IndexPairs{{"D   ", 2}, {"E   ", 1}}));
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX03"), (IndexPairs{{"ZZZZ", 7}}));
 }
 
 TEST(SetUpIndexNames, ACatalogNameWithADigitIsRefusedAndTheSelectionFollows) {
