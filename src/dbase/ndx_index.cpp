@@ -27,10 +27,6 @@ void Put16(uint8_t* p, uint16_t v) {
 
 [[noreturn]] void Fail(int status) { throw KitFailure{status}; }
 
-// Pages cached beyond this many are dropped (after writing) at the start of
-// the next operation: 128 MB of pages.
-constexpr size_t kCacheLimit = size_t(1) << 18;
-
 }  // namespace
 
 // ---------------------------------------------------------------- layout
@@ -60,6 +56,9 @@ void NdxIndex::Create(const FileSystem& fs, std::string_view dosName, std::strin
   gather_ = !writeThrough && !unique;
   gatheredKeys_.clear();
   gatheredRecords_.clear();
+  runs_.clear();
+  spill_.reset();
+  spilledPairs_ = 0;
   keyLength_ = keyLength;
   entrySize_ = NdxEntrySize(keyLength);
   keysPerPage_ = NdxKeysPerPage(keyLength);
@@ -133,6 +132,11 @@ void NdxIndex::WriteHeader() {
 void NdxIndex::Flush() {
   if (!file_.isOpen()) return;
   ApplyGathered();
+  WritePages();
+}
+
+// Writes the changed pages and the header.
+void NdxIndex::WritePages() {
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   // Runs of consecutive pages go out in one write.
@@ -177,44 +181,98 @@ void NdxIndex::Close() {
   freePages_.clear();
   gatheredKeys_.clear();
   gatheredRecords_.clear();
+  runs_.clear();
+  spill_.reset();
+  spilledPairs_ = 0;
 }
 
 void NdxIndex::EndOperation() {
   if (writeThrough_) Flush();
 }
 
+// Past the cache bound: the changed pages are written and the leaves
+// dropped; the branch pages stay, so that the next descents read only
+// leaves. When the branches alone fill the bound, every page goes.
 void NdxIndex::TrimCache() {
-  if (cached_ <= kCacheLimit) return;
-  Flush();
+  if (cached_ <= cacheLimit_) return;
+  WritePages();
+  size_t branches = 0;
+  for (const auto& p : cache_)
+    if (p && !p->leaf) ++branches;
+  const bool keepBranches = branches <= cacheLimit_ / 2;
+  for (auto& p : cache_) {
+    if (p && (p->leaf || !keepBranches)) {
+      p.reset();
+      --cached_;
+    }
+  }
+  if (!keepBranches) cache_.clear();
+  positionValid_ = false;
+}
+
+// Every page out of the cache (none of them changed).
+void NdxIndex::DropCache() {
   cache_.clear();
   cached_ = 0;
+  dirty_.clear();
   positionValid_ = false;
 }
 
 // ---------------------------------------------------------------- cache
 
+// A page from the cache, or read with its neighbours: a block of up to 64
+// KiB when the reads go forward through the file or the cache has room for
+// it, else 4 KiB. Pages that come in with the one asked for are checked when
+// they are first asked for.
 NdxIndex::Page& NdxIndex::Fetch(uint32_t number) {
   if (number < 1 || number >= pageCount_) Fail(kKitDamagedIndexPage);
-  if (number < cache_.size() && cache_[number]) return *cache_[number];
+  if (number < cache_.size() && cache_[number]) {
+    Page& p = *cache_[number];
+    if (!p.checked) {
+      CheckIncoming(p);
+      p.checked = true;
+    }
+    return p;
+  }
   const uint64_t at = uint64_t(number) * kNdxPageSize;
   if (at + kNdxPageSize > fileSize_) Fail(kKitDamagedIndexPage);
-  auto page = std::make_unique<Page>();
-  page->number = number;
-  if (file_.ReadAt(at, page->bytes, kNdxPageSize) != size_t(kNdxPageSize)) Fail(kKitDamagedIndexPage);
-  // Check the page once, as it comes in.
-  const uint32_t n = Le32(page->bytes);
+  const bool forward = number == nextSequentialRead_;
+  const uint32_t span = forward || cached_ + kNdxReadBlockPages <= cacheLimit_ / 2 ? kNdxReadBlockPages : 8;
+  uint32_t first = number / span * span;
+  if (first == 0) first = 1;
+  const uint64_t inFile = fileSize_ / kNdxPageSize;
+  const uint32_t end = uint32_t(std::min<uint64_t>({uint64_t(first) + span, pageCount_, inFile}));
+  std::vector<uint8_t> block(size_t(end - first) * kNdxPageSize);
+  const size_t got = file_.ReadAt(uint64_t(first) * kNdxPageSize, block.data(), block.size());
+  if (got < size_t(number - first + 1) * kNdxPageSize) Fail(kKitDamagedIndexPage);
+  nextSequentialRead_ = end;
+  if (end > cache_.size()) cache_.resize(end);
+  for (uint32_t n = first; n < end && size_t(n - first + 1) * kNdxPageSize <= got; ++n) {
+    if (cache_[n]) continue;  // the cached page may have changed since
+    auto page = std::make_unique<Page>();
+    page->number = n;
+    std::memcpy(page->bytes, block.data() + size_t(n - first) * kNdxPageSize, kNdxPageSize);
+    page->leaf = Child(*page, 0) == 0;
+    page->checked = false;
+    cache_[n] = std::move(page);
+    ++cached_;
+  }
+  Page& p = *cache_[number];
+  CheckIncoming(p);
+  p.checked = true;
+  return p;
+}
+
+// The check of a page read from the file: its count and child pointers.
+void NdxIndex::CheckIncoming(const Page& p) const {
+  const uint32_t n = Le32(p.bytes);
   if (n > uint32_t(keysPerPage_)) Fail(kKitDamagedIndexPage);
   const int count = int(n);
-  page->leaf = Child(*page, 0) == 0;
   for (int i = 0; i <= count; ++i) {
-    if (i == count && page->leaf) break;
-    const uint32_t c = Child(*page, i);
-    if (page->leaf ? c != 0 : (c < 1 || c >= pageCount_ || c == number)) Fail(kKitDamagedIndexPage);
+    if (i == count && p.leaf) break;
+    const uint32_t c = Child(p, i);
+    if (p.leaf ? c != 0 : (c < 1 || c >= pageCount_ || c == p.number)) Fail(kKitDamagedIndexPage);
   }
-  if (number >= cache_.size()) cache_.resize(size_t(number) + 1);
-  cache_[number] = std::move(page);
-  ++cached_;
-  return *cache_[number];
 }
 
 NdxIndex::Page& NdxIndex::NewPage(bool leaf) {
@@ -370,6 +428,21 @@ void NdxIndex::DescendEdge(Path& path, Page* from, bool first) {
   }
 }
 
+// The path to the first entry, past empty leaves.
+void NdxIndex::DescendToFirst(Path& path) {
+  DescendEdge(path, &Fetch(root_), true);
+  if (!Normalize(path)) Fail(kKitMovedPastEnd);
+}
+
+// The path to the last entry; an empty last leaf is stepped back over.
+void NdxIndex::DescendToLast(Path& path) {
+  DescendEdge(path, &Fetch(root_), false);
+  if (path.back().slot < 0) {
+    path.back().slot = 0;
+    if (!StepPrev(path)) Fail(kKitMovedPastEnd);
+  }
+}
+
 // Steps the leaf slot one on; false at the end (the path is then unchanged).
 bool NdxIndex::StepNext(Path& path) {
   Path saved = path;
@@ -484,16 +557,11 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
   Path path;
   switch (mode) {
     case -2:
-    case 2: {
-      DescendEdge(path, &Fetch(root_), mode == -2);
-      if (mode == -2) {
-        if (!Normalize(path)) Fail(kKitMovedPastEnd);
-      } else if (path.back().slot < 0) {
-        path.back().slot = 0;
-        if (!StepPrev(path)) Fail(kKitMovedPastEnd);
-      }
+      DescendToFirst(path);
       break;
-    }
+    case 2:
+      DescendToLast(path);
+      break;
     case 0: {
       if (key.size() > size_t(keyLength_)) Fail(kKitWrongKeyLength);
       path = Descend(key, Bound::kPrefix);
@@ -518,8 +586,7 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
       }
       if (where_ == Where::kAfterLast) Fail(kKitMovedPastEnd);
       if (where_ == Where::kBeforeFirst) {
-        DescendEdge(path, &Fetch(root_), true);
-        if (!Normalize(path)) Fail(kKitMovedPastEnd);
+        DescendToFirst(path);
         break;
       }
       EnsurePath();
@@ -541,22 +608,11 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
         }
       }
       if (where_ == Where::kBeforeFirst) Fail(kKitMovedPastEnd);
-      if (where_ == Where::kAfterLast) {
-        DescendEdge(path, &Fetch(root_), false);
-        if (path.back().slot < 0) {
-          path.back().slot = 0;
-          if (!StepPrev(path)) Fail(kKitMovedPastEnd);
-        }
-        break;
-      }
+      // After the last entry, or on a pair that is gone with nothing after
+      // it: the last entry precedes.
       EnsurePath();
       if (where_ == Where::kAfterLast) {
-        // The pair is gone and nothing follows it: the last entry precedes.
-        DescendEdge(path, &Fetch(root_), false);
-        if (path.back().slot < 0) {
-          path.back().slot = 0;
-          if (!StepPrev(path)) Fail(kKitMovedPastEnd);
-        }
+        DescendToLast(path);
         break;
       }
       path = position_;
@@ -651,13 +707,11 @@ void NdxIndex::AddKey(std::string_view key, uint32_t record) {
   if (record == 0) Fail(kKitBadArgument);
   if (!file_.writable()) Fail(kKitAccessDenied);
   if (gather_) {
+    if (gatheredRecords_.size() == gatheredRecords_.capacity() ||
+        gatheredKeys_.size() + key.size() > gatheredKeys_.capacity())
+      ReserveGathered();
     gatheredRecords_.push_back(record);
-    try {
-      gatheredKeys_.append(key);
-    } catch (...) {
-      gatheredRecords_.pop_back();
-      throw;
-    }
+    gatheredKeys_.append(key);
   } else {
     TrimCache();
     if (unique_) {
@@ -676,7 +730,12 @@ void NdxIndex::AddKey(std::string_view key, uint32_t record) {
   positionKey_.assign(key);
   positionRecord_ = record;
   if (gather_) {
-    if (GatheredBytes() > gatherLimit_) ApplyGathered();
+    if (GatheredBytes() > gatherLimit_) {
+      if (TreeEmpty())
+        SpillGathered();
+      else
+        ApplyGathered();
+    }
   } else {
     EndOperation();
   }
@@ -807,120 +866,425 @@ void NdxIndex::DeleteKey(std::string_view key, uint32_t record) {
 
 // ---------------------------------------------------------------- gathered keys
 
-// The memory the gathered set takes, with the sort array it will need.
-size_t NdxIndex::GatheredBytes() const {
-  return gatheredRecords_.size() * (size_t(keyLength_) + sizeof(uint32_t) + sizeof(SortItem));
-}
-
-// Sorts the gathered pairs (equal keys in arrival order) and puts them into
-// the tree. The set is taken out first: a failure part way leaves no pair
-// to be added twice.
-void NdxIndex::ApplyGathered() {
-  if (gatheredRecords_.empty()) return;
-  std::string keys;
-  std::vector<uint32_t> records;
-  keys.swap(gatheredKeys_);
-  records.swap(gatheredRecords_);
-  const size_t count = records.size();
-  if (count > UINT32_MAX) Fail(kKitBadArgument);
-  const size_t K = size_t(keyLength_);
-  const size_t head = std::min<size_t>(K, 8);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(keys.data());
-  std::vector<SortItem> items(count);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* k = bytes + i * K;
-    uint64_t prefix = 0;
-    for (size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? k[b] : 0);
-    items[i] = {prefix, uint32_t(i)};
-  }
-  // A total order (the arrival number breaks ties), so the sort is stable.
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (K > 8) {
-      const int c = std::memcmp(bytes + size_t(a.arrival) * K + 8, bytes + size_t(b.arrival) * K + 8, K - 8);
-      if (c != 0) return c < 0;
-    }
-    return a.arrival < b.arrival;
-  });
-  positionValid_ = false;
-  TrimCache();
-  Page& rootPage = Fetch(root_);
-  if (rootPage.leaf && Count(rootPage) == 0) {
-    BulkLoad(keys, records, items);
-  } else {
-    for (const SortItem& it : items)
-      InsertPair(std::string_view(keys).substr(size_t(it.arrival) * K, K), records[it.arrival]);
-  }
-}
-
 namespace {
+
+// A pair in the sort: eight key bytes from the depth being sorted, as a
+// big-endian number, and the pair's arrival number.
+struct SortItem {
+  uint64_t word;
+  uint32_t arrival;
+};
+
+uint64_t BigEndianWord(const uint8_t* p, size_t n) {
+  uint64_t w = 0;
+  if (n >= 8) {
+    std::memcpy(&w, p, 8);
+    return __builtin_bswap64(w);
+  }
+  for (size_t i = 0; i < 8; ++i) w = w << 8 | (i < n ? p[i] : 0);
+  return w;
+}
+
+// Stable sort of items by their word: least significant byte first, one
+// counting pass for all eight bytes, bytes that are the same in every item
+// skipped.
+void RadixSortByWord(SortItem* a, SortItem* tmp, size_t n) {
+  static thread_local size_t count[8][256];
+  std::memset(count, 0, sizeof count);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t w = a[i].word;
+    for (int b = 0; b < 8; ++b) ++count[b][(w >> (8 * b)) & 0xFF];
+  }
+  SortItem* src = a;
+  SortItem* dst = tmp;
+  for (int b = 0; b < 8; ++b) {
+    size_t* c = count[b];
+    if (c[(src[0].word >> (8 * b)) & 0xFF] == n) continue;
+    size_t sum = 0;
+    for (int v = 0; v < 256; ++v) {
+      const size_t k = c[v];
+      c[v] = sum;
+      sum += k;
+    }
+    for (size_t i = 0; i < n; ++i) dst[c[(src[i].word >> (8 * b)) & 0xFF]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(a, src, n * sizeof(SortItem));
+}
+
+// Sorts items [begin, end), equal in every key byte before `depth` and in
+// arrival order, by the rest of their keys, equal keys keeping that order:
+// eight bytes at a time, each group of equal words again by the next eight.
+void SortFromDepth(SortItem* items, SortItem* tmp, size_t begin, size_t end, size_t depth, const uint8_t* keys,
+                   size_t K) {
+  const size_t n = end - begin;
+  if (n < 2 || depth >= K) return;
+  SortItem* a = items + begin;
+  const size_t take = std::min<size_t>(8, K - depth);
+  for (size_t i = 0; i < n; ++i) a[i].word = BigEndianWord(keys + size_t(a[i].arrival) * K + depth, take);
+  if (n <= 32) {
+    // Insertion sort: stable, and quick on a few items.
+    for (size_t i = 1; i < n; ++i) {
+      const SortItem x = a[i];
+      size_t j = i;
+      while (j > 0 && a[j - 1].word > x.word) {
+        a[j] = a[j - 1];
+        --j;
+      }
+      a[j] = x;
+    }
+  } else {
+    RadixSortByWord(a, tmp + begin, n);
+  }
+  if (depth + take >= K) return;
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && a[j].word == a[i].word) ++j;
+    if (j - i > 1) SortFromDepth(items, tmp, begin + i, begin + j, depth + 8, keys, K);
+    i = j;
+  }
+}
 
 // The sizes of the pages a level of `n` entries (or children) is cut into,
 // at most `per` a page: all full, except that the last two share out what
 // is left when the last would be less than half full.
-std::vector<size_t> PageSizes(size_t n, size_t per) {
-  std::vector<size_t> sizes(n / per, per);
-  if (n % per != 0) sizes.push_back(n % per);
-  if (sizes.size() >= 2 && sizes.back() * 2 < per) {
-    const size_t both = sizes[sizes.size() - 2] + sizes.back();
-    sizes[sizes.size() - 2] = (both + 1) / 2;
-    sizes.back() = both / 2;
+struct LevelPlan {
+  uint64_t n = 0, per = 1, pages = 0;
+  LevelPlan(uint64_t count, uint64_t perPage) : n(count), per(perPage) {
+    pages = n / per + (n % per != 0 ? 1 : 0);
   }
-  return sizes;
-}
+  uint64_t SizeOf(uint64_t page) const {
+    const uint64_t rem = n % per;
+    const uint64_t last = rem != 0 ? rem : per;
+    if (pages >= 2 && last * 2 < per) {
+      const uint64_t both = per + last;
+      if (page == pages - 2) return (both + 1) / 2;
+      if (page == pages - 1) return both / 2;
+      return per;
+    }
+    return page == pages - 1 ? last : per;
+  }
+};
 
 }  // namespace
 
-// Builds the tree bottom-up from sorted pairs into an empty index: the
-// empty root leaf becomes the first leaf, the other pages follow level by
-// level and the last one made is the root. A branch with n keys has n
-// entries (child, record number 0, the largest key of the child's subtree)
-// and then its last child pointer.
-void NdxIndex::BulkLoad(const std::string& keys, const std::vector<uint32_t>& records,
-                        const std::vector<SortItem>& items) {
+// Bytes a gathered pair takes: key, record number, and the sort's two items
+// and its result.
+size_t NdxIndex::PairBytes() const { return size_t(keyLength_) + sizeof(uint32_t) * 2 + 2 * sizeof(SortItem); }
+
+size_t NdxIndex::GatheredBytes() const { return gatheredRecords_.size() * PairBytes(); }
+
+// Room for more gathered pairs: doubling while the set is small, then at
+// once for all the bound allows, so that a grown copy never stands beside
+// the old one near the bound.
+void NdxIndex::ReserveGathered() {
   const size_t K = size_t(keyLength_);
-  struct Node {
-    uint32_t page;
-    uint32_t maxArrival;  // the node's largest key: that of this gathered pair
+  const size_t have = gatheredRecords_.size();
+  const size_t most = std::max<size_t>(gatherLimit_ / PairBytes(), 1) + 1;
+  size_t want = std::max<size_t>(have * 2, 256);
+  if (want * 8 > most) want = std::max(most, have + 1);
+  gatheredKeys_.reserve(want * K);
+  gatheredRecords_.reserve(want);
+}
+
+bool NdxIndex::TreeEmpty() {
+  Page& rootPage = Fetch(root_);
+  return rootPage.leaf && Count(rootPage) == 0;
+}
+
+// The arrival numbers of the gathered pairs in key order, equal keys in
+// arrival order.
+std::vector<uint32_t> NdxIndex::SortGathered() const {
+  const size_t count = gatheredRecords_.size();
+  if (count > UINT32_MAX) Fail(kKitBadArgument);
+  std::vector<SortItem> items(count);
+  {
+    std::vector<SortItem> tmp(count);
+    for (size_t i = 0; i < count; ++i) items[i].arrival = uint32_t(i);
+    SortFromDepth(items.data(), tmp.data(), 0, count, 0, reinterpret_cast<const uint8_t*>(gatheredKeys_.data()),
+                  size_t(keyLength_));
+  }
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = items[i].arrival;
+  return order;
+}
+
+// The gathered pairs, sorted, to the end of the scratch file as one run.
+void NdxIndex::SpillGathered() {
+  if (gatheredRecords_.empty()) return;
+  const std::vector<uint32_t> order = SortGathered();
+  if (!spill_) spill_ = std::make_unique<ScratchFile>(HostDirectoryOf(file_.hostPath()));
+  const size_t K = size_t(keyLength_);
+  const Run run{spill_->size(), spill_->size() + uint64_t(order.size()) * (K + 4)};
+  {
+    ScratchWriter out(*spill_, size_t(1) << 20);
+    for (uint32_t a : order) {
+      uint8_t record[4];
+      Put32(record, gatheredRecords_[a]);
+      out.Write(gatheredKeys_.data() + size_t(a) * K, K);
+      out.Write(record, 4);
+    }
+    out.Flush();
+  }
+  runs_.push_back(run);
+  spilledPairs_ += order.size();
+  // The memory stays reserved for the next run.
+  gatheredKeys_.clear();
+  gatheredRecords_.clear();
+}
+
+namespace {
+
+// The gathered pairs in memory, in the order of the sort.
+class MemoryPairs {
+ public:
+  MemoryPairs(const std::string& keys, const std::vector<uint32_t>& records, const std::vector<uint32_t>& order,
+              size_t K)
+      : keys_(keys), records_(records), order_(order), K_(K) {}
+  bool Next(const uint8_t*& key, uint32_t& record) {
+    if (at_ == order_.size()) return false;
+    const uint32_t a = order_[at_++];
+    key = reinterpret_cast<const uint8_t*>(keys_.data()) + size_t(a) * K_;
+    record = records_[a];
+    return true;
+  }
+
+ private:
+  const std::string& keys_;
+  const std::vector<uint32_t>& records_;
+  const std::vector<uint32_t>& order_;
+  size_t K_;
+  size_t at_ = 0;
+};
+
+// The runs of a scratch file merged: the smallest key first, and of equal
+// keys the one from the earlier run (the runs were written in arrival
+// order, and each keeps it among its equal keys).
+class MergedRuns {
+ public:
+  MergedRuns(const ScratchFile& file, const std::vector<std::pair<uint64_t, uint64_t>>& runs, size_t K,
+             size_t bufferBytes)
+      : K_(K) {
+    for (const auto& r : runs) readers_.emplace_back(file, r.first, r.second, bufferBytes);
+    current_.resize(runs.size(), nullptr);
+    for (size_t i = 0; i < readers_.size(); ++i) Advance(i);
+  }
+  bool Next(const uint8_t*& key, uint32_t& record) {
+    if (taken_ != SIZE_MAX) {
+      Advance(taken_);
+      taken_ = SIZE_MAX;
+    }
+    if (heap_.empty()) return false;
+    std::pop_heap(heap_.begin(), heap_.end(), Later{this});
+    taken_ = heap_.back();
+    heap_.pop_back();
+    key = current_[taken_];
+    record = Le32(key + K_);
+    return true;
+  }
+
+ private:
+  // Orders the heap so that its front is the run to take next.
+  struct Later {
+    const MergedRuns* m;
+    bool operator()(size_t a, size_t b) const {
+      const int c = std::memcmp(m->current_[a], m->current_[b], m->K_);
+      return c != 0 ? c > 0 : a > b;
+    }
   };
-  std::vector<Node> level;
-  size_t at = 0;
-  for (size_t size : PageSizes(items.size(), size_t(keysPerPage_))) {
-    Page& p = level.empty() ? Fetch(root_) : NewPage(true);
-    std::memset(p.bytes, 0, sizeof p.bytes);
-    p.leaf = true;
-    for (size_t i = 0; i < size; ++i) {
-      const SortItem& it = items[at + i];
-      uint8_t* e = EntryAt(p, int(i));
-      Put32(e + 4, records[it.arrival]);
-      std::memcpy(e + 8, keys.data() + size_t(it.arrival) * K, K);
+  void Advance(size_t run) {
+    current_[run] = readers_[run].Next(K_ + 4);
+    if (current_[run]) {
+      heap_.push_back(run);
+      std::push_heap(heap_.begin(), heap_.end(), Later{this});
     }
-    SetCount(p, int(size));
-    MarkDirty(p);
-    level.push_back({p.number, items[at + size - 1].arrival});
-    at += size;
   }
-  while (level.size() > 1) {
-    std::vector<Node> up;
-    at = 0;
-    for (size_t size : PageSizes(level.size(), size_t(keysPerPage_) + 1)) {
-      Page& p = NewPage(false);
-      const int n = int(size) - 1;
-      for (int i = 0; i < n; ++i) {
-        const Node& child = level[at + size_t(i)];
-        uint8_t* e = EntryAt(p, i);
-        Put32(e, child.page);
-        std::memcpy(e + 8, keys.data() + size_t(child.maxArrival) * K, K);
+  size_t K_;
+  std::vector<ScratchReader> readers_;
+  std::vector<const uint8_t*> current_;
+  std::vector<size_t> heap_;
+  size_t taken_ = SIZE_MAX;
+};
+
+}  // namespace
+
+// Sorts the gathered pairs (equal keys in arrival order) and puts them into
+// the tree: merged with the runs on disk and loaded into an empty tree, or
+// inserted into a tree that has keys. The set is taken out first: a failure
+// part way leaves no pair to be added twice.
+void NdxIndex::ApplyGathered() {
+  if (gatheredRecords_.empty() && runs_.empty()) return;
+  positionValid_ = false;
+  TrimCache();
+  const size_t K = size_t(keyLength_);
+  if (!runs_.empty()) {
+    // The rest goes to disk too, so that the merge has the memory.
+    SpillGathered();
+    std::string().swap(gatheredKeys_);
+    std::vector<uint32_t>().swap(gatheredRecords_);
+    std::unique_ptr<ScratchFile> file = std::move(spill_);
+    std::vector<Run> runs;
+    runs.swap(runs_);
+    const uint64_t total = spilledPairs_;
+    spilledPairs_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> stretches;
+    for (const Run& r : runs) stretches.emplace_back(r.begin, r.end);
+    const size_t buffer = std::clamp<size_t>(gatherLimit_ / 2 / runs.size(), 64 << 10, 1 << 20);
+    MergedRuns merged(*file, stretches, K, std::max(buffer, K + 4));
+    struct Pairs : PairSource {
+      MergedRuns& m;
+      explicit Pairs(MergedRuns& mr) : m(mr) {}
+      bool Next(const uint8_t*& key, uint32_t& record) override { return m.Next(key, record); }
+    } pairs(merged);
+    if (TreeEmpty()) {
+      Load(pairs, total);
+    } else {
+      const uint8_t* key;
+      uint32_t record;
+      while (pairs.Next(key, record)) InsertPair(std::string_view(reinterpret_cast<const char*>(key), K), record);
+    }
+    return;
+  }
+  std::string keys;
+  std::vector<uint32_t> records;
+  const std::vector<uint32_t> order = SortGathered();
+  keys.swap(gatheredKeys_);
+  records.swap(gatheredRecords_);
+  if (TreeEmpty()) {
+    MemoryPairs memory(keys, records, order, K);
+    struct Pairs : PairSource {
+      MemoryPairs& m;
+      explicit Pairs(MemoryPairs& mp) : m(mp) {}
+      bool Next(const uint8_t*& key, uint32_t& record) override { return m.Next(key, record); }
+    } pairs(memory);
+    Load(pairs, records.size());
+  } else {
+    for (uint32_t a : order) InsertPair(std::string_view(keys).substr(size_t(a) * K, K), records[a]);
+  }
+}
+
+// Builds the tree bottom-up from `total` sorted pairs into an empty index,
+// writing each page as it is filled: the empty root leaf becomes the first
+// leaf, the other pages follow level by level (each level's pages in key
+// order) and the last one made is the root. A branch with n keys has n
+// entries (child, record number 0, the largest key of the child's subtree)
+// and then its last child pointer. New pages come from the free list first,
+// the most recently freed first, then from the end of the file.
+void NdxIndex::Load(PairSource& pairs, uint64_t total) {
+  if (total == 0) return;
+  const size_t K = size_t(keyLength_);
+  const int R = entrySize_;
+  std::vector<LevelPlan> plan{LevelPlan(total, uint64_t(keysPerPage_))};
+  while (plan.back().pages > 1) plan.emplace_back(plan.back().pages, uint64_t(keysPerPage_) + 1);
+  // The allocation number of the first page of each level (the first leaf
+  // is the root page and takes none).
+  std::vector<uint64_t> firstAlloc(plan.size());
+  uint64_t allocs = plan[0].pages - 1;
+  for (size_t l = 1; l < plan.size(); ++l) {
+    firstAlloc[l] = allocs;
+    allocs += plan[l].pages;
+  }
+  const uint64_t freeCount = freePages_.size();
+  if (uint64_t(pageCount_) + (allocs > freeCount ? allocs - freeCount : 0) > UINT32_MAX) Fail(kKitDiskFull);
+  auto pageNumber = [&](size_t level, uint64_t page) -> uint32_t {
+    if (level == 0 && page == 0) return root_;
+    const uint64_t a = level == 0 ? page - 1 : firstAlloc[level] + page;
+    return a < freeCount ? freePages_[size_t(freeCount - 1 - a)] : uint32_t(pageCount_ + (a - freeCount));
+  };
+
+  // What is cached is written first; the pages then go straight to the file.
+  WritePages();
+  DropCache();
+
+  // Pages of a level that follow one another in the file go out in one write.
+  struct Out {
+    uint32_t first = 0;
+    std::vector<uint8_t> bytes;
+    size_t most;
+  };
+  std::vector<Out> outs(plan.size());
+  for (size_t l = 0; l < plan.size(); ++l) outs[l].most = l == 0 ? (size_t(1) << 20) : (size_t(64) << 10);
+  auto flushOut = [&](Out& o) {
+    if (o.bytes.empty()) return;
+    const uint64_t at = uint64_t(o.first) * kNdxPageSize;
+    file_.WriteAt(at, o.bytes.data(), o.bytes.size());
+    fileSize_ = std::max<uint64_t>(fileSize_, at + o.bytes.size());
+    o.bytes.clear();
+  };
+  auto emit = [&](size_t level, uint32_t number, const uint8_t* bytes) {
+    Out& o = outs[level];
+    if (!o.bytes.empty() && (number != o.first + o.bytes.size() / kNdxPageSize || o.bytes.size() >= o.most))
+      flushOut(o);
+    if (o.bytes.empty()) o.first = number;
+    o.bytes.insert(o.bytes.end(), bytes, bytes + kNdxPageSize);
+  };
+
+  // The page being filled at each level, with how far it has got.
+  struct Filling {
+    uint8_t bytes[kNdxPageSize];
+    uint64_t page = 0;   // its place in the level
+    uint64_t items = 0;  // entries (leaf) or children (branch) so far
+  };
+  std::vector<Filling> fill(plan.size());
+  for (Filling& f : fill) std::memset(f.bytes, 0, sizeof f.bytes);
+  uint8_t maxKey[kNdxMaxKeyLength];
+  // A finished page of `level` whose largest key is in maxKey goes to the
+  // level above as a child.
+  auto addChild = [&](size_t level, uint32_t child) {
+    for (;;) {
+      Filling& f = fill[level];
+      const uint64_t size = plan[level].SizeOf(f.page);
+      uint8_t* e = f.bytes + 4 + f.items * size_t(R);
+      Put32(e, child);
+      if (++f.items < size) {
+        std::memcpy(e + 8, maxKey, K);
+        return;
       }
-      SetChild(p, n, level[at + size_t(n)].page);
-      SetCount(p, n);
-      up.push_back({p.number, level[at + size_t(n)].maxArrival});
-      at += size;
+      // The last child: the page is done, its largest key is the child's.
+      Put32(f.bytes, uint32_t(size - 1));
+      const uint32_t number = pageNumber(level, f.page);
+      emit(level, number, f.bytes);
+      std::memset(f.bytes, 0, sizeof f.bytes);
+      ++f.page;
+      f.items = 0;
+      if (level + 1 == plan.size()) return;
+      child = number;
+      ++level;
     }
-    level.swap(up);
+  };
+  Filling& leaf = fill[0];
+  const uint8_t* key;
+  uint32_t record;
+  uint64_t seen = 0;
+  while (pairs.Next(key, record)) {
+    if (++seen > total) Fail(kKitGeneralFailure);
+    const uint64_t size = plan[0].SizeOf(leaf.page);
+    uint8_t* e = leaf.bytes + 4 + leaf.items * size_t(R);
+    Put32(e + 4, record);
+    std::memcpy(e + 8, key, K);
+    if (++leaf.items < size) continue;
+    Put32(leaf.bytes, uint32_t(size));
+    const uint32_t number = pageNumber(0, leaf.page);
+    emit(0, number, leaf.bytes);
+    std::memcpy(maxKey, key, K);
+    std::memset(leaf.bytes, 0, sizeof leaf.bytes);
+    ++leaf.page;
+    leaf.items = 0;
+    if (plan.size() > 1) addChild(1, number);
   }
-  if (root_ != level[0].page) {
-    root_ = level[0].page;
+  if (seen != total) Fail(kKitGeneralFailure);
+  for (Out& o : outs) flushOut(o);
+
+  // The pages taken: from the free list, then new ones.
+  const uint32_t newRoot = pageNumber(plan.size() - 1, 0);
+  const uint64_t fromFree = std::min(allocs, freeCount);
+  freePages_.resize(size_t(freeCount - fromFree));
+  if (allocs > freeCount) {
+    pageCount_ = uint32_t(pageCount_ + (allocs - freeCount));
+    headerDirty_ = true;
+  }
+  if (root_ != newRoot) {
+    root_ = newRoot;
     headerDirty_ = true;
   }
 }

@@ -35,12 +35,21 @@
 // An index built with gathering on (a new, non-unique index whose pages are
 // written back only when needed) does not insert added keys one by one: it
 // keeps them in memory with their record numbers and arrival order until an
-// operation needs the tree (a move, a deletion, a flush, a check, the close)
-// or they outgrow a memory bound. They are then sorted, equal keys in
-// arrival order, and either loaded bottom-up into an empty tree (leaves and
-// branches full, the last two of a level sharing out what is left when the
-// last would be less than half full; pages numbered leaves first, the root
-// last) or inserted in that order into a tree that already has keys.
+// operation needs the tree (a move, a deletion, a flush, a check, the close).
+// They are then sorted, equal keys in arrival order, and either loaded
+// bottom-up into an empty tree (leaves and branches full, the last two of a
+// level sharing out what is left when the last would be less than half
+// full; pages numbered leaves first, the root last) or inserted in that
+// order into a tree that already has keys. When the gathered pairs outgrow
+// a memory bound while the tree is empty, they are sorted and written to a
+// scratch file as a run, and gathering goes on; when the tree is needed the
+// runs are merged (equal keys in arrival order) into the same one load, so
+// the file is the one a load of all the pairs at once gives, whatever the
+// bound. Outgrowing the bound over a tree with keys inserts the pairs.
+//
+// Pages are read in blocks of up to 64 KiB into a page cache of bounded
+// size; past the bound the leaves are dropped (after writing the changed
+// ones) and the branch pages kept.
 //
 // Pages that deletions empty go to a free list that later splits reuse; when
 // the index is closed the last pages are moved into the free ones and the
@@ -50,6 +59,7 @@
 // depend on equal depths.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +67,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/scratch_file.h"
 
 namespace zeb {
 
@@ -73,6 +84,13 @@ inline constexpr int kNdxHeaderExpression = 24;
 inline constexpr int kNdxMaxExpression = kNdxPageSize - kNdxHeaderExpression - 1;
 // Deepest tree the reader follows; a deeper path means a loop of pages.
 inline constexpr int kNdxMaxDepth = 32;
+// Memory a build gathers its pairs in, sorting included, before it writes a
+// sorted run to disk; with the rest of a build it stays within 64 MiB.
+inline constexpr size_t kNdxDefaultGatherLimit = size_t(48) << 20;
+// Pages cached (8 MiB) before the leaves are dropped.
+inline constexpr size_t kNdxDefaultCachePages = size_t(16) << 10;
+// Pages read at once: 64 KiB.
+inline constexpr uint32_t kNdxReadBlockPages = 128;
 
 // Entry size for a key length: K + 8 rounded up to a multiple of 4.
 constexpr int NdxEntrySize(int keyLength) { return (keyLength + 8 + 3) / 4 * 4; }
@@ -122,9 +140,15 @@ class NdxIndex {
   };
   std::vector<Entry> AllEntries();
 
-  // Memory the gathered set may take before it goes into the tree.
+  // Memory the gathered set may take (with what sorting it needs) before it
+  // goes to a run on disk or, over a tree with keys, into the tree.
   void SetGatherLimit(size_t bytes) { gatherLimit_ = bytes; }
-  size_t gatheredCount() const { return gatheredRecords_.size(); }
+  // Pairs added but not yet in the tree: in memory and in runs on disk.
+  size_t gatheredCount() const { return gatheredRecords_.size() + size_t(spilledPairs_); }
+  // Sorted runs on disk waiting for the merge.
+  size_t spilledRuns() const { return runs_.size(); }
+  // Pages the cache may hold before the leaves are dropped.
+  void SetCacheLimit(size_t pages) { cacheLimit_ = std::max<size_t>(pages, 1); }
 
   int keyLength() const { return keyLength_; }
   int keysPerPage() const { return keysPerPage_; }
@@ -140,6 +164,7 @@ class NdxIndex {
     uint32_t number = 0;
     bool dirty = false;
     bool leaf = true;
+    bool checked = true;  // false for a page read with another, until it is asked for
     uint8_t bytes[kNdxPageSize] = {};
   };
   struct Step {
@@ -161,31 +186,43 @@ class NdxIndex {
 
   // The cache.
   Page& Fetch(uint32_t number);
+  void CheckIncoming(const Page& p) const;
   Page& NewPage(bool leaf);
   void FreePage(Page& p);
   void MarkDirty(Page& p);
   void WriteHeader();
+  void WritePages();
   void EndOperation();
   void TrimCache();
+  void DropCache();
   void ReadHeader();
   void CompactFreePages();
 
-  // Gathered keys. A pair in the sort: the first 8 key bytes as a
-  // big-endian number (most comparisons need no other memory) and its
-  // arrival number.
-  struct SortItem {
-    uint64_t prefix;
-    uint32_t arrival;
+  // Gathered keys.
+  struct PairSource {
+    // The next pair in key order (equal keys in arrival order); the key
+    // stays valid until the next call. False at the end.
+    virtual bool Next(const uint8_t*& key, uint32_t& record) = 0;
+
+   protected:
+    ~PairSource() = default;
   };
+  size_t PairBytes() const;
   size_t GatheredBytes() const;
+  void ReserveGathered();
+  bool TreeEmpty();
+  std::vector<uint32_t> SortGathered() const;
+  void SpillGathered();
   void ApplyGathered();
-  void BulkLoad(const std::string& keys, const std::vector<uint32_t>& records, const std::vector<SortItem>& items);
+  void Load(PairSource& pairs, uint64_t total);
   void InsertPair(std::string_view key, uint32_t record);
 
   // Walking.
   enum class Bound { kLower, kUpper, kPrefix };
   Path Descend(std::string_view key, Bound bound);
   void DescendEdge(Path& path, Page* from, bool first);
+  void DescendToFirst(Path& path);
+  void DescendToLast(Path& path);
   void CheckPathPage(const Path& path, uint32_t child) const;
   bool StepNext(Path& path);
   bool StepPrev(Path& path);
@@ -213,15 +250,25 @@ class NdxIndex {
   std::string expression_;
   std::vector<std::unique_ptr<Page>> cache_;  // by page number
   size_t cached_ = 0;
+  size_t cacheLimit_ = kNdxDefaultCachePages;
+  uint32_t nextSequentialRead_ = 0;  // the page after the last block read
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> freePages_;
 
   // Pairs added but not yet in the tree, in arrival order: keys back to
   // back, keyLength_ bytes each.
   bool gather_ = false;
-  size_t gatherLimit_ = size_t(64) << 20;
+  size_t gatherLimit_ = kNdxDefaultGatherLimit;
   std::string gatheredKeys_;
   std::vector<uint32_t> gatheredRecords_;
+  // Sorted runs of pairs (key, then the record number as u32) in a scratch
+  // file beside the index, in the order they were written.
+  struct Run {
+    uint64_t begin, end;
+  };
+  std::unique_ptr<ScratchFile> spill_;
+  std::vector<Run> runs_;
+  uint64_t spilledPairs_ = 0;
 
   // The position: before the first entry, on an entry, or after the last.
   enum class Where { kBeforeFirst, kOn, kAfterLast };

@@ -72,6 +72,7 @@ class NdxLayoutTest : public DbaseTest {
  protected:
   struct Built {
     std::vector<uint8_t> bytes;
+    size_t spilledRuns = 0;  // at the end of the adds
   };
   // Adds `count` keys of the kind (record = arrival number) to a new index of
   // the mode; with a bound, that many bytes of gathered pairs.
@@ -102,6 +103,7 @@ class NdxLayoutTest : public DbaseTest {
       for (int i = 1; i <= count; i += step) EXPECT_EQ(kit_->IndexDeleteKey(h, added[size_t(i - 1)], i), 0);
       for (int i = count + 1; i <= 2 * count; ++i) add(i);
     }
+    out.spilledRuns = index->spilledRuns();
     EXPECT_EQ(kit_->IndexClose(h), 0);
     out.bytes = ReadBytes(name + ".NDX");
     ExpectFileSound(name + ".NDX");
@@ -149,6 +151,31 @@ TEST_F(NdxLayoutTest, FilesOfATableOfBuildsStayByteForByte) {
     const Built b = Build("PIN", c.keyLength, c.mode, c.kind, c.count, c.then, c.seed);
     EXPECT_EQ(b.bytes.size(), c.size);
     EXPECT_EQ(Fnv1a(b.bytes), c.hash);
+  }
+}
+
+// A bound of a few dozen pairs makes many runs on disk; merged, they give
+// the file of the build that holds every pair in memory, byte for byte.
+TEST_F(NdxLayoutTest, RunsMergedPastTheBoundWriteTheFileOfTheBuildInMemory) {
+  struct Case {
+    int keyLength;
+    Keys kind;
+    int count;
+    size_t boundPairs;
+    unsigned seed;
+  } cases[] = {
+      {1, Keys::kRandom, 3000, 40, 21},     {8, Keys::kRandom, 4000, 100, 22},  {9, Keys::kHalfBlank, 4000, 33, 23},
+      {25, Keys::kAllEqual, 3000, 70, 24},  {25, Keys::kDescending, 5000, 64, 25},
+      {32, Keys::kHighBytes, 3000, 50, 26}, {100, Keys::kRandom, 1500, 20, 27}, {25, Keys::kAscending, 700, 699, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength) + ", " + std::to_string(c.count) + " keys");
+    const Built all = Build("ALL", c.keyLength, 6, c.kind, c.count, Then::kNothing, c.seed);
+    const Built runs = Build("RUNS", c.keyLength, 6, c.kind, c.count, Then::kNothing, c.seed,
+                             c.boundPairs * size_t(c.keyLength + 40));
+    EXPECT_EQ(all.spilledRuns, 0u);
+    EXPECT_EQ(runs.spilledRuns, size_t(c.count) / (c.boundPairs + 1));
+    EXPECT_EQ(runs.bytes, all.bytes);
   }
 }
 

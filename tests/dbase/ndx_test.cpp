@@ -542,36 +542,75 @@ TEST_F(NdxTest, AddsInterleavedWithSeeksMergeIntoTheLoadedTree) {
   ExpectFileSound("MIX.NDX");
 }
 
-TEST_F(NdxTest, GatheredSetGoesIntoTheTreeAtItsMemoryBound) {
-  // Bound of 50 pairs: the 51st add puts the gathered pairs into the tree.
+// Past its memory bound an empty index writes the gathered pairs to disk as
+// sorted runs and keeps counting them as gathered; the first move merges
+// them into one load, the very file an index with room for every pair in
+// memory writes. Once the tree has keys, the bound puts the pairs into it.
+TEST_F(NdxTest, GatheredSetGoesToRunsAtItsMemoryBoundAndIntoATreeWithKeys) {
   const int K = 10;
-  int h = Create("BOUND", K, 6);
-  NdxIndex* index = kit_->IndexOf(h);
-  index->SetGatherLimit(50 * (K + 20));
-  Model model;
-  std::mt19937 rng(5);
-  std::vector<size_t> gathered;
-  uint32_t pagesAfterFirstLoad = 0;
-  for (int i = 1; i <= 400; ++i) {
+  auto keyOf = [](std::mt19937& rng) {
     std::string k(K, ' ');
     k[0] = char('A' + rng() % 20);
+    k[5] = char('a' + rng() % 3);
+    return k;
+  };
+  int h = Create("BOUND", K, 6);
+  NdxIndex* index = kit_->IndexOf(h);
+  index->SetGatherLimit(50 * (K + 40));
+  int all = Create("ALL", K, 6);
+  Model model;
+  std::mt19937 rng(5);
+  std::vector<size_t> runs;
+  for (int i = 1; i <= 400; ++i) {
+    const std::string k = keyOf(rng);
     ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    ASSERT_EQ(kit_->IndexAddKey(all, k, i), 0);
     model.Add(k, i);
+    ASSERT_EQ(index->gatheredCount(), size_t(i));
+    runs.push_back(index->spilledRuns());
+  }
+  EXPECT_EQ(runs[49], 0u);
+  EXPECT_EQ(runs[50], 1u);  // the 51st pair passes the bound
+  EXPECT_EQ(runs[101], 2u);
+  EXPECT_EQ(runs[399], 7u);
+  EXPECT_EQ(kit_->IndexOf(all)->spilledRuns(), 0u);
+  EXPECT_EQ(ReadBytes("BOUND.NDX").size(), 1024u);
+  ExpectContents(h, model, "merged");
+  EXPECT_EQ(index->gatheredCount(), 0u);
+  EXPECT_EQ(index->spilledRuns(), 0u);
+  ExpectSound(h, "merged");
+  ASSERT_EQ(kit_->IndexClose(h), 0);
+  ASSERT_EQ(kit_->IndexClose(all), 0);
+  EXPECT_EQ(ReadBytes("BOUND.NDX"), ReadBytes("ALL.NDX"));
+  ExpectFileSound("BOUND.NDX");
+
+  // A tree with keys takes the gathered pairs at the bound.
+  h = Create("KEYS", K, 6);
+  index = kit_->IndexOf(h);
+  index->SetGatherLimit(50 * (K + 40));
+  Model more;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string k = keyOf(rng);
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    more.Add(k, i);
+  }
+  std::string key;
+  int record = 0;
+  ASSERT_EQ(kit_->IndexMove(h, key, record, -2), 0);
+  std::vector<size_t> gathered;
+  for (int i = 11; i <= 200; ++i) {
+    const std::string k = keyOf(rng);
+    ASSERT_EQ(kit_->IndexAddKey(h, k, i), 0);
+    more.Add(k, i);
     gathered.push_back(index->gatheredCount());
-    if (i == 51) pagesAfterFirstLoad = index->pageCount();
   }
   EXPECT_EQ(gathered[49], 50u);
-  EXPECT_EQ(gathered[50], 0u);   // loaded into the empty tree
-  EXPECT_EQ(gathered[100], 50u);
-  EXPECT_EQ(gathered[101], 0u);  // merged into the tree
-  EXPECT_EQ(gathered[399], 400u - 7 * 51);
-  // 51 pairs, 25 a page: leaves of 25, 13 and 13 under a root, 5 pages
-  // with the header.
-  EXPECT_EQ(pagesAfterFirstLoad, 5u);
-  ExpectContents(h, model, "walk");
-  ExpectSound(h, "walk");
+  EXPECT_EQ(gathered[50], 0u);  // inserted into the tree
+  EXPECT_EQ(index->spilledRuns(), 0u);
+  ExpectContents(h, more, "inserted");
+  ExpectSound(h, "inserted");
   ASSERT_EQ(kit_->IndexClose(h), 0);
-  ExpectFileSound("BOUND.NDX");
+  ExpectFileSound("KEYS.NDX");
 }
 
 TEST_F(NdxTest, EqualKeysAcrossTheMemoryBoundKeepArrivalOrder) {
