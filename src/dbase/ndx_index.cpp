@@ -54,6 +54,7 @@ void NdxIndex::Create(const FileSystem& fs, std::string_view dosName, std::strin
   file_.Open(fs, dosName, HostFile::Mode::kCreateTruncate);
   writeThrough_ = writeThrough;
   gather_ = !writeThrough && !unique;
+  cacheLimit_ = kNdxBuildCachePages;
   gatheredKeys_.clear();
   gatheredRecords_.clear();
   runs_.clear();
@@ -83,6 +84,7 @@ void NdxIndex::Open(const FileSystem& fs, std::string_view dosName) {
   }
   writeThrough_ = true;
   gather_ = false;
+  cacheLimit_ = kNdxReadCachePages;
   ReadHeader();
   // The root is read now, so that an index whose root lies outside the file
   // fails to open.
@@ -220,10 +222,10 @@ void NdxIndex::DropCache() {
 
 // ---------------------------------------------------------------- cache
 
-// A page from the cache, or read with its neighbours: a block of up to 64
-// KiB when the reads go forward through the file or the cache has room for
-// it, else 4 KiB. Pages that come in with the one asked for are checked when
-// they are first asked for.
+// A page from the cache, or read with its neighbours: a block of 64 KiB
+// when the reads go forward through the file or the whole file fits the
+// cache, else 4 KiB. Pages that come in with the one asked for are checked
+// when they are first asked for.
 NdxIndex::Page& NdxIndex::Fetch(uint32_t number) {
   if (number < 1 || number >= pageCount_) Fail(kKitDamagedIndexPage);
   if (number < cache_.size() && cache_[number]) {
@@ -237,7 +239,7 @@ NdxIndex::Page& NdxIndex::Fetch(uint32_t number) {
   const uint64_t at = uint64_t(number) * kNdxPageSize;
   if (at + kNdxPageSize > fileSize_) Fail(kKitDamagedIndexPage);
   const bool forward = number == nextSequentialRead_;
-  const uint32_t span = forward || cached_ + kNdxReadBlockPages <= cacheLimit_ / 2 ? kNdxReadBlockPages : 8;
+  const uint32_t span = forward || pageCount_ <= cacheLimit_ ? kNdxReadBlockPages : 8;
   uint32_t first = number / span * span;
   if (first == 0) first = 1;
   const uint64_t inFile = fileSize_ / kNdxPageSize;

@@ -47,9 +47,10 @@
 // the file is the one a load of all the pairs at once gives, whatever the
 // bound. Outgrowing the bound over a tree with keys inserts the pairs.
 //
-// Pages are read in blocks of up to 64 KiB into a page cache of bounded
-// size; past the bound the leaves are dropped (after writing the changed
-// ones) and the branch pages kept.
+// Pages are read into a page cache of bounded size, in blocks of 64 KiB
+// while the reads go forward through the file or the whole file fits the
+// cache, else 4 KiB; past the bound the leaves are dropped (after writing
+// the changed ones) and the branch pages kept.
 //
 // Pages that deletions empty go to a free list that later splits reuse; when
 // the index is closed the last pages are moved into the free ones and the
@@ -87,8 +88,10 @@ inline constexpr int kNdxMaxDepth = 32;
 // Memory a build gathers its pairs in, sorting included, before it writes a
 // sorted run to disk; with the rest of a build it stays within 64 MiB.
 inline constexpr size_t kNdxDefaultGatherLimit = size_t(48) << 20;
-// Pages cached (8 MiB) before the leaves are dropped.
-inline constexpr size_t kNdxDefaultCachePages = size_t(16) << 10;
+// Pages cached before the leaves are dropped: 48 MiB for an index opened
+// (searches and listings read it), 8 MiB for one being built.
+inline constexpr size_t kNdxReadCachePages = size_t(96) << 10;
+inline constexpr size_t kNdxBuildCachePages = size_t(16) << 10;
 // Pages read at once: 64 KiB.
 inline constexpr uint32_t kNdxReadBlockPages = 128;
 
@@ -250,7 +253,7 @@ class NdxIndex {
   std::string expression_;
   std::vector<std::unique_ptr<Page>> cache_;  // by page number
   size_t cached_ = 0;
-  size_t cacheLimit_ = kNdxDefaultCachePages;
+  size_t cacheLimit_ = kNdxBuildCachePages;
   uint32_t nextSequentialRead_ = 0;  // the page after the last block read
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> freePages_;

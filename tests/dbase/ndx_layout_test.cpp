@@ -179,5 +179,66 @@ TEST_F(NdxLayoutTest, RunsMergedPastTheBoundWriteTheFileOfTheBuildInMemory) {
   }
 }
 
+// An index whose cache holds only a few pages reads pages back from the
+// file all the time: after every change it answers as an index with room
+// for every page, and the files end byte for byte the same.
+TEST_F(NdxLayoutTest, ASmallPageCacheAnswersAndWritesAsALargeOne) {
+  struct Case {
+    int keyLength, mode, operations;
+    size_t cachePages;
+    unsigned seed;
+  } cases[] = {{5, 2, 3000, 1, 31}, {5, 2, 3000, 9, 32}, {25, 6, 3000, 2, 33}, {12, 6, 3000, 40, 34},
+               {100, 2, 1500, 3, 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength) + ", cache of " + std::to_string(c.cachePages));
+    int big = 0, small = 0;
+    ASSERT_EQ(kit_->IndexOpen(big, "BIG", 3, 0, "T", c.keyLength, 0, c.mode), 0);
+    ASSERT_EQ(kit_->IndexOpen(small, "SMALL", 3, 0, "T", c.keyLength, 0, c.mode), 0);
+    kit_->IndexOf(small)->SetCacheLimit(c.cachePages);
+    std::mt19937 rng(c.seed);
+    std::vector<std::pair<std::string, int>> added;
+    auto randomKey = [&] {
+      std::string k(size_t(c.keyLength), ' ');
+      k[0] = char('A' + rng() % 6);
+      k[size_t(c.keyLength) / 2] = char('a' + rng() % 4);
+      return k;
+    };
+    for (int op = 0; op < c.operations; ++op) {
+      const int kind = int(rng() % 100);
+      if (kind < 55) {
+        const std::string k = randomKey();
+        added.push_back({k, op + 1});
+        ASSERT_EQ(kit_->IndexAddKey(small, k, op + 1), kit_->IndexAddKey(big, k, op + 1));
+      } else if (kind < 75 && !added.empty()) {
+        const auto victim = added[rng() % added.size()];
+        ASSERT_EQ(kit_->IndexDeleteKey(small, victim.first, victim.second),
+                  kit_->IndexDeleteKey(big, victim.first, victim.second));
+      } else {
+        static const int modes[] = {-2, -1, 0, 1, 2};
+        const int mode = modes[rng() % 5];
+        std::string k1 = mode == 0 ? randomKey().substr(0, rng() % 3) : "";
+        std::string k2 = k1;
+        int r1 = -1, r2 = -1;
+        const int st = kit_->IndexMove(big, k1, r1, mode);
+        ASSERT_EQ(kit_->IndexMove(small, k2, r2, mode), st) << "operation " << op << " mode " << mode;
+        ASSERT_EQ(k2, k1);
+        ASSERT_EQ(r2, r1);
+      }
+    }
+    ASSERT_EQ(kit_->IndexClose(small), 0);
+    ASSERT_EQ(kit_->IndexClose(big), 0);
+    EXPECT_EQ(ReadBytes("SMALL.NDX"), ReadBytes("BIG.NDX"));
+    ExpectFileSound("SMALL.NDX");
+    // Read back through a small cache after the close.
+    int h = 0;
+    ASSERT_EQ(kit_->IndexOpen(h, "SMALL", 3, 0, "", 0, 0, 0), 0);
+    kit_->IndexOf(h)->SetCacheLimit(c.cachePages);
+    std::vector<std::string> problems;
+    ASSERT_EQ(kit_->IndexCheck(h, problems), 0);
+    EXPECT_TRUE(problems.empty());
+    kit_->IndexClose(h);
+  }
+}
+
 }  // namespace
 }  // namespace zeb
