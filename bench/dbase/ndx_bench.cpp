@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <random>
 #include <string>
@@ -37,10 +36,17 @@ struct Keys {
   }
 };
 
+// The whole file in one read, so that the time measured is the seeks'.
 Keys ReadKeys(const char* path) {
   Keys keys;
-  std::ifstream in(path, std::ios::binary);
-  keys.text.assign(std::istreambuf_iterator<char>(in), {});
+  std::FILE* in = std::fopen(path, "rb");
+  if (!in) return keys;
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  keys.text.resize(size_t(size > 0 ? size : 0));
+  keys.text.resize(std::fread(keys.text.data(), 1, keys.text.size(), in));
+  std::fclose(in);
   return keys;
 }
 
