@@ -9,8 +9,9 @@
 //
 // The sort links all entries into a chain through their next and previous
 // fields, ends and on/off flag in record 26 of the format file; each level
-// is one pass that builds the line's index (in chain order from the pass
-// before) and relinks the entries in index order.
+// is one pass that builds the line's index (in the order the pass before
+// left) and orders the entries as that index holds them. The passes run in
+// memory over one reading of the entry file (index/sort_engine.h).
 //
 // The dBase kit is one per run (SharedKit); the shell's indexes live in
 // IndexState, the sort module keeps its own table of handles.

@@ -6,6 +6,7 @@
 #include "index/index.h"
 #include "platform/journal.h"
 #include "index/index_internal.h"
+#include "index/sort_engine.h"
 #include "platform/ascii.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -22,41 +23,50 @@ namespace {
 constexpr int kSortF3 = 173, kSortF6 = 176, kSortF8 = 178, kSortF9 = 179;
 constexpr int kEsc = 27, kEnter = 13;
 constexpr int kMaxLevels = 10;
-constexpr const char* kSortWork = "SORT.TMP";
 constexpr const char* kNotSet = "   NOT SET    ";
 
-// Leaves the module from wherever it is.
-struct LeaveSort {};
-
-class SortMenu {
+class SortMenu : public SortObserver {
  public:
   SortMenu(Program& prog, int textColour, int backgroundColour)
       : prog_(prog), p_(prog.platform), kit_(SharedKit(prog)) {
     attr_ = Program::Attr(textColour, backgroundColour);
     reverse_ = Program::Attr(backgroundColour, textColour);
   }
-  ~SortMenu() { CloseOwnIndexes(); }
+  ~SortMenu() override { CloseOwnIndexes(); }
 
   void Run();
 
  private:
   void Start();
   void DrawMenu();
+  // The menu's keys until one leaves the module.
   void KeyLoop();
   void AddLevel(int line);
   void ClearLevelsShown();
-  [[noreturn]] void ClearSort();
+  // F8; the module ends after it.
+  void ClearSort();
+  // F6: the question about blank lines, then the sort; the module ends
+  // after it.
   void StartSorting();
-  void RunPass(int passesDone, int line);
-  std::vector<int> PassOrder(const std::vector<double>& next);
-  void Relink(int line);
+  void SortLevels();
+  void ShowNoEntries();
   void ProgressStep();
   void DrawProgress();
-  [[noreturn]] void ErrorAndLeave(const std::string& text, int status);
-  [[noreturn]] void EraseIndex();
+  // An index error: the message and a key; the run ends.
+  void ShowError(const std::string& text, int status);
+  // F9; the module ends after it.
+  void EraseIndex();
   void CloseOwnIndexes();
   void BuildNames();
   bool LineReadsKey(int line) const { return line >= 1 && line <= kLineCount && width_[line] >= 2; }
+
+  // The passes as the engine runs them.
+  bool PassBegins(int pass, int line) override;
+  void EntryTaken(int entry, bool blankStart) override;
+  bool Poll(int pass) override;
+  void IndexFailed(bool opening, int status) override;
+  void KeysIn(int pass) override;
+  bool PassEnds(int pass, int lastEntry) override;
 
   void At(int row, int column, const std::string& text, int attr = -2) {
     PrintAt(p_, row, column, text, attr == -2 ? attr_ : attr);
@@ -82,11 +92,10 @@ class SortMenu {
   std::array<int, kLineCount + 1> handle_{};  // the module's own index handles
   std::array<int, kMaxLevels + 1> levels_{};
   int levelCount_ = 0;
-  int levelsAtStart_ = 0;
   double count_ = 0;
   double steps_ = 0, estimate_ = 0;
   bool blanksIncluded_ = true;
-  bool runCancelled_ = false;
+  int pass_ = 0;  // the pass the engine runs
   // The counters of a run, drawn when the screen is shown: each with the
   // value to show and whether it changed since it was drawn.
   struct Counter {
@@ -97,28 +106,28 @@ class SortMenu {
       changed = true;
     }
   };
-  Counter indexed_;          // row 15: the entry being indexed
+  Counter indexed_;                  // row 15: the entry being indexed
+  bool blankMark_ = false;           // row 15: "B" after the number (a later pass)
   const char* linkLabel_ = nullptr;  // row 17: what the linking does, when changed
-  Counter linked_;           // row 17: the entry being linked
-  Counter share_;            // row 20: the share done
+  Counter linked_;                   // row 17: the entry being linked
+  Counter share_;                    // row 20: the share done
   LateDraw progress_{p_, [this] { DrawProgress(); }};
 };
 
 void SortMenu::DrawProgress() {
   if (indexed_.changed) At(15, 54, FormatNumber("#########,", indexed_.value));
+  if (blankMark_) At(15, 64, "    B");
   if (linkLabel_) At(17, 20, linkLabel_);
   if (linked_.changed) At(17, 39, FormatNumber("########,", linked_.value));
   if (share_.changed) At(20, 33, FormatNumber("###", share_.value * 100));
   indexed_.changed = linked_.changed = share_.changed = false;
+  blankMark_ = false;
   linkLabel_ = nullptr;
 }
 
 void SortMenu::Run() {
-  try {
-    Start();
-    KeyLoop();
-  } catch (const LeaveSort&) {
-  }
+  Start();
+  KeyLoop();
   progress_.Now();
   CloseOwnIndexes();
   // Leaving the module: a clear screen and the entry file open for the shell.
@@ -186,7 +195,7 @@ void SortMenu::KeyLoop() {
     if (key.empty()) {
       int status = 0, presses = 0, x = 0, y = 0;
       MouseButtonPress(p_, 2, status, presses, x, y);
-      if (presses > 0) throw LeaveSort{};
+      if (presses > 0) return;
       MouseButtonPress(p_, 1, status, presses, x, y);
       if (presses == 0) {
         p_.IdleWait();
@@ -198,11 +207,20 @@ void SortMenu::KeyLoop() {
         MouseButtonPress(p_, 1, status, presses, x, y);
         if (LineReadsKey(row - 2)) AddLevel(row - 2);
       } else if (row == 25) {
-        if (column <= 19) ClearLevelsShown();
-        else if (column <= 33) StartSorting();
-        else if (column <= 52) ClearSort();
-        else if (column <= 65) EraseIndex();
-        else throw LeaveSort{};
+        if (column <= 19) {
+          ClearLevelsShown();
+        } else if (column <= 33) {
+          StartSorting();
+          return;
+        } else if (column <= 52) {
+          ClearSort();
+          return;
+        } else if (column <= 65) {
+          EraseIndex();
+          return;
+        } else {
+          return;
+        }
       }
       continue;
     }
@@ -215,12 +233,15 @@ void SortMenu::KeyLoop() {
       ClearLevelsShown();
     } else if (c == kSortF6) {
       StartSorting();
+      return;
     } else if (c == kSortF8) {
       ClearSort();
+      return;
     } else if (c == kSortF9) {
       EraseIndex();
+      return;
     } else if (c == kEsc) {
-      throw LeaveSort{};
+      return;
     }
   }
 }
@@ -254,12 +275,10 @@ void SortMenu::ClearSort() {
     f.Record().SetCode(0);
     f.WriteFormatRecord(r);
   }
-  throw LeaveSort{};
 }
 
 void SortMenu::StartSorting() {
   estimate_ = levelCount_ * count_ * 2.04;
-  levelsAtStart_ = levelCount_;
   ReopenEntryFile(prog_, stem_);
   for (int row = 20; row <= 21; ++row) At(row, 40, std::string(39, ' '));
   At(16, 30, "Do you want to include blank lines     ");
@@ -278,7 +297,7 @@ void SortMenu::StartSorting() {
     }
     int status = 0, presses = 0, x = 0, y = 0;
     MouseButtonPress(p_, 2, status, presses, x, y);
-    if (presses > 0) throw LeaveSort{};
+    if (presses > 0) return;
     MouseButtonPress(p_, 1, status, presses, x, y);
     if (presses > 0) {
       const int row = y / 8 + 1, column = x / 8 + 1;
@@ -288,53 +307,150 @@ void SortMenu::StartSorting() {
     p_.IdleWait();
   }
   // The whole sort is one change: the levels, the index of each line sorted
-  // on, every link and record 26. The run ends by leaving the module, which
-  // keeps what was done (a cancelled sort is switched off by the run itself).
+  // on, every link and record 26. A run that stops part-way keeps what was
+  // done (a cancelled sort is switched off by the run itself).
   RunJournaled(prog_.files(), stem_, [&] {
-    try {
-      CatalogFormat& f = prog_.format;
-      for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
-        f.ReadFormatRecord(r);
-        f.Record().SetCode(0);
-        f.WriteFormatRecord(r);
-      }
-      if (levelCount_ == 0) throw LeaveSort{};
-      int passes = 0;
-      while (levelCount_ >= 1) {
-        RunPass(passes++, levels_[static_cast<size_t>(levelCount_)]);
-        --levelCount_;
-        if (runCancelled_) break;
-      }
-    } catch (...) {
-      CloseOwnIndexes();
-      throw;
+    CatalogFormat& f = prog_.format;
+    for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
+      f.ReadFormatRecord(r);
+      f.Record().SetCode(0);
+      f.WriteFormatRecord(r);
     }
-    CloseOwnIndexes();
+    if (levelCount_ > 0) SortLevels();
   });
-  throw LeaveSort{};
+}
+
+// The passes, from the last level chosen to the first, run by the engine
+// over the entries read once; then record 26 and every link.
+void SortMenu::SortLevels() {
+  BuildNames();
+  std::vector<SortLevel> levels;
+  for (int k = 1; k <= levelCount_; ++k) {
+    const size_t line = static_cast<size_t>(levels_[static_cast<size_t>(k)]);
+    levels.push_back(SortLevel{static_cast<int>(line), KeyLengthFor(width_[line]), names_[line], title_[line]});
+  }
+  const int count = static_cast<int>(std::min(count_, 2147483647.0));
+  SortEngine engine(prog_.files(), kit_, prog_.store, stem_);
+  const SortOutcome outcome = engine.Run(levels, blanksIncluded_, count, *this);
+  progress_.Now();
+  if (outcome == SortOutcome::kNoEntries) ShowNoEntries();
+  if (outcome != SortOutcome::kSorted) return;
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordSortState);
+  f.Record().SetValue(0, 1);
+  f.Record().SetValue(1, engine.last());
+  f.Record().SetValue(2, engine.first());
+  f.WriteFormatRecord(kRecordSortState);
+  engine.WriteLinks();
+}
+
+bool SortMenu::PassBegins(int pass, int line) {
+  ClearScreen();
+  At(5, 20, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
+  if (!blanksIncluded_) At(6, 20, "Blank lines will not be included.");
+  At(7, 20, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
+  At(20, 36, "% COMPLETE");
+  for (int row = 3; row <= 23; ++row) At(row, 1, " ");
+  const std::string& title = title_[static_cast<size_t>(line)];
+  At(3, 20, "THE LINE TO BE SORTED IS: " + title);
+  CatalogFormat& f = prog_.format;
+  f.ReadFormatRecord(kRecordFirstSortLevel + pass);
+  f.Record().SetText(title);
+  f.Record().SetCode(2);
+  f.WriteFormatRecord(kRecordFirstSortLevel + pass);
+  At(9, 20, "CREATING INDEX FOR SORTING.");
+  p_.screen().SetCursorVisible(false);
+  At(15, 20, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
+  pass_ = pass;
+  return true;
+}
+
+void SortMenu::EntryTaken(int entry, bool blankStart) {
+  indexed_.Set(entry);
+  // The first pass takes the mark off again before the next entry.
+  if (blankStart && pass_ > 0) blankMark_ = true;
+  ProgressStep();
+}
+
+bool SortMenu::Poll(int pass) {
+  const int c = Code(Key());
+  if (c == kSortF9) {
+    progress_.Now();
+    At(24, 1, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
+    const int answer = Code(WaitKey(prog_));
+    if (answer == 'Y' || answer == 'y') {
+      At(24, 57, "YES ");
+      return false;
+    }
+  } else if (c == kEsc) {
+    return false;
+  }
+  return !(pass > 0 && Code(Key()) == kSortF9);
+}
+
+void SortMenu::IndexFailed(bool opening, int status) {
+  progress_.Now();
+  ShowError(opening ? "5210 Error detected in opening index." : "5207 Error detected in adding to index.", status);
+}
+
+void SortMenu::KeysIn(int /*pass*/) {
+  progress_.Now();
+  At(17, 20, "SETTING UP SORT...");
+}
+
+bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
+  // The linking of the pass: one step per entry and one for the end.
+  linkLabel_ = "SORTING CATALOG...    ";
+  linked_.Set(lastEntry);
+  steps_ += count_;
+  ProgressStep();
+  const int c = Code(Key());
+  if (c == kSortF9 || c == kEsc) {
+    progress_.Now();
+    At(24, 1, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
+    const int answer = Code(WaitKey(prog_));
+    if (answer == 'Y' || answer == 'y') {
+      At(24, 55, "YES ");
+      CatalogFormat& f = prog_.format;
+      f.ReadFormatRecord(kRecordSortState);
+      for (int k = 0; k < 3; ++k) f.Record().SetValue(k, 0);
+      f.WriteFormatRecord(kRecordSortState);
+      return false;
+    }
+  }
+  return true;
 }
 
 void SortMenu::ProgressStep() {
   steps_ += 1;
   share_.Set(estimate_ > 0 ? steps_ / estimate_ : 0);
   progress_.Mark();
-  // The estimate is a little short for small catalogs (a pass takes at most
-  // 2 x count + 1 steps): only work beyond that bound is a runaway sort.
-  const double bound = std::max(1.1 * estimate_, levelsAtStart_ * (2 * count_ + 1));
-  if (steps_ > bound) {
-    At(22, 5, "Sorting problem.  Be sure to turn the previous");
-    At(23, 5, "sort OFF before starting a new sort.  Push any key: ");
-    WaitKey(prog_);
-    throw LeaveSort{};
-  }
 }
 
-void SortMenu::ErrorAndLeave(const std::string& text, int status) {
+void SortMenu::ShowError(const std::string& text, int status) {
   At(16, 1, text + FormatStatus(status));
   At(18, 1, "Push any key for menu... ");
   p_.screen().SetCursor(-1, 18, 26);
   WaitKey(prog_);
-  throw LeaveSort{};
+}
+
+// A catalog without entries: the entry-number error of the relinking.
+void SortMenu::ShowNoEntries() {
+  ClearScreen();
+  At(1, 1, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
+  const char* lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
+                         "PLEASE START OVER WITH A DIFFERENT FILE.",
+                         "",
+                         "If you think there should be entries in this file, go to the Main Menu,",
+                         "and select #1.  If there are entries in the file you",
+                         "will see the entry numbers count up.  When this is complete push F10 to",
+                         "return to the Main Menu.",
+                         "",
+                         "Push any key to start over... "};
+  int row = 5;
+  for (const char* l : lines) At(row++, 1, l);
+  p_.screen().SetCursor(-1, row - 1, 31);
+  WaitKey(prog_);
 }
 
 void SortMenu::CloseOwnIndexes() {
@@ -344,255 +460,6 @@ void SortMenu::CloseOwnIndexes() {
 
 void SortMenu::BuildNames() {
   for (int i = 1; i <= kLineCount; ++i) names_[i] = IndexFileName(stem_, i);
-}
-
-// The entries of a later pass in the order of the chain left by the pass
-// before (`next` holds every entry's next link); entry order when the chain
-// has no start.
-std::vector<int> SortMenu::PassOrder(const std::vector<double>& next) {
-  std::vector<int> order;
-  const int count = static_cast<int>(count_);
-  CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordSortState);
-  const double last = RoundWhole(f.Record().Value(1));
-  const double first = RoundWhole(f.Record().Value(2));
-  if (first < 1) {
-    for (int n = 1; n <= count; ++n) order.push_back(n);
-    return order;
-  }
-  // The links come from the disk: a link out of range, a link to itself
-  // before the end or more steps than entries (a loop) break the chain.
-  double n = first;
-  for (;;) {
-    if (n < 1 || n > count_ || static_cast<int>(order.size()) >= count) break;
-    order.push_back(static_cast<int>(n));
-    if (n == last) return order;
-    const double following = next[static_cast<size_t>(n)];
-    if (following == n) break;
-    n = following;
-  }
-  At(23, 30, " ERROR IN SORTING.  PUSH ANY KEY TO CANCEL ", reverse_);
-  WaitKey(prog_);
-  ClearSort();
-}
-
-void SortMenu::RunPass(int passesDone, int line) {
-  ClearScreen();
-  At(5, 20, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
-  if (!blanksIncluded_) At(6, 20, "Blank lines will not be included.");
-  At(7, 20, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
-  At(20, 36, "% COMPLETE");
-  CloseOwnIndexes();
-  BuildNames();
-  for (int row = 3; row <= 23; ++row) At(row, 1, " ");
-  const std::string& title = title_[static_cast<size_t>(line)];
-  At(3, 20, "THE LINE TO BE SORTED IS: " + title);
-  CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordFirstSortLevel + passesDone);
-  f.Record().SetText(title);
-  f.Record().SetCode(2);
-  f.WriteFormatRecord(kRecordFirstSortLevel + passesDone);
-  At(9, 20, "CREATING INDEX FOR SORTING.");
-  p_.screen().SetCursorVisible(false);
-  At(15, 20, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
-
-  const int keyLength = KeyLengthFor(width_[static_cast<size_t>(line)]);
-  int& h = handle_[static_cast<size_t>(line)];
-  const int opened = kit_.CreateIndexForBuilding(h, names_[static_cast<size_t>(line)], title, keyLength);
-  if (opened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", opened);
-
-  // The work file holds only this pass's entries, whatever an interrupted
-  // run left behind.
-  (void)DeleteFile(p_, kSortWork);
-  TextWriter blanks;
-  const bool laterPass = passesDone > 0;
-  // A later pass goes along the chain, which jumps about the entry file:
-  // one read through the file in entry order gathers the keys and links.
-  const size_t kl = static_cast<size_t>(keyLength);
-  std::string keys;
-  std::vector<int> order;
-  if (laterPass) {
-    const size_t count = static_cast<size_t>(count_);
-    std::vector<double> next(count + 1, 0);
-    keys.reserve(count * kl);
-    for (size_t n = 1; n <= count; ++n) {
-      prog_.store.ReadEntry(static_cast<double>(n));
-      keys += LineKey(prog_.store, line, keyLength);
-      next[n] = RoundWhole(prog_.store.Next());
-    }
-    order = PassOrder(next);
-  }
-  const int total = laterPass ? static_cast<int>(order.size()) : static_cast<int>(count_);
-  for (int k = 0; k < total; ++k) {
-    const int n = laterPass ? order[static_cast<size_t>(k)] : k + 1;
-    const int c = Code(Key());
-    if (c == kSortF9) {
-      At(24, 1, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
-      const int answer = Code(WaitKey(prog_));
-      if (answer == 'Y' || answer == 'y') {
-        At(24, 57, "YES ");
-        throw LeaveSort{};
-      }
-    } else if (c == kEsc) {
-      throw LeaveSort{};
-    }
-    std::string key;
-    if (laterPass) {
-      key = keys.substr(static_cast<size_t>(n - 1) * kl, kl);
-    } else {
-      prog_.store.ReadEntry(n);
-      key = LineKey(prog_.store, line, keyLength);
-    }
-    indexed_.Set(n);
-    ProgressStep();
-    bool indexed = true;
-    if (!blanksIncluded_ && !key.empty() && (key[0] == ' ' || key[0] == '\0')) {
-      At(15, 64, "    B");
-      if (key.find_first_not_of(' ') == std::string::npos) {
-        if (!blanks.isOpen()) blanks.Create(prog_.files(), kSortWork);
-        blanks.WriteLine(BasicStr(n));
-        indexed = false;
-      }
-      if (!laterPass) At(15, 65, std::string(10, ' '));
-    }
-    if (indexed) {
-      const int status = kit_.IndexAddKey(h, key, n);
-      if (status != kKitOk) ErrorAndLeave("5207 Error detected in adding to index.", status);
-    }
-    if (laterPass && Code(Key()) == kSortF9) throw LeaveSort{};
-  }
-  blanks.Close();
-  progress_.Now();
-  Relink(line);
-  progress_.Now();
-}
-
-void SortMenu::Relink(int line) {
-  int& h = handle_[static_cast<size_t>(line)];
-  TextWriter tail;
-  tail.OpenAppend(prog_.files(), kSortWork);
-  (void)kit_.IndexClose(h);
-  const int reopened = kit_.OpenIndex(h, names_[static_cast<size_t>(line)]);
-  tail.WriteLine("0");
-  tail.Close();
-  if (reopened != kKitOk) ErrorAndLeave("5210 Error detected in opening index.", reopened);
-  At(17, 20, "SETTING UP SORT...");
-
-  std::string key;
-  int last = 0;
-  const bool indexHasEntries = kit_.IndexMove(h, key, last, IndexStep::kLast) == kKitOk;
-  ReopenEntryFile(prog_, stem_);
-
-  // The entries set aside for their blank keys lead the chain.
-  std::vector<int> setAside;
-  {
-    TextReader reader;
-    reader.Open(prog_.files(), kSortWork);
-    std::string text;
-    while (reader.ReadLine(text)) {
-      const double v = RoundWhole(BasicVal(text));
-      if (v == 0) break;
-      if (v >= 1 && v <= count_) setAside.push_back(static_cast<int>(v));
-    }
-  }
-  int first = 0;
-  if (!setAside.empty()) {
-    first = setAside.front();
-  } else {
-    std::string k;
-    if (kit_.IndexMove(h, k, first, IndexStep::kFirst) != kKitOk) first = 0;
-  }
-  if (first < 1) {
-    ClearScreen();
-    At(1, 1, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
-    const char* lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
-                           "PLEASE START OVER WITH A DIFFERENT FILE.",
-                           "",
-                           "If you think there should be entries in this file, go to the Main Menu,",
-                           "and select #1.  If there are entries in the file you",
-                           "will see the entry numbers count up.  When this is complete push F10 to",
-                           "return to the Main Menu.",
-                           "",
-                           "Push any key to start over... "};
-    int row = 5;
-    for (const char* l : lines) At(row++, 1, l);
-    p_.screen().SetCursor(-1, row - 1, 31);
-    WaitKey(prog_);
-    throw LeaveSort{};
-  }
-  // With every key blank the index is empty and the last blank entry ends
-  // the chain.
-  if (!indexHasEntries) last = setAside.empty() ? first : setAside.back();
-  CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordSortState);
-  f.Record().SetValue(0, 1);
-  f.Record().SetValue(1, last);
-  f.Record().SetValue(2, first);
-  f.WriteFormatRecord(kRecordSortState);
-
-  // The new links are worked out in chain order and written in entry order,
-  // so that the entry file is read and written in one sweep.
-  const size_t count = static_cast<size_t>(count_);
-  std::vector<double> newNext(count + 1, 0), newPrevious(count + 1, 0);
-  std::vector<char> linked(count + 1, 0);
-  int current = first, previous = first;
-  auto setLinks = [&](int entry, int next, int prev) {
-    if (entry < 1 || static_cast<size_t>(entry) > count) return;
-    newNext[static_cast<size_t>(entry)] = next;
-    newPrevious[static_cast<size_t>(entry)] = prev;
-    linked[static_cast<size_t>(entry)] = 1;
-  };
-  auto link = [&](int following) {
-    setLinks(current, following, previous);
-    linked_.Set(current);
-    previous = current;
-    current = following;
-    ProgressStep();
-    const int c = Code(Key());
-    if (c == kSortF9 || c == kEsc) {
-      At(24, 1, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
-      const int answer = Code(WaitKey(prog_));
-      if (answer == 'Y' || answer == 'y') {
-        At(24, 55, "YES ");
-        f.ReadFormatRecord(kRecordSortState);
-        for (int k = 0; k < 3; ++k) f.Record().SetValue(k, 0);
-        f.WriteFormatRecord(kRecordSortState);
-        runCancelled_ = true;
-      }
-    }
-  };
-  for (size_t k = 1; k < setAside.size() && !runCancelled_; ++k) {
-    linkLabel_ = "SORTING BLANKS... ";
-    link(setAside[k]);
-  }
-  if (!runCancelled_) {
-    std::string k;
-    int following = 0;
-    int status = indexHasEntries ? kit_.IndexMove(h, k, following, IndexStep::kFirst) : kKitMovedPastEnd;
-    while (status == kKitOk && !runCancelled_) {
-      linkLabel_ = "SORTING CATALOG...    ";
-      link(following);
-      status = kit_.IndexMove(h, k, following, IndexStep::kNext);
-    }
-    if (!runCancelled_) {
-      // The end of the index: the last entry links to itself.
-      linked_.Set(current);
-      ProgressStep();
-      setLinks(current, current, previous);
-    }
-  }
-  CatalogStore& store = prog_.store;
-  store.File().SetWriteBatching(true);
-  for (size_t n = 1; n <= count; ++n) {
-    if (!linked[n]) continue;
-    store.ReadEntry(static_cast<double>(n));
-    store.SetNext(newNext[n]);
-    store.SetPrevious(newPrevious[n]);
-    store.WriteEntry(static_cast<double>(n));
-  }
-  store.File().SetWriteBatching(false);
-  (void)kit_.IndexClose(h);
-  (void)DeleteFile(p_, kSortWork);
 }
 
 void SortMenu::EraseIndex() {
@@ -622,7 +489,7 @@ void SortMenu::EraseIndex() {
     p_.screen().SetCursor(-1, 21, 60);
     const std::string key = WaitKey(prog_);
     int c = Code(key);
-    if (c == kEsc || c == kEnter) throw LeaveSort{};
+    if (c == kEsc || c == kEnter) return;
     if (c > 85) c -= 32;
     const int line = c - 64;
     const char* problem = nullptr;
@@ -636,7 +503,7 @@ void SortMenu::EraseIndex() {
       continue;
     }
     EraseIndexFile(prog_, stem_, names_[static_cast<size_t>(line)]);
-    throw LeaveSort{};
+    return;
   }
 }
 

@@ -14,6 +14,10 @@
 #include "entry/entry_fixture.h"
 #include "index/index.h"
 #include "index/index_fixture.h"
+#include "index/sort_engine.h"
+#include "dbase/dbase_kit.h"
+#include "store/catalog_format.h"
+#include "store/catalog_store.h"
 #include "shell/program.h"
 
 namespace zeb {
@@ -108,7 +112,8 @@ CatalogFixture GeneratedCatalog(uint64_t seed, int count, const std::vector<int>
   return c;
 }
 
-TEST(SortBytes, TheSortLeavesTheFilesItAlwaysLeft) {
+// Sorts every catalog of the table and checks what each left.
+void ExpectTheFilesOfEveryCase() {
   const CatalogFixture twoNarrow{{4, 4}, {2, 2}, {}};
   auto with = [](CatalogFixture c, std::vector<EntryFixture> entries, double count = -1) {
     c.entries = std::move(entries);
@@ -290,6 +295,72 @@ TEST(SortBytes, TheSortLeavesTheFilesItAlwaysLeft) {
   for (const auto& g : generated)
     EXPECT_EQ(SortAndFingerprint(GeneratedCatalog(g.seed, g.count, g.widths), g.letters, g.blanks), g.want)
         << "seed " << g.seed;
+}
+
+// A memory bound for the sort while it lives.
+class SortBound {
+ public:
+  explicit SortBound(size_t bytes) : saved_(SortMemoryBound()) { SetSortMemoryBound(bytes); }
+  ~SortBound() { SetSortMemoryBound(saved_); }
+
+ private:
+  size_t saved_;
+};
+
+TEST(SortBytes, TheSortLeavesTheFilesItAlwaysLeft) { ExpectTheFilesOfEveryCase(); }
+
+// A bound of a few hundred bytes: every pass writes sorted runs of a few
+// records to its work file and merges them.
+TEST(SortBytes, SortedRunsOnDiskLeaveTheSameFiles) {
+  SortBound bound(1024);
+  ExpectTheFilesOfEveryCase();
+}
+
+// The engine by itself, outside a journal: the entry file is patched in
+// place, with the same bytes as the sort module's replacement file, and a
+// tiny bound spills.
+TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
+  const struct {
+    uint64_t seed;
+    std::string letters;
+    bool blanks;
+  } cases[] = {{7, "CA", true}, {8, "DBD", false}};
+  for (const auto& c : cases) {
+    const CatalogFixture catalog = GeneratedCatalog(c.seed, 250, {5, 2, 12, 40});
+    HeadlessSession module;
+    test::WriteBooks(module.dir(), catalog);
+    module.Type(c.letters).Press(test::keys::F(6)).Type(c.blanks ? "Y" : "N");
+    test::RunOnCatalog(module, [](Program& prog) {
+      int result = -1;
+      SortModule(prog, 7, 0, result);
+    });
+    for (const size_t bound : {size_t(256) << 20, size_t(600)}) {
+      SortBound limit(bound);
+      HeadlessSession s;
+      test::WriteBooks(s.dir(), catalog);
+      const FileSystem& fs = s.platform().files();
+      DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
+      CatalogStore store;
+      store.OpenEntryFile(fs, "BOOKS");
+      std::vector<SortLevel> levels;
+      for (const char letter : c.letters) {
+        const int line = letter - 'A' + 1;
+        levels.push_back(SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line),
+                                   "LINE " + std::to_string(line) + std::string(8, ' ')});
+      }
+      SortEngine engine(fs, kit, store, "BOOKS");
+      SortObserver quiet;
+      ASSERT_EQ(engine.Run(levels, c.blanks, 250, quiet), SortOutcome::kSorted);
+      EXPECT_EQ(engine.spilled(), bound < 1000) << c.seed;
+      engine.WriteLinks();
+      EXPECT_TRUE(store.isOpen());
+      store.CloseEntryFile();
+      EXPECT_EQ(s.dir().Read("BOOKS.DAT"), module.dir().Read("BOOKS.DAT")) << c.seed << " bound " << bound;
+      for (const SortLevel& l : levels)
+        EXPECT_EQ(s.dir().Read(l.indexName + ".NDX"), module.dir().Read(l.indexName + ".NDX")) << c.seed;
+      EXPECT_FALSE(s.dir().Exists("BOOKS.SR1") || s.dir().Exists("BOOKS.SR2"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,389 @@
+#include "index/sort_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "dbase/dbase_kit.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/journal.h"
+#include "store/catalog_store.h"
+#include "store/codec.h"
+
+namespace zeb {
+
+namespace {
+
+size_t memoryBound = size_t(256) << 20;
+constexpr int kPollEvery = 256;
+constexpr size_t kBlockBytes = size_t(1) << 20;
+
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+uint32_t GetLe32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+void SetSortMemoryBound(size_t bytes) { memoryBound = std::max<size_t>(bytes, 1); }
+size_t SortMemoryBound() { return memoryBound; }
+
+// The records of one pass: added in arrival order, handed out sorted. They
+// are sorted in chunks; a pass whose records fill more than one chunk
+// writes each sorted chunk as a run to its work file and merges the runs.
+class SortEngine::Sorter {
+ public:
+  Sorter(const FileSystem& fs, std::string workName, size_t recordSize, size_t compared, size_t budget,
+         size_t expected)
+      : fs_(fs), workName_(std::move(workName)), size_(recordSize), compared_(compared) {
+    chunkRecords_ = std::max<size_t>(1, budget / (size_ + sizeof(Item)));
+    chunkRecords_ = std::min(chunkRecords_, std::max<size_t>(1, expected));
+    chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkRecords_ * size_);
+  }
+  ~Sorter() {
+    if (!work_.isOpen()) return;
+    try {
+      work_.Close();
+    } catch (...) {
+    }
+    (void)fs_.DeleteFile(workName_);
+  }
+  Sorter(const Sorter&) = delete;
+  Sorter& operator=(const Sorter&) = delete;
+
+  // Room for the next record.
+  uint8_t* Add() {
+    if (used_ == chunkRecords_) {
+      SortChunk();
+      WriteRun();
+      used_ = 0;
+    }
+    return chunk_.get() + used_++ * size_;
+  }
+
+  // Every record is in: sorts what is left, ready for Next().
+  void Finish() {
+    SortChunk();
+    if (runs_.empty()) return;
+    if (used_ > 0) WriteRun();
+    used_ = 0;
+    chunk_.reset();
+    items_ = {};
+    const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      runs_[r].buffer.resize(share);
+      if (Refill(runs_[r])) heap_.push_back(static_cast<uint32_t>(r));
+    }
+    std::make_heap(heap_.begin(), heap_.end(), Later{this});
+  }
+
+  // The next record in order (nullptr after the last): valid until the
+  // next call.
+  const uint8_t* Next() {
+    if (runs_.empty()) return next_ < used_ ? chunk_.get() + size_t(items_[next_++].index) * size_ : nullptr;
+    if (advance_) {
+      advance_ = false;
+      std::pop_heap(heap_.begin(), heap_.end(), Later{this});
+      Run& run = runs_[heap_.back()];
+      run.at += size_;
+      if (run.at < run.filled || Refill(run)) std::push_heap(heap_.begin(), heap_.end(), Later{this});
+      else heap_.pop_back();
+    }
+    if (heap_.empty()) return nullptr;
+    advance_ = true;
+    return Head(runs_[heap_.front()]);
+  }
+
+  // The entry that ends the order.
+  uint32_t LastEntry() const {
+    const uint8_t* last = nullptr;
+    if (runs_.empty()) {
+      if (used_ > 0) last = chunk_.get() + size_t(items_[used_ - 1].index) * size_;
+    } else {
+      for (const Run& r : runs_)
+        if (!last || std::memcmp(r.last.data(), last, compared_) > 0) last = r.last.data();
+    }
+    return last ? GetLe32(last + compared_) : 0;
+  }
+
+  bool spilled() const { return !runs_.empty(); }
+
+ private:
+  // A record's place in the sort: its first 8 compared bytes as a
+  // big-endian number, and where it lies in the chunk.
+  struct Item {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  struct Run {
+    uint64_t offset = 0;     // of its first record in the work file
+    uint64_t records = 0;    // not yet read into the buffer
+    std::vector<uint8_t> buffer;
+    size_t at = 0, filled = 0;
+    std::vector<uint8_t> last;  // its last record
+  };
+  struct Later {
+    const Sorter* s;
+    bool operator()(uint32_t a, uint32_t b) const {
+      return std::memcmp(s->Head(s->runs_[a]), s->Head(s->runs_[b]), s->compared_) > 0;
+    }
+  };
+  const uint8_t* Head(const Run& r) const { return r.buffer.data() + r.at; }
+
+  void SortChunk() {
+    const uint8_t* base = chunk_.get();
+    const size_t head = std::min<size_t>(8, compared_);
+    items_.resize(used_);
+    for (size_t i = 0; i < used_; ++i) {
+      const uint8_t* r = base + i * size_;
+      uint64_t p = 0;
+      for (size_t b = 0; b < head; ++b) p = p << 8 | r[b];
+      items_[i] = Item{p << (8 * (8 - head)), static_cast<uint32_t>(i)};
+    }
+    const size_t size = size_, rest = compared_ - head;
+    std::sort(items_.begin(), items_.end(), [base, size, rest](const Item& a, const Item& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return std::memcmp(base + size_t(a.index) * size + 8, base + size_t(b.index) * size + 8, rest) < 0;
+    });
+    next_ = 0;
+  }
+
+  // Writes the sorted chunk as the next run of the work file.
+  void WriteRun() {
+    if (!work_.isOpen()) work_.Open(fs_, workName_, HostFile::Mode::kCreateTruncate);
+    Run run;
+    run.offset = workEnd_;
+    run.records = used_;
+    std::vector<uint8_t> block;
+    block.reserve(std::max(size_, kBlockBytes / size_ * size_));
+    for (size_t i = 0; i < used_; ++i) {
+      const uint8_t* r = chunk_.get() + size_t(items_[i].index) * size_;
+      block.insert(block.end(), r, r + size_);
+      if (block.size() + size_ > block.capacity() || i + 1 == used_) {
+        work_.WriteAt(workEnd_, block.data(), block.size());
+        workEnd_ += block.size();
+        block.clear();
+      }
+    }
+    const uint8_t* last = chunk_.get() + size_t(items_[used_ - 1].index) * size_;
+    run.last.assign(last, last + size_);
+    runs_.push_back(std::move(run));
+  }
+
+  // Reads the run's next records into its buffer; false when none are left.
+  bool Refill(Run& run) {
+    if (run.records == 0) return false;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(run.records, run.buffer.size() / size_));
+    const size_t got = work_.ReadAt(run.offset, run.buffer.data(), n * size_);
+    if (got != n * size_) RaiseFailure(kErrDeviceIO, "the sort's work file " + workName_ + " is short");
+    run.offset += got;
+    run.records -= n;
+    run.at = 0;
+    run.filled = got;
+    return true;
+  }
+
+  const FileSystem& fs_;
+  std::string workName_;
+  size_t size_, compared_;
+  size_t chunkRecords_ = 1;
+  std::unique_ptr<uint8_t[]> chunk_;
+  size_t used_ = 0;
+  std::vector<Item> items_;
+  size_t next_ = 0;
+  HostFile work_;
+  uint64_t workEnd_ = 0;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> heap_;
+  bool advance_ = false;
+};
+
+SortEngine::SortEngine(const FileSystem& fs, DbaseKit& kit, CatalogStore& store, std::string stem)
+    : fs_(fs), kit_(kit), store_(store), stem_(std::move(stem)) {}
+
+SortEngine::~SortEngine() { CloseIndex(); }
+
+void SortEngine::CloseIndex() {
+  if (handle_ != 0) (void)kit_.IndexClose(handle_);
+  handle_ = 0;
+}
+
+SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksIncluded, int count,
+                            SortObserver& observer) {
+  count_ = std::max(count, 0);
+  first_ = last_ = 0;
+  spilled_ = false;
+  next_.clear();
+  previous_.clear();
+  const int levelCount = static_cast<int>(levels.size());
+  if (levelCount == 0) return SortOutcome::kStopped;
+  // Bytes of the keys of levels 1..k, for each k.
+  std::vector<size_t> below(static_cast<size_t>(levelCount) + 1, 0);
+  for (int k = 1; k <= levelCount; ++k)
+    below[static_cast<size_t>(k)] = below[static_cast<size_t>(k - 1)] + static_cast<size_t>(levels[k - 1].keyLength);
+
+  std::unique_ptr<Sorter> source;  // the order of the pass before
+  size_t sourceCompared = 0;
+  std::vector<uint8_t> gathered;   // first pass: the keys of the levels to come
+  for (int pass = 0; pass < levelCount; ++pass) {
+    const int k = levelCount - pass;  // the level of this pass
+    const SortLevel& level = levels[static_cast<size_t>(k - 1)];
+    if (!observer.PassBegins(pass, level.line)) return SortOutcome::kStopped;
+    CloseIndex();
+    const int opened = kit_.CreateIndexForBuilding(handle_, level.indexName, level.title, level.keyLength);
+    if (opened != kKitOk) {
+      handle_ = 0;
+      observer.IndexFailed(true, opened);
+      return SortOutcome::kStopped;
+    }
+    const size_t kl = static_cast<size_t>(level.keyLength);
+    const size_t rest = below[static_cast<size_t>(k - 1)];
+    const size_t compared = 1 + kl + 4;
+    auto sink = std::make_unique<Sorter>(fs_, stem_ + (pass % 2 == 0 ? ".SR1" : ".SR2"), compared + 4 + rest,
+                                         compared, SortMemoryBound() / 2, static_cast<size_t>(count_));
+    uint32_t arrival = 0;
+    // One entry of the pass: into the index (unless set aside) and into
+    // the records of the next order.
+    auto take = [&](uint32_t n, const uint8_t* key, const uint8_t* restKeys) {
+      if (arrival % kPollEvery == 0 && !observer.Poll(pass)) return false;
+      bool blankStart = false, setAside = false;
+      if (!blanksIncluded && (key[0] == ' ' || key[0] == '\0')) {
+        blankStart = true;
+        setAside = std::all_of(key, key + kl, [](uint8_t c) { return c == ' '; });
+      }
+      if (!setAside) {
+        const int status =
+            kit_.IndexAddKey(handle_, std::string_view(reinterpret_cast<const char*>(key), kl), static_cast<int>(n));
+        if (status != kKitOk) {
+          observer.IndexFailed(false, status);
+          return false;
+        }
+      }
+      observer.EntryTaken(static_cast<int>(n), blankStart);
+      uint8_t* r = sink->Add();
+      r[0] = setAside ? 0 : 1;
+      std::memcpy(r + 1, key, kl);
+      PutBe32(r + 1 + kl, arrival);
+      PutLe32(r + compared, n);
+      if (rest > 0) std::memcpy(r + compared + 4, restKeys, rest);
+      ++arrival;
+      return true;
+    };
+    if (pass == 0) {
+      // Entry order: one sweep through the entry file's read window.
+      gathered.resize(rest);
+      for (int n = 1; n <= count_; ++n) {
+        const uint8_t* entry = store_.PeekEntry(n);
+        size_t at = 0;
+        for (int j = k - 1; j >= 1; --j) {
+          const SortLevel& l = levels[static_cast<size_t>(j - 1)];
+          std::memcpy(gathered.data() + at, entry + store_.FieldOffset(l.line), static_cast<size_t>(l.keyLength));
+          at += static_cast<size_t>(l.keyLength);
+        }
+        if (!take(static_cast<uint32_t>(n), entry + store_.FieldOffset(level.line), gathered.data()))
+          return SortOutcome::kStopped;
+      }
+    } else {
+      // The order the pass before left; its records carry this level's key.
+      while (const uint8_t* r = source->Next()) {
+        const uint8_t* keys = r + sourceCompared + 4;
+        if (!take(GetLe32(r + sourceCompared), keys, keys + kl)) return SortOutcome::kStopped;
+      }
+      source.reset();
+    }
+    CloseIndex();
+    if (count_ == 0) return SortOutcome::kNoEntries;
+    observer.KeysIn(pass);
+    sink->Finish();
+    spilled_ = spilled_ || sink->spilled();
+    if (!observer.PassEnds(pass, static_cast<int>(sink->LastEntry()))) return SortOutcome::kStopped;
+    source = std::move(sink);
+    sourceCompared = compared;
+  }
+
+  // The chain: the last pass's order.
+  next_.assign(static_cast<size_t>(count_) + 1, 0);
+  previous_.assign(static_cast<size_t>(count_) + 1, 0);
+  uint32_t before = 0;
+  while (const uint8_t* r = source->Next()) {
+    const uint32_t n = GetLe32(r + sourceCompared);
+    if (before == 0) {
+      first_ = static_cast<int>(n);
+      previous_[n] = n;
+    } else {
+      next_[before] = n;
+      previous_[n] = before;
+    }
+    before = n;
+  }
+  next_[before] = before;
+  last_ = static_cast<int>(before);
+  return SortOutcome::kSorted;
+}
+
+void SortEngine::WriteLinks() {
+  if (next_.empty()) return;
+  const std::string name = stem_ + ".DAT";
+  const size_t length = static_cast<size_t>(store_.RecordLength());
+  const size_t nextAt = static_cast<size_t>(store_.FieldOffset(kNextField));
+  const size_t previousAt = static_cast<size_t>(store_.FieldOffset(kPreviousField));
+  store_.CloseEntryFile();
+  {
+    // The original is opened for writing, as a sort in place would: a file
+    // that cannot be written is not replaced either.
+    HostFile original;
+    original.Open(fs_, name, HostFile::Mode::kReadWrite);
+    const uint64_t size = original.Size();
+    HostFile replacement;
+    const bool replace = journal_hook::Active();
+    if (replace) replacement.Open(fs_, name, HostFile::Mode::kCreateTruncate);
+    HostFile& out = replace ? replacement : original;
+    const size_t perBlock = std::max<size_t>(1, kBlockBytes / length);
+    std::vector<uint8_t> block(perBlock * length);
+    // Reads [at, at + n) of the original; what lies past its end is zero.
+    auto readOriginal = [&](uint64_t at, size_t n) {
+      const size_t got = at < size ? original.ReadAt(at, block.data(), n) : 0;
+      std::memset(block.data() + got, 0, n - got);
+    };
+    if (replace) {
+      readOriginal(0, length);
+      out.WriteAt(0, block.data(), length);
+    }
+    const size_t count = static_cast<size_t>(count_);
+    for (size_t n = 1; n <= count; n += perBlock) {
+      const size_t records = std::min(perBlock, count + 1 - n);
+      const uint64_t at = uint64_t(n) * length;  // entry n is record n + 1
+      readOriginal(at, records * length);
+      for (size_t i = 0; i < records; ++i) {
+        uint8_t* r = block.data() + i * length;
+        EncodeReal4(static_cast<double>(next_[n + i]), r + nextAt);
+        EncodeReal4(static_cast<double>(previous_[n + i]), r + previousAt);
+      }
+      out.WriteAt(at, block.data(), records * length);
+    }
+    if (replace) {
+      // What follows the last entry (reserved records) goes over as it is.
+      for (uint64_t at = uint64_t(count + 1) * length; at < size; at += block.size()) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+        readOriginal(at, n);
+        out.WriteAt(at, block.data(), n);
+      }
+    }
+  }
+  store_.OpenEntryFile(fs_, stem_);
+}
+
+}  // namespace zeb
