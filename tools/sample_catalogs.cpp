@@ -8,6 +8,7 @@
 
 #include "dbase/dbase_kit.h"
 #include "index/index.h"
+#include "index/sort_engine.h"
 #include "macro/macros.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -440,40 +441,47 @@ std::vector<int> BuildIndex(DbaseKit& kit, CatalogStore& store, CatalogFormat& f
   return walked;
 }
 
-// The sort in force, as the sort menu leaves it: a pass per level from the
-// last level to the first, each indexing the entries in the order of the
-// chain before it and naming its line in the sort level records; the chain
-// links the entries in the last pass's order (the first entry's previous
-// link and the last entry's next link point to themselves) and record 26
-// holds the flag, the last and the first entry. Then every indexed line's
-// index is built in entry order, as Make New Indexes builds it.
+// The sort in force, as the sort menu leaves it (blank lines included):
+// the sort engine's passes, from the last level to the first, each naming
+// its line in the sort level records and building the line's index; the
+// chain links the entries in the last pass's order and record 26 holds the
+// flag, the last and the first entry. Then every indexed line's index is
+// built in entry order, as Make New Indexes builds it.
 void SortAndIndex(const FileSystem& fs, const SampleCatalog& c, CatalogStore& store, CatalogFormat& format) {
   DbaseKit kit(fs, [] { return DbfDate{}; });  // only data files carry a date
   const int count = static_cast<int>(c.entries.size());
-  std::vector<int> order;
-  for (int n = 1; n <= count; ++n) order.push_back(n);
   if (!c.sortLevels.empty()) {
-    int pass = 0;
-    for (auto level = c.sortLevels.rbegin(); level != c.sortLevels.rend(); ++level, ++pass) {
-      order = BuildIndex(kit, store, format, c.stem, *level, order);
-      format.ReadFormatRecord(*level);
-      const std::string title = format.Record().Text();
-      format.ReadFormatRecord(kRecordFirstSortLevel + pass);
-      format.Record().SetText(title);
-      format.Record().SetCode(2);
-      format.WriteFormatRecord(kRecordFirstSortLevel + pass);
+    std::vector<SortLevel> levels;
+    for (const int line : c.sortLevels) {
+      format.ReadFormatRecord(line);
+      levels.push_back(
+          SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName(c.stem, line), format.Record().Text()});
     }
-    for (size_t k = 0; k < order.size(); ++k) {
-      const int n = order[k];
-      store.ReadEntry(n);
-      store.SetNext(k + 1 < order.size() ? order[k + 1] : n);
-      store.SetPrevious(k > 0 ? order[k - 1] : n);
-      store.WriteEntry(n);
-    }
+    // Each pass names its line in the next sort level record.
+    struct LevelRecords : SortObserver {
+      CatalogFormat& format;
+      int failed = 0;
+      explicit LevelRecords(CatalogFormat& f) : format(f) {}
+      bool PassBegins(int pass, int line) override {
+        format.ReadFormatRecord(line);
+        const std::string title = format.Record().Text();
+        format.ReadFormatRecord(kRecordFirstSortLevel + pass);
+        format.Record().SetText(title);
+        format.Record().SetCode(2);
+        format.WriteFormatRecord(kRecordFirstSortLevel + pass);
+        return true;
+      }
+      void IndexFailed(bool /*opening*/, int status) override { failed = status; }
+    } records(format);
+    SortEngine engine(fs, kit, store, c.stem);
+    const SortOutcome outcome = engine.Run(levels, true, count, records);
+    Require(records.failed == 0, c.stem + ": sort index status " + std::to_string(records.failed));
+    Require(outcome == SortOutcome::kSorted, c.stem + ": the sort did not run");
+    engine.WriteLinks();
     format.ReadFormatRecord(kRecordSortState);
     format.Record().SetValue(0, 1);
-    format.Record().SetValue(1, order.back());
-    format.Record().SetValue(2, order.front());
+    format.Record().SetValue(1, engine.last());
+    format.Record().SetValue(2, engine.first());
     format.WriteFormatRecord(kRecordSortState);
   }
   std::vector<int> entryOrder;
