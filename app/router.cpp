@@ -15,7 +15,9 @@ std::optional<CommandOutcome> RouteKey(Program& prog, const std::string& key) {
 void InstallKeyRouter(Modules& modules) {
   modules.routeKey = RouteKey;
   modules.menuActions[MenuItem::kPreviousEntry] = [](Program& prog) {
-    if (!SearchBackKey(prog)) ShowPreviousEntry(prog);
+    if (const std::optional<CommandOutcome> run = SearchBackKey(prog)) return *run;
+    ShowPreviousEntry(prog);
+    return CommandOutcome::GoOn();
   };
 }
 

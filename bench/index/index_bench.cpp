@@ -378,11 +378,8 @@ int main(int argc, char** argv) {
       script.push_back(KeyEvent{27, 0});
       return RunHeadless(dir, script, [](Program& prog) {
                prog.state.Destination = Destination::kQuickView;
-               try {
-                 GlobalSearch(prog);
-               } catch (const RestartShell&) {
-                 // The run ends by restarting the shell.
-               }
+               // The run ends when Esc closes the list (the set-up again).
+               (void)GlobalSearch(prog);
              })
                  ? 0
                  : 1;

@@ -73,19 +73,29 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
   return CommandOutcome::GoOn();
 }
 
+namespace {
+
+// Leaves the index error handling that called a hook, which would
+// otherwise set the shell up again from stage C, with what the hook's
+// screen asked for: the set-up from its stage, or the key loop with the
+// screen as it is (an entry opened from the Quick View list, a new entry,
+// a search started again).
+[[noreturn]] void LeaveIndexError(CommandOutcome done) {
+  if (done.Restarts()) throw RestartShell{done.RestartStage()};
+  throw ResumeKeyLoop{};
+}
+
+}  // namespace
+
 void InstallIndexHooks(Program& prog) {
   IndexErrorHooks h;
-  h.presentQuickView = [](Program& pr) {
-    // An entry opened from the list is worked on in the main loop.
-    PresentQuickView(pr);
-    throw ResumeKeyLoop{};
-  };
+  h.presentQuickView = [](Program& pr) { LeaveIndexError(PresentQuickView(pr)); };
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
     const Destination d = pr.state.Destination;
     if (d != Destination::kMonitor && d != Destination::kQuickView) EndOfRunStep(pr);
   };
-  h.searchContinuePrompt = [](Program& pr) { RunContinuePrompt(pr); };
+  h.searchContinuePrompt = [](Program& pr) { LeaveIndexError(RunContinuePrompt(pr)); };
   ShellIndexes(prog).SetErrorHooks(std::move(h));
 }
 
@@ -96,7 +106,7 @@ namespace {
 // Step 9 of the listing from the index position: passes over entries that
 // are not saved, hands the others on; the index is moved on by itself for
 // every destination but the Monitor.
-void ShowLoop(Program& prog, int direction) {
+CommandOutcome ShowLoop(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   for (;;) {
@@ -108,8 +118,10 @@ void ShowLoop(Program& prog, int direction) {
       prog.store.ReadEntry(n);
       handOn = prog.store.StatusValue() == kStatusSaved;
     }
-    if (handOn && HandleQualifying(prog, n)) return;
-    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    if (handOn) {
+      if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, n)) return *stop;
+    }
+    if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
     std::string key;
     int entry = 0;
     const int handle = ix.Handle(ix.WalkLine());
@@ -121,18 +133,18 @@ void ShowLoop(Program& prog, int direction) {
 
 }  // namespace
 
-void ContinueListing(Program& prog, int direction) {
+CommandOutcome ContinueListing(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   InstallIndexHooks(prog);
   ss.direction = direction;
-  if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return;
+  if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return CommandOutcome::GoOn();
   std::string key;
   int entry = 0;
   const int status = StepWalk(prog, ix.Handle(ix.WalkLine()), key, entry, direction);
   if (status != kKitOk) IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
-  ShowLoop(prog, direction);
+  return ShowLoop(prog, direction);
 }
 
 }  // namespace search_detail
@@ -193,8 +205,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = Activity::kAlphaListing;
   ss.direction = 1;
-  ShowLoop(prog, 1);
-  return CommandOutcome::GoOn();
+  return ShowLoop(prog, 1);
 }
 
 // --- Entry-range listing ---------------------------------------------------------------
@@ -277,7 +288,9 @@ CommandOutcome EntryRangeListing(Program& prog) {
         return prog.modules.routeKey(prog, handed).value_or(CommandOutcome::GoOn());
       }
     } else {
-      if (PollRunKeys(prog) == RunKey::kStop) break;
+      const RunKey runKey = PollRunKeys(prog);
+      if (runKey == RunKey::kAbandon) return AbandonRun(prog);
+      if (runKey == RunKey::kStop) break;
       if (store.StatusValue() != kStatusDeleted) {
         if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
         else OutputShownEntry(prog);
@@ -287,10 +300,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
   }
   DrawBottomRule(prog);
   PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
-  if (st.Destination == Destination::kQuickView) {
-    PresentQuickView(prog);
-    return CommandOutcome::GoOn();
-  }
+  if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
   EndOfRunStep(prog);
   WaitForKeyOrClick(p);
   p.ReadKey();

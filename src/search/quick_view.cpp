@@ -119,13 +119,14 @@ void PlaceSelection(QuickViewState& qv) {
   }
 }
 
-[[noreturn]] void CloseList(Program& prog) {
+// Closes the list; the shell is then set up again from stage D.
+CommandOutcome CloseList(Program& prog) {
   DiscardQuickView(prog);
   prog.state.Activity = Activity::kMakeEntries;
   ResetTotals(prog);
   // Stage D keeps the activity; the search state is reset here instead.
   prog.modules.resetSearch ? prog.modules.resetSearch(prog) : void();
-  throw RestartShell{kStageD};
+  return CommandOutcome::Restart(kStageD);
 }
 
 void OpenSelected(Program& prog, QuickViewState& qv) {
@@ -160,8 +161,9 @@ void StatusLine(Program& prog, QuickViewState& qv) {
   }
 }
 
-// The browse loop; returns when an entry is open on the form.
-void Browse(Program& prog, QuickViewState& qv) {
+// The browse loop; returns when an entry is open on the form (go on), the
+// list is closed or a new entry asked for (the set-up again).
+CommandOutcome Browse(Program& prog, QuickViewState& qv) {
   Platform& p = prog.platform;
   ShowPage(prog, qv);
   int lastButtons = 0;
@@ -179,7 +181,7 @@ void Browse(Program& prog, QuickViewState& qv) {
     const bool left = (buttons & 1) && !(lastButtons & 1);
     const bool right = (buttons & 2) && !(lastButtons & 2);
     lastButtons = buttons;
-    if (right || IsChar(key, 27)) CloseList(prog);
+    if (right || IsChar(key, 27)) return CloseList(prog);
     bool enter = IsChar(key, 13);
     if (left) {
       const int row = y / 8 + 1, column = x / 8 + 1;
@@ -203,9 +205,9 @@ void Browse(Program& prog, QuickViewState& qv) {
       }
     }
     if (enter) {
-      if (qv.selected == 0) throw RestartShell{ClearForNewEntry(prog).RestartStage()};
+      if (qv.selected == 0) return ClearForNewEntry(prog);
       OpenSelected(prog, qv);
-      if (prog.state.Activity == Activity::kQuickView) return;
+      if (prog.state.Activity == Activity::kQuickView) return CommandOutcome::GoOn();
       continue;
     }
     if (key.empty()) {
@@ -317,28 +319,28 @@ void AddToQuickView(Program& prog, double entry) {
   prog.state.quickViewCount = qv.count;
 }
 
-void PresentQuickView(Program& prog) {
+CommandOutcome PresentQuickView(Program& prog) {
   QuickViewState& qv = prog.State<QuickViewState>();
   ShowListPage(prog);
-  if (qv.count == 0) CloseList(prog);
+  if (qv.count == 0) return CloseList(prog);
   qv.selected = qv.count;
   qv.selectedRow = std::min(qv.nextRow - 1, kLastRow);
   if (qv.selectedRow < kFirstRow) qv.selectedRow = kFirstRow;
   qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
   StatusLine(prog, qv);
-  Browse(prog, qv);
+  return Browse(prog, qv);
 }
 
-void ReturnToQuickView(Program& prog) {
+CommandOutcome ReturnToQuickView(Program& prog) {
   QuickViewState& qv = prog.State<QuickViewState>();
-  if (!qv.open || qv.count == 0) return;
+  if (!qv.open || qv.count == 0) return CommandOutcome::GoOn();
   ShowListPage(prog);
   qv.selected = std::clamp(qv.remembered, 1, qv.count);
   qv.selectedRow = std::clamp(qv.rememberedRow, kFirstRow, kLastRow);
   qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
   qv.selectedRow = qv.selected - qv.top + kFirstRow;
   StatusLine(prog, qv);
-  Browse(prog, qv);
+  return Browse(prog, qv);
 }
 
 void DiscardQuickView(Program& prog) {

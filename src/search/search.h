@@ -84,31 +84,31 @@ std::string SeekPrefix(std::string_view criterion, int width, int keyLength);
 
 // --- Commands ---------------------------------------------------------------------
 
-void GlobalSearch(Program& prog);           // Search 7
-void SearchByExample(Program& prog);        // Search 4, F8
-void IndexedSearch(Program& prog);          // Search 5, F6
-void FindDeleted(Program& prog);            // Search 6
+CommandOutcome GlobalSearch(Program& prog);     // Search 7
+CommandOutcome SearchByExample(Program& prog);  // Search 4, F8
+CommandOutcome IndexedSearch(Program& prog);    // Search 5, F6
+CommandOutcome FindDeleted(Program& prog);      // Search 6
 CommandOutcome AlphabeticalStartingPoint(Program& prog);  // Search 9
 CommandOutcome EntryRangeListing(Program& prog);   // Search 1, F3 in a search
 CommandOutcome AlphabeticalListing(Program& prog);  // Search 2, F4 in a search
 CommandOutcome ContinueActivity(Program& prog);    // Search 14
 
 // Resumes the paused run of the current activity: key F2 forward, F1
-// backward.
-void ResumeRun(Program& prog, int key);
+// backward. Returns when the run pauses again or has ended.
+CommandOutcome ResumeRun(Program& prog, int key);
 // Stops the paused run (F9).
-[[noreturn]] void StopRun(Program& prog);
+CommandOutcome StopRun(Program& prog);
 
 // --- Quick View -------------------------------------------------------------------
 
 void OpenQuickView(Program& prog);
 void AddToQuickView(Program& prog, double entry);
 // Shows the list and browses it. Returns when an entry picked from it is
-// open on the form (activity Quick View On); closing the list restarts the
-// shell and does not return.
-void PresentQuickView(Program& prog);
+// open on the form (activity Quick View On: go on), or when the list was
+// closed (the set-up again from stage D) or a new entry asked for (stage C).
+CommandOutcome PresentQuickView(Program& prog);
 // F1 or F2 while the activity is Quick View On.
-void ReturnToQuickView(Program& prog);
+CommandOutcome ReturnToQuickView(Program& prog);
 // Clears page 1, deletes QUIKVIEW.TMP; no restart.
 void DiscardQuickView(Program& prog);
 
@@ -119,8 +119,8 @@ void DiscardQuickView(Program& prog);
 // next.
 std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
-// False when no search is paused; the entry form's Back is next.
-bool SearchBackKey(Program& prog);
+// No value when no search is paused; the entry form's Back is next.
+std::optional<CommandOutcome> SearchBackKey(Program& prog);
 
 // Sets resetSearch and the items Search 1, 2, 4, 5, 6, 7, 9 and 14.
 void InstallSearchModules(Modules& modules);

@@ -39,20 +39,15 @@ bool IsRunActivity(Activity a) {
 std::optional<CommandOutcome> SearchKey(Program& prog, unsigned char ch) {
   const Activity a = prog.state.Activity;
   if (a == Activity::kQuickView) {
-    if (ch == kKeyF1 || ch == kKeyF2) {
-      ReturnToQuickView(prog);
-      return CommandOutcome::GoOn();
-    }
+    if (ch == kKeyF1 || ch == kKeyF2) return ReturnToQuickView(prog);
     return std::nullopt;
   }
   switch (ch) {
     case kKeyF1:
       if (a == Activity::kSearch || a == Activity::kListing || a == Activity::kAlphaListing)
-        ResumeRun(prog, kKeyF1);
+        return ResumeRun(prog, kKeyF1);
       return CommandOutcome::GoOn();
-    case kKeyF2:
-      ResumeRun(prog, kKeyF2);
-      return CommandOutcome::GoOn();
+    case kKeyF2: return ResumeRun(prog, kKeyF2);
     case kKeyF3:
       if (a == Activity::kSearch) return EntryRangeListing(prog);
       return std::nullopt;
@@ -62,7 +57,7 @@ std::optional<CommandOutcome> SearchKey(Program& prog, unsigned char ch) {
     case kKeyF9:
       if (a == Activity::kSearch) return ClearForNewEntry(prog);
       if (a == Activity::kGlobalSearch) return CommandOutcome::GoOn();
-      StopRun(prog);
+      return StopRun(prog);
     default:
       return std::nullopt;
   }
@@ -72,13 +67,13 @@ CommandOutcome ContinueByActivity(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
-    case Activity::kFindDeleted: ContinueFindDeleted(prog); break;
+    case Activity::kFindDeleted: return ContinueFindDeleted(prog);
     case Activity::kEdit: ShowNextEntry(prog); break;
-    case Activity::kAlphaListing: ContinueListing(prog, back ? -1 : 1); break;
+    case Activity::kAlphaListing: return ContinueListing(prog, back ? -1 : 1);
     case Activity::kSearch:
     case Activity::kAlphaSearch:
-    case Activity::kListing: ResumeRun(prog, back ? kKeyF1 : kKeyF2); break;
-    case Activity::kGlobalSearch: ContinueGlobal(prog); break;
+    case Activity::kListing: return ResumeRun(prog, back ? kKeyF1 : kKeyF2);
+    case Activity::kGlobalSearch: return ContinueGlobal(prog);
     case Activity::kMakeEntries: return OpenMenu(prog, 0);
     default:
       if (!ss.lastKey.empty() && prog.modules.routeKey)
@@ -100,10 +95,9 @@ std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key
   return SearchKey(prog, ch);
 }
 
-bool SearchBackKey(Program& prog) {
-  if (prog.state.Activity != Activity::kSearch) return false;
-  ResumeRun(prog, kKeyF1);
-  return true;
+std::optional<CommandOutcome> SearchBackKey(Program& prog) {
+  if (prog.state.Activity != Activity::kSearch) return std::nullopt;
+  return ResumeRun(prog, kKeyF1);
 }
 
 void InstallSearchModules(Modules& m) {

@@ -1,6 +1,7 @@
 // Pieces the search, listing and Quick View screens share.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/program.h"
@@ -13,20 +14,25 @@ namespace search_detail {
 
 
 // What a look at the keyboard between entries found.
-enum class RunKey { kNone, kStop };
-// Takes a waiting key: Esc abandons the run (does not return), F8 pauses
-// until a key or a click, F9 asks to stop; other keys are dropped.
+enum class RunKey { kNone, kStop, kAbandon };
+// Takes a waiting key: Esc asks to abandon the run, F8 pauses until a key
+// or a click, F9 asks to stop; other keys are dropped.
 RunKey PollRunKeys(Program& prog);
+// What a key asks of the run: abandon it, stop it (their outcome), or no
+// value: the run goes on.
+std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key);
 // The F8 pause: " Push any key... " on row 24, one key or click, the
 // bottom rule again.
 void PauseRun(Program& prog);
-// Esc during a run: the run is dropped and the main screen comes back.
-[[noreturn]] void AbandonRun(Program& prog);
+// Esc during a run: the run is dropped and the main screen comes back
+// (the set-up again from stage C).
+CommandOutcome AbandonRun(Program& prog);
 
 // Handles an entry that qualifies: Esc or F8 waiting first; Quick View
 // collects it; otherwise the form shows it and the destination outputs it.
-// Returns true when the run pauses on it (Monitor).
-bool HandleQualifying(Program& prog, double entry);
+// No value when the run goes on; the outcome when it stops here: it goes
+// on reading keys paused on the entry (Monitor), or was abandoned.
+std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry);
 // The preparation of a search's destination before its first entry.
 void PrepareSearchDestination(Program& prog);
 // After LoadEntry: the entry to the printer, the file or the dBase file.
@@ -34,13 +40,13 @@ void OutputShownEntry(Program& prog);
 
 // End of a global search, find deleted and the sorted-order end: the
 // destination's end step, the totals, a key, the totals reset, the main
-// screen. With Quick View the list is presented instead; the call returns
-// when an entry picked from it is open.
-void EndRunAndWait(Program& prog, bool useDestination = true);
+// screen (the set-up again from stage C). With Quick View the list is
+// presented instead (its outcome).
+CommandOutcome EndRunAndWait(Program& prog, bool useDestination = true);
 // End of a search by example in entry-number order and of a stop with F9:
-// the destination's end step, the totals reset, the form cleared, a restart
-// at `stage`. Returns only when a Quick View entry was opened.
-void EndRunQuietly(Program& prog, int stage);
+// the destination's end step, the totals reset, the form cleared, the
+// set-up again from `stage`. With Quick View the list is presented instead.
+CommandOutcome EndRunQuietly(Program& prog, int stage);
 
 // Checks that the catalog has indexes and that `line` has one; otherwise
 // the message window, and the set-up again (the outcome returned).
@@ -48,19 +54,20 @@ CommandOutcome CheckListingIndex(Program& prog, int line);
 
 // The indexed search's end prompt in the window already open: Esc ends the
 // run, F1 starts a new entry, Enter goes on without the index.
-[[noreturn]] void RunContinuePrompt(Program& prog);
+CommandOutcome RunContinuePrompt(Program& prog);
 
 // The index error handling's hooks for the runs of this folder.
 void InstallIndexHooks(Program& prog);
 
-// The sequential search loop and the others, from where they stand.
-void ContinueGlobal(Program& prog);
-void ContinueSequential(Program& prog);
-void ContinueIndexed(Program& prog);
-void ContinueFindDeleted(Program& prog);
-void ContinueListing(Program& prog, int direction);
+// The sequential search loop and the others, from where they stand, until
+// the run pauses on an entry (the loop goes on reading keys) or ends.
+CommandOutcome ContinueGlobal(Program& prog);
+CommandOutcome ContinueSequential(Program& prog);
+CommandOutcome ContinueIndexed(Program& prog);
+CommandOutcome ContinueFindDeleted(Program& prog);
+CommandOutcome ContinueListing(Program& prog, int direction);
 // Starts the search by example; `reuse` keeps the criteria already built.
-void StartSearchByExample(Program& prog, bool reuse);
+CommandOutcome StartSearchByExample(Program& prog, bool reuse);
 
 }  // namespace search_detail
 }  // namespace zeb

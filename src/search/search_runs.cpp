@@ -61,18 +61,27 @@ void PauseRun(Program& prog) {
   DrawBottomRule(prog);
 }
 
-void AbandonRun(Program& prog) {
+CommandOutcome AbandonRun(Program& prog) {
   DiscardQuickView(prog);
   prog.state.Activity = Activity::kMainScreen;
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
 
 RunKey PollRunKeys(Program& prog) {
   const std::string key = ReadKey(prog);
-  if (IsChar(key, 27)) AbandonRun(prog);
+  if (IsChar(key, 27)) return RunKey::kAbandon;
   if (IsChar(key, kKeyF8)) PauseRun(prog);
   if (IsChar(key, kKeyF9)) return RunKey::kStop;
   return RunKey::kNone;
+}
+
+std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key) {
+  switch (key) {
+    case RunKey::kAbandon: return AbandonRun(prog);
+    case RunKey::kStop: return StopRun(prog);
+    case RunKey::kNone: break;
+  }
+  return std::nullopt;
 }
 
 void PrepareSearchDestination(Program& prog) {
@@ -98,7 +107,7 @@ void OutputShownEntry(Program& prog) {
   }
 }
 
-bool HandleQualifying(Program& prog, double entry) {
+std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   prog.State<SearchState>().current = entry;
@@ -106,7 +115,7 @@ bool HandleQualifying(Program& prog, double entry) {
   const int waiting = p.KeyWaiting();
   if (waiting == 27) {
     p.ReadKey();
-    AbandonRun(prog);
+    return AbandonRun(prog);
   }
   if (waiting == kKeyF8) {
     p.ReadKey();
@@ -116,24 +125,21 @@ bool HandleQualifying(Program& prog, double entry) {
   st.CursorColumn = 16;
   if (st.Destination == Destination::kQuickView) {
     AddToQuickView(prog, entry);
-    return false;
+    return std::nullopt;
   }
   DrawForm(prog);
   LoadEntry(prog, entry);
   if (st.Destination == Destination::kMonitor) {
     ShowEntryNumber(prog, entry);
-    return true;
+    return CommandOutcome::GoOn();
   }
   OutputShownEntry(prog);
-  return false;
+  return std::nullopt;
 }
 
-void EndRunAndWait(Program& prog, bool useDestination) {
+CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
   Platform& p = prog.platform;
-  if (useDestination && prog.state.Destination == Destination::kQuickView) {
-    PresentQuickView(prog);
-    return;
-  }
+  if (useDestination && prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (useDestination) EndOfRunStep(prog);
   else ShowTotals(prog);
   WaitForKeyOrClick(p);
@@ -141,24 +147,21 @@ void EndRunAndWait(Program& prog, bool useDestination) {
   ResetTotals(prog);
   DrawBottomRule(prog);
   prog.state.Activity = Activity::kMainScreen;
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
 
-void EndRunQuietly(Program& prog, int stage) {
+CommandOutcome EndRunQuietly(Program& prog, int stage) {
   prog.state.Activity = Activity::kSearch;
-  if (prog.state.Destination == Destination::kQuickView) {
-    PresentQuickView(prog);
-    return;
-  }
+  if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   EndOfRunStep(prog);
   ResetTotals(prog);
   ClearForm(prog);
-  throw RestartShell{stage};
+  return CommandOutcome::Restart(stage);
 }
 
 // --- Global search ----------------------------------------------------------------
 
-void ContinueGlobal(Program& prog) {
+CommandOutcome ContinueGlobal(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   const std::string text = ss.globalText;
@@ -182,7 +185,7 @@ void ContinueGlobal(Program& prog) {
     prog.platform.Look();
     if (prog.platform.keyboard().HasKey()) {
       stopHere();
-      if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+      if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
     }
     const uint8_t* record = store.PeekEntry(r);
     looked = r;
@@ -192,12 +195,12 @@ void ContinueGlobal(Program& prog) {
     if (!scan.Holds(record)) continue;
     ss.nextStart = r + 1;
     stopHere();
-    if (HandleQualifying(prog, r)) return;
+    if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, r)) return *stop;
   }
   stopHere();
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(prog.platform, 24, 2, " END OF SEARCH ", prog.HighlightAttr());
-  EndRunAndWait(prog);
+  return EndRunAndWait(prog);
 }
 
 // --- Search by example ---------------------------------------------------------------
@@ -220,18 +223,20 @@ bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
   return true;
 }
 
-// The message when no line holds a criterion; clears the form and restarts.
-[[noreturn]] void NoCriteria(Program& prog) {
+// The message when no line holds a criterion; clears the form (and the
+// shell is set up again).
+CommandOutcome NoCriteria(Program& prog) {
   DrawBottomRule(prog);
   PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", prog.HighlightAttr());
   prog.platform.screen().SetCursor(-1, 24, 34);
   WaitAnyKey(prog.platform, prog.HighlightAttr());
-  throw RestartShell{ClearForNewEntry(prog).RestartStage()};
+  return ClearForNewEntry(prog);
 }
 
 // The first steps of both searches by example: the note, the criteria, the
-// message when there are none, the destination.
-void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
+// message when there are none, the destination. No value when the search
+// goes on; the outcome when it ends here.
+std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   SearchState& ss = prog.State<SearchState>();
   ss.nextStart = 1;
   if (prog.state.Destination != Destination::kQuickView)
@@ -246,36 +251,37 @@ void BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   ss.compare = ss.criteria;
   if (capitals)
     for (std::string& c : ss.compare) c = Capitals(c);
-  if (!HasAnyCriterion(ss.criteria)) NoCriteria(prog);
+  if (!HasAnyCriterion(ss.criteria)) return NoCriteria(prog);
   StartRunTotals(prog);
   PrepareSearchDestination(prog);
+  return std::nullopt;
 }
 
 // The end of the search by example in entry-number order.
-void EndNumberOrder(Program& prog) {
+CommandOutcome EndNumberOrder(Program& prog) {
   Platform& p = prog.platform;
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
   PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, 24, 1, " END OF SEARCH ", prog.HighlightAttr());
   p.screen().SetCursor(-1, 24, 16);
   WaitAnyKey(p, prog.HighlightAttr());
-  EndRunQuietly(prog, kStageC);
+  return EndRunQuietly(prog, kStageC);
 }
 
 // The end of the search by example in sorted order.
-void EndSortedOrder(Program& prog) {
+CommandOutcome EndSortedOrder(Program& prog) {
   PrintAt(prog.platform, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
   prog.format.SortWalkStart = prog.format.SortFirst;
-  EndRunAndWait(prog);
+  return EndRunAndWait(prog);
 }
 
 }  // namespace
 
-void StartSearchByExample(Program& prog, bool reuse) {
+CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
   st.Activity = Activity::kAlphaSearch;
-  BeginExampleSearch(prog, prog.format.Case == 1, reuse);
+  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, prog.format.Case == 1, reuse)) return *none;
   Platform& p = prog.platform;
   PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", prog.HighlightAttr());
   PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
@@ -288,11 +294,11 @@ void StartSearchByExample(Program& prog, bool reuse) {
   ss.chainSteps = 0;
   // A sorted run always starts at the first entry of the sorted order.
   ss.current = ss.sortedRun ? RoundWhole(prog.format.SortFirst) : 1;
-  ContinueSequential(prog);
+  return ContinueSequential(prog);
 }
 
 // Visits entries from ss.current (inclusive) in the run's direction.
-void ContinueSequential(Program& prog) {
+CommandOutcome ContinueSequential(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
@@ -310,23 +316,21 @@ void ContinueSequential(Program& prog) {
   for (;;) {
     if (!prog.store.HoldsEntry(r)) {
       progress.Now();
-      if (ss.sortedRun) EndSortedOrder(prog);
-      else EndNumberOrder(prog);
-      return;
+      if (ss.sortedRun) return EndSortedOrder(prog);
+      return EndNumberOrder(prog);
     }
     if (ss.sortedRun) {
       // A damaged chain could loop: no walk visits more entries than exist.
       ss.chainSteps += 1;
       if (ss.chainSteps > store.EntryCount() + 1) {
         progress.Now();
-        EndSortedOrder(prog);
-        return;
+        return EndSortedOrder(prog);
       }
     }
     p.Look();
     if (p.keyboard().HasKey()) {
       progress.Now();
-      if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+      if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
     }
     p.screen().SetCursorVisible(false);
     shown = r;
@@ -341,7 +345,7 @@ void ContinueSequential(Program& prog) {
     }
     if (Qualifies(prog, ss.compare, capitals)) {
       progress.Now();
-      if (HandleQualifying(prog, r)) return;
+      if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, r)) return *stop;
     } else if (prog.state.Destination != Destination::kQuickView) {
       searchingNote = true;
     }
@@ -378,25 +382,17 @@ void NewEntryAfterIndex(Program& prog) {
 }
 
 // The end of an indexed search's output: Quick View presents its list,
-// the others end their output; then the shell restarts.
-void EndIndexedOutput(Program& prog) {
-  if (prog.state.Destination == Destination::kQuickView) {
-    PresentQuickView(prog);
-    throw ResumeKeyLoop{};
-  }
+// the others end their output; then the shell is set up again.
+CommandOutcome EndIndexedOutput(Program& prog) {
+  if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   EndOfRunStep(prog);
   ResetTotals(prog);
   ClearForm(prog);
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
 
-// Goes on in the main loop after a choice that leaves a run in progress
-// (a new entry, a paused search), leaving the index error handling that
-// called, which would otherwise restart the shell.
-[[noreturn]] void BackToKeyLoop() { throw ResumeKeyLoop{}; }
-
 // The continue prompt in the window already open.
-[[noreturn]] void ContinuePrompt(Program& prog) {
+CommandOutcome ContinuePrompt(Program& prog) {
   Platform& p = prog.platform;
   prog.State<SearchState>().nextStart = 1;
   PrintAt(p, 11, 17, "ESC to Exit or F1 for New Entry", 7);
@@ -410,18 +406,16 @@ void EndIndexedOutput(Program& prog) {
     lastButtons = buttons;
     if (right || IsChar(key, 27)) {
       prog.windows.CloseWindow(p);
-      EndRunQuietly(prog, kStageC);
-      BackToKeyLoop();
+      return EndRunQuietly(prog, kStageC);
     }
     if (IsChar(key, kKeyF1)) {
       prog.windows.CloseWindow(p);
       NewEntryAfterIndex(prog);
-      BackToKeyLoop();
+      return CommandOutcome::GoOn();
     }
     if (IsChar(key, 13)) {
       prog.windows.CloseWindow(p);
-      StartSearchByExample(prog, true);
-      BackToKeyLoop();
+      return StartSearchByExample(prog, true);
     }
     if (key.empty()) p.IdleWait();
   }
@@ -429,13 +423,13 @@ void EndIndexedOutput(Program& prog) {
 
 // The end of the indexed search when its walk fails (status s) or stops
 // matching (s = 0).
-[[noreturn]] void IndexSearchEnd(Program& prog, int s) {
+CommandOutcome IndexSearchEnd(Program& prog, int s) {
   Platform& p = prog.platform;
   ShellIndexes ix(prog);
   if (s == kKitMovedPastEnd) {
     prog.windows.OpenWindow(p, kSmallWindow);
     PrintAt(p, 10, 17, " NO OTHER ENTRIES IN INDEX. ", 7);
-    ContinuePrompt(prog);
+    return ContinuePrompt(prog);
   }
   PrintAt(p, 24, 1,
           ix.StartingPointSet() ? " Error in entering search criteria.  See README.TXT file.  "
@@ -454,17 +448,14 @@ void EndIndexedOutput(Program& prog) {
       p.IdleWait();
       continue;
     }
-    if (!ix.StartingPointSet() && IsChar(key, 13)) {
-      StartSearchByExample(prog, true);
-      BackToKeyLoop();
-    }
+    if (!ix.StartingPointSet() && IsChar(key, 13)) return StartSearchByExample(prog, true);
     if (!ix.StartingPointSet() && IsChar(key, kKeyF1)) {
       p.screen().SetActivePage(0);
       p.screen().SetVisualPage(0);
       NewEntryAfterIndex(prog);
-      BackToKeyLoop();
+      return CommandOutcome::GoOn();
     }
-    EndIndexedOutput(prog);
+    return EndIndexedOutput(prog);
   }
 }
 
@@ -476,22 +467,22 @@ bool IndexedQualifies(Program& prog) {
 
 }  // namespace
 
-void RunContinuePrompt(Program& prog) { ContinuePrompt(prog); }
+CommandOutcome RunContinuePrompt(Program& prog) { return ContinuePrompt(prog); }
 
 }  // namespace search_detail
 
 using namespace search_detail;
 
-void IndexedSearch(Program& prog) {
+CommandOutcome IndexedSearch(Program& prog) {
   ShellState& st = prog.state;
-  if (st.Activity == Activity::kEdit) return;
+  if (st.Activity == Activity::kEdit) return CommandOutcome::GoOn();
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   InstallIndexHooks(prog);
   st.Activity = Activity::kListing;
   ss.cursorCriterion.clear();
   ss.seekKey.clear();
-  BeginExampleSearch(prog, false, false);
+  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, false, false)) return *none;
   const int line = ss.cursorLine;
   ix.StartWalk(line);
   const int width = line >= 1 && line <= kLineCount ? prog.store.LineWidth(line) : 0;
@@ -508,39 +499,39 @@ void IndexedSearch(Program& prog) {
   }
   ss.direction = 1;
   if (ReadIndexedEntry(prog, ss.indexEntry) && IndexedQualifies(prog)) {
-    if (HandleQualifying(prog, ss.indexEntry)) return;
+    if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, ss.indexEntry)) return *stop;
   }
-  ContinueIndexed(prog);
+  return ContinueIndexed(prog);
 }
 
 namespace search_detail {
 
-void ContinueIndexed(Program& prog) {
+CommandOutcome ContinueIndexed(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   for (;;) {
-    if (PollRunKeys(prog) == RunKey::kStop) StopRun(prog);
+    if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
     std::string key;
     int entry = 0;
     const int status = StepWalk(prog, CursorIndexHandle(prog), key, entry, ss.direction);
-    if (status != kKitOk) IndexSearchEnd(prog, status);
+    if (status != kKitOk) return IndexSearchEnd(prog, status);
     ss.indexEntry = entry;
     const bool read = ReadIndexedEntry(prog, entry);
     if (!ss.cursorCriterion.empty()) {
       const std::string_view text = read ? prog.store.LineView(ss.cursorLine) : std::string_view();
       const bool firstDiffers = text.empty() || ss.seekKey.empty() || text[0] != ss.seekKey[0];
-      if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) IndexSearchEnd(prog, kKitOk);
+      if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) return IndexSearchEnd(prog, kKitOk);
       ix.ClearStartingPoint();
     }
     if (read && IndexedQualifies(prog)) {
-      if (HandleQualifying(prog, entry)) return;
+      if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, entry)) return *stop;
     }
   }
 }
 
 // --- Find deleted -------------------------------------------------------------------
 
-void ContinueFindDeleted(Program& prog) {
+CommandOutcome ContinueFindDeleted(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
@@ -548,28 +539,28 @@ void ContinueFindDeleted(Program& prog) {
     ShowEntryNumber(prog, r);
     store.ReadEntry(r);
     const std::string key = ReadKey(prog);
-    if (IsChar(key, 27)) AbandonRun(prog);
+    if (IsChar(key, 27)) return AbandonRun(prog);
     if (IsChar(key, kKeyF8)) PauseRun(prog);
-    if (IsChar(key, kKeyF9)) StopRun(prog);
+    if (IsChar(key, kKeyF9)) return StopRun(prog);
     if (store.StatusValue() != kStatusDeleted) continue;
     ss.nextStart = r + 1;
     ss.current = r;
     store.SetCurrentEntry(r);
     DrawForm(prog);
     LoadEntry(prog, r);
-    return;
+    return CommandOutcome::GoOn();
   }
   PrintAt(p, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
   // Find deleted only shows entries: nothing was sent to the destination,
   // so its end step (totals, form feed, closing a list) does not apply.
-  EndRunAndWait(prog, false);
+  return EndRunAndWait(prog, false);
 }
 
 }  // namespace search_detail
 
 using namespace search_detail;
 
-void GlobalSearch(Program& prog) {
+CommandOutcome GlobalSearch(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
@@ -584,7 +575,7 @@ void GlobalSearch(Program& prog) {
   window.Close();
   if (result == EditResult::kEscape) {
     st.Activity = Activity::kMainScreen;
-    throw RestartShell{kStageC};
+    return CommandOutcome::Restart(kStageC);
   }
   StartRunTotals(prog);
   switch (st.Destination) {
@@ -593,17 +584,17 @@ void GlobalSearch(Program& prog) {
     case Destination::kAscii: GlobalSearchHeading(prog, ss.globalText); break;
     default: PrepareSearchDestination(prog); break;
   }
-  ContinueGlobal(prog);
+  return ContinueGlobal(prog);
 }
 
-void SearchByExample(Program& prog) { StartSearchByExample(prog, false); }
+CommandOutcome SearchByExample(Program& prog) { return StartSearchByExample(prog, false); }
 
-void FindDeleted(Program& prog) {
+CommandOutcome FindDeleted(Program& prog) {
   prog.state.Activity = Activity::kFindDeleted;
   PrintAt(prog.platform, 2, 59, "FINDING DELETED ", prog.HighlightAttr());
   prog.State<SearchState>().nextStart = 1;
   StartRunTotals(prog);
-  ContinueFindDeleted(prog);
+  return ContinueFindDeleted(prog);
 }
 
 CommandOutcome AlphabeticalStartingPoint(Program& prog) {
@@ -638,13 +629,13 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   return OpenMenu(prog, 2);
 }
 
-void ResumeRun(Program& prog, int key) {
+CommandOutcome ResumeRun(Program& prog, int key) {
   SearchState& ss = prog.State<SearchState>();
   const int direction = key == kKeyF1 ? -1 : 1;
   switch (prog.state.Activity) {
     case Activity::kSearch:
     case Activity::kAlphaSearch: {
-      if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return;
+      if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return CommandOutcome::GoOn();
       ss.direction = direction;
       const double cur = RoundWhole(ss.current);
       if (ss.sortedRun) {
@@ -658,32 +649,28 @@ void ResumeRun(Program& prog, int key) {
       } else {
         ss.current = cur + direction;
       }
-      ContinueSequential(prog);
-      return;
+      return ContinueSequential(prog);
     }
     case Activity::kListing:
       ss.direction = direction;
-      ContinueIndexed(prog);
-      return;
+      return ContinueIndexed(prog);
     case Activity::kFindDeleted:
-      if (direction > 0) ContinueFindDeleted(prog);
-      return;
+      if (direction > 0) return ContinueFindDeleted(prog);
+      return CommandOutcome::GoOn();
     case Activity::kGlobalSearch:
-      if (direction > 0) ContinueGlobal(prog);
-      return;
+      if (direction > 0) return ContinueGlobal(prog);
+      return CommandOutcome::GoOn();
     case Activity::kAlphaListing:
-      ContinueListing(prog, direction);
-      return;
+      return ContinueListing(prog, direction);
     default:
-      return;
+      return CommandOutcome::GoOn();
   }
 }
 
-void StopRun(Program& prog) {
+CommandOutcome StopRun(Program& prog) {
   prog.format.SortWalkStart = prog.format.SortFirst;
   ShellIndexes(prog).ClearStartingPoint();
-  EndRunQuietly(prog, kStageD);
-  BackToKeyLoop();
+  return EndRunQuietly(prog, kStageD);
 }
 
 }  // namespace zeb

@@ -6,14 +6,15 @@
 // a test can run several programs side by side.
 //
 // Control flow: one key loop, MainLoop, waits for keys between commands; it
-// is started by ProgramStart alone and never calls itself. The error trap,
-// the restarts of the start-up set-up at a stage and the end of the program
-// are non-local exits from deep inside screens: the exceptions RestartShell
-// and EndProgram (and any RuntimeFailure, which goes to the error trap),
-// caught by the top loop in ProgramStart. A run that ends deep inside with
-// something left to work on in the key loop (an entry opened from the Quick
-// View list, a new entry, a search started again) goes back to the loop with
-// ResumeKeyLoop, which MainLoop catches.
+// is started by ProgramStart alone and never calls itself. A command (a
+// menu item, a key, a run's step) returns a CommandOutcome: go on reading
+// keys, or run the start-up set-up again from a stage. The end of the
+// program (EndProgram) and any RuntimeFailure (the error trap) are
+// exceptions caught by ProgramStart. Where no outcome can be returned yet
+// (the index error handling, LoadEntry, the output's errors), RestartShell
+// asks for the set-up from deep inside, and a run's choice made inside the
+// index error handling goes back to the key loop with ResumeKeyLoop, which
+// MainLoop catches.
 #pragma once
 
 #include <array>
@@ -71,8 +72,9 @@ class [[nodiscard]] CommandOutcome {
   int stage_;
 };
 
-// Runs the start-up set-up again from a stage, thrown from inside a run or
-// an index error where no command outcome can be returned yet.
+// Runs the start-up set-up again from a stage, thrown from inside the
+// index error handling, LoadEntry or the output where no CommandOutcome can
+// be returned yet.
 struct RestartShell {
   int stage;
 };
