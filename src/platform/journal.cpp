@@ -564,15 +564,17 @@ void JournalTransaction::Commit() {
     const std::string dir = DirectoryOf(j.path);
     Reset();
     done_ = true;
-    for (const std::string& a : aside) {
-      journal_hook::CountWrite();
-      ::unlink(a.c_str());
-    }
     try {
       SyncDirectory(dir);
     } catch (const RuntimeFailure&) {
       // The change is complete; a journal that comes back after a power
       // loss would undo it whole, never half.
+    }
+    // Only once the journal's deletion is on disk: a journal that came back
+    // without the originals it names could not undo the change.
+    for (const std::string& a : aside) {
+      journal_hook::CountWrite();
+      ::unlink(a.c_str());
     }
     return;
   }

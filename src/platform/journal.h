@@ -19,8 +19,8 @@
 // it covers; the directory is synced when the journal is created. A file
 // closed inside the transaction starts its write-back then. Commit syncs
 // every file touched and their directories, side by side, then deletes the
-// journal: its deletion is the moment the operation becomes durable; then
-// the files renamed aside go and the directory is synced. A journal found
+// journal: its deletion is the moment the operation becomes durable; once
+// the directory is synced after it, the files renamed aside go. A journal found
 // at the next open of the catalog belongs to an interrupted operation and is
 // played back: the files are exactly as before it. With no journal in the
 // directory, "~jnl" files there are originals a commit was stopped before
