@@ -8,6 +8,7 @@
 
 #include "lowlevel/lowlevel.h"
 #include "macro/macros.h"
+#include "platform/journal.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -142,7 +143,9 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
       MouseMoveTo(prog.platform, click.x, click.y);
     }
   }
-  WriteMacroFile(prog.files(), fileName, texts);
+  // The twenty records are one change of the catalog: an interruption
+  // leaves the macros as they were.
+  RunJournaled(prog.files(), CatalogStemOf(name), [&] { WriteMacroFile(prog.files(), fileName, texts); });
 }
 
 }  // namespace zeb

@@ -137,6 +137,11 @@ const std::vector<Op>& Ops() {
            MemoCommand(prog);
          });
        }},
+      {"macro save",
+       [](HeadlessSession& s) {
+         s.Type("Hello").Press(keys::Down).Type("World").Press(keys::Esc);
+         test::RunOnCatalog(s, [](Program& prog) { MacroEditor(prog, 7, 0); });
+       }},
       {"make new indexes",
        [](HeadlessSession& s) {
          s.Type("Y");
@@ -442,7 +447,7 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
 // indexes.
 TEST(Recovery, TheNextStartTellsOnceThatTheInterruptedChangeWasUndone) {
   const Files start = MakeTemplate();
-  const Op& sort = Ops()[4];
+  const Op& sort = Ops()[5];
   ASSERT_STREQ(sort.name, "sort");
   HeadlessSession s;
   const FileSystem& fs = s.platform().files();
