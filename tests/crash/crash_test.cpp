@@ -48,7 +48,13 @@ using test::TempDir;
 namespace keys = test::keys;
 using Files = std::map<std::string, std::string>;
 
-constexpr int kEntries = 300;
+// The template's entries: 300, or ZEB_CRASH_ENTRIES (the long sweep's
+// larger catalog, whose changes write in more batches).
+int Entries() {
+  const char* v = std::getenv("ZEB_CRASH_ENTRIES");
+  const int n = v ? std::atoi(v) : 0;
+  return n >= 50 ? n : 300;
+}
 const char* const kStems[] = {"BOOKS", "SRC", "CUST"};
 
 // The catalogs' files (the settings file, written at every start, aside).
@@ -196,13 +202,14 @@ const std::vector<Op>& Ops() {
   return ops;
 }
 
-// The template: BOOKS with 300 entries (every tenth deleted), lines A and B
+// The template: BOOKS with Entries() entries (every tenth deleted), lines A and B
 // indexed, built, and sorted on A; SRC with 40 entries; CUST.DBF.
 Files MakeTemplate() {
   HeadlessSession s;
   WriteSettings(s.dir());
   std::vector<std::vector<std::string>> books, src;
-  for (int n = 1; n <= kEntries; ++n)
+  const int entries = Entries();
+  for (int n = 1; n <= entries; ++n)
     books.push_back({"Name" + std::to_string((n * 37) % 101), "City" + std::to_string(n % 17), "Note " + std::to_string(n)});
   for (int n = 1; n <= 40; ++n) src.push_back({"Src" + std::to_string(n), "Town" + std::to_string(n % 5), "x"});
   test::WriteCatalogFiles(s.dir(), "BOOKS", {12, 10, 20}, {"NAME", "CITY", "NOTE"}, {3, 3, 2}, books);
@@ -210,7 +217,7 @@ Files MakeTemplate() {
   {
     CatalogStore store;
     store.OpenEntryFile(s.platform().files(), "BOOKS");
-    for (int n = 10; n <= kEntries; n += 10) {
+    for (int n = 10; n <= entries; n += 10) {
       store.ReadEntry(n);
       store.SetStatus(kStatusDeleted);
       store.WriteEntry(n);
@@ -232,7 +239,7 @@ Files MakeTemplate() {
   {
     CatalogStore store;
     store.OpenEntryFile(s.platform().files(), "BOOKS");
-    for (int n = 7; n <= kEntries; n += 50) {
+    for (int n = 7; n <= entries; n += 50) {
       store.ReadEntry(n);
       store.SetLineText(1, "Renamed" + std::to_string(n));
       store.WriteEntry(n);
