@@ -5,6 +5,7 @@
 
 #include "entry/entry.h"
 #include "platform/journal.h"
+#include "platform/scratch_file.h"
 #include "index/index.h"
 #include "index/index_internal.h"
 #include "shell/basic_text.h"
@@ -261,32 +262,84 @@ bool ConfirmStart(Program& prog) {
   throw RestartShell{restartStage};
 }
 
-// Builds the index of one line anew from every entry of `store`, in the
-// window Make New Indexes opens: "Indexing " and the title at row 10, the
-// entry number at row 12. The index is created empty (mode 6: the keys are
-// gathered and the pages written once) into `handle`; every entry is
-// indexed, deleted entries and blank lines included. Esc stops the build
-// (IndexingStopped, then a restart at `stopStage`).
-void BuildLineIndex(Program& prog, CatalogStore& store, int line, const std::string& title, const std::string& name,
-                    int& handle, int stopStage) {
+// One line's index to build: its line, title and file name, and the handle
+// its index is opened into.
+struct LineBuild {
+  int line;
+  std::string title;
+  std::string name;
+  int* handle;
+};
+
+// The keys of one line for every entry, in entry order, kept while the
+// entries are read for another line's index: in memory up to a bound, the
+// rest in a scratch file beside the catalog.
+class KeySpool {
+ public:
+  KeySpool(std::string dir, size_t keyLength) : dir_(std::move(dir)), K_(keyLength) {}
+
+  // The key of a line's text: its first K characters, blank-padded.
+  void Add(std::string_view text) {
+    const size_t take = std::min(text.size(), K_);
+    buffer_.append(text.data(), take);
+    buffer_.append(K_ - take, ' ');
+    if (buffer_.size() >= kMemory) {
+      if (!file_) file_ = std::make_unique<ScratchFile>(dir_);
+      file_->Append(buffer_.data(), buffer_.size());
+      buffer_.clear();
+    }
+  }
+  // The keys again from the first, one a call.
+  std::string_view Next() {
+    if (file_) {
+      if (!reader_) reader_ = std::make_unique<ScratchReader>(*file_, 0, file_->size(), kMemory);
+      if (const uint8_t* k = reader_->Next(K_)) return {reinterpret_cast<const char*>(k), K_};
+      file_.reset();
+      reader_.reset();
+    }
+    const std::string_view k = std::string_view(buffer_).substr(at_, K_);
+    at_ += K_;
+    return k;
+  }
+
+ private:
+  static constexpr size_t kMemory = size_t(256) << 10;
+  std::string dir_;
+  size_t K_;
+  std::string buffer_;
+  size_t at_ = 0;
+  std::unique_ptr<ScratchFile> file_;
+  std::unique_ptr<ScratchReader> reader_;
+};
+
+// Builds one line's index anew in the window Make New Indexes opens:
+// "Indexing " and the title at row 10, the entry number at row 12. The
+// index is created empty (gathering: the keys are sorted and the pages
+// written once) into the line's handle, and `keyOf(n)` gives the key of
+// entry n for n = 1 to `count`; `atStop(n)` runs before a failure or Esc at
+// entry n is handled. Esc stops the build (IndexingStopped, then a restart
+// at `stopStage`). The pages are written when the line is done, so that
+// only one line's keys are held at a time.
+template <class KeyOf, class AtStop>
+void BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count, int stopStage, KeyOf&& keyOf,
+                    AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
-  PrintAt(p, 10, 20, "Indexing " + title + std::string(10, ' '), 7);
-  const int keyLength = KeyLengthFor(store.LineWidth(line));
+  PrintAt(p, 10, 20, "Indexing " + b.title + std::string(10, ' '), 7);
+  int& handle = *b.handle;
   (void)kit.IndexClose(handle);
-  const int opened = kit.CreateIndexForBuilding(handle, name, title, keyLength);
+  const int opened = kit.CreateIndexForBuilding(handle, b.name, b.title, keyLength);
   if (opened != kKitOk) {
     handle = 0;
     ShowOpenFailure(prog, opened);
   }
-  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
   // The entry number is drawn when the screen is shown.
   int shown = 0;
   LateDraw counter(p, [&] { PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", shown), 7); });
   for (int n = 1; n <= count; ++n) {
-    store.ReadEntry(n);
-    const int status = kit.IndexAddKey(handle, LineKey(store, line, keyLength), n);
+    const int status = kit.IndexAddKey(handle, keyOf(n), n);
     if (status != kKitOk) {
+      atStop(n);
       counter.Now();
       IndexErrorHandling(prog, status);
     }
@@ -295,9 +348,51 @@ void BuildLineIndex(Program& prog, CatalogStore& store, int line, const std::str
     counter.Mark();
     // Any key is taken, so that a key typed before Esc does not hide it.
     if (IsChar(ReadKey(prog), 27)) {
+      atStop(n);
       counter.Now();
       IndexingStopped(prog, stopStage);
     }
+  }
+  // A failure to write shows when the index is next used, as at its close.
+  (void)kit.IndexFlush(handle);
+}
+
+// Builds the indexes of `lines` one after the other from every entry of
+// `store`, deleted entries and blank lines included, reading the entries
+// once: the first line's keys go into its index as the entries are read,
+// the other lines' keys into spools that their builds then read.
+void BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<LineBuild>& lines, int stopStage) {
+  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
+  const std::string dir = HostDirectoryOf(store.File().hostPath());
+  std::vector<int> keyLengths;
+  std::vector<KeySpool> spools;
+  for (const LineBuild& b : lines) {
+    keyLengths.push_back(KeyLengthFor(store.LineWidth(b.line)));
+    spools.emplace_back(dir, static_cast<size_t>(keyLengths.back()));
+  }
+  std::string key;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int K = keyLengths[i];
+    if (i == 0) {
+      BuildLineIndex(
+          prog, lines[0], K, count, stopStage,
+          [&](int n) -> std::string_view {
+            store.ReadEntry(n);
+            for (size_t j = 1; j < lines.size(); ++j) spools[j].Add(store.LineView(lines[j].line));
+            const std::string_view text = store.LineView(lines[0].line);
+            key.assign(text.substr(0, std::min(text.size(), static_cast<size_t>(K))));
+            key.resize(static_cast<size_t>(K), ' ');
+            return key;
+          },
+          [](int) {});
+    } else {
+      // The record buffer at a stop holds the entry reached, as when each
+      // line read the entries itself.
+      BuildLineIndex(
+          prog, lines[i], K, count, stopStage, [&](int) { return spools[i].Next(); },
+          [&](int n) { store.ReadEntry(n); });
+    }
+    spools[i] = KeySpool(dir, 0);  // its keys are in the index now
   }
 }
 
@@ -321,12 +416,13 @@ void MakeNewIndexes(Program& prog) {
   // The indexes are rebuilt as one change; an interruption leaves the old ones.
   RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
     try {
+      std::vector<LineBuild> lines;
       for (int i = 1; i <= kLineCount; ++i) {
         if (!IsIndexLine(prog, i)) continue;
         ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
-        BuildLineIndex(prog, prog.store, i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i],
-                       ix.IndexHandle[i], kStageC);
+        lines.push_back({i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i], &ix.IndexHandle[i]});
       }
+      BuildLineIndexes(prog, prog.store, lines, kStageC);
     } catch (...) {
       CloseIndexes(prog);  // what the change wrote is on disk before it ends
       throw;
@@ -353,12 +449,18 @@ bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, 
   {
     ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
     PrintAt(prog.platform, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
-    for (int i : lines) {
-      int handle = 0;
-      BuildLineIndex(prog, store, i, format.LineTitle[static_cast<size_t>(i)], IndexFileName(stem, i), handle,
-                     stopStage);
-      (void)SharedKit(prog).IndexClose(handle);
+    std::vector<int> handles(lines.size(), 0);
+    std::vector<LineBuild> builds;
+    for (size_t k = 0; k < lines.size(); ++k)
+      builds.push_back({lines[k], format.LineTitle[static_cast<size_t>(lines[k])], IndexFileName(stem, lines[k]),
+                        &handles[k]});
+    try {
+      BuildLineIndexes(prog, store, builds, stopStage);
+    } catch (...) {
+      for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
+      throw;
     }
+    for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
   }
   if (reopen) OpenIndexes(prog);
   return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "entry/entry_fixture.h"
 #include "index/index.h"
 #include "index/index_fixture.h"
@@ -185,6 +187,34 @@ TEST(MakeNewIndexes, WritesTheSameFilesByteForByte) {
     EXPECT_EQ(FileHash(bytes), p.hash) << p.file;
   }
   EXPECT_FALSE(s.dir().Exists("BOOKSX05.NDX"));
+}
+
+// The entries are read once for all lines: the keys of the later lines wait
+// on disk when there are many (here 9,000 keys of 32 characters a line).
+TEST(MakeNewIndexes, EveryLineOfALargeCatalogGetsEveryKeyInOrder) {
+  HeadlessSession s;
+  CatalogFixture c{{64, 64, 64}, {3, 3, 3}};
+  const int count = 9000;
+  IndexPairs want[4];
+  for (int n = 1; n <= count; ++n) {
+    std::vector<std::string> lines;
+    for (int line = 1; line <= 3; ++line) {
+      std::string text = "L" + std::to_string(line) + "-" + std::to_string((n * (7 + line * 4)) % 97) + "-" +
+                         std::to_string(n % (line + 1));
+      lines.push_back(text);
+      text.resize(32, ' ');
+      want[line].push_back({text, n});
+    }
+    c.entries.push_back(EntryFixture{2, lines});
+  }
+  for (IndexPairs& w : want)
+    std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  test::WriteBooks(s.dir(), c);
+  ChooseMakeNewIndexes(s);
+  s.Type("Y");
+  test::RunIndexShell(s);
+  for (int line = 1; line <= 3; ++line)
+    EXPECT_EQ(test::ReadIndex(s, "BOOKSX0" + std::to_string(line)), want[line]) << "line " << line;
 }
 
 TEST(MakeNewIndexes, AnyAnswerButYesLeavesTheIndexesAsTheyAre) {
