@@ -271,6 +271,33 @@ TEST(MakeNewIndexes, EscOnALaterLineLeavesTheLinesBeforeWholeAndTheLinesAfterAsT
   EXPECT_EQ(test::ReadIndex(s, "BOOKSX03"), (IndexPairs{{"ZZZZ", 7}}));
 }
 
+// The rebuild after an import or an elimination, stopped by Esc on its
+// second line: both of its indexes are closed, the first whole and the
+// second as far as it got, so that they open again at once.
+TEST(RebuildCatalogIndexes, EscClosesTheIndexesItOpened) {
+  HeadlessSession s;
+  CatalogFixture c{{4, 4}, {3, 3}};
+  for (const char* t : {"E", "D", "C"}) c.entries.push_back(EntryFixture{2, {t, t}});
+  test::WriteBooks(s.dir(), c);
+  s.Type("xxx").Press(test::keys::Esc).Press(test::keys::Enter);
+  bool stopped = false;
+  int reopened = -1;
+  test::RunOnCatalog(s, [&](Program& prog) {
+    try {
+      RebuildCatalogIndexes(prog, "BOOKS", false, kStageC);
+    } catch (const RestartShell&) {
+      stopped = true;
+    }
+    int h = 0;
+    reopened = SharedKit(prog).IndexOpen(h, "BOOKSX02", 3, 0, "", 0, 0, 0);
+    (void)SharedKit(prog).IndexClose(h);
+  });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(reopened, 0);
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX01"), (IndexPairs{{"C   ", 3}, {"D   ", 2}, {"E   ", 1}}));
+  EXPECT_EQ(test::ReadIndex(s, "BOOKSX02"), (IndexPairs{{"E   ", 1}}));
+}
+
 TEST(SetUpIndexNames, ACatalogNameWithADigitIsRefusedAndTheSelectionFollows) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), CatalogFixture{{10}, {3}});
