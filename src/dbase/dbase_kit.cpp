@@ -35,8 +35,10 @@ DbaseKit::DbaseKit(const FileSystem& fs, std::function<DbfDate()> today) : fs_(f
 DbaseKit::~DbaseKit() {
   for (int h = 1; h <= kKitHandles; ++h) {
     int handle = h;
-    if (slots_[size_t(h)].index) IndexClose(handle);
-    if (slots_[size_t(h)].dbf) DbfClose(handle, 0);
+    // A destructor has no one to report a failed close to; the program
+    // closes what it wrote itself and checks that close.
+    if (slots_[size_t(h)].index) (void)IndexClose(handle);
+    if (slots_[size_t(h)].dbf) (void)DbfClose(handle, 0);
   }
 }
 

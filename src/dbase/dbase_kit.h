@@ -89,65 +89,65 @@ class DbaseKit {
   DbaseKit(const DbaseKit&) = delete;
   DbaseKit& operator=(const DbaseKit&) = delete;
 
-  int IndexOpen(int& handle, std::string_view name, int format, int unique, std::string_view keyExpression,
+  [[nodiscard]] int IndexOpen(int& handle, std::string_view name, int format, int unique, std::string_view keyExpression,
                 int keyLength, int numericKey, int mode);
-  int IndexClose(int& handle);
-  int IndexAddKey(int handle, std::string_view key, int record);
-  int IndexDeleteKey(int handle, std::string_view key, int record);
-  int IndexMove(int handle, std::string& key, int& record, int mode);
+  [[nodiscard]] int IndexClose(int& handle);
+  [[nodiscard]] int IndexAddKey(int handle, std::string_view key, int record);
+  [[nodiscard]] int IndexDeleteKey(int handle, std::string_view key, int record);
+  [[nodiscard]] int IndexMove(int handle, std::string& key, int& record, int mode);
   // Writes the changed pages of an index now.
-  int IndexFlush(int handle);
+  [[nodiscard]] int IndexFlush(int handle);
   // Integrity check of an open index: key order, branch keys, every page
   // referenced once and within the file, counts within a page. `problems`
   // is empty when the index is sound.
-  int IndexCheck(int handle, std::vector<std::string>& problems);
+  [[nodiscard]] int IndexCheck(int handle, std::vector<std::string>& problems);
 
-  int DbfOpen(int& handle, std::string_view name, int format, int mode);
-  int DbfDefineField(int handle, int& fieldNumber, std::string_view name, std::string_view type, int width,
+  [[nodiscard]] int DbfOpen(int& handle, std::string_view name, int format, int mode);
+  [[nodiscard]] int DbfDefineField(int handle, int& fieldNumber, std::string_view name, std::string_view type, int width,
                      int decimals);
-  int DbfEndDefinition(int handle);
-  int DbfPutField(int handle, int fieldNumber, std::string_view fieldName, std::string_view value,
+  [[nodiscard]] int DbfEndDefinition(int handle);
+  [[nodiscard]] int DbfPutField(int handle, int fieldNumber, std::string_view fieldName, std::string_view value,
                   std::string& buffer);
-  int DbfGetField(int handle, int fieldNumber, std::string_view fieldName, std::string& value,
+  [[nodiscard]] int DbfGetField(int handle, int fieldNumber, std::string_view fieldName, std::string& value,
                   const std::string& buffer);
-  int DbfWriteRecord(int handle, int record, const std::string& buffer);
-  int DbfReadRecord(int handle, int record, std::string& buffer);
-  int DbfInfo(int handle, int& format, int& memo, int& recordCount, int& fieldCount, int& recordLength,
+  [[nodiscard]] int DbfWriteRecord(int handle, int record, const std::string& buffer);
+  [[nodiscard]] int DbfReadRecord(int handle, int record, std::string& buffer);
+  [[nodiscard]] int DbfInfo(int handle, int& format, int& memo, int& recordCount, int& fieldCount, int& recordLength,
               int& lastUpdate);
-  int DbfClaimedRecords(int handle, int& claimed);
+  [[nodiscard]] int DbfClaimedRecords(int handle, int& claimed);
   // The header's language byte (offset 29): which code page the character
   // fields are in, as the program that wrote the file said.
-  int DbfLanguage(int handle, int& language);
-  int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
+  [[nodiscard]] int DbfLanguage(int handle, int& language);
+  [[nodiscard]] int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                    int& decimals);
-  int DbfClose(int& handle, int flag);
+  [[nodiscard]] int DbfClose(int& handle, int flag);
 
   // The numeric calls above are the kit's interface as the modes and flags
   // number it; the program's own call sites use these named forms:
   // IndexOpen mode 0: an existing index.
-  int OpenIndex(int& handle, std::string_view name) { return IndexOpen(handle, name, kDbase3, 0, "", 0, 0, 0); }
+  [[nodiscard]] int OpenIndex(int& handle, std::string_view name) { return IndexOpen(handle, name, kDbase3, 0, "", 0, 0, 0); }
   // IndexOpen mode 2: a new, empty dBase III index of character keys, equal
   // keys allowed, replacing any file of that name; every change is written
   // at once.
-  int CreateIndex(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
+  [[nodiscard]] int CreateIndex(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
     return IndexOpen(handle, name, kDbase3, 0, keyExpression, keyLength, 0, 2);
   }
   // IndexOpen mode 6: as CreateIndex, for building a whole index (changed
   // pages kept in memory, added keys gathered and put in sorted).
-  int CreateIndexForBuilding(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
+  [[nodiscard]] int CreateIndexForBuilding(int& handle, std::string_view name, std::string_view keyExpression, int keyLength) {
     return IndexOpen(handle, name, kDbase3, 0, keyExpression, keyLength, 0, 6);
   }
-  int IndexMove(int handle, std::string& key, int& record, IndexStep step) {
+  [[nodiscard]] int IndexMove(int handle, std::string& key, int& record, IndexStep step) {
     return IndexMove(handle, key, record, static_cast<int>(step));
   }
   // DbfOpen mode 0: an existing data file.
-  int OpenDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, 0, 0); }
+  [[nodiscard]] int OpenDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, 0, 0); }
   // DbfOpen mode 2: a new dBase III data file, its fields defined next.
-  int CreateDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, kDbase3, 2); }
+  [[nodiscard]] int CreateDbf(int& handle, std::string_view name) { return DbfOpen(handle, name, kDbase3, 2); }
   // DbfClose flag 0: the header stays as it is.
-  int CloseDbf(int& handle) { return DbfClose(handle, 0); }
+  [[nodiscard]] int CloseDbf(int& handle) { return DbfClose(handle, 0); }
   // DbfClose flag 1: the record count and today's date go into the header.
-  int CloseDbfUpdatingHeader(int& handle) { return DbfClose(handle, 1); }
+  [[nodiscard]] int CloseDbfUpdatingHeader(int& handle) { return DbfClose(handle, 1); }
 
   // The open index or data file of a handle, or null (for tools and tests).
   NdxIndex* IndexOf(int handle);
@@ -160,8 +160,8 @@ class DbaseKit {
     bool used() const { return index || dbf; }
   };
   template <typename F>
-  int Guard(F&& f);
-  int FreeSlot() const;
+  [[nodiscard]] int Guard(F&& f);
+  [[nodiscard]] int FreeSlot() const;
   bool OpenElsewhere(const std::string& hostPath) const;
 
   const FileSystem& fs_;
@@ -174,10 +174,10 @@ class DbaseKit {
 std::string WithDefaultExtension(std::string_view name, std::string_view extension);
 
 // The kit status for a failure of the file layer.
-int KitStatusForFailure(int errorNumber);
+[[nodiscard]] int KitStatusForFailure(int errorNumber);
 
 // Integrity check of an index file on disk: opens it read-only, checks it and
 // closes it. Returns the open status; `problems` lists what the check found.
-int CheckIndexFile(const FileSystem& fs, std::string_view name, std::vector<std::string>& problems);
+[[nodiscard]] int CheckIndexFile(const FileSystem& fs, std::string_view name, std::vector<std::string>& problems);
 
 }  // namespace zeb

@@ -137,6 +137,10 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
   return ValidFileName(target + ".DAT") != 0;
 }
 
+// The import only reads its source: closing it writes nothing, so a failed
+// close loses nothing and is not reported.
+void CloseSource(DbaseKit& kit, int& handle) { (void)kit.CloseDbf(handle); }
+
 void ShowKitError(Program& prog, int status) {
   fl::PrintAt(prog, 23, 5, "The dBase file can't be read (error " + std::to_string(status) + ").  Push any key... ",
               prog.TextAttr());
@@ -182,7 +186,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   int claimed = 0;
   if (status == kKitOk) status = kit.DbfClaimedRecords(handle, claimed);
   if (status != kKitOk) {
-    kit.CloseDbf(handle);
+    CloseSource(kit, handle);
     ShowKitError(prog, status);
     return;
   }
@@ -219,7 +223,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
     t.targetCount = 0;
 
     if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
-      kit.CloseDbf(handle);
+      CloseSource(kit, handle);
       return;
     }
 
@@ -240,7 +244,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
       return true;
     });
     store.CloseEntryFile();
-    kit.CloseDbf(handle);
+    CloseSource(kit, handle);
     if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
     else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
     if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);

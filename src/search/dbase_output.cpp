@@ -79,7 +79,8 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   // (The file exists once the open step has given a handle; a failed close
   // has already given its handle back.)
   const bool created = (files.kit && files.handle != 0) || step == kStepClose;
-  if (files.kit && files.handle != 0) files.kit->CloseDbf(files.handle);
+  // The file is given up (and deleted below): how its close went changes nothing.
+  if (files.kit && files.handle != 0) (void)files.kit->CloseDbf(files.handle);
   files.kit.reset();
   files.handle = 0;
   if (created) prog.files().DeleteFile(WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
@@ -125,7 +126,11 @@ bool MayReplaceDbaseFile(Program& prog, const std::string& dosName) {
 
 void CreateDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
-  if (files.kit && files.handle != 0) files.kit->CloseDbfUpdatingHeader(files.handle);
+  // A file an earlier run left open (it was stopped before its end) is
+  // closed as it stands. Its header is not this run's to report on: the run
+  // goes on with a file of its own, and the earlier file may belong to
+  // another catalog, so it is neither reported nor deleted here.
+  if (files.kit && files.handle != 0) (void)files.kit->CloseDbfUpdatingHeader(files.handle);
   const std::string dosName = WithDefaultExtension(prog.state.CatalogStem, ".DBF");
   if (!MayReplaceDbaseFile(prog, dosName)) {
     // Kept: the run ends as after a dBase problem, with nothing written.

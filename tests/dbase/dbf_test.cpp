@@ -114,7 +114,7 @@ TEST_F(DbfTest, CloseWithFlagZeroLeavesTheHeader) {
   int format, memo, count, fields, length, date;
   ASSERT_EQ(kit_->DbfInfo(h, format, memo, count, fields, length, date), 0);
   EXPECT_EQ(count, 3);
-  kit_->DbfClose(h, 0);
+  EXPECT_EQ(kit_->DbfClose(h, 0), kKitOk);
 }
 
 TEST_F(DbfTest, FieldNamesAndDefinitions) {
@@ -141,13 +141,13 @@ TEST_F(DbfTest, FieldNamesAndDefinitions) {
   ASSERT_EQ(kit_->DbfEndDefinition(h), 0);
   int number = 0;
   EXPECT_EQ(kit_->DbfDefineField(h, number, "LATE", "C", 5, 0), 105);
-  kit_->DbfClose(h, 1);
+  EXPECT_EQ(kit_->DbfClose(h, 1), kKitOk);
   int format, memo, count, fields, length, date;
   ASSERT_EQ(kit_->DbfOpen(h, "DEF", 0, 0), 0);
   ASSERT_EQ(kit_->DbfInfo(h, format, memo, count, fields, length, date), 0);
   EXPECT_EQ(fields, 6);  // TITLE, A_1, ABCDEFGHIJ, AMOUNT, WHEN, OK
   EXPECT_EQ(length, 1 + 10 + 1 + 5 + 10 + 8 + 1);
-  kit_->DbfClose(h, 0);
+  EXPECT_EQ(kit_->DbfClose(h, 0), kKitOk);
   int other = 0;
   EXPECT_EQ(kit_->DbfOpen(other, "NONE", 0, 0), 2);
   EXPECT_EQ(kit_->DbfOpen(other, "NODIR\\X", 0, 0), 3);
@@ -188,7 +188,7 @@ TEST_F(DbfTest, ToleratesWhatOtherWritersDo) {
     ASSERT_EQ(kit_->DbfReadRecord(h, 1, buffer), 0) << c.what;
     ASSERT_EQ(kit_->DbfGetField(h, 1, "", value, buffer), 0);
     EXPECT_EQ(value, "Alice     ") << c.what;
-    kit_->DbfClose(h, 0);
+    EXPECT_EQ(kit_->DbfClose(h, 0), kKitOk);
   }
 }
 

@@ -50,7 +50,7 @@ class NdxDamageTest : public DbaseTest {
     note(kit_->IndexCheck(h, problems));
     // The handle stays usable: it can be closed.
     int closing = h;
-    kit_->IndexClose(closing);
+    EXPECT_EQ(kit_->IndexClose(closing), kKitOk);
     EXPECT_EQ(closing, 0);
     if (worst == 0 && !problems.empty()) worst = -1;  // damage seen by the check only
     return worst;

@@ -255,7 +255,7 @@ TEST_F(NdxTest, BytesAbove127SortAsUnsigned) {
   key = "\x81";
   ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
   EXPECT_EQ(record, 6);  // "\xE1"
-  kit_->IndexClose(h);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
 }
 
 TEST_F(NdxTest, HundredByteKeys) {
@@ -275,7 +275,7 @@ TEST_F(NdxTest, HundredByteKeys) {
   std::string longer(101, 'A');
   int record = 0;
   EXPECT_EQ(kit_->IndexMove(h, longer, record, 0), 125);
-  kit_->IndexClose(h);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
   int bad = 0;
   EXPECT_EQ(kit_->IndexOpen(bad, "BAD", 3, 0, "T", 101, 0, 2), 100);
   EXPECT_EQ(kit_->IndexOpen(bad, "BAD", 3, 0, "T", 0, 0, 2), 100);
@@ -306,7 +306,7 @@ TEST_F(NdxTest, StatusesOfMisuse) {
   int dbf = 0;
   ASSERT_EQ(kit_->DbfOpen(dbf, "D", 3, 2), 0);
   EXPECT_EQ(kit_->IndexAddKey(dbf, "ABCD", 1), 104);
-  kit_->DbfClose(dbf, 0);
+  EXPECT_EQ(kit_->DbfClose(dbf, 0), kKitOk);
   // Handles 1..25, then 4.
   std::vector<int> handles;
   for (int i = 0; i < 24; ++i) {
@@ -320,8 +320,8 @@ TEST_F(NdxTest, StatusesOfMisuse) {
   std::sort(handles.begin(), handles.end());
   EXPECT_EQ(handles.front(), 2);
   EXPECT_EQ(handles.back(), 25);
-  for (int& n : handles) kit_->IndexClose(n);
-  kit_->IndexClose(h);
+  for (int& n : handles) EXPECT_EQ(kit_->IndexClose(n), kKitOk);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
 }
 
 TEST_F(NdxTest, PositionAroundTheEnds) {
@@ -361,7 +361,7 @@ TEST_F(NdxTest, PositionAroundTheEnds) {
   EXPECT_EQ(key, "H");
   ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
   EXPECT_EQ(record, 9);
-  kit_->IndexClose(h);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
 }
 
 TEST_F(NdxTest, UniqueIndexRefusesASecondEqualKey) {
@@ -370,7 +370,7 @@ TEST_F(NdxTest, UniqueIndexRefusesASecondEqualKey) {
   ASSERT_EQ(kit_->IndexAddKey(h, "AB", 1), 0);
   EXPECT_EQ(kit_->IndexAddKey(h, "AB", 2), 120);
   ASSERT_EQ(kit_->IndexAddKey(h, "AC", 2), 0);
-  kit_->IndexClose(h);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
   EXPECT_EQ(ReadBytes("UNI.NDX")[23], 1);
 }
 
@@ -396,7 +396,7 @@ TEST_F(NdxTest, ModeSixWritesOnlyAtCloseModeTwoAtOnce) {
     int h = 0;
     ASSERT_EQ(kit_->IndexOpen(h, name, 3, 0, "", 0, 0, 0), 0);
     ExpectContents(h, model, name);
-    kit_->IndexClose(h);
+    EXPECT_EQ(kit_->IndexClose(h), kKitOk);
   }
 }
 
@@ -660,7 +660,7 @@ TEST_F(NdxTest, GatheringKeepsTheStatusesOfAnAddAndModeTwoAddsOneByOne) {
   EXPECT_EQ(index->gatheredCount(), 0u);
   EXPECT_GT(ReadBytes("SIX.NDX").size(), 1024u);
   ExpectFileSound("SIX.NDX");
-  kit_->IndexClose(six);
+  EXPECT_EQ(kit_->IndexClose(six), kKitOk);
 
   // Mode 2 puts every key into the tree (and the file) at once.
   int two = Create("TWO", 4, 2);
@@ -668,14 +668,14 @@ TEST_F(NdxTest, GatheringKeepsTheStatusesOfAnAddAndModeTwoAddsOneByOne) {
   EXPECT_EQ(kit_->IndexOf(two)->gatheredCount(), 0u);
   EXPECT_EQ(kit_->IndexOf(two)->root(), 1u);
   EXPECT_EQ(ReadBytes("TWO.NDX")[512], 1);  // the root leaf holds one pair
-  kit_->IndexClose(two);
+  EXPECT_EQ(kit_->IndexClose(two), kKitOk);
 
   // A unique index refuses an equal key at the add, in mode 6 too.
   int uni = 0;
   ASSERT_EQ(kit_->IndexOpen(uni, "UNI", 3, 1, "T", 2, 0, 6), 0);
   ASSERT_EQ(kit_->IndexAddKey(uni, "AB", 1), 0);
   EXPECT_EQ(kit_->IndexAddKey(uni, "AB", 2), 120);
-  kit_->IndexClose(uni);
+  EXPECT_EQ(kit_->IndexClose(uni), kKitOk);
 }
 
 // The bulk-loaded layout, read back from the bytes: 227 keys of 25
@@ -785,7 +785,7 @@ TEST_F(NdxTest, ReadsAHandBuiltTwoLevelIndex) {
   ASSERT_EQ(kit_->IndexMove(h, key, record, 0), 0);
   ASSERT_EQ(kit_->IndexMove(h, key, record, -1), 0);
   EXPECT_EQ(record, 9);
-  kit_->IndexClose(h);
+  EXPECT_EQ(kit_->IndexClose(h), kKitOk);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(PeerReaderTest, DataFileWrittenThereOpensHere) {
   EXPECT_EQ(buffer[0], '*');
   ASSERT_EQ(kit_->DbfGetField(h, 2, "", value, buffer), 0);
   EXPECT_EQ(value, "Rome  ");
-  kit_->DbfClose(h, 0);
+  EXPECT_EQ(kit_->DbfClose(h, 0), kKitOk);
 }
 
 }  // namespace

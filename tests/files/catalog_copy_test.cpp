@@ -131,7 +131,7 @@ std::vector<std::pair<std::string, int>> ReadIndex(HeadlessSession& s, const std
   std::string key;
   int entry = 0;
   for (int mode = -2; kit.IndexMove(h, key, entry, mode) == 0; mode = 1) pairs.emplace_back(key, entry);
-  kit.IndexClose(h);
+  EXPECT_EQ(kit.IndexClose(h), kKitOk);
   return pairs;
 }
 

@@ -32,7 +32,7 @@ IndexPairs ReadIndex(HeadlessSession& s, const std::string& name, int* status) {
     out.emplace_back(key, record);
     st = kit.IndexMove(h, key, record, 1);
   }
-  kit.IndexClose(h);
+  EXPECT_EQ(kit.IndexClose(h), kKitOk);
   return out;
 }
 
@@ -41,7 +41,7 @@ void BuildIndex(HeadlessSession& s, const std::string& name, int keyLength, cons
   int h = 0;
   ASSERT_EQ(kit.IndexOpen(h, name, 3, 0, "LINE", keyLength, 0, 2), 0);
   for (const auto& [key, record] : pairs) ASSERT_EQ(kit.IndexAddKey(h, key, record), 0);
-  kit.IndexClose(h);
+  EXPECT_EQ(kit.IndexClose(h), kKitOk);
 }
 
 void RunIndexShell(HeadlessSession& s, Program** program) {

@@ -403,7 +403,7 @@ TEST(SampleCatalogs, IndexFilesAreSoundAndHoldEveryEntry) {
       }
       EXPECT_EQ(count, e.entries) << name;
       for (int n = 1; n <= e.entries; ++n) EXPECT_EQ(seen[static_cast<size_t>(n)], 1) << name << " entry " << n;
-      kit.IndexClose(h);
+      EXPECT_EQ(kit.IndexClose(h), kKitOk);
     }
   }
 }

@@ -92,7 +92,7 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
   ASSERT_EQ(kit.DbfReadRecord(h, 2, buffer), 0);
   ASSERT_EQ(kit.DbfGetField(h, 0, "DESCRIPTIO", value, buffer), 0);
   EXPECT_EQ(value, "NUT \xE9       ");
-  kit.DbfClose(h, 0);
+  EXPECT_EQ(kit.DbfClose(h, 0), kKitOk);
 }
 
 // A run that finds nothing leaves the header and no records.
@@ -168,7 +168,7 @@ TEST(OutputDbase, SampleCatalogsExportWhole) {
         EXPECT_EQ(value, lines[static_cast<size_t>(n - 1)][static_cast<size_t>(f - 1)]) << n << " field " << f;
       }
     }
-    kit.DbfClose(h, 0);
+    EXPECT_EQ(kit.DbfClose(h, 0), kKitOk);
   }
 }
 

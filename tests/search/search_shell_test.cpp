@@ -481,7 +481,7 @@ TEST(DestinationsShell, GlobalSearchAndSearchByExampleToTheDbaseFile) {
         EXPECT_EQ(value, want[static_cast<size_t>(r - 1)][static_cast<size_t>(f)]) << c.name << " record " << r;
       }
     }
-    kit.DbfClose(h, 0);
+    EXPECT_EQ(kit.DbfClose(h, 0), kKitOk);
   }
 }
 

@@ -379,7 +379,7 @@ std::vector<long> IndexOrder(const FileSystem& fs, CatalogStore& store, const st
     seen[static_cast<size_t>(record)] = true;
     order.push_back(record);
   }
-  kit.IndexClose(h);
+  (void)kit.IndexClose(h);  // only read: closing it writes nothing
   if (st != kKitMovedPastEnd)
     throw ToolError(kExitBadFile, shownName + ": the walk of the index stopped, kit status " + std::to_string(st));
   if (badCount > 0)

@@ -84,7 +84,7 @@ int DumpIndex(DbaseKit& kit, const std::string& name) {
   std::printf("entries        %ld\n", count);
   const int result = (st == kKitMovedPastEnd) ? kExitOk : kExitBadFile;
   if (result != 0) std::printf("walk stopped: kit status %d\n", st);
-  kit.IndexClose(h);
+  (void)kit.IndexClose(h);  // only read: closing it writes nothing
   return result;
 }
 
@@ -95,17 +95,27 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
     std::printf("%s: cannot be opened, kit status %d\n", name.c_str(), st);
     return kExitBadFile;
   }
-  int format, memo, count, fields, length, date;
-  kit.DbfInfo(h, format, memo, count, fields, length, date);
+  int format = 0, memo = 0, count = 0, fields = 0, length = 0, date = 0;
+  st = kit.DbfInfo(h, format, memo, count, fields, length, date);
+  if (st != 0) {
+    std::printf("%s: header cannot be read, kit status %d\n", name.c_str(), st);
+    (void)kit.CloseDbf(h);  // only read: closing it writes nothing
+    return kExitBadFile;
+  }
   std::printf("format %d  memo %d  records %d  fields %d  record length %d  last update %08d\n", format, memo,
               count, fields, length, date);
+  int result = 0;
   for (int f = 1; f <= fields; ++f) {
     std::string fname, type;
-    int width, decimals;
-    kit.DbfFieldInfo(h, f, fname, type, width, decimals);
+    int width = 0, decimals = 0;
+    st = kit.DbfFieldInfo(h, f, fname, type, width, decimals);
+    if (st != 0) {
+      std::printf("  %3d  field cannot be read, kit status %d\n", f, st);
+      result = kExitBadFile;
+      continue;
+    }
     std::printf("  %3d  %-10s %s %3d %2d\n", f, Shown(fname).c_str(), type.c_str(), width, decimals);
   }
-  int result = 0;
   for (int r = 1; r <= count; ++r) {
     std::string buffer;
     st = kit.DbfReadRecord(h, r, buffer);
@@ -117,12 +127,17 @@ int DumpDbf(DbaseKit& kit, const std::string& name) {
     std::printf("%8d %c", r, buffer[0] == '*' ? '*' : ' ');
     for (int f = 1; f <= fields; ++f) {
       std::string value;
-      kit.DbfGetField(h, f, "", value, buffer);
+      st = kit.DbfGetField(h, f, "", value, buffer);
+      if (st != 0) {
+        std::printf("|<kit status %d>", st);
+        result = kExitBadFile;
+        continue;
+      }
       std::printf("|%s", Shown(value).c_str());
     }
     std::printf("|\n");
   }
-  kit.CloseDbf(h);
+  (void)kit.CloseDbf(h);  // only read: closing it writes nothing
   return result;
 }
 
