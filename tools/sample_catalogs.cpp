@@ -346,8 +346,11 @@ void CheckCatalog(const SampleCatalog& c) {
 }
 
 void RemoveFile(const FileSystem& fs, const std::string& name) {
-  const int result = fs.DeleteFile(name);
-  if (result > 0) RaiseFailure(result, "cannot replace " + name);
+  try {
+    fs.DeleteFileIfPresent(name);
+  } catch (const RuntimeFailure& f) {
+    RaiseFailure(f.error(), "cannot replace " + name);
+  }
 }
 
 // Records 22 to 55 of the format file: the settings a new catalog reads as

@@ -81,7 +81,7 @@ std::string Padded(std::string s, int width) {
 }
 
 void WriteRecords(const FileSystem& fs, const std::string& name, int length, const std::vector<std::string>& records) {
-  fs.DeleteFile(name);
+  fs.DeleteFileIfPresent(name);
   RecordFile f;
   f.Open(fs, name, length);
   for (size_t i = 0; i < records.size(); ++i) {
@@ -107,7 +107,7 @@ void WriteSettings(const FileSystem& fs) {
 
 // BIG.DAT's header as the setup screen writes it.
 void WriteHeader(const FileSystem& fs, const std::array<int, kLineCount + 1>& widths, int recordLength) {
-  fs.DeleteFile(std::string(kStem) + ".DAT");
+  fs.DeleteFileIfPresent(std::string(kStem) + ".DAT");
   RecordFile header;
   header.Open(fs, std::string(kStem) + ".DAT", recordLength);
   std::vector<uint8_t> bytes(static_cast<size_t>(recordLength), 0);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   try {
     Environment env;
     FileSystem fs(argv[1], env);
-    fs.DeleteFile(stem + ".DAT");
+    fs.DeleteFileIfPresent(stem + ".DAT");
     {
       // The header as the setup screen writes it: 21 lines of 64.
       RecordFile header;

@@ -166,7 +166,8 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
     // Its index files go too: a catalog set up again under the name would
     // otherwise take over their keys. A name with a digit has none.
     if (!NameHasDigit(stem))
-      for (int line = 1; line <= kLineCount; ++line) (void)DeleteFile(p, IndexFileName(stem, line) + ".NDX");
+      for (int line = 1; line <= kLineCount; ++line)
+        (void)DeleteFile(p, IndexFileName(stem, line) + ".NDX");  // only indexed lines have one
   });
   if (missing) {
     fl::PrintAt(prog, 23, 10, kCantDelete, attr);

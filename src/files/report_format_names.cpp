@@ -180,6 +180,7 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   if (confirmed && IsValidReportFormatName(name)) {
     fl::PrintAt(prog, 23, 5, "Deleting " + name + ".FMT", kWindowTextAttr);
     WaitTicks(p, 20);
+    // Not examined: a format that could not be deleted is still listed next time.
     (void)DeleteFile(p, name + ".FMT");
   }
   CloseNamesWindow(prog);

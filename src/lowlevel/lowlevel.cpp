@@ -285,8 +285,13 @@ int64_t FileSize(Platform& p, std::string_view name) {
 }
 
 int DeleteFile(Platform& p, std::string_view name) {
-  if (name.size() > kMaxName) return -1;
-  return p.files().DeleteFile(name);
+  if (name.empty() || name.size() > kMaxName) return -1;
+  try {
+    p.files().DeleteFile(name);
+  } catch (const RuntimeFailure& f) {
+    return f.error() == kErrFileNotFound ? -1 : f.error();
+  }
+  return 0;
 }
 
 int CurrentDrive(Platform& p) { return static_cast<unsigned char>(p.files().currentDrive()); }

@@ -91,7 +91,9 @@ int CountMatches(Platform& p, std::string_view pattern);
 // elements 1, 2, ... as long as the elements are 12 characters long.
 void ReadDirectory(Platform& p, std::vector<std::string>& names);
 int64_t FileSize(Platform& p, std::string_view name);
-int DeleteFile(Platform& p, std::string_view name);
+// Deletes a file: 0 deleted; -1 when the name is empty or no such file
+// exists; otherwise the DOS error number (it never raises).
+[[nodiscard]] int DeleteFile(Platform& p, std::string_view name);
 int CurrentDrive(Platform& p);
 int ValidFileName(std::string_view name);
 // The index of the last non-empty element, scanning down from `count`.

@@ -291,25 +291,26 @@ int64_t FileSystem::FileSize(std::string_view dosPattern) const {
   return static_cast<int64_t>(st.st_size);
 }
 
-int FileSystem::DeleteFile(std::string_view dosName) const {
-  if (dosName.empty()) return -1;
-  std::string path;
-  try {
-    path = HostPath(dosName);
-  } catch (const RuntimeFailure& f) {
-    return f.error();
-  }
+void FileSystem::DeleteFile(std::string_view dosName) const {
+  const std::string path = HostPath(dosName);  // an empty name raises 64
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return -1;
-  if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
-  try {
-    if (journal_hook::BeforeRemove(path, true)) return 0;
-  } catch (const RuntimeFailure& f) {
-    return f.error();
-  }
+  if (::lstat(path.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "delete: " + path);
+  if (S_ISDIR(st.st_mode)) RaiseFailure(kErrPathFileAccess, "delete: is a directory: " + path);
+  if (journal_hook::BeforeRemove(path, true)) return;
   journal_hook::CountWrite();
-  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? -1 : ErrorFromErrno(errno);
-  return 0;
+  if (::unlink(path.c_str()) != 0) {
+    const int err = errno;
+    RaiseFailure(err == ENOENT ? kErrFileNotFound : ErrorFromErrno(err), "delete: " + path);
+  }
+}
+
+void FileSystem::DeleteFileIfPresent(std::string_view dosName) const {
+  if (dosName.empty()) return;
+  try {
+    DeleteFile(dosName);
+  } catch (const RuntimeFailure& f) {
+    if (f.error() != kErrFileNotFound) throw;
+  }
 }
 
 void FileSystem::RenameFile(std::string_view from, std::string_view to) const {

@@ -56,8 +56,14 @@ class FileSystem {
 
   // Size in bytes of the first match, -1 when none.
   int64_t FileSize(std::string_view dosPattern) const;
-  // 0 deleted; -1 empty name or not found; otherwise the error number.
-  int DeleteFile(std::string_view dosName) const;
+  // Deletes a file. Like the other operations it raises a RuntimeFailure
+  // with the DOS error number when it cannot: 53 (file not found) when no
+  // such file exists, 64 for an empty name, 75 for a directory.
+  void DeleteFile(std::string_view dosName) const;
+  // The same where no file is nothing to do (a work file of an earlier run,
+  // a memo file a catalog need not have): a missing file or an empty name
+  // is no failure; any other failure raises as DeleteFile does.
+  void DeleteFileIfPresent(std::string_view dosName) const;
   void RenameFile(std::string_view from, std::string_view to) const;
   void MakeDirectory(std::string_view dosName) const;
 

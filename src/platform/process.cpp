@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/ascii.h"
+#include "platform/errors.h"
 #include "platform/printer.h"
 
 namespace zeb {
@@ -194,6 +195,15 @@ std::vector<std::string> Expand(const FileSystem& fs, const std::string& pattern
   return names;
 }
 
+// A batch file's DEL: as the command interpreter's, a file that is not there
+// or cannot be deleted is left and the batch goes on.
+void DeleteAsDel(const FileSystem& fs, const std::string& name) {
+  try {
+    fs.DeleteFile(name);
+  } catch (const RuntimeFailure&) {
+  }
+}
+
 // An argument word of a program line as the program sees it on the host.
 void AddArgument(const FileSystem& fs, const std::string& w, std::vector<std::string>& argv) {
   if (w.find_first_of("*?") != std::string::npos && (LooksLikeDosPath(w) || fs.Exists(w))) {
@@ -266,10 +276,10 @@ int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string&
       for (size_t i = 1; i < words.size(); ++i) {
         const std::string& pattern = words[i];
         if (pattern.find_first_of("*?") == std::string::npos) {
-          fs.DeleteFile(pattern);
+          DeleteAsDel(fs, pattern);
           continue;
         }
-        for (const std::string& name : Expand(fs, pattern)) fs.DeleteFile(name);
+        for (const std::string& name : Expand(fs, pattern)) DeleteAsDel(fs, name);
       }
       continue;
     }

@@ -83,7 +83,9 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   if (files.kit && files.handle != 0) (void)files.kit->CloseDbf(files.handle);
   files.kit.reset();
   files.handle = 0;
-  if (created) prog.files().DeleteFile(WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
+  // A file that cannot be deleted stays; the box below reports the failure
+  // that ended the run.
+  if (created) (void)DeleteFile(prog.platform, WithDefaultExtension(prog.state.CatalogStem, ".DBF"));
 
   // A full disk is no fault of the dBase file: it goes to the error trap,
   // whose report says that the disk is full.

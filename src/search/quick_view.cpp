@@ -291,7 +291,7 @@ void OpenQuickView(Program& prog) {
   qv.open = false;
   // A new list starts an empty file, so that no row of an older list stays
   // behind the new one.
-  prog.files().DeleteFile(kDeleteName);
+  prog.files().DeleteFileIfPresent(kDeleteName);
   qv.rowLength = QuickViewRowLength(prog.store);
   qv.file.Open(prog.files(), kOpenName, qv.rowLength + 4);
   qv.open = true;
@@ -353,7 +353,9 @@ void DiscardQuickView(Program& prog) {
   ShowFormPage(prog);
   qv.file.Close();
   qv.open = false;
-  if (had) prog.files().DeleteFile(kDeleteName);  // a failing delete is ignored
+  // A failing delete is ignored: the next list deletes the file before it
+  // starts.
+  if (had) (void)DeleteFile(p, kDeleteName);
 }
 
 }  // namespace zeb

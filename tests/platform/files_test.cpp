@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/errors.h"
 #include "support/temp_dir.h"
 
@@ -133,9 +135,31 @@ TEST(DosNames, FindFilesListsValidNamesOfPlainFilesOnly) {
   EXPECT_EQ(fs.FileSize("BOOKS.DAT"), 5);
   EXPECT_EQ(fs.FileSize("B*.DAT"), 5);
   EXPECT_EQ(fs.FileSize("NONE.DAT"), -1);
-  EXPECT_EQ(fs.DeleteFile("Books.Dat"), 0);
-  EXPECT_EQ(fs.DeleteFile("BOOKS.DAT"), -1);
-  EXPECT_EQ(fs.DeleteFile(""), -1);
+  EXPECT_NO_THROW(fs.DeleteFile("Books.Dat"));
+  EXPECT_FALSE(fs.Exists("BOOKS.DAT"));
+  // A missing file is nothing to do for DeleteFileIfPresent and a failure
+  // with its DOS number for DeleteFile, as for the other operations.
+  EXPECT_NO_THROW(fs.DeleteFileIfPresent("BOOKS.DAT"));
+  EXPECT_NO_THROW(fs.DeleteFileIfPresent(""));
+  struct Case {
+    const char* name;
+    int error;
+  } cases[] = {{"BOOKS.DAT", kErrFileNotFound}, {"", kErrBadFileName}, {"DIR.DAT", kErrPathFileAccess}};
+  for (const Case& c : cases) {
+    try {
+      fs.DeleteFile(c.name);
+      ADD_FAILURE() << c.name << " deleted";
+    } catch (const RuntimeFailure& e) {
+      EXPECT_EQ(e.error(), c.error) << c.name;
+    }
+  }
+  try {
+    fs.DeleteFileIfPresent("DIR.DAT");
+    ADD_FAILURE() << "a directory deleted";
+  } catch (const RuntimeFailure& e) {
+    EXPECT_EQ(e.error(), kErrPathFileAccess);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(d.Host("DIR.DAT")));
 }
 
 TEST(RecordFile, ReadsPastTheEndAsZerosAndWritesPastTheEndExtend) {

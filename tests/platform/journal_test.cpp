@@ -71,7 +71,7 @@ void Operation(const FileSystem& fs) {
   replaced.Open(fs, "BOOKSB.NDX", HostFile::Mode::kCreateTruncate);
   replaced.WriteAt(0, "rebuilt", 7);
   replaced.Close();
-  ASSERT_EQ(fs.DeleteFile("BOOKS.MCR"), 0);
+  ASSERT_NO_THROW(fs.DeleteFile("BOOKS.MCR"));
   RecordFile rf;
   rf.Open(fs, "BOOKS.DAT", 100);
   rf.SetWriteBatching(true);

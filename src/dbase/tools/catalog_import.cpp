@@ -509,9 +509,17 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
 
   const char* const extensions[] = {".DAT", ".SET", ".MEM"};
   std::vector<std::string> renamed;  // files already under the catalog's name
+  // After a failure: what can be removed goes; a file that cannot be is
+  // left, and the failure that ended the import is the one reported.
   auto removeScratch = [&] {
-    for (const char* ext : extensions) (void)fs.DeleteFile(scratch + ext);
-    for (const std::string& name : renamed) (void)fs.DeleteFile(name);
+    auto remove = [&](const std::string& name) {
+      try {
+        fs.DeleteFileIfPresent(name);
+      } catch (const RuntimeFailure&) {
+      }
+    };
+    for (const char* ext : extensions) remove(scratch + ext);
+    for (const std::string& name : renamed) remove(name);
   };
   auto rename = [&](const char* ext) {
     fs.RenameFile(scratch + ext, target.stem + ext);
