@@ -338,7 +338,6 @@ void ShowFormCells(Program& prog) {
 }
 
 void LoadEntry(Program& prog, double n) {
-  Platform& p = prog.platform;
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
   store.ReadEntry(n);
@@ -346,17 +345,17 @@ void LoadEntry(Program& prog, double n) {
 
   // Only Esc and F8 are taken from the keyboard; other keys typed ahead
   // stay for the form.
-  const int waiting = p.KeyWaiting();
-  if (waiting == 27) {
-    p.ReadKey();
-    st.Activity = Activity::kMainScreen;
-    throw RestartShell{kStageD};
-  }
-  if (waiting == kKeyF8) {
-    p.ReadKey();
-    PrintAt(prog.platform, 24, 25, " Push any key... ", prog.LineAttr());
-    WaitKey(prog);
-    DrawBottomRule(prog);
+  switch (TakeEscOrPause(prog)) {
+    case WaitingKey::kEscape:
+      st.Activity = Activity::kMainScreen;
+      throw RestartShell{kStageD};
+    case WaitingKey::kPause:
+      PrintAt(prog.platform, 24, 25, " Push any key... ", prog.LineAttr());
+      WaitKey(prog);
+      DrawBottomRule(prog);
+      break;
+    case WaitingKey::kNone:
+      break;
   }
 
   PrintAt(prog.platform, 24, 69, std::string(11, ' '), prog.TextAttr());

@@ -108,18 +108,13 @@ void OutputShownEntry(Program& prog) {
 }
 
 std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
-  Platform& p = prog.platform;
   ShellState& st = prog.state;
   prog.State<SearchState>().current = entry;
   prog.store.SetCurrentEntry(entry);
-  const int waiting = p.KeyWaiting();
-  if (waiting == 27) {
-    p.ReadKey();
-    return AbandonRun(prog);
-  }
-  if (waiting == kKeyF8) {
-    p.ReadKey();
-    PauseRun(prog);
+  switch (TakeEscOrPause(prog)) {
+    case WaitingKey::kEscape: return AbandonRun(prog);
+    case WaitingKey::kPause: PauseRun(prog); break;
+    case WaitingKey::kNone: break;
   }
   st.CursorRow = 3;
   st.CursorColumn = 16;

@@ -46,6 +46,14 @@ std::string WaitKey(Program& prog) {
   }
 }
 
+WaitingKey TakeEscOrPause(Program& prog) {
+  Platform& p = prog.platform;
+  const int waiting = p.KeyWaiting();
+  if (waiting != 27 && waiting != kKeyF8) return WaitingKey::kNone;
+  p.ReadKey();
+  return waiting == 27 ? WaitingKey::kEscape : WaitingKey::kPause;
+}
+
 bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOtherClicks) {
   Platform& p = prog.platform;
   for (;;) {

@@ -19,6 +19,11 @@ constexpr int kKeyF1 = 169, kKeyF2 = 170, kKeyF3 = 171, kKeyF4 = 172, kKeyF5 = 1
 std::string ReadKey(Program& prog);
 // Waits for a key (sleeping meanwhile) and returns its key string.
 std::string WaitKey(Program& prog);
+// Between the entries of a long run: takes Esc (stop) or F8 (pause) from
+// the keyboard when it is the next key waiting; any other key typed ahead
+// stays for whatever reads keys next.
+enum class WaitingKey { kNone, kEscape, kPause };
+WaitingKey TakeEscOrPause(Program& prog);
 // Whether a key string is the extended key with this scan code.
 inline bool IsScan(const std::string& key, int scan) {
   return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
