@@ -1,12 +1,12 @@
 #include "calc/calc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <string_view>
 
 #include "lowlevel/lowlevel.h"
+#include "platform/ascii.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
@@ -352,7 +352,7 @@ class CalculatorWindow {
         continue;
       }
       if (key.size() != 1) continue;
-      const int ch = std::toupper(static_cast<unsigned char>(key[0]));
+      const int ch = AsciiUpper(static_cast<unsigned char>(key[0]));
       if (ch == 'Q' || ch == 27) return false;
       if (ch == 'A') {
         ClearRect(p_, Rect{top_ + 1, left_ + 1, bottom_ - 1, right_ - 1}, attr_, page_);

@@ -13,12 +13,12 @@
 // that is reached (the list then scrolls).
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "files/files.h"
 #include "files/fl_screen.h"
 #include "lowlevel/lowlevel.h"
+#include "platform/ascii.h"
 #include "platform/input.h"
 #include "shell/editors.h"
 #include "shell/program.h"
@@ -198,11 +198,11 @@ class PickListBox {
     }
     const unsigned char ch = static_cast<unsigned char>(key[0]);
     if (key.size() == 1 && ch >= '!' && ch <= 'z') {
-      const int wanted = std::toupper(ch);
+      const int wanted = AsciiUpper(ch);
       for (int step = 1; step <= count_; ++step) {
         const int item = (current_ - 1 + step) % count_ + 1;
         const std::string& text = items_[static_cast<size_t>(item)];
-        if (!text.empty() && std::toupper(static_cast<unsigned char>(text[0])) == wanted) {
+        if (!text.empty() && AsciiUpper(static_cast<unsigned char>(text[0])) == wanted) {
           MoveTo(item);
           break;
         }

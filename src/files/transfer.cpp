@@ -8,6 +8,7 @@
 
 #include "files/fl_screen.h"
 #include "index/index.h"
+#include "platform/ascii.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -222,7 +223,7 @@ class TransferScreen {
       } else if (IsScan(key, kScanDown)) {
         MoveTo(t_.current == kLineCount ? 1 : t_.current + 1);
       } else if (t_.mapEditable && key.size() == 1) {
-        const char c = static_cast<char>(key[0] & ~0x20);  // lower case accepted
+        const char c = AsciiUpper(key[0]);  // lower case accepted
         if (c >= 'A' && c <= LineLetter(kLineCount)) Exchange(c - 'A' + 1);
       }
     }

@@ -25,8 +25,7 @@ namespace {
 // σ Σ, φ Φ). Other characters are their own capitals.
 char Cp437Upper(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  if (u < 0x80) return c;
+  if (u < 0x80) return AsciiUpper(c);
   static constexpr unsigned char kPairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
                                                  {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0xE5, 0xE4}, {0xED, 0xE8}};
   for (const auto& pair : kPairs)

@@ -149,7 +149,7 @@ int MenuRunner::FindByLetter(char c) const {
     const int i = (selected_ - 1 + step) % box_.count + 1;
     const std::string& t = Text(menu_, i);
     if (!t.empty() && t != "-" && (static_cast<unsigned char>(t[0]) == static_cast<unsigned char>(c) ||
-                                   (t[0] >= 'a' && t[0] <= 'z' && t[0] - 32 == c)))
+                                   AsciiUpper(t[0]) == c))
       return i;
   }
   return 0;

@@ -17,6 +17,7 @@
 
 #include "dbase/tools/catalog_exchange.h"
 #include "files/files.h"
+#include "platform/ascii.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
 #include "store/catalog_format.h"
@@ -293,9 +294,7 @@ CatalogLocation NewCatalogLocation(std::string_view argument, const std::string&
   // called anything.
   const size_t cut = loc.stem.find_last_of(":\\");
   const std::string dir = cut == std::string::npos ? "" : loc.stem.substr(0, cut + 1);
-  std::string bare = cut == std::string::npos ? loc.stem : loc.stem.substr(cut + 1);
-  for (char& c : bare)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string bare = AsciiUpper(cut == std::string::npos ? loc.stem : loc.stem.substr(cut + 1));
   const std::string checkedName = argument.find('/') != std::string_view::npos ? bare : dir + bare;
   const CheckedName checked = CheckCatalogName(checkedName, true, ".DAT");
   if (bare.empty() || bare.size() > 8 || !IsValid83Name(bare) || checked.result == NameCheck::kInvalid)
