@@ -236,7 +236,7 @@ TEST_F(NdxLayoutTest, ASmallPageCacheAnswersAndWritesAsALargeOne) {
     std::vector<std::string> problems;
     ASSERT_EQ(kit_->IndexCheck(h, problems), 0);
     EXPECT_TRUE(problems.empty());
-    kit_->IndexClose(h);
+    EXPECT_EQ(kit_->IndexClose(h), kKitOk);
   }
 }
 
