@@ -104,7 +104,8 @@ void ClearForm(Program& prog);
 // stage D); F8 pauses it.
 void LoadEntry(Program& prog, double n);
 // Writes the form as the current entry (F5 and the save items).
-void SaveEntry(Program& prog);
+// An index error ends the save (the outcome of its error handling).
+CommandOutcome SaveEntry(Program& prog);
 // Asks for an entry number and loads that entry for editing.
 CommandOutcome EditByNumber(Program& prog);
 // Back (F1): the entry before the current one, switching to Edit first.

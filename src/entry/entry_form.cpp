@@ -394,13 +394,13 @@ void LoadEntry(Program& prog, double n) {
   ShowActivity(prog);
 }
 
-void SaveEntry(Program& prog) {
+CommandOutcome SaveEntry(Program& prog) {
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
   if (st.Activity == Activity::kMainScreen) st.Activity = Activity::kMakeEntries;
-  if (st.Restricted == 1) return;
+  if (st.Restricted == 1) return CommandOutcome::GoOn();
   const double e = RoundWhole(store.CurrentEntry());
-  if (e < 1) return;
+  if (e < 1) return CommandOutcome::GoOn();
   PrintAt(prog.platform, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
   const bool newEntry = st.Activity == Activity::kMakeEntries;
 
@@ -420,7 +420,9 @@ void SaveEntry(Program& prog) {
   // The record first, then the count: a crash in between leaves an entry
   // the count does not cover, which the end check takes in.
   // The record, its count, the chain's links, record 26 and the index keys
-  // are one change: an interruption anywhere leaves none of it.
+  // are one change: an interruption anywhere leaves none of it. An index
+  // error ends the save after what was written (the change is kept).
+  std::optional<CommandOutcome> indexError;
   RunJournaled(prog.files(), st.CatalogStem, [&] {
     if (newEntry && e > store.EntryCount()) {
       store.WriteNewEntry();
@@ -432,8 +434,9 @@ void SaveEntry(Program& prog) {
     if (chain) prog.format.WriteSortState();
 
     if (!newEntry) PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
-    if (prog.format.HasIndexedLines && prog.modules.updateIndexes) prog.modules.updateIndexes(prog, e, newEntry);
+    if (prog.format.HasIndexedLines && prog.modules.updateIndexes) indexError = prog.modules.updateIndexes(prog, e, newEntry);
   });
+  if (indexError) return *indexError;
   ShowActivity(prog);
   if (newEntry) {
     ClearForm(prog);
@@ -441,6 +444,7 @@ void SaveEntry(Program& prog) {
   } else {
     LoadEntry(prog, e);
   }
+  return CommandOutcome::GoOn();
 }
 
 CommandOutcome EditByNumber(Program& prog) {
@@ -615,9 +619,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
     case kKeyF4:
       if (edit) ToggleDeleted(prog);
       return Taken(fresh || edit);
-    case kKeyF5:
-      SaveEntry(prog);
-      return CommandOutcome::GoOn();
+    case kKeyF5: return SaveEntry(prog);
     case kKeyF6: return RunMenuAction(prog, MenuItem::kIndexedSearch);
     case kKeyF7: return ClearForNewEntry(prog);
     case kKeyF8: return RunMenuAction(prog, MenuItem::kSearchByExample);
@@ -661,7 +663,7 @@ void InstallEntryModules(Modules& m) {
     ExpandMacro(prog, scan);
     return true;
   };
-  auto save = [](Program& prog) { SaveEntry(prog); };
+  auto save = [](Program& prog) { return SaveEntry(prog); };
   m.menuActions[MenuItem::kSaveEntry] = save;
   m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { CopyEntry(prog, true); };
   m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { CopyEntry(prog, false); };

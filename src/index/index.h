@@ -20,10 +20,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dbase/dbase_kit.h"
+#include "shell/program.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
 
@@ -39,11 +41,13 @@ DbaseKit& SharedKit(Program& prog);
 // What the index error handling leaves to the report and search screens;
 // each hook is optional.
 struct IndexErrorHooks {
-  std::function<void(Program&)> presentQuickView;  // shows the Quick View list
+  // Shows the Quick View list: what it leaves the key loop to do.
+  std::function<CommandOutcome(Program&)> presentQuickView;
   std::function<void(Program&)> showTotals;        // running totals on the screen
   std::function<void(Program&)> endOutput;         // ends printer, ASCII and dBase output
-  // The continue prompt that ends an indexed search (activity 7).
-  std::function<void(Program&)> searchContinuePrompt;
+  // The continue prompt that ends an indexed search (activity 7): what the
+  // choice leaves the key loop to do.
+  std::function<CommandOutcome(Program&)> searchContinuePrompt;
 };
 
 // The shell's indexes: one per line 1..21 (index 0 unused).
@@ -121,14 +125,17 @@ void CloseIndexes(Program& prog);
 // first failure shows the open failure display and ends the opening.
 void OpenIndexes(Program& prog);
 // Keeps the indexes true after an entry was saved: its old keys go (an
-// edited entry), its new keys come in.
-void UpdateIndexes(Program& prog, double entry, bool newEntry);
+// edited entry), its new keys come in. No value when done; after an index
+// error, what the error handling leaves the key loop to do (the save ends
+// there).
+std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool newEntry);
 // One step of a listing's or an indexed search's walk: IndexMove +1 when
 // `direction` is forward, -1 when it is backward; forward from before the
 // first entry (a save there, see IndexState) takes the first entry.
 int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction);
-// Utilities item 4: rebuilds every index from the entries.
-void MakeNewIndexes(Program& prog);
+// Utilities item 4: rebuilds every index from the entries. Esc stops it
+// (the set-up again from stage C).
+CommandOutcome MakeNewIndexes(Program& prog);
 
 // After a bulk change of a catalog's entries (a copy or an import appended
 // entries, the elimination renumbered them): builds the index of every
@@ -136,8 +143,9 @@ void MakeNewIndexes(Program& prog);
 // Indexes builds them and with its window and progress. The shell's indexes
 // are closed first (they may be the same files) and opened again when
 // `reopen` is set. Esc stops the build with Make New Indexes' warning and a
-// restart at `stopStage`. False (nothing done) when the catalog has no
-// indexed line or its name holds a digit.
+// restart at `stopStage` (thrown: the callers are inside a journaled
+// change). False (nothing done) when the catalog has no indexed line or its
+// name holds a digit.
 bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage);
 
 // The sort chain no longer holds every entry, or names them by old
@@ -148,8 +156,10 @@ bool SwitchSortOff(CatalogFormat& format);
 bool SwitchSortOff(Program& prog, const std::string& stem);
 
 // The message window after a failed IndexMove, IndexAddKey or
-// IndexDeleteKey with status s, then a restart of the shell at stage C.
-[[noreturn]] void IndexErrorHandling(Program& prog, int status);
+// IndexDeleteKey with status s; it ends the command in progress: returns
+// what it leaves the key loop to do (the set-up again from stage C, or what
+// the Quick View list or the indexed search's continue prompt asked for).
+CommandOutcome IndexErrorHandling(Program& prog, int status);
 // The open failure display for an IndexOpen status.
 void ShowOpenFailure(Program& prog, int status);
 

@@ -159,8 +159,8 @@ void ShowOpenFailure(Program& prog, int status) {
 
 // --- Upkeep on save -------------------------------------------------------------
 
-void UpdateIndexes(Program& prog, double entry, bool newEntry) {
-  if (!prog.format.HasIndexedLines) return;
+std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool newEntry) {
+  if (!prog.format.HasIndexedLines) return std::nullopt;
   IndexState& ix = prog.State<IndexState>();
   DbaseKit& kit = SharedKit(prog);
   const ShellState& st = prog.state;
@@ -194,7 +194,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
         int r = 0;
         const int status = kit.IndexMove(ix.IndexHandle[i], k, r, IndexStep::kFirst);
         // An empty index has no first entry; the deletion below still runs.
-        if (status != kKitOk && status != kKitMovedPastEnd) IndexErrorHandling(prog, status);
+        if (status != kKitOk && status != kKitMovedPastEnd) return IndexErrorHandling(prog, status);
       }
       // The old key as it is stored (the shown text blanks some characters).
       const std::string& text = loaded.stored[static_cast<size_t>(i)];
@@ -203,7 +203,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
       const int status = kit.IndexDeleteKey(ix.IndexHandle[i], old, n);
       // An old key that never went in (an interrupted rebuild, a blank line)
       // is no error.
-      if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) IndexErrorHandling(prog, status);
+      if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) return IndexErrorHandling(prog, status);
     }
   }
 
@@ -211,7 +211,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
     if (!IsIndexLine(prog, i)) continue;
     ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
     const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(prog.store, i, ix.KeyLength[i]), n);
-    if (status != kKitOk) IndexErrorHandling(prog, status);
+    if (status != kKitOk) return IndexErrorHandling(prog, status);
   }
 
   if (walkHandle != 0 && walkAtFirst) {
@@ -233,6 +233,7 @@ void UpdateIndexes(Program& prog, double entry, bool newEntry) {
       if (IsChar(ReadKey(prog), 27)) break;
     }
   }
+  return std::nullopt;
 }
 
 int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction) {
@@ -253,13 +254,13 @@ bool ConfirmStart(Program& prog) {
   return AskYesNo(prog, 9, 33);
 }
 
-[[noreturn]] void IndexingStopped(Program& prog, int restartStage) {
+CommandOutcome IndexingStopped(Program& prog, int restartStage) {
   Platform& p = prog.platform;
   const int warn = Program::Attr(14, 4);
   PrintAt(p, 9, 20, " WARNING - Indexing has been stopped.  The  ", warn);
   PrintAt(p, 10, 20, " indexes are not complete.  Push any key... ", warn);
   WaitKey(prog);
-  throw RestartShell{restartStage};
+  return CommandOutcome::Restart(restartStage);
 }
 
 // One line's index to build: its line, title and file name, and the handle
@@ -317,11 +318,12 @@ class KeySpool {
 // index is created empty (gathering: the keys are sorted and the pages
 // written once) into the line's handle, and `keyOf(n)` gives the key of
 // entry n for n = 1 to `count`; `atStop(n)` runs before a failure or Esc at
-// entry n is handled. Esc stops the build (IndexingStopped, then a restart
-// at `stopStage`). The pages are written when the line is done, so that
-// only one line's keys are held at a time.
+// entry n is handled. Esc stops the build (IndexingStopped, then the set-up
+// again from `stopStage`), and so does an index error: no value when the
+// index was built, else the outcome. The pages are written when the line is
+// done, so that only one line's keys are held at a time.
 template <class KeyOf, class AtStop>
-void BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count, int stopStage, KeyOf&& keyOf,
+std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count, int stopStage, KeyOf&& keyOf,
                     AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
@@ -341,7 +343,7 @@ void BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count,
     if (status != kKitOk) {
       atStop(n);
       counter.Now();
-      IndexErrorHandling(prog, status);
+      return IndexErrorHandling(prog, status);
     }
     p.screen().SetCursorVisible(false);
     shown = n;
@@ -350,18 +352,20 @@ void BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count,
     if (IsChar(ReadKey(prog), 27)) {
       atStop(n);
       counter.Now();
-      IndexingStopped(prog, stopStage);
+      return IndexingStopped(prog, stopStage);
     }
   }
   // A failure to write shows when the index is next used, as at its close.
   (void)kit.IndexFlush(handle);
+  return std::nullopt;
 }
 
 // Builds the indexes of `lines` one after the other from every entry of
 // `store`, deleted entries and blank lines included, reading the entries
 // once: the first line's keys go into its index as the entries are read,
-// the other lines' keys into spools that their builds then read.
-void BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<LineBuild>& lines, int stopStage) {
+// the other lines' keys into spools that their builds then read. No value
+// when every index was built; the outcome of a stop or an index error.
+std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<LineBuild>& lines, int stopStage) {
   const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
   const std::string dir = HostDirectoryOf(store.File().hostPath());
   std::vector<int> keyLengths;
@@ -373,8 +377,9 @@ void BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<Line
   std::string key;
   for (size_t i = 0; i < lines.size(); ++i) {
     const int K = keyLengths[i];
+    std::optional<CommandOutcome> ended;
     if (i == 0) {
-      BuildLineIndex(
+      ended = BuildLineIndex(
           prog, lines[0], K, count, stopStage,
           [&](int n) -> std::string_view {
             store.ReadEntry(n);
@@ -388,19 +393,28 @@ void BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<Line
     } else {
       // The record buffer at a stop holds the entry reached, as when each
       // line read the entries itself.
-      BuildLineIndex(
+      ended = BuildLineIndex(
           prog, lines[i], K, count, stopStage, [&](int) { return spools[i].Next(); },
           [&](int n) { store.ReadEntry(n); });
     }
+    if (ended) return ended;
     spools[i] = KeySpool(dir, 0);  // its keys are in the index now
   }
+  return std::nullopt;
+}
+
+// Leaves a rebuild that an index error or Esc ended, inside the journaled
+// change of its caller, with what the error handling or the stop asked for.
+[[noreturn]] void LeaveRebuild(CommandOutcome ended) {
+  if (ended.Restarts()) throw RestartShell{ended.RestartStage()};
+  throw ResumeKeyLoop{};
 }
 
 constexpr const char* kMakeNewIndexesTitle = "[ MAKE NEW INDEXES ]";
 
 }  // namespace
 
-void MakeNewIndexes(Program& prog) {
+CommandOutcome MakeNewIndexes(Program& prog) {
   Platform& p = prog.platform;
   IndexState& ix = prog.State<IndexState>();
   ScopedWindow window(p, prog.windows, kStandardWindow);
@@ -410,10 +424,12 @@ void MakeNewIndexes(Program& prog) {
   if (!ConfirmStart(prog)) {
     CloseIndexes(prog);
     OpenIndexes(prog);
-    return;
+    return CommandOutcome::GoOn();
   }
 
-  // The indexes are rebuilt as one change; an interruption leaves the old ones.
+  // The indexes are rebuilt as one change; an interruption leaves the old
+  // ones. A build stopped by Esc or an index error keeps what it wrote.
+  std::optional<CommandOutcome> ended;
   RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
     try {
       std::vector<LineBuild> lines;
@@ -422,14 +438,16 @@ void MakeNewIndexes(Program& prog) {
         ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
         lines.push_back({i, prog.format.LineTitle[static_cast<size_t>(i)], ix.IndexName[i], &ix.IndexHandle[i]});
       }
-      BuildLineIndexes(prog, prog.store, lines, kStageC);
+      ended = BuildLineIndexes(prog, prog.store, lines, kStageC);
     } catch (...) {
       CloseIndexes(prog);  // what the change wrote is on disk before it ends
       throw;
     }
     CloseIndexes(prog);
   });
+  if (ended) return *ended;
   OpenIndexes(prog);
+  return CommandOutcome::GoOn();
 }
 
 bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage) {
@@ -455,7 +473,8 @@ bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, 
       builds.push_back({lines[k], format.LineTitle[static_cast<size_t>(lines[k])], IndexFileName(stem, lines[k]),
                         &handles[k]});
     try {
-      BuildLineIndexes(prog, store, builds, stopStage);
+      if (const std::optional<CommandOutcome> ended = BuildLineIndexes(prog, store, builds, stopStage))
+        LeaveRebuild(*ended);
     } catch (...) {
       for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
       throw;
@@ -483,14 +502,14 @@ bool SwitchSortOff(Program& prog, const std::string& stem) {
 
 // --- Index errors -----------------------------------------------------------------
 
-void IndexErrorHandling(Program& prog, int s) {
+CommandOutcome IndexErrorHandling(Program& prog, int s) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   const IndexErrorHooks& hooks = prog.State<IndexState>().hooks;
   const bool indexEnd = s == kKitEndOfSeek || s == kKitMovedPastEnd;
   if (st.Destination == Destination::kQuickView && indexEnd) {
-    if (hooks.presentQuickView) hooks.presentQuickView(prog);
-    throw RestartShell{kStageC};
+    if (hooks.presentQuickView) return hooks.presentQuickView(prog);
+    return CommandOutcome::Restart(kStageC);
   }
   ScopedWindow window(p, prog.windows, kIndexErrorWindow);
   if (s == kKitWrongKeyLength) {
@@ -505,16 +524,13 @@ void IndexErrorHandling(Program& prog, int s) {
     PrintAt(p, 11, 17, "RESETTING (" + FormatStatus(s) + ")", 7);
   }
   if (s != kKitHandleNotOpen && hooks.showTotals) hooks.showTotals(prog);
-  if (st.Activity == Activity::kListing && hooks.searchContinuePrompt) {
-    hooks.searchContinuePrompt(prog);
-    throw RestartShell{kStageC};
-  }
+  if (st.Activity == Activity::kListing && hooks.searchContinuePrompt) return hooks.searchContinuePrompt(prog);
   PrintAt(p, 12, 17, "Push any key... ", 7);
   p.screen().SetCursor(-1, 12, 33);
   if (st.Activity >= Activity::kAlphaListing && s >= kKitEndOfSeek) {
     if (st.Destination == Destination::kQuickView) {
-      if (hooks.presentQuickView) hooks.presentQuickView(prog);
-      throw RestartShell{kStageC};
+      if (hooks.presentQuickView) return hooks.presentQuickView(prog);
+      return CommandOutcome::Restart(kStageC);
     }
     if (hooks.endOutput) hooks.endOutput(prog);
   }
@@ -523,7 +539,7 @@ void IndexErrorHandling(Program& prog, int s) {
   window.Close();
   ClearAndDrawForm(prog);
   st.Activity = Activity::kMainScreen;
-  throw RestartShell{kStageC};
+  return CommandOutcome::Restart(kStageC);
 }
 
 }  // namespace zeb

@@ -11,8 +11,8 @@ void RebuildSortText(Program& prog) {
 void InstallIndexModules(Modules& modules) {
   modules.openIndexes = [](Program& prog) { SetUpIndexNames(prog); };
   modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
-  modules.updateIndexes = [](Program& prog, double entry, bool newEntry) { UpdateIndexes(prog, entry, newEntry); };
-  modules.menuActions[MenuItem::kMakeIndexes] = [](Program& prog) { MakeNewIndexes(prog); };
+  modules.updateIndexes = UpdateIndexes;
+  modules.menuActions[MenuItem::kMakeIndexes] = MakeNewIndexes;
   modules.menuActions[MenuItem::kSort] = [](Program& prog) {
     int result = 0;
     SortModule(prog, prog.state.colours.text, prog.state.colours.background, result);

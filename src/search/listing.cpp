@@ -73,29 +73,15 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
   return CommandOutcome::GoOn();
 }
 
-namespace {
-
-// Leaves the index error handling that called a hook, which would
-// otherwise set the shell up again from stage C, with what the hook's
-// screen asked for: the set-up from its stage, or the key loop with the
-// screen as it is (an entry opened from the Quick View list, a new entry,
-// a search started again).
-[[noreturn]] void LeaveIndexError(CommandOutcome done) {
-  if (done.Restarts()) throw RestartShell{done.RestartStage()};
-  throw ResumeKeyLoop{};
-}
-
-}  // namespace
-
 void InstallIndexHooks(Program& prog) {
   IndexErrorHooks h;
-  h.presentQuickView = [](Program& pr) { LeaveIndexError(PresentQuickView(pr)); };
+  h.presentQuickView = PresentQuickView;
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
     const Destination d = pr.state.Destination;
     if (d != Destination::kMonitor && d != Destination::kQuickView) EndOfRunStep(pr);
   };
-  h.searchContinuePrompt = [](Program& pr) { LeaveIndexError(RunContinuePrompt(pr)); };
+  h.searchContinuePrompt = RunContinuePrompt;
   ShellIndexes(prog).SetErrorHooks(std::move(h));
 }
 
@@ -126,7 +112,7 @@ CommandOutcome ShowLoop(Program& prog, int direction) {
     int entry = 0;
     const int handle = ix.Handle(ix.WalkLine());
     const int status = StepWalk(prog, handle, key, entry, direction);
-    if (status != kKitOk) IndexErrorHandling(prog, status);
+    if (status != kKitOk) return IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
 }
@@ -142,7 +128,7 @@ CommandOutcome ContinueListing(Program& prog, int direction) {
   std::string key;
   int entry = 0;
   const int status = StepWalk(prog, ix.Handle(ix.WalkLine()), key, entry, direction);
-  if (status != kKitOk) IndexErrorHandling(prog, status);
+  if (status != kKitOk) return IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
   return ShowLoop(prog, direction);
 }
@@ -189,7 +175,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   } else {
     status = SharedKit(prog).IndexMove(handle, key, entry, IndexStep::kFirst);
   }
-  if (status != kKitOk) IndexErrorHandling(prog, status);
+  if (status != kKitOk) return IndexErrorHandling(prog, status);
   ss.indexEntry = entry;
 
   StartRunTotals(prog);

@@ -489,7 +489,7 @@ CommandOutcome IndexedSearch(Program& prog) {
     std::string key = ss.seekKey;
     int entry = 0;
     const int status = SharedKit(prog).IndexMove(CursorIndexHandle(prog), key, entry, IndexStep::kSeek);
-    if (status != kKitOk) IndexErrorHandling(prog, status);
+    if (status != kKitOk) return IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
   ss.direction = 1;
@@ -615,7 +615,7 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   InstallIndexHooks(prog);
   int entry = 0;
   const int status = SharedKit(prog).IndexMove(ix.Handle(line), word, entry, IndexStep::kSeek);
-  if (status != kKitOk) IndexErrorHandling(prog, status);
+  if (status != kKitOk) return IndexErrorHandling(prog, status);
   ix.SetStartingPoint(line);
   SearchState& ss = prog.State<SearchState>();
   ss.seekKey = "\xFB";

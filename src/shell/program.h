@@ -11,10 +11,9 @@
 // keys, or run the start-up set-up again from a stage. The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
 // exceptions caught by ProgramStart. Where no outcome can be returned yet
-// (the index error handling, LoadEntry, the output's errors), RestartShell
-// asks for the set-up from deep inside, and a run's choice made inside the
-// index error handling goes back to the key loop with ResumeKeyLoop, which
-// MainLoop catches.
+// (LoadEntry, the output's errors, the index rebuild after a bulk change),
+// RestartShell asks for the set-up from deep inside, and ResumeKeyLoop
+// (caught by MainLoop) goes back to the key loop from inside that rebuild.
 #pragma once
 
 #include <array>
@@ -72,9 +71,9 @@ class [[nodiscard]] CommandOutcome {
   int stage_;
 };
 
-// Runs the start-up set-up again from a stage, thrown from inside the
-// index error handling, LoadEntry or the output where no CommandOutcome can
-// be returned yet.
+// Runs the start-up set-up again from a stage, thrown from inside
+// LoadEntry, the output or the index rebuild after a bulk change, where no
+// CommandOutcome can be returned yet.
 struct RestartShell {
   int stage;
 };
@@ -272,8 +271,10 @@ struct Modules {
   std::function<void(Program&)> loadMacros;
   std::function<void(Program&)> openIndexes;
   // Keeps the indexes true when an entry is saved: called after the entry's
-  // record is written, with its number and whether it was a new entry.
-  std::function<void(Program&, double entry, bool newEntry)> updateIndexes;
+  // record is written, with its number and whether it was a new entry. No
+  // value when done; after an index error, what it leaves the key loop to
+  // do (the save ends there).
+  std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
   // Rebuilds the menu texts that carry the settings of other modules (the
   // report settings, the Sort switch); set up by app/.

@@ -120,7 +120,7 @@ const std::vector<Op>& Ops() {
            const std::string name = "Newman", city = "Aachen";
            for (size_t k = 0; k < name.size(); ++k) cells.Set(1, int(k) + 1, static_cast<unsigned char>(name[k]));
            for (size_t k = 0; k < city.size(); ++k) cells.Set(2, int(k) + 1, static_cast<unsigned char>(city[k]));
-           SaveEntry(prog);
+           (void)SaveEntry(prog);
          });
        }},
       {"save an edited entry",
@@ -132,7 +132,7 @@ const std::vector<Op>& Ops() {
            prog.state.Activity = Activity::kEdit;
            TypeLine(prog, 1, "Aardvark");
            TypeLine(prog, 2, "Zwolle");
-           SaveEntry(prog);
+           (void)SaveEntry(prog);
          });
        }},
       {"memo save",
@@ -151,7 +151,7 @@ const std::vector<Op>& Ops() {
       {"make new indexes",
        [](HeadlessSession& s) {
          s.Type("Y");
-         test::RunOnCatalog(s, [](Program& prog) { MakeNewIndexes(prog); });
+         test::RunOnCatalog(s, [](Program& prog) { (void)MakeNewIndexes(prog); });
        }},
       {"sort",
        [](HeadlessSession& s) {
@@ -227,7 +227,7 @@ Files MakeTemplate() {
   for (int n = 1; n <= 60; ++n) cust.push_back({"Cust" + std::to_string(n), "Place" + std::to_string(n % 9)});
   s.dir().Write("CUST.DBF", test::BuildDbf({{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}}, cust));
   s.Type("Y");
-  test::RunOnCatalog(s, [](Program& prog) { MakeNewIndexes(prog); });
+  test::RunOnCatalog(s, [](Program& prog) { (void)MakeNewIndexes(prog); });
   s.Type("A").Press(keys::F(6)).Press(keys::Enter);
   test::RunOnCatalog(s, [](Program& prog) {
     int result = 0;

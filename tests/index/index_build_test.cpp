@@ -321,7 +321,7 @@ TEST(SetUpIndexNames, ACatalogNameWithADigitIsRefusedAndTheSelectionFollows) {
       chosen[1] = test::NameRecord("BOOKS", 2);
       prog.settings.Close();
       test::WriteSettings(s.dir(), chosen);
-      throw RestartShell{kStageB};
+      return CommandOutcome::Restart(kStageB);
     };
   });
   EXPECT_FALSE(s.dir().Exists("BOOK1X01.NDX"));
