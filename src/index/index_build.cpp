@@ -485,14 +485,7 @@ bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, 
   return true;
 }
 
-bool SwitchSortOff(CatalogFormat& format) {
-  format.ReadFormatRecord(kRecordSortState);
-  if (format.Record().Value(0) != 1) return false;
-  format.Record().SetValue(0, 0);
-  format.WriteFormatRecord(kRecordSortState);
-  format.SortFlag = 0;
-  return true;
-}
+bool SwitchSortOff(CatalogFormat& format) { return format.WriteSortOff(); }
 
 bool SwitchSortOff(Program& prog, const std::string& stem) {
   CatalogFormat format;

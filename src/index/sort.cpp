@@ -168,7 +168,7 @@ void SortMenu::DrawMenu() {
   std::vector<std::string> existing;
   for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
     f.ReadFormatRecord(r);
-    if (f.Record().Code() != 2) break;
+    if (f.Record().Code() != kCodeSortLevelInUse) break;
     existing.push_back(f.Record().Text());
   }
   if (!existing.empty()) {
@@ -267,14 +267,8 @@ void SortMenu::ClearLevelsShown() {
 void SortMenu::ClearSort() {
   At(25, 2, " CLEAR SORT ", reverse_);
   CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordSortState);
-  f.Record().SetValue(0, 0);
-  f.WriteFormatRecord(kRecordSortState);
-  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
-    f.ReadFormatRecord(r);
-    f.Record().SetCode(0);
-    f.WriteFormatRecord(r);
-  }
+  f.WriteSortFlag(0);
+  f.ClearSortLevels();
 }
 
 void SortMenu::StartSorting() {
@@ -310,12 +304,7 @@ void SortMenu::StartSorting() {
   // on, every link and record 26. A run that stops part-way keeps what was
   // done (a cancelled sort is switched off by the run itself).
   RunJournaled(prog_.files(), stem_, [&] {
-    CatalogFormat& f = prog_.format;
-    for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
-      f.ReadFormatRecord(r);
-      f.Record().SetCode(0);
-      f.WriteFormatRecord(r);
-    }
+    prog_.format.ClearSortLevels();
     if (levelCount_ > 0) SortLevels();
   });
 }
@@ -335,12 +324,7 @@ void SortMenu::SortLevels() {
   progress_.Now();
   if (outcome == SortOutcome::kNoEntries) ShowNoEntries();
   if (outcome != SortOutcome::kSorted) return;
-  CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordSortState);
-  f.Record().SetValue(0, 1);
-  f.Record().SetValue(1, engine.last());
-  f.Record().SetValue(2, engine.first());
-  f.WriteFormatRecord(kRecordSortState);
+  prog_.format.WriteSortRecord(1, engine.last(), engine.first());
   engine.WriteLinks();
 }
 
@@ -353,11 +337,7 @@ bool SortMenu::PassBegins(int pass, int line) {
   for (int row = 3; row <= 23; ++row) At(row, 1, " ");
   const std::string& title = title_[static_cast<size_t>(line)];
   At(3, 20, "THE LINE TO BE SORTED IS: " + title);
-  CatalogFormat& f = prog_.format;
-  f.ReadFormatRecord(kRecordFirstSortLevel + pass);
-  f.Record().SetText(title);
-  f.Record().SetCode(2);
-  f.WriteFormatRecord(kRecordFirstSortLevel + pass);
+  prog_.format.WriteSortLevel(pass + 1, title);
   At(9, 20, "CREATING INDEX FOR SORTING.");
   p_.screen().SetCursorVisible(false);
   At(15, 20, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
@@ -411,10 +391,7 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
     const int answer = Code(WaitKey(prog_));
     if (answer == 'Y' || answer == 'y') {
       At(24, 55, "YES ");
-      CatalogFormat& f = prog_.format;
-      f.ReadFormatRecord(kRecordSortState);
-      for (int k = 0; k < 3; ++k) f.Record().SetValue(k, 0);
-      f.WriteFormatRecord(kRecordSortState);
+      prog_.format.WriteSortRecord(0, 0, 0);
       return false;
     }
   }

@@ -160,42 +160,31 @@ void PaperLengthDialog(Program& prog) {
   if (whole > 999) whole = 999;
   if (result == EditResult::kEscape) return;
   f.PaperLength = static_cast<int>(whole);
-  f.Record().SetCode(f.PaperLength);
-  f.WriteFormatRecord(kRecordPaperLength);
+  f.WritePaperLength();
 }
 
 void ToggleDashedLine(Program& prog) {
   CatalogFormat& f = prog.format;
-  f.ReadFormatRecord(kRecordReportOptions);
   f.DashedLine = !f.DashedLine;
-  f.Record().SetCode(f.DashedLine ? 1 : 0);
-  f.WriteFormatRecord(kRecordReportOptions);
+  f.WriteDashedLine();
 }
 
 void ToggleColumnHeadings(Program& prog) {
   CatalogFormat& f = prog.format;
-  f.ReadFormatRecord(kRecordReportOptions);
   f.ColumnHeadings = !f.ColumnHeadings;
-  auto& bytes = f.Record().Bytes();
-  EncodeInt16(f.ColumnHeadings ? 1 : 0, bytes.data());
-  for (size_t k = 2; k < kFormatCodeOffset; ++k) bytes[k] = ' ';
-  f.WriteFormatRecord(kRecordReportOptions);
+  f.WriteColumnHeadings();
 }
 
 void ToggleLockTopLine(Program& prog) {
   CatalogFormat& f = prog.format;
-  f.ReadFormatRecord(kRecordLockTopLine);
   f.LockTopLine = !f.LockTopLine;
-  f.Record().SetCode(f.LockTopLine ? 1 : 0);
-  f.WriteFormatRecord(kRecordLockTopLine);
+  f.WriteLockTopLine();
 }
 
 void ToggleCase(Program& prog) {
   CatalogFormat& f = prog.format;
   f.Case = 1 - (f.Case == 1 ? 1 : 0);
-  f.ReadFormatRecord(kRecordCase);
-  f.Record().SetCode(f.Case);
-  f.WriteFormatRecord(kRecordCase);
+  f.WriteCase();
 }
 
 std::string SendToText(Destination destination) { return "Send To [" + DestinationName(destination) + "]"; }

@@ -111,12 +111,60 @@ void CatalogFormat::WriteNextFreeMemo(double next) {
   WriteFormatRecord(kRecordNextFreeMemo);
 }
 
-void CatalogFormat::WriteSortState() {
+void CatalogFormat::WriteSortState() { WriteSortRecord(SortFlag, SortLast, SortFirst); }
+
+void CatalogFormat::WriteCode(int r, int code) {
+  ReadFormatRecord(r);
+  record_.SetCode(code);
+  WriteFormatRecord(r);
+}
+
+void CatalogFormat::WritePaperLength() { WriteCode(kRecordPaperLength, PaperLength); }
+void CatalogFormat::WriteDashedLine() { WriteCode(kRecordReportOptions, DashedLine ? 1 : 0); }
+void CatalogFormat::WriteLockTopLine() { WriteCode(kRecordLockTopLine, LockTopLine ? 1 : 0); }
+void CatalogFormat::WriteCase() { WriteCode(kRecordCase, Case); }
+
+void CatalogFormat::WriteColumnHeadings() {
+  ReadFormatRecord(kRecordReportOptions);
+  auto& bytes = record_.Bytes();
+  EncodeInt16(ColumnHeadings ? 1 : 0, bytes.data());
+  for (size_t k = 2; k < kFormatCodeOffset; ++k) bytes[k] = ' ';
+  WriteFormatRecord(kRecordReportOptions);
+}
+
+void CatalogFormat::WriteSortFlag(int flag) {
   ReadFormatRecord(kRecordSortState);
-  record_.SetValue(0, SortFlag);
-  record_.SetValue(1, SortLast);
-  record_.SetValue(2, SortFirst);
+  record_.SetValue(0, flag);
   WriteFormatRecord(kRecordSortState);
+}
+
+void CatalogFormat::WriteSortRecord(int flag, double last, double first) {
+  ReadFormatRecord(kRecordSortState);
+  record_.SetValue(0, flag);
+  record_.SetValue(1, last);
+  record_.SetValue(2, first);
+  WriteFormatRecord(kRecordSortState);
+}
+
+bool CatalogFormat::WriteSortOff() {
+  ReadFormatRecord(kRecordSortState);
+  if (record_.Value(0) != 1) return false;
+  record_.SetValue(0, 0);
+  WriteFormatRecord(kRecordSortState);
+  SortFlag = 0;
+  return true;
+}
+
+void CatalogFormat::WriteSortLevel(int level, std::string_view title) {
+  const int r = kRecordFirstSortLevel + level - 1;
+  ReadFormatRecord(r);
+  record_.SetText(title);
+  record_.SetCode(kCodeSortLevelInUse);
+  WriteFormatRecord(r);
+}
+
+void CatalogFormat::ClearSortLevels() {
+  for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) WriteCode(r, 0);
 }
 
 std::string BareName(std::string_view stem) {

@@ -65,6 +65,8 @@ constexpr int kCodeIndexed = 3;
 constexpr int kCodeValue = 4;
 constexpr int kCodeIndexedValue = 5;
 constexpr int kMaxIndexedLines = 11;  // lines that keep code 3
+// The code field of a sort level record (29 to 38) in use.
+constexpr int kCodeSortLevelInUse = 2;
 
 inline constexpr std::string_view kNotSetTitle = "NOT SET       ";
 inline constexpr std::string_view kEntryNumberTitle = "ENTRY NUMBER  ";
@@ -124,6 +126,28 @@ class CatalogFormat {
   // record 26; the fourth value stays as it is on disk.
   void WriteSortState();
 
+  // The writers of the settings records: each stores what it names into its
+  // record and leaves the rest of the record as it is on disk. Screens
+  // change the format file only through these (and the ones above).
+  void WritePaperLength();     // PaperLength into record 24's code field
+  void WriteDashedLine();      // DashedLine into record 23's code field (1 = ON)
+  void WriteColumnHeadings();  // ColumnHeadings into record 23: bytes 0-1 Int16 (1 = ON), blanks in 2-13
+  void WriteLockTopLine();     // LockTopLine into record 27's code field (1 = ON)
+  void WriteCase();            // Case into record 28's code field
+  // Record 26's sort flag alone (1 on, 0 off), the chain's ends kept.
+  void WriteSortFlag(int flag);
+  // Record 26's flag and the chain's ends as given, the fourth value kept.
+  void WriteSortRecord(int flag, double last, double first);
+  // Record 26 says the sort chain is in force: it is switched off there
+  // (the chain's ends kept) and in SortFlag. False, and nothing written,
+  // when it was not on.
+  bool WriteSortOff();
+  // Sort level `level` (1 to 10, record 28 + level): the line title sorted
+  // on and code 2 (in use).
+  void WriteSortLevel(int level, std::string_view title);
+  // Every sort level out of use (code 0); their titles stay.
+  void ClearSortLevels();
+
   // A value line has code 4 or 5; an indexed line code 3 or 5.
   bool IsValueLine(int line) const { return Code(line) > kCodeIndexed; }
   bool IsIndexedLine(int line) const { return Code(line) == kCodeIndexed || Code(line) == kCodeIndexedValue; }
@@ -150,6 +174,8 @@ class CatalogFormat {
 
  private:
   int Code(int line) const { return line >= 1 && line <= kLineCount ? LineCode[line] : 0; }
+  // Record r with its code field set to `code`, its text kept.
+  void WriteCode(int r, int code);
 
   RecordFile file_;
   FormatRecord record_;

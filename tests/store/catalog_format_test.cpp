@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +305,63 @@ TEST_F(CatalogFormatTest, WriteSortStateKeepsTheFourthValue) {
   Put(want, 8, R4(2));
   Put(want, 12, R4(9));
   EXPECT_EQ(Slice(ReadFile("CAT.SET"), 25 * 16, 16), want);
+}
+
+// Each writer of a settings record changes exactly the bytes it names and
+// leaves every other byte of the file as it was.
+TEST_F(CatalogFormatTest, SettingsWritersChangeOnlyTheirBytes) {
+  FormatFile base;
+  for (int r = 1; r <= 55; ++r) {
+    Bytes record(16);
+    for (size_t k = 0; k < 16; ++k) record[k] = static_cast<uint8_t>(33 + (r * 16 + k) % 90);
+    base.Raw(r, 0, record);
+  }
+  base.Raw(26, 0, R4(1));  // the sort is on
+  struct Change {
+    int record;
+    size_t offset;
+    Bytes bytes;
+  };
+  const Bytes twelveBlanks(12, ' ');
+  struct Case {
+    const char* name;
+    std::function<void(CatalogFormat&)> write;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"paper length", [](CatalogFormat& f) { f.PaperLength = 77; f.WritePaperLength(); }, {{24, 14, I16(77)}}},
+      {"dashed line", [](CatalogFormat& f) { f.DashedLine = true; f.WriteDashedLine(); }, {{23, 14, I16(1)}}},
+      {"column headings", [](CatalogFormat& f) { f.ColumnHeadings = true; f.WriteColumnHeadings(); },
+       {{23, 0, I16(1)}, {23, 2, twelveBlanks}}},
+      {"column headings off", [](CatalogFormat& f) { f.ColumnHeadings = false; f.WriteColumnHeadings(); },
+       {{23, 0, I16(0)}, {23, 2, twelveBlanks}}},
+      {"lock top line", [](CatalogFormat& f) { f.LockTopLine = true; f.WriteLockTopLine(); }, {{27, 14, I16(1)}}},
+      {"case", [](CatalogFormat& f) { f.Case = 1; f.WriteCase(); }, {{28, 14, I16(1)}}},
+      {"sort flag", [](CatalogFormat& f) { f.WriteSortFlag(0); }, {{26, 0, R4(0)}}},
+      {"sort record", [](CatalogFormat& f) { f.WriteSortRecord(1, 7, 3); },
+       {{26, 0, R4(1)}, {26, 4, R4(7)}, {26, 8, R4(3)}}},
+      {"sort off", [](CatalogFormat& f) { EXPECT_TRUE(f.WriteSortOff()); EXPECT_EQ(f.SortFlag, 0); },
+       {{26, 0, R4(0)}}},
+      {"sort level", [](CatalogFormat& f) { f.WriteSortLevel(3, "AUTHOR"); },
+       {{31, 0, Bytes{'A', 'U', 'T', 'H', 'O', 'R', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {31, 14, I16(2)}}},
+      {"clear sort levels", [](CatalogFormat& f) { f.ClearSortLevels(); },
+       {{29, 14, I16(0)}, {30, 14, I16(0)}, {31, 14, I16(0)}, {32, 14, I16(0)}, {33, 14, I16(0)},
+        {34, 14, I16(0)}, {35, 14, I16(0)}, {36, 14, I16(0)}, {37, 14, I16(0)}, {38, 14, I16(0)}}},
+  };
+  for (const Case& c : cases) {
+    CatalogFormat& format = Load(base);
+    c.write(format);
+    Bytes want = base.bytes();
+    for (const Change& ch : c.changes) Put(want, 16 * static_cast<size_t>(ch.record - 1) + ch.offset, ch.bytes);
+    EXPECT_EQ(ReadFile("CAT.SET"), want) << c.name;
+  }
+}
+
+TEST_F(CatalogFormatTest, WriteSortOffWritesNothingWhenTheSortIsOff) {
+  FormatFile file;
+  file.Raw(26, 0, R4(0)).Raw(26, 4, R4(5)).Raw(26, 8, R4(2)).Raw(26, 12, R4(9));
+  CatalogFormat& format = Load(file);
+  EXPECT_FALSE(format.WriteSortOff());
+  EXPECT_EQ(ReadFile("CAT.SET"), file.bytes());
 }
 
 }  // namespace
