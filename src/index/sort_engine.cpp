@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "dbase/dbase_kit.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/journal.h"
+#include "platform/scratch_file.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
 
@@ -43,26 +43,15 @@ size_t SortMemoryBound() { return memoryBound; }
 
 // The records of one pass: added in arrival order, handed out sorted. They
 // are sorted in chunks; a pass whose records fill more than one chunk
-// writes each sorted chunk as a run to its work file and merges the runs.
+// writes each sorted chunk as a run to a scratch file and merges the runs.
 class SortEngine::Sorter {
  public:
-  Sorter(const FileSystem& fs, std::string workName, size_t recordSize, size_t compared, size_t budget,
-         size_t expected)
-      : fs_(fs), workName_(std::move(workName)), size_(recordSize), compared_(compared) {
+  Sorter(std::string workDir, size_t recordSize, size_t compared, size_t budget, size_t expected)
+      : workDir_(std::move(workDir)), size_(recordSize), compared_(compared) {
     chunkRecords_ = std::max<size_t>(1, budget / (size_ + sizeof(Item)));
     chunkRecords_ = std::min(chunkRecords_, std::max<size_t>(1, expected));
     chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkRecords_ * size_);
   }
-  ~Sorter() {
-    if (!work_.isOpen()) return;
-    try {
-      work_.Close();
-    } catch (...) {
-    }
-    (void)fs_.DeleteFile(workName_);
-  }
-  Sorter(const Sorter&) = delete;
-  Sorter& operator=(const Sorter&) = delete;
 
   // Room for the next record.
   uint8_t* Add() {
@@ -84,8 +73,10 @@ class SortEngine::Sorter {
     items_ = {};
     const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
     for (size_t r = 0; r < runs_.size(); ++r) {
-      runs_[r].buffer.resize(share);
-      if (Refill(runs_[r])) heap_.push_back(static_cast<uint32_t>(r));
+      Run& run = runs_[r];
+      run.reader = std::make_unique<ScratchReader>(*work_, run.begin, run.end, share);
+      run.head = run.reader->Next(size_);
+      if (run.head) heap_.push_back(static_cast<uint32_t>(r));
     }
     std::make_heap(heap_.begin(), heap_.end(), Later{this});
   }
@@ -98,13 +89,13 @@ class SortEngine::Sorter {
       advance_ = false;
       std::pop_heap(heap_.begin(), heap_.end(), Later{this});
       Run& run = runs_[heap_.back()];
-      run.at += size_;
-      if (run.at < run.filled || Refill(run)) std::push_heap(heap_.begin(), heap_.end(), Later{this});
+      run.head = run.reader->Next(size_);
+      if (run.head) std::push_heap(heap_.begin(), heap_.end(), Later{this});
       else heap_.pop_back();
     }
     if (heap_.empty()) return nullptr;
     advance_ = true;
-    return Head(runs_[heap_.front()]);
+    return runs_[heap_.front()].head;
   }
 
   // The entry that ends the order.
@@ -129,19 +120,17 @@ class SortEngine::Sorter {
     uint32_t index;
   };
   struct Run {
-    uint64_t offset = 0;     // of its first record in the work file
-    uint64_t records = 0;    // not yet read into the buffer
-    std::vector<uint8_t> buffer;
-    size_t at = 0, filled = 0;
-    std::vector<uint8_t> last;  // its last record
+    uint64_t begin = 0, end = 0;  // its bytes in the scratch file
+    std::vector<uint8_t> last;    // its last record
+    std::unique_ptr<ScratchReader> reader;
+    const uint8_t* head = nullptr;  // its next record in the merge
   };
   struct Later {
     const Sorter* s;
     bool operator()(uint32_t a, uint32_t b) const {
-      return std::memcmp(s->Head(s->runs_[a]), s->Head(s->runs_[b]), s->compared_) > 0;
+      return std::memcmp(s->runs_[a].head, s->runs_[b].head, s->compared_) > 0;
     }
   };
-  const uint8_t* Head(const Run& r) const { return r.buffer.data() + r.at; }
 
   void SortChunk() {
     const uint8_t* base = chunk_.get();
@@ -161,51 +150,30 @@ class SortEngine::Sorter {
     next_ = 0;
   }
 
-  // Writes the sorted chunk as the next run of the work file.
+  // Writes the sorted chunk as the next run of the scratch file.
   void WriteRun() {
-    if (!work_.isOpen()) work_.Open(fs_, workName_, HostFile::Mode::kCreateTruncate);
+    if (!work_) work_ = std::make_unique<ScratchFile>(workDir_);
     Run run;
-    run.offset = workEnd_;
-    run.records = used_;
-    std::vector<uint8_t> block;
-    block.reserve(std::max(size_, kBlockBytes / size_ * size_));
-    for (size_t i = 0; i < used_; ++i) {
-      const uint8_t* r = chunk_.get() + size_t(items_[i].index) * size_;
-      block.insert(block.end(), r, r + size_);
-      if (block.size() + size_ > block.capacity() || i + 1 == used_) {
-        work_.WriteAt(workEnd_, block.data(), block.size());
-        workEnd_ += block.size();
-        block.clear();
-      }
+    run.begin = work_->size();
+    {
+      ScratchWriter writer(*work_, kBlockBytes);
+      for (size_t i = 0; i < used_; ++i) writer.Write(chunk_.get() + size_t(items_[i].index) * size_, size_);
+      writer.Flush();
     }
+    run.end = work_->size();
     const uint8_t* last = chunk_.get() + size_t(items_[used_ - 1].index) * size_;
     run.last.assign(last, last + size_);
     runs_.push_back(std::move(run));
   }
 
-  // Reads the run's next records into its buffer; false when none are left.
-  bool Refill(Run& run) {
-    if (run.records == 0) return false;
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(run.records, run.buffer.size() / size_));
-    const size_t got = work_.ReadAt(run.offset, run.buffer.data(), n * size_);
-    if (got != n * size_) RaiseFailure(kErrDeviceIO, "the sort's work file " + workName_ + " is short");
-    run.offset += got;
-    run.records -= n;
-    run.at = 0;
-    run.filled = got;
-    return true;
-  }
-
-  const FileSystem& fs_;
-  std::string workName_;
+  std::string workDir_;
   size_t size_, compared_;
   size_t chunkRecords_ = 1;
   std::unique_ptr<uint8_t[]> chunk_;
   size_t used_ = 0;
   std::vector<Item> items_;
   size_t next_ = 0;
-  HostFile work_;
-  uint64_t workEnd_ = 0;
+  std::unique_ptr<ScratchFile> work_;
   std::vector<Run> runs_;
   std::vector<uint32_t> heap_;
   bool advance_ = false;
@@ -235,6 +203,8 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksInc
   for (int k = 1; k <= levelCount; ++k)
     below[static_cast<size_t>(k)] = below[static_cast<size_t>(k - 1)] + static_cast<size_t>(levels[k - 1].keyLength);
 
+  // Sorted runs go beside the entry file, on a disk with room for it.
+  const std::string workDir = HostDirectoryOf(fs_.HostPath(stem_ + ".DAT"));
   std::unique_ptr<Sorter> source;  // the order of the pass before
   size_t sourceCompared = 0;
   std::vector<uint8_t> gathered;   // first pass: the keys of the levels to come
@@ -252,8 +222,8 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksInc
     const size_t kl = static_cast<size_t>(level.keyLength);
     const size_t rest = below[static_cast<size_t>(k - 1)];
     const size_t compared = 1 + kl + 4;
-    auto sink = std::make_unique<Sorter>(fs_, stem_ + (pass % 2 == 0 ? ".SR1" : ".SR2"), compared + 4 + rest,
-                                         compared, SortMemoryBound() / 2, static_cast<size_t>(count_));
+    auto sink = std::make_unique<Sorter>(workDir, compared + 4 + rest, compared, SortMemoryBound() / 2,
+                                         static_cast<size_t>(count_));
     uint32_t arrival = 0;
     // One entry of the pass: into the index (unless set aside) and into
     // the records of the next order.

@@ -21,8 +21,9 @@
 //
 // Memory is bounded: the records of a pass are sorted in chunks of at most
 // half the bound; when they do not fit in one chunk, each chunk is written
-// as a sorted run to a work file beside the catalog (stem + ".SR1" or
-// ".SR2") and the runs are merged as the next pass reads them.
+// as a sorted run to a scratch file beside the catalog (nameless, not a
+// file of the catalog: platform/scratch_file.h) and the runs are merged as
+// the next pass reads them.
 //
 // A sort record of the pass on level k (levels numbered as chosen, 1..K):
 //
@@ -36,7 +37,8 @@
 //                            k - 1 first
 //
 // The first 5 + KL(k) bytes are compared as unsigned bytes; no two records
-// are equal there. Run files hold such records back to back, run after run.
+// are equal there. A scratch file holds such records back to back, run
+// after run.
 #pragma once
 
 #include <cstddef>
@@ -110,7 +112,7 @@ class SortEngine {
   // moves the original aside instead of copying its bytes); otherwise its
   // blocks are patched in place. The store is open on the file afterwards.
   void WriteLinks();
-  // Whether the last run wrote sorted runs to a work file.
+  // Whether the last run wrote sorted runs to a scratch file.
   bool spilled() const { return spilled_; }
 
   class Sorter;

@@ -358,7 +358,6 @@ TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
       EXPECT_EQ(s.dir().Read("BOOKS.DAT"), module.dir().Read("BOOKS.DAT")) << c.seed << " bound " << bound;
       for (const SortLevel& l : levels)
         EXPECT_EQ(s.dir().Read(l.indexName + ".NDX"), module.dir().Read(l.indexName + ".NDX")) << c.seed;
-      EXPECT_FALSE(s.dir().Exists("BOOKS.SR1") || s.dir().Exists("BOOKS.SR2"));
     }
   }
 }
