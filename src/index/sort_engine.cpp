@@ -113,8 +113,8 @@ class SortEngine::Sorter {
   bool spilled() const { return !runs_.empty(); }
 
  private:
-  // A record's place in the sort: its first 8 compared bytes as a
-  // big-endian number, and where it lies in the chunk.
+  // A record's place in the sort: the word of its compared bytes being
+  // sorted on, and where it lies in the chunk.
   struct Item {
     uint64_t prefix;
     uint32_t index;
@@ -132,22 +132,36 @@ class SortEngine::Sorter {
     }
   };
 
+  // The compared bytes [8 * word, 8 * word + 8) of a record as a big-endian
+  // number, zeros past the compared bytes.
+  uint64_t Word(const uint8_t* r, size_t word) const {
+    const size_t from = 8 * word, to = std::min(compared_, from + 8);
+    uint64_t w = 0;
+    for (size_t b = from; b < to; ++b) w = w << 8 | r[b];
+    return w << (8 * (from + 8 - to));
+  }
+
+  // Sorts the chunk's records: by their first word, then each group that
+  // shares it by the next word, and so on. The arrival in the compared
+  // bytes makes every record different, so the groups end.
   void SortChunk() {
-    const uint8_t* base = chunk_.get();
-    const size_t head = std::min<size_t>(8, compared_);
     items_.resize(used_);
-    for (size_t i = 0; i < used_; ++i) {
-      const uint8_t* r = base + i * size_;
-      uint64_t p = 0;
-      for (size_t b = 0; b < head; ++b) p = p << 8 | r[b];
-      items_[i] = Item{p << (8 * (8 - head)), static_cast<uint32_t>(i)};
-    }
-    const size_t size = size_, rest = compared_ - head;
-    std::sort(items_.begin(), items_.end(), [base, size, rest](const Item& a, const Item& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return std::memcmp(base + size_t(a.index) * size + 8, base + size_t(b.index) * size + 8, rest) < 0;
-    });
+    for (size_t i = 0; i < used_; ++i) items_[i] = Item{0, static_cast<uint32_t>(i)};
+    SortWords(0, used_, 0);
     next_ = 0;
+  }
+  void SortWords(size_t begin, size_t end, size_t word) {
+    const uint8_t* base = chunk_.get();
+    for (size_t i = begin; i < end; ++i) items_[i].prefix = Word(base + size_t(items_[i].index) * size_, word);
+    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(begin), items_.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+    if (8 * (word + 1) >= compared_) return;
+    for (size_t i = begin; i < end;) {
+      size_t j = i + 1;
+      while (j < end && items_[j].prefix == items_[i].prefix) ++j;
+      if (j - i > 1) SortWords(i, j, word + 1);
+      i = j;
+    }
   }
 
   // Writes the sorted chunk as the next run of the scratch file.
