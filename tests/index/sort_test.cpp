@@ -159,6 +159,49 @@ TEST(Sort, EscWhileIndexingLeavesTheModuleWithTheOldSortInForce) {
   EXPECT_EQ(chain.links[1].first, 0);  // no entry was relinked
 }
 
+// F9 while the entries are indexed asks; the answer decides. A key then
+// waits for the question at the end of the pass's linking (the first
+// entry's look at the keyboard takes the key before it).
+TEST(Sort, PausingAsksWhetherToCancel) {
+  const struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;  // after the levels, F6 and "Y"
+    std::string prompt;          // row 24 at the question
+    double flag, last, first;    // record 26 afterwards
+    bool relinked;
+  } cases[] = {
+      {"indexing paused, then on", {test::keys::F(9), test::keys::Char('N')},
+       "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ", 1, 3, 2, true},
+      {"indexing cancelled", {test::keys::F(9), test::keys::Char('y')},
+       "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ", 1, 3, 1, false},
+      {"linking cancelled", {test::keys::Char('x'), test::keys::F(9), test::keys::Char('Y')},
+       "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ", 0, 0, 0, false},
+      {"linking paused, then on", {test::keys::Char('x'), test::keys::Esc, test::keys::Char('n')},
+       "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ", 1, 3, 2, true},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteBooks(s.dir(), TwoLines({{"B", ""}, {"A", ""}, {"C", ""}}));
+    test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 3, 1));
+    s.Type("A").Press(test::keys::F(6)).Type("Y");
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      if (k + 1 == c.keys.size())
+        s.Check([&] { EXPECT_EQ(s.Text(24, 1, static_cast<int>(c.prompt.size())), c.prompt) << c.name; });
+      s.Press(c.keys[k]);
+    }
+    RunSort(s);
+    const test::StoredChain chain = test::ReadChain(s.dir(), 3);
+    EXPECT_EQ(chain.flag, c.flag) << c.name;
+    EXPECT_EQ(chain.last, c.last) << c.name;
+    EXPECT_EQ(chain.first, c.first) << c.name;
+    if (c.relinked) {
+      EXPECT_EQ(test::WalkChain(chain), (std::vector<int>{2, 1, 3})) << c.name;
+    } else {
+      EXPECT_EQ(chain.links[1].first, 0) << c.name;  // no entry was relinked
+    }
+  }
+}
+
 TEST(EraseIndex, DeletesTheChosenIndexFile) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
