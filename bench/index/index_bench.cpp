@@ -10,6 +10,7 @@
 //   index_bench build DIR        Make new indexes, confirmed with "Y"
 //   index_bench sort DIR [LINES] the sort on the lines named by their letters
 //                                (A unless given) with blank lines included
+//                                (BENCH_SORT_BOUND_MIB: its memory bound)
 //   index_bench check-build DIR  both indexes hold every entry in key order
 //   index_bench check-sort DIR SORTED
 //                                the chain runs through every entry in the
@@ -32,6 +33,7 @@
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "index/index.h"
+#include "index/sort_engine.h"
 #include "macro/macros.h"
 #include "platform/environment.h"
 #include "platform/errors.h"
@@ -356,7 +358,10 @@ int main(int argc, char** argv) {
       return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { MakeNewIndexes(prog); }) ? 0 : 1;
     if (mode == "sort") {
       // The lines as the levels (A unless given), F6 to start, Enter: blank
-      // lines included.
+      // lines included. BENCH_SORT_BOUND_MIB sets the sort's memory bound
+      // (to time and check the sorted runs on disk).
+      if (const char* bound = std::getenv("BENCH_SORT_BOUND_MIB"))
+        SetSortMemoryBound(static_cast<size_t>(std::strtoul(bound, nullptr, 10)) << 20);
       std::vector<ScriptStep> script;
       for (const char c : std::string(argc >= 4 ? argv[3] : "A")) script.push_back(KeyEvent{static_cast<uint8_t>(c), 0});
       script.push_back(KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)});
