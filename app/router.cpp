@@ -16,8 +16,7 @@ void InstallKeyRouter(Modules& modules) {
   modules.routeKey = RouteKey;
   modules.menuActions[MenuItem::kPreviousEntry] = [](Program& prog) {
     if (const std::optional<CommandOutcome> run = SearchBackKey(prog)) return *run;
-    ShowPreviousEntry(prog);
-    return CommandOutcome::GoOn();
+    return ShowPreviousEntry(prog);
   };
 }
 

@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (mode == "build")
-      return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { MakeNewIndexes(prog); }) ? 0 : 1;
+      return RunHeadless(dir, {KeyEvent{'Y', 0}}, [](Program& prog) { (void)MakeNewIndexes(prog); }) ? 0 : 1;
     if (mode == "sort") {
       // The lines as the levels (A unless given), F6 to start, Enter: blank
       // lines included. BENCH_SORT_BOUND_MIB sets the sort's memory bound

@@ -100,18 +100,18 @@ void InstallEntryModules(Modules& modules);
 // Empties every cell.
 void ClearForm(Program& prog);
 // Reads entry n and shows it; adds its value lines to the running totals.
-// Esc waiting in the keyboard abandons the load (Main Screen, restart at
-// stage D); F8 pauses it.
-void LoadEntry(Program& prog, double n);
+// Esc waiting in the keyboard abandons the load (Main Screen, the set-up
+// again from stage D: the outcome returned); F8 pauses it.
+CommandOutcome LoadEntry(Program& prog, double n);
 // Writes the form as the current entry (F5 and the save items).
 // An index error ends the save (the outcome of its error handling).
 CommandOutcome SaveEntry(Program& prog);
 // Asks for an entry number and loads that entry for editing.
 CommandOutcome EditByNumber(Program& prog);
 // Back (F1): the entry before the current one, switching to Edit first.
-void ShowPreviousEntry(Program& prog);
+CommandOutcome ShowPreviousEntry(Program& prog);
 // Forward (F2, Edit only): the entry after the current one.
-void ShowNextEntry(Program& prog);
+CommandOutcome ShowNextEntry(Program& prog);
 // Clear (F7): empties the form; the shell is then set up again from stage C.
 CommandOutcome ClearForNewEntry(Program& prog);
 // A key the shell hands to the form: what its command leaves the key loop
@@ -127,13 +127,13 @@ void ShowFormCells(Program& prog);
 // Copies another entry's lines into the form, keeping the current entry
 // number; with `prompt` the user chooses the entry, otherwise the previous
 // one is copied.
-void CopyEntry(Program& prog, bool prompt);
+CommandOutcome CopyEntry(Program& prog, bool prompt);
 // Alt+F3: the cursor's line from the entry before the current one.
 void CopyLine(Program& prog);
 // Deletes or undeletes the current entry (status 9 or 2).
-void ToggleDeleted(Program& prog);
+CommandOutcome ToggleDeleted(Program& prog);
 // Hides the entry's memo (its reference becomes negative).
-void EraseMemo(Program& prog);
+CommandOutcome EraseMemo(Program& prog);
 // PgDn: writes or edits the entry's memo.
 void MemoCommand(Program& prog);
 // Ctrl+PgDn: starts the picture viewer on the name held in line 21.

@@ -73,7 +73,7 @@ double AskCopySource(Program& prog, double c, double source) {
 
 }  // namespace
 
-void CopyEntry(Program& prog, bool prompt) {
+CommandOutcome CopyEntry(Program& prog, bool prompt) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
@@ -87,7 +87,7 @@ void CopyEntry(Program& prog, bool prompt) {
     if (chosen == kNoCopy) {
       prog.windows.CloseWindow(p);
       DrawKeyBar(prog);
-      return;
+      return CommandOutcome::GoOn();
     }
   }
   if (chosen == kPreviousEntry) chosen = c - 1;
@@ -100,15 +100,16 @@ void CopyEntry(Program& prog, bool prompt) {
     prog.windows.CloseWindow(p);
     if (IsNewEntryActivity(st.Activity)) DrawKeyBar(prog);
     else DrawMainScreen(prog);
-    return;
+    return CommandOutcome::GoOn();
   }
   form.copySource = chosen;
   if (prompt) prog.windows.CloseWindow(p);
-  LoadEntry(prog, chosen);
+  if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
   PrintAt(prog.platform, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
   if (InSearchActivity(st.Activity)) DrawMainScreen(prog);
   else DrawKeyBar(prog);
+  return CommandOutcome::GoOn();
 }
 
 void CopyLine(Program& prog) {
@@ -130,30 +131,31 @@ void CopyLine(Program& prog) {
   TypeText(prog, text);
 }
 
-void ToggleDeleted(Program& prog) {
-  if (prog.state.Restricted == 1) return;
+CommandOutcome ToggleDeleted(Program& prog) {
+  if (prog.state.Restricted == 1) return CommandOutcome::GoOn();
   CatalogStore& store = prog.store;
   const double e = RoundWhole(store.CurrentEntry());
-  if (e < 1) return;
+  if (e < 1) return CommandOutcome::GoOn();
   if (e <= store.EntryCount()) {
     store.ReadEntry(e);
     store.SetStatus(store.StatusValue() == kStatusDeleted ? kStatusSaved : kStatusDeleted);
     store.WriteEntry(e);
   }
-  LoadEntry(prog, e);
+  if (const CommandOutcome shown = LoadEntry(prog, e); shown.Restarts()) return shown;
   DrawKeyBar(prog);
+  return CommandOutcome::GoOn();
 }
 
-void EraseMemo(Program& prog) {
+CommandOutcome EraseMemo(Program& prog) {
   CatalogStore& store = prog.store;
   const double e = RoundWhole(store.CurrentEntry());
-  if (e < 1) return;
+  if (e < 1) return CommandOutcome::GoOn();
   store.ReadEntry(e);
   if (store.Memo() >= 1) {
     store.SetMemo(-store.Memo());
     store.WriteEntry(e);
   }
-  LoadEntry(prog, e);
+  return LoadEntry(prog, e);
 }
 
 void MemoCommand(Program& prog) {

@@ -337,7 +337,7 @@ void ShowFormCells(Program& prog) {
   }
 }
 
-void LoadEntry(Program& prog, double n) {
+CommandOutcome LoadEntry(Program& prog, double n) {
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
   store.ReadEntry(n);
@@ -348,7 +348,7 @@ void LoadEntry(Program& prog, double n) {
   switch (TakeEscOrPause(prog)) {
     case WaitingKey::kEscape:
       st.Activity = Activity::kMainScreen;
-      throw RestartShell{kStageD};
+      return CommandOutcome::Restart(kStageD);
     case WaitingKey::kPause:
       PrintAt(prog.platform, 24, 25, " Push any key... ", prog.LineAttr());
       WaitKey(prog);
@@ -392,6 +392,7 @@ void LoadEntry(Program& prog, double n) {
   if (memo) PrintAt(prog.platform, 24, 70, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
   totals.listed += 1;
   ShowActivity(prog);
+  return CommandOutcome::GoOn();
 }
 
 CommandOutcome SaveEntry(Program& prog) {
@@ -438,12 +439,9 @@ CommandOutcome SaveEntry(Program& prog) {
   });
   if (indexError) return *indexError;
   ShowActivity(prog);
-  if (newEntry) {
-    ClearForm(prog);
-    DrawMainScreen(prog);
-  } else {
-    LoadEntry(prog, e);
-  }
+  if (!newEntry) return LoadEntry(prog, e);
+  ClearForm(prog);
+  DrawMainScreen(prog);
   return CommandOutcome::GoOn();
 }
 
@@ -480,27 +478,29 @@ CommandOutcome EditByNumber(Program& prog) {
     prog.store.SetCurrentEntry(value);
     st.Activity = Activity::kEdit;
     window.Close();
-    LoadEntry(prog, value);
+    if (const CommandOutcome shown = LoadEntry(prog, value); shown.Restarts()) return shown;
     ShowAfterMove(prog);
     return CommandOutcome::GoOn();
   }
 }
 
-void ShowPreviousEntry(Program& prog) {
+CommandOutcome ShowPreviousEntry(Program& prog) {
   ShellState& st = prog.state;
   if (IsNewEntryActivity(st.Activity)) st.Activity = Activity::kEdit;
   double n = RoundWhole(prog.store.CurrentEntry()) - 1;
   if (n < 1) n = 1;
-  LoadEntry(prog, n);
+  if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) return shown;
   ShowAfterMove(prog);
+  return CommandOutcome::GoOn();
 }
 
-void ShowNextEntry(Program& prog) {
-  if (prog.state.Activity != Activity::kEdit) return;
+CommandOutcome ShowNextEntry(Program& prog) {
+  if (prog.state.Activity != Activity::kEdit) return CommandOutcome::GoOn();
   const double n = RoundWhole(prog.store.CurrentEntry()) + 1;
-  if (n > prog.store.EntryCount()) return;
-  LoadEntry(prog, n);
+  if (n > prog.store.EntryCount()) return CommandOutcome::GoOn();
+  if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) return shown;
   ShowAfterMove(prog);
+  return CommandOutcome::GoOn();
 }
 
 CommandOutcome ClearForNewEntry(Program& prog) {
@@ -608,17 +608,17 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
   const bool fresh = IsNewEntryActivity(a), edit = a == Activity::kEdit;
   switch (ch) {
     case kKeyF1:
-      if (fresh || edit) ShowPreviousEntry(prog);
-      return Taken(fresh || edit);
+      if (fresh || edit) return ShowPreviousEntry(prog);
+      return std::nullopt;
     case kKeyF2:
-      if (edit) ShowNextEntry(prog);
-      return Taken(fresh || edit);
+      if (edit) return ShowNextEntry(prog);
+      return Taken(fresh);
     case kKeyF3:
-      if (fresh || edit) CopyEntry(prog, false);
-      return Taken(fresh || edit);
+      if (fresh || edit) return CopyEntry(prog, false);
+      return std::nullopt;
     case kKeyF4:
-      if (edit) ToggleDeleted(prog);
-      return Taken(fresh || edit);
+      if (edit) return ToggleDeleted(prog);
+      return Taken(fresh);
     case kKeyF5: return SaveEntry(prog);
     case kKeyF6: return RunMenuAction(prog, MenuItem::kIndexedSearch);
     case kKeyF7: return ClearForNewEntry(prog);
@@ -651,7 +651,9 @@ void InstallEntryModules(Modules& m) {
   m.entryClick = EntryFormClick;
   m.showCurrentEntry = [](Program& prog) {
     const double n = RoundWhole(prog.store.CurrentEntry());
-    if (n >= 1) LoadEntry(prog, n);
+    // A load abandoned by Esc during the redraw sets the shell up again.
+    if (n < 1) return;
+    if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) throw RestartShell{shown.RestartStage()};
   };
   m.clearForm = [](Program& prog) {
     prog.State<RunningTotals>().listed = 0;
@@ -665,8 +667,8 @@ void InstallEntryModules(Modules& m) {
   };
   auto save = [](Program& prog) { return SaveEntry(prog); };
   m.menuActions[MenuItem::kSaveEntry] = save;
-  m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { CopyEntry(prog, true); };
-  m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { CopyEntry(prog, false); };
+  m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { return CopyEntry(prog, true); };
+  m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { return CopyEntry(prog, false); };
   m.menuActions[MenuItem::kNewEntry] = ClearForNewEntry;
   m.menuActions[MenuItem::kBlankForm] = ClearForNewEntry;
   m.menuActions[MenuItem::kEditByNumber] = EditByNumber;

@@ -252,7 +252,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.
       const RunningTotals before = CurrentTotals(prog);
-      LoadEntry(prog, r);
+      if (const CommandOutcome shown = LoadEntry(prog, r); shown.Restarts()) return shown;
       if (store.StatusValue() == kStatusDeleted) RestoreRunningTotals(prog, before);
     } else {
       store.ReadEntry(r);

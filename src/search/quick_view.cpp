@@ -129,21 +129,24 @@ CommandOutcome CloseList(Program& prog) {
   return CommandOutcome::Restart(kStageD);
 }
 
-void OpenSelected(Program& prog, QuickViewState& qv) {
+// Opens the selected entry on the form; the outcome of its load (an Esc
+// waiting abandons it).
+CommandOutcome OpenSelected(Program& prog, QuickViewState& qv) {
   const ListRecord rec = ReadListRecord(qv, qv.selected);
   const double n = RoundWhole(rec.entry);
-  if (n < 1 || n > prog.store.EntryCount()) return;  // not an entry: the list stays
+  if (n < 1 || n > prog.store.EntryCount()) return CommandOutcome::GoOn();  // not an entry: the list stays
   qv.remembered = qv.selected;
   qv.rememberedRow = qv.selectedRow;
   prog.state.Activity = Activity::kQuickView;
   ShowFormPage(prog);
-  LoadEntry(prog, n);
+  if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) return shown;
   // The form's top border names the entry now open and the activity: the
   // load's note and the number of the entry shown before do not stay.
   Platform& p = prog.platform;
   ShowEntryNumber(prog, n);
   PrintAt(p, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
   PrintAt(p, 2, 61, ActivityLabel(Activity::kQuickView), prog.LineAttr());
+  return CommandOutcome::GoOn();
 }
 
 void StatusLine(Program& prog, QuickViewState& qv) {
@@ -206,7 +209,7 @@ CommandOutcome Browse(Program& prog, QuickViewState& qv) {
     }
     if (enter) {
       if (qv.selected == 0) return ClearForNewEntry(prog);
-      OpenSelected(prog, qv);
+      if (const CommandOutcome opened = OpenSelected(prog, qv); opened.Restarts()) return opened;
       if (prog.state.Activity == Activity::kQuickView) return CommandOutcome::GoOn();
       continue;
     }

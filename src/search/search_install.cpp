@@ -68,7 +68,7 @@ CommandOutcome ContinueByActivity(Program& prog) {
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
     case Activity::kFindDeleted: return ContinueFindDeleted(prog);
-    case Activity::kEdit: ShowNextEntry(prog); break;
+    case Activity::kEdit: return ShowNextEntry(prog);
     case Activity::kAlphaListing: return ContinueListing(prog, back ? -1 : 1);
     case Activity::kSearch:
     case Activity::kAlphaSearch:

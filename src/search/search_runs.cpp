@@ -123,7 +123,7 @@ std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
     return std::nullopt;
   }
   DrawForm(prog);
-  LoadEntry(prog, entry);
+  if (const CommandOutcome shown = LoadEntry(prog, entry); shown.Restarts()) return shown;
   if (st.Destination == Destination::kMonitor) {
     ShowEntryNumber(prog, entry);
     return CommandOutcome::GoOn();
@@ -542,8 +542,7 @@ CommandOutcome ContinueFindDeleted(Program& prog) {
     ss.current = r;
     store.SetCurrentEntry(r);
     DrawForm(prog);
-    LoadEntry(prog, r);
-    return CommandOutcome::GoOn();
+    return LoadEntry(prog, r);
   }
   PrintAt(p, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
   // Find deleted only shows entries: nothing was sent to the destination,

@@ -11,7 +11,8 @@
 // keys, or run the start-up set-up again from a stage. The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
 // exceptions caught by ProgramStart. Where no outcome can be returned yet
-// (LoadEntry, the output's errors, the index rebuild after a bulk change),
+// (a load during the main screen's redraw, the output's errors, the index
+// rebuild after a bulk change),
 // RestartShell asks for the set-up from deep inside, and ResumeKeyLoop
 // (caught by MainLoop) goes back to the key loop from inside that rebuild.
 #pragma once
@@ -71,9 +72,9 @@ class [[nodiscard]] CommandOutcome {
   int stage_;
 };
 
-// Runs the start-up set-up again from a stage, thrown from inside
-// LoadEntry, the output or the index rebuild after a bulk change, where no
-// CommandOutcome can be returned yet.
+// Runs the start-up set-up again from a stage, thrown from inside the main
+// screen's redraw, the output or the index rebuild after a bulk change,
+// where no CommandOutcome can be returned yet.
 struct RestartShell {
   int stage;
 };

@@ -128,7 +128,7 @@ const std::vector<Op>& Ops() {
          test::RunOnCatalog(s, [](Program& prog) {
            // Entry 5 gets a new name (its index key and its place in the
            // chain sorted on names move) and a new city.
-           LoadEntry(prog, 5);
+           (void)LoadEntry(prog, 5);
            prog.state.Activity = Activity::kEdit;
            TypeLine(prog, 1, "Aardvark");
            TypeLine(prog, 2, "Zwolle");

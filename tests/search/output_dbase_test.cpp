@@ -304,7 +304,7 @@ TEST(OutputDbase, AppendWithoutAFileIsAnError) {
   s.Press(keys::Enter);
   int stage = 0;
   WithOutputProgram(s, {5}, [&](Program& prog) {
-    LoadEntry(prog, 1);
+    (void)LoadEntry(prog, 1);
     try {
       AppendDbaseRecord(prog);
     } catch (const RestartShell& r) {

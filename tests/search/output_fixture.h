@@ -90,7 +90,7 @@ inline void WithOutputProgram(HeadlessSession& s, const ReportSettings& rs, cons
 // Loads each entry and sends it as a run does.
 inline void OutputEntries(Program& prog, const std::vector<int>& entries) {
   for (int n : entries) {
-    LoadEntry(prog, n);
+    (void)LoadEntry(prog, n);
     if (prog.state.Destination == Destination::kAscii) WriteEntry(prog);
     else if (prog.state.Destination == Destination::kDbase) AppendDbaseRecord(prog);
     else OutputEntry(prog);

@@ -429,7 +429,7 @@ TEST(OutputPrintOne, CtrlPPrintsTheShownEntry) {
   WriteSmallCatalog(s.dir(), {{"FIRST", "A1"}, {"SECOND", "B2"}});
   WriteStandardFormat(s.dir(), 1, {{1, {6, 1, 1}}, {22, {3, 1, 8}}});
   WithOutputProgram(s, {1}, [&](Program& prog) {
-    LoadEntry(prog, 2);
+    (void)LoadEntry(prog, 2);
     ASSERT_TRUE(prog.modules.printEntry);
     prog.modules.printEntry(prog);
   });

@@ -126,7 +126,7 @@ TEST(OutputTotals, EndOfRunByDestination) {
     WithOutputProgram(s, {c.destination}, [&](Program& prog) {
       if (c.destination == 5) CreateDbaseFile(prog);
       for (int n = 1; n <= 2; ++n) {
-        LoadEntry(prog, n);
+        (void)LoadEntry(prog, n);
         if (c.destination == 5) AppendDbaseRecord(prog);
       }
       EndOfRunStep(prog);
@@ -141,8 +141,8 @@ TEST(OutputTotals, ResetClearsTotalsCountAndColumn) {
   HeadlessSession s;
   WriteAmounts(s.dir(), {"7", "8"});
   WithOutputProgram(s, {1}, [&](Program& prog) {
-    LoadEntry(prog, 1);
-    LoadEntry(prog, 2);
+    (void)LoadEntry(prog, 1);
+    (void)LoadEntry(prog, 2);
     ShowTotals(prog);
     EXPECT_EQ(s.Text(4, 69, 10), "     15.00");
     ResetTotals(prog);
@@ -169,7 +169,7 @@ TEST(OutputTotals, CalculatingTotals) {
     HeadlessSession s;
     WriteAmounts(s.dir(), c.amounts, c.statuses);
     WithOutputProgram(s, {1}, [&](Program& prog) {
-      LoadEntry(prog, 1);  // a shown entry adds to the running totals
+      (void)LoadEntry(prog, 1);  // a shown entry adds to the running totals
       ASSERT_TRUE(prog.modules.totals);
       prog.modules.totals(prog);
       EXPECT_EQ(s.Text(4, 69, 11), c.shown);
