@@ -1019,7 +1019,7 @@ void NdxIndex::SpillGathered() {
   const size_t K = size_t(keyLength_);
   const Run run{spill_->size(), spill_->size() + uint64_t(order.size()) * (K + 4)};
   {
-    ScratchWriter out(*spill_, size_t(1) << 20);
+    ScratchWriter out(*spill_, size_t(std::min<uint64_t>(run.end - run.begin, uint64_t(1) << 20)));
     for (uint32_t a : order) {
       uint8_t record[4];
       Put32(record, gatheredRecords_[a]);
@@ -1067,7 +1067,9 @@ class MergedRuns {
   MergedRuns(const ScratchFile& file, const std::vector<std::pair<uint64_t, uint64_t>>& runs, size_t K,
              size_t bufferBytes)
       : K_(K) {
-    for (const auto& r : runs) readers_.emplace_back(file, r.first, r.second, bufferBytes);
+    readers_.reserve(runs.size());
+    for (const auto& r : runs)
+      readers_.emplace_back(file, r.first, r.second, size_t(std::min<uint64_t>(bufferBytes, r.second - r.first)));
     current_.resize(runs.size(), nullptr);
     for (size_t i = 0; i < readers_.size(); ++i) Advance(i);
   }
