@@ -1145,7 +1145,10 @@ void NdxIndex::ApplyGathered() {
     } else {
       const uint8_t* key;
       uint32_t record;
-      while (pairs.Next(key, record)) InsertPair(std::string_view(reinterpret_cast<const char*>(key), K), record);
+      while (pairs.Next(key, record)) {
+        TrimCache();
+        InsertPair(std::string_view(reinterpret_cast<const char*>(key), K), record);
+      }
     }
     return;
   }
@@ -1163,7 +1166,11 @@ void NdxIndex::ApplyGathered() {
     } pairs(memory);
     Load(pairs, records.size());
   } else {
-    for (uint32_t a : order) InsertPair(std::string_view(keys).substr(size_t(a) * K, K), records[a]);
+    // The cache stays within its bound between the pairs.
+    for (uint32_t a : order) {
+      TrimCache();
+      InsertPair(std::string_view(keys).substr(size_t(a) * K, K), records[a]);
+    }
   }
 }
 
