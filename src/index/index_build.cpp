@@ -323,8 +323,8 @@ class KeySpool {
 // index was built, else the outcome. The pages are written when the line is
 // done, so that only one line's keys are held at a time.
 template <class KeyOf, class AtStop>
-std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count, int stopStage, KeyOf&& keyOf,
-                    AtStop&& atStop) {
+std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count,
+                                             int stopStage, KeyOf&& keyOf, AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
   PrintAt(p, 10, 20, "Indexing " + b.title + std::string(10, ' '), 7);
@@ -365,7 +365,8 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
 // once: the first line's keys go into its index as the entries are read,
 // the other lines' keys into spools that their builds then read. No value
 // when every index was built; the outcome of a stop or an index error.
-std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& store, const std::vector<LineBuild>& lines, int stopStage) {
+std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& store,
+                                               const std::vector<LineBuild>& lines, int stopStage) {
   const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
   const std::string dir = HostDirectoryOf(store.File().hostPath());
   std::vector<int> keyLengths;

@@ -166,8 +166,10 @@ TEST(MakeNewIndexes, WritesTheSameFilesByteForByte) {
   for (int n = 1; n <= 700; ++n) {
     const std::string a(1, char('A' + pick(3)));
     c.entries.push_back(EntryFixture{double(pick(4) == 0 ? 9 : 2),
-                                     {a + char('a' + pick(2)), "K" + std::to_string(pick(40)), std::string(pick(2) ? "" : "SAME"),
-                                      std::string(size_t(30 + pick(5)), char('x' + pick(2))) + std::to_string(n), "note"}});
+                                     {a + char('a' + pick(2)), "K" + std::to_string(pick(40)),
+                                      std::string(pick(2) ? "" : "SAME"),
+                                      std::string(size_t(30 + pick(5)), char('x' + pick(2))) + std::to_string(n),
+                                      "note"}});
   }
   test::WriteBooks(s.dir(), c);
   ChooseMakeNewIndexes(s);
