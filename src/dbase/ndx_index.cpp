@@ -388,6 +388,7 @@ void NdxIndex::CheckPathPage(const Path& path, uint32_t child) const {
 // key.size() bytes are not below the key. The slot may be the leaf's count.
 NdxIndex::Path NdxIndex::Descend(std::string_view key, Bound bound) {
   Path path;
+  path.reserve(16);  // one allocation for the trees met in practice
   Page* p = &Fetch(root_);
   const size_t n = bound == Bound::kPrefix ? key.size() : size_t(keyLength_);
   auto goesLeft = [&](const uint8_t* k) {
