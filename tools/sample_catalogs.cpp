@@ -362,7 +362,7 @@ void WriteFormatSettings(CatalogFormat& format, std::string_view reportName) {
     format.Record().SetCode(code);
     format.WriteFormatRecord(record);
   };
-  plain(kRecordReportFormat, reportName, 2);
+  plain(kRecordReportFormat, reportName, kCodeNameStored);
   format.Record() = FormatRecord{};
   format.Record().SetText("");
   EncodeInt16(0, format.Record().Bytes().data());  // Column Headings OFF
@@ -381,13 +381,7 @@ void WriteFormatSettings(CatalogFormat& format, std::string_view reportName) {
   for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) plain(r, "", 0);
   plain(kRecordLastSortLevel + 1, "", 0);
   plain(kRecordQuickViewWidth, "", 64);
-  for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) {
-    auto& b = format.Record().Bytes();
-    std::fill(b.begin(), b.begin() + kTitleWidth, uint8_t{30});
-    b[kFormatCodeOffset] = '<';
-    b[kFormatCodeOffset + 1] = '>';
-    format.WriteFormatRecord(r);
-  }
+  format.WriteFiller();
 }
 
 

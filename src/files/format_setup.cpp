@@ -49,7 +49,6 @@ constexpr int kMinHeaderRecordLength = 54;
 constexpr int kNewNameLength = 28;
 
 constexpr uint8_t kLeftPointer = 17, kRightPointer = 16, kSun = 15, kValueMark = 240, kBar = 219, kShade = 177;
-constexpr uint8_t kFillerTitleChar = 30;
 
 enum Column { kTitles = 0, kLengths, kIndexing, kValue };
 
@@ -179,12 +178,12 @@ class FormatSetupScreen {
   // a code above 3 is a value line (and loses 2); from the twelfth line
   // stored with code 3 on, lines come up not indexed.
   void LoadLines() {
-    formatFile_.Close();
-    formatFile_.Open(prog_.files(), stem_ + ".SET", kFormatRecordLength);
+    formatFile_.CloseFormatFile();
+    formatFile_.OpenFormatFile(prog_.files(), stem_);
     int plainIndexed = 0;
     for (int i = 1; i <= kLineCount; ++i) {
-      FormatRecord record;
-      formatFile_.Read(i, record.Bytes().data());
+      formatFile_.ReadFormatRecord(i);
+      const FormatRecord& record = formatFile_.Record();
       const int stored = record.Code();
       SetupLine& line = lines_[static_cast<size_t>(i)];
       line = SetupLine{};
@@ -500,8 +499,8 @@ class FormatSetupScreen {
     settings.Close();
 
     stem_ = name;
-    formatFile_.Close();
-    formatFile_.Open(prog_.files(), stem_ + ".SET", kFormatRecordLength);
+    formatFile_.CloseFormatFile();
+    formatFile_.OpenFormatFile(prog_.files(), stem_);
     hasEntries_ = false;
     column_ = kTitles;
     At(25, 1, std::string(kScreenColumns, ' '), Normal());
@@ -516,13 +515,11 @@ class FormatSetupScreen {
     At(25, 35, "  SAVING  ", Inverse());
     for (int i = 1; i <= kLineCount; ++i) {
       const SetupLine& line = lines_[static_cast<size_t>(i)];
-      FormatRecord record;
-      record.SetText(line.title);
       // A line of length 0 does not exist: it is neither indexed nor totalled,
       // whatever was set for it before its length went.
       const bool exists = line.length != 0;
-      record.SetCode(kCodePlain + (exists && line.indexed ? 1 : 0) + (exists && line.value ? 2 : 0));
-      formatFile_.Write(i, record.Bytes().data());
+      formatFile_.WriteLine(i, line.title,
+                            kCodePlain + (exists && line.indexed ? 1 : 0) + (exists && line.value ? 2 : 0));
     }
 
     RecordFile entries;
@@ -544,12 +541,8 @@ class FormatSetupScreen {
 
   // Every way out writes the filler records 41 to 55.
   void Leave() {
-    FormatRecord filler;
-    std::fill(filler.Bytes().begin(), filler.Bytes().begin() + kTitleLength, kFillerTitleChar);
-    filler.Bytes()[kFormatCodeOffset] = '<';
-    filler.Bytes()[kFormatCodeOffset + 1] = '>';
-    for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) formatFile_.Write(r, filler.Bytes().data());
-    formatFile_.Close();
+    formatFile_.WriteFiller();
+    formatFile_.CloseFormatFile();
   }
 
   Program& prog_;
@@ -564,7 +557,7 @@ class FormatSetupScreen {
   int position_ = 1;
   std::string digits_;
   int total_ = kRecordOverhead;
-  RecordFile formatFile_;
+  CatalogFormat formatFile_;
 };
 
 }  // namespace

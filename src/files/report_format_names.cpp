@@ -64,17 +64,15 @@ bool SameFileName(std::string a, std::string b) {
 // step with the disk.
 void StoreReportFormatName(Program& prog, const std::string& formatFileName, const std::string& name) {
   if (formatFileName.empty()) return;
-  FormatRecord record;
+  std::string stored;
   {
-    RecordFile file;
-    file.Open(prog.files(), formatFileName, kFormatRecordLength);
-    file.Read(kRecordReportFormat, record.Bytes().data());
-    record.SetCode(2);
-    record.SetText(name);
-    file.Write(kRecordReportFormat, record.Bytes().data());
+    CatalogFormat file;
+    file.OpenFormatFileNamed(prog.files(), formatFileName);
+    file.WriteReportFormatName(name);
+    stored = file.ReportFormatName;
   }
   if (SameFileName(formatFileName, prog.state.FormatFileName)) {
-    prog.format.ReportFormatName = record.Text();
+    prog.format.ReportFormatName = stored;
     if (prog.format.isOpen()) {
       // The shell's handle may hold record 22 as it was.
       prog.format.CloseFormatFile();

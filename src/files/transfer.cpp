@@ -136,14 +136,9 @@ void ReadFormatTitles(Program& prog, const std::string& stem, TransferLines& lin
 }
 
 void WriteFormatTitles(Program& prog, const std::string& stem, const TransferLines& lines) {
-  RecordFile file;
-  file.Open(prog.files(), stem + ".SET", kFormatRecordLength);
-  for (int i = 1; i <= kLineCount; ++i) {
-    FormatRecord record;
-    record.SetText(lines.title[static_cast<size_t>(i)]);
-    record.SetCode(kCodePlain);
-    file.Write(i, record.Bytes().data());
-  }
+  CatalogFormat format;
+  format.OpenFormatFile(prog.files(), stem);
+  for (int i = 1; i <= kLineCount; ++i) format.WriteLine(i, lines.title[static_cast<size_t>(i)], kCodePlain);
 }
 
 TargetHeader ReadTargetHeader(Program& prog, const std::string& stem) {

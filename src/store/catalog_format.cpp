@@ -36,7 +36,11 @@ CatalogFormat::CatalogFormat() {
 }
 
 void CatalogFormat::OpenFormatFile(const FileSystem& fs, std::string_view stem) {
-  file_.Open(fs, std::string(stem) + ".SET", kFormatRecordLength);
+  OpenFormatFileNamed(fs, std::string(stem) + ".SET");
+}
+
+void CatalogFormat::OpenFormatFileNamed(const FileSystem& fs, std::string_view fileName) {
+  file_.Open(fs, fileName, kFormatRecordLength);
 }
 
 void CatalogFormat::ReadFormatRecord(int r) { file_.Read(r, record_.Bytes().data()); }
@@ -65,7 +69,7 @@ void CatalogFormat::LoadLineRules() {
 
 void CatalogFormat::LoadSettings() {
   ReadFormatRecord(kRecordReportFormat);
-  ReportFormatName = record_.Code() == 2 ? record_.Text() : std::string(kStandardReportFormat);
+  ReportFormatName = record_.Code() == kCodeNameStored ? record_.Text() : std::string(kStandardReportFormat);
   const auto first = static_cast<unsigned char>(ReportFormatName[0]);
   if (first < kMinNameStart || first > kMaxNameStart) ReportFormatName = std::string(kStandardReportFormat);
 
@@ -165,6 +169,29 @@ void CatalogFormat::WriteSortLevel(int level, std::string_view title) {
 
 void CatalogFormat::ClearSortLevels() {
   for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) WriteCode(r, 0);
+}
+
+void CatalogFormat::WriteLine(int line, std::string_view title, int code) {
+  record_ = FormatRecord();
+  record_.SetText(title);
+  record_.SetCode(code);
+  WriteFormatRecord(line);
+}
+
+void CatalogFormat::WriteReportFormatName(std::string_view name) {
+  ReadFormatRecord(kRecordReportFormat);
+  record_.SetCode(kCodeNameStored);
+  record_.SetText(name);
+  WriteFormatRecord(kRecordReportFormat);
+  ReportFormatName = record_.Text();
+}
+
+void CatalogFormat::WriteFiller() {
+  record_ = FormatRecord();
+  std::fill(record_.Bytes().begin(), record_.Bytes().begin() + kTitleWidth, kFillerTitleChar);
+  record_.Bytes()[kFormatCodeOffset] = '<';
+  record_.Bytes()[kFormatCodeOffset + 1] = '>';
+  for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) WriteFormatRecord(r);
 }
 
 std::string BareName(std::string_view stem) {

@@ -67,6 +67,11 @@ constexpr int kCodeIndexedValue = 5;
 constexpr int kMaxIndexedLines = 11;  // lines that keep code 3
 // The code field of a sort level record (29 to 38) in use.
 constexpr int kCodeSortLevelInUse = 2;
+// The code field of record 22 when a report format name is stored.
+constexpr int kCodeNameStored = 2;
+// The filler records 41 to 55: this character in the text field, "<>" in
+// the code field.
+constexpr uint8_t kFillerTitleChar = 30;
 
 inline constexpr std::string_view kNotSetTitle = "NOT SET       ";
 inline constexpr std::string_view kEntryNumberTitle = "ENTRY NUMBER  ";
@@ -98,6 +103,8 @@ class CatalogFormat {
   // Opens stem + ".SET" with 16-byte records, creating an empty file when
   // none exists.
   void OpenFormatFile(const FileSystem& fs, std::string_view stem);
+  // The same for a format file named in full (stem + ".SET").
+  void OpenFormatFileNamed(const FileSystem& fs, std::string_view fileName);
   void CloseFormatFile() { file_.Close(); }
   bool isOpen() const { return file_.isOpen(); }
 
@@ -147,6 +154,14 @@ class CatalogFormat {
   void WriteSortLevel(int level, std::string_view title);
   // Every sort level out of use (code 0); their titles stay.
   void ClearSortLevels();
+  // Line record `line` (1 to 21) written whole: the title (blank-padded or
+  // cut to 14) and the line code.
+  void WriteLine(int line, std::string_view title, int code);
+  // Record 22: the report format name and code 2 (a name is stored); the
+  // rest of the record as on disk. ReportFormatName becomes the stored name.
+  void WriteReportFormatName(std::string_view name);
+  // The filler records 41 to 55, written whole.
+  void WriteFiller();
 
   // A value line has code 4 or 5; an indexed line code 3 or 5.
   bool IsValueLine(int line) const { return Code(line) > kCodeIndexed; }

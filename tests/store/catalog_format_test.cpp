@@ -323,6 +323,15 @@ TEST_F(CatalogFormatTest, SettingsWritersChangeOnlyTheirBytes) {
     Bytes bytes;
   };
   const Bytes twelveBlanks(12, ' ');
+  // Records 41 to 55 as the setup screen leaves them: 14 characters 30, "<>".
+  auto FillerChanges = [] {
+    Bytes filler(14, 30);
+    filler.push_back('<');
+    filler.push_back('>');
+    std::vector<Change> out;
+    for (int r = 41; r <= 55; ++r) out.push_back({r, 0, filler});
+    return out;
+  };
   struct Case {
     const char* name;
     std::function<void(CatalogFormat&)> write;
@@ -343,6 +352,15 @@ TEST_F(CatalogFormatTest, SettingsWritersChangeOnlyTheirBytes) {
        {{26, 0, R4(0)}}},
       {"sort level", [](CatalogFormat& f) { f.WriteSortLevel(3, "AUTHOR"); },
        {{31, 0, Bytes{'A', 'U', 'T', 'H', 'O', 'R', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {31, 14, I16(2)}}},
+      {"line", [](CatalogFormat& f) { f.WriteLine(5, "TITLE", 3); },
+       {{5, 0, Bytes{'T', 'I', 'T', 'L', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {5, 14, I16(3)}}},
+      {"report format name",
+       [](CatalogFormat& f) {
+         f.WriteReportFormatName("MINE");
+         EXPECT_EQ(f.ReportFormatName, "MINE          ");
+       },
+       {{22, 0, Bytes{'M', 'I', 'N', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {22, 14, I16(2)}}},
+      {"filler", [](CatalogFormat& f) { f.WriteFiller(); }, FillerChanges()},
       {"clear sort levels", [](CatalogFormat& f) { f.ClearSortLevels(); },
        {{29, 14, I16(0)}, {30, 14, I16(0)}, {31, 14, I16(0)}, {32, 14, I16(0)}, {33, 14, I16(0)},
         {34, 14, I16(0)}, {35, 14, I16(0)}, {36, 14, I16(0)}, {37, 14, I16(0)}, {38, 14, I16(0)}}},

@@ -34,7 +34,6 @@ constexpr int kMaxWarnedRows = 10;
 constexpr double kMaxEntryNumber = 16'777'216;  // the largest whole number every Real4 holds exactly
 constexpr int kRecordOverhead = 17;              // status, next, previous, memo, spare byte
 constexpr int kMinRecordLength = 54;             // the smallest record length a header gets
-constexpr uint8_t kFillerTitleChar = 30;
 
 bool FileExists(const FileSystem& fs, const std::string& dosName) {
   std::error_code ec;
@@ -532,19 +531,9 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
     // The format file: the line records, then the filler the setup screen writes.
     CatalogFormat format;
     format.OpenFormatFile(fs, scratch);
-    for (int i = 1; i <= kLineCount; ++i) {
-      format.Record() = FormatRecord();
-      format.Record().SetText(i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string());
-      format.Record().SetCode(kCodePlain);
-      format.WriteFormatRecord(i);
-    }
-    for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) {
-      format.Record() = FormatRecord();
-      std::fill(format.Record().Bytes().begin(), format.Record().Bytes().begin() + kTitleWidth, kFillerTitleChar);
-      format.Record().Bytes()[kFormatCodeOffset] = '<';
-      format.Record().Bytes()[kFormatCodeOffset + 1] = '>';
-      format.WriteFormatRecord(r);
-    }
+    for (int i = 1; i <= kLineCount; ++i)
+      format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(), kCodePlain);
+    format.WriteFiller();
 
     // The entry file's header: widths and record length, count 0.
     {
