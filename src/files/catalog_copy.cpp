@@ -49,10 +49,8 @@ bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, st
     if (list.count() > 0) {
       TextScreen& s = prog.platform.screen();
       s.SetCursor(s.activePage(), 7, choosingSource ? 5 : 40);
-      int choice = 1, exitKey = 0;
-      PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
-      if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
-        stem = list.directory + list.names[static_cast<size_t>(choice)];
+      if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
+        stem = *chosen;
         picked = true;
       }
     }

@@ -44,17 +44,15 @@ bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const C
                 attr);
     TextScreen& s = prog.platform.screen();
     s.SetCursor(s.activePage(), 6, 22);
-    int choice = 1, exitKey = 0;
-    PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
-    if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
-      name = list.directory + list.names[static_cast<size_t>(choice)];
+    if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
+      name = *chosen;
       return true;
     }
     fl::PrintAt(prog, 3, 5, std::string(140, ' '), attr);
   }
   fl::PrintAt(prog, 20, 5, "Enter drive and filename (ESC to exit): ", attr);
   WaitTicks(prog.platform, 4);
-  fl::ClearMousePresses(prog);
+  ClearMousePresses(prog.platform);
   (void)ReadKey(prog);  // one pending key is discarded
   std::string typed;
   // A click ends the name as Enter does.

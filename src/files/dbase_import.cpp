@@ -73,10 +73,8 @@ bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& so
     if (list.count() > 0) {
       TextScreen& s = prog.platform.screen();
       s.SetCursor(s.activePage(), 8, 30);
-      int choice = 1, exitKey = 0;
-      PickList(prog, list.lines, choice, 24, 22, exitKey, 0, colours);
-      if (exitKey == 13 && choice >= 1 && choice <= list.count()) {
-        source = list.directory + list.names[static_cast<size_t>(choice)];
+      if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
+        source = *chosen;
         return true;
       }
     }

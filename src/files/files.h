@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,10 @@ CheckedName CheckCatalogName(const std::string& typed, bool refuseDigits, const 
 // current item) of the colour table; entry 10 is the mouse flag.
 void PickList(Program& prog, const std::vector<std::string>& items, int& choice, int width, int bottomRow,
               int& exitKey, int action, const MenuColourTable& menuColours);
+// The file lists' pick list (24 wide, above row 22) from the cursor: the
+// chosen file's directory and name, or nothing when the list is left with
+// Esc.
+std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, const MenuColourTable& menuColours);
 
 // --- The screens --------------------------------------------------------------
 

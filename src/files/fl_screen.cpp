@@ -51,12 +51,6 @@ void Teletype::NewLine() {
   PlaceCursor();
 }
 
-void ClearMousePresses(Program& prog) {
-  int status = 0, presses = 0, x = 0, y = 0;
-  MouseButtonPress(prog.platform, 1, status, presses, x, y);
-  MouseButtonPress(prog.platform, 2, status, presses, x, y);
-}
-
 void EndClick(Program& prog) {
   Platform& p = prog.platform;
   for (;;) {
@@ -65,12 +59,12 @@ void EndClick(Program& prog) {
     if (!(buttons & 1)) break;
     p.IdleWait();
   }
-  ClearMousePresses(prog);
+  ClearMousePresses(prog.platform);
 }
 
 void WaitOneKey(Program& prog) {
   Platform& p = prog.platform;
-  ClearMousePresses(prog);
+  ClearMousePresses(prog.platform);
   for (;;) {
     if (!p.ReadKey().empty()) return;
     int status = 0, presses = 0, x = 0, y = 0;

@@ -45,8 +45,6 @@ void WaitOneKey(Program& prog);
 // the click that ended a field does nothing more.
 void EndClick(Program& prog);
 
-// Clears the press counters of the left and right buttons.
-void ClearMousePresses(Program& prog);
 
 // The text cell of a pointer position in pixels (8 per column and row).
 inline int PixelRow(int y) { return y / 8 + 1; }

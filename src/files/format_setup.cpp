@@ -302,7 +302,7 @@ class FormatSetupScreen {
       MouseButtonPress(p_, 1, status, presses, x, y);
       if (presses > 0) {
         WaitTicks(p_, 4);
-        fl::ClearMousePresses(prog_);
+        ClearMousePresses(prog_.platform);
         pressRow = fl::PixelRow(y);
         pressColumn = fl::PixelColumn(x);
         return;

@@ -364,4 +364,11 @@ void PickList(Program& prog, const std::vector<std::string>& items, int& choice,
   exitKey = box.Run(choice);
 }
 
+std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, const MenuColourTable& menuColours) {
+  int choice = 1, exitKey = 0;
+  PickList(prog, list.lines, choice, 24, 22, exitKey, 0, menuColours);
+  if (exitKey != 13 || choice < 1 || choice > list.count()) return std::nullopt;
+  return list.directory + list.names[static_cast<size_t>(choice)];
+}
+
 }  // namespace zeb

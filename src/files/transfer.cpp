@@ -53,7 +53,7 @@ bool AskForFileName(Program& prog, std::string& name) {
   PrintAt(prog, 3, 5, std::string(140, ' '), attr);
   PrintAt(prog, 20, 5, "Enter new drive, path and filename (ESC to exit): ", attr);
   WaitTicks(prog.platform, 4);
-  ClearMousePresses(prog);
+  ClearMousePresses(prog.platform);
   (void)ReadKey(prog);  // one pending key is discarded
   std::string typed;
   if (LineEditor(prog, typed, {.maxLength = kTypedNameLength, .attr = attr}) == EditResult::kEscape) return false;

@@ -45,6 +45,12 @@ void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x
   p.mouse().ButtonPress(button - 1, status, presses, x, y);
 }
 
+void ClearMousePresses(Platform& p) {
+  int status = 0, presses = 0, x = 0, y = 0;
+  MouseButtonPress(p, 1, status, presses, x, y);
+  MouseButtonPress(p, 2, status, presses, x, y);
+}
+
 void MouseMoveTo(Platform& p, int x, int y) { p.mouse().MoveTo(x, y); }
 void MouseSpeed(Platform& p, int ratio) { p.mouse().SetRatio(ratio, ratio); }
 

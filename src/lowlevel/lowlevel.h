@@ -35,6 +35,9 @@ void MouseStatus(Platform& p, int& x, int& y, int& buttons);
 // The press counter of a button (1 left, 2 right, 3 middle) since the last
 // call, which clears it, with the position of the last press.
 void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x, int& y);
+// Clears the press counters of the left and right buttons: presses made
+// before now do nothing.
+void ClearMousePresses(Platform& p);
 void MouseMoveTo(Platform& p, int x, int y);
 void MouseSpeed(Platform& p, int ratio);
 void MouseLimit(Platform& p, int top, int left, int bottom, int right);

@@ -153,7 +153,7 @@ void BackupAndRecovery(Program& prog) {
   const ShellState& st = prog.state;
   ScopedWindow window(p, prog.windows, kBackupWindow);
   DrawIntroduction(p);
-  report::ForgetPresses(prog);
+  ClearMousePresses(prog.platform);
   MouseShow(p);
   while (report::WaitInput(prog).right) {
   }

@@ -469,7 +469,7 @@ void FormatEditor::Run() {
     Outcome outcome = Outcome::kReload;
     while (outcome == Outcome::kReload) {  // step 3
       Load();
-      report::ForgetPresses(prog_);
+      ClearMousePresses(prog_.platform);
       outcome = Outcome::kContinue;
       while (outcome == Outcome::kContinue) {
         PrintAt(p_, 1, 60, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());

@@ -17,8 +17,6 @@ struct UserInput {
   int x = 0, y = 0;
 };
 
-// Forgets button presses made before now.
-void ForgetPresses(Program& prog);
 // Waits (idling) for a key or a button press.
 UserInput WaitInput(Program& prog);
 

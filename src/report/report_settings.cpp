@@ -16,12 +16,6 @@ namespace zeb {
 
 namespace report {
 
-void ForgetPresses(Program& prog) {
-  int status = 0, presses = 0, x = 0, y = 0;
-  MouseButtonPress(prog.platform, 1, status, presses, x, y);
-  MouseButtonPress(prog.platform, 2, status, presses, x, y);
-}
-
 UserInput WaitInput(Program& prog) {
   Platform& p = prog.platform;
   for (;;) {
@@ -113,7 +107,7 @@ Destination DestinationSelector(Program& prog) {
   PrintAt(p, 11, 10, "[ ] ASCII (document) file", 7);
   PrintAt(p, 13, 15, "Push TAB to change setting.  Push ENTER when done.", 7);
   int selection = 1;
-  report::ForgetPresses(prog);
+  ClearMousePresses(prog.platform);
   MouseShow(p);
   for (;;) {
     const UserInput in = report::WaitInput(prog);
