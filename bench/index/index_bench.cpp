@@ -220,7 +220,7 @@ bool RunHeadless(const std::string& dir, const std::vector<ScriptStep>& script,
     InstallOutputModules(m);
     InstallKeyRouter(m);
     Program prog(platform, std::move(m));
-    StartUpSetUp(prog, kStageA);
+    (void)StartUpSetUp(prog, kStageA);
     body(prog);
     prog.CloseAllFiles();
   } catch (const SessionEnded&) {

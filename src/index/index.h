@@ -117,8 +117,9 @@ bool IsIndexLine(Program& prog, int line);
 // --- The shell's indexes ------------------------------------------------------
 
 // Closes the indexes, refuses a catalog whose bare name holds a digit (the
-// message, then the catalog selection), names and opens the indexes.
-void SetUpIndexNames(Program& prog);
+// message, then the catalog selection, and the set-up again from the stage
+// it returns), names and opens the indexes.
+CommandOutcome SetUpIndexNames(Program& prog);
 // IndexClose on every handle; failures are ignored.
 void CloseIndexes(Program& prog);
 // Opens the index of every indexed line, creating a missing file empty; the

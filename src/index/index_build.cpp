@@ -25,8 +25,9 @@ struct KitHolder {
 
 constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to 65
 
-// The catalog name holds a digit: say so and go to the catalog selection.
-[[noreturn]] void RefuseCatalog(Program& prog) {
+// The catalog name holds a digit: say so and go to the catalog selection;
+// the shell is then set up again.
+CommandOutcome RefuseCatalog(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, 10, 10, "You are using catalog name: " + prog.state.CatalogName, 7);
@@ -42,7 +43,7 @@ constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to
     const CommandOutcome chosen = select->second(prog);
     if (chosen.Restarts()) stage = chosen.RestartStage();
   }
-  throw RestartShell{stage};
+  return CommandOutcome::Restart(stage);
 }
 
 void ClearAndDrawForm(Program& prog) {
@@ -129,13 +130,14 @@ void OpenIndexes(Program& prog) {
   }
 }
 
-void SetUpIndexNames(Program& prog) {
+CommandOutcome SetUpIndexNames(Program& prog) {
   CloseIndexes(prog);
   const std::string stem = StemOfCatalogName(prog.state.CatalogName);
-  if (NameHasDigit(stem)) RefuseCatalog(prog);
+  if (NameHasDigit(stem)) return RefuseCatalog(prog);
   IndexState& ix = prog.State<IndexState>();
   for (int i = 1; i <= kLineCount; ++i) ix.IndexName[i] = IndexFileName(stem, i);
   OpenIndexes(prog);
+  return CommandOutcome::GoOn();
 }
 
 void ShowOpenFailure(Program& prog, int status) {

@@ -9,7 +9,7 @@ void RebuildSortText(Program& prog) {
 }
 
 void InstallIndexModules(Modules& modules) {
-  modules.openIndexes = [](Program& prog) { SetUpIndexNames(prog); };
+  modules.openIndexes = SetUpIndexNames;
   modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
   modules.updateIndexes = UpdateIndexes;
   modules.menuActions[MenuItem::kMakeIndexes] = MakeNewIndexes;

@@ -150,7 +150,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   const bool startingPoint = ix.StartingPointSet() && ix.WalkLine() == line;
   const int startEntry = ss.indexEntry;
   const std::string startKey = ss.startKey;
-  SetUpIndexNames(prog);
+  if (const CommandOutcome opened = SetUpIndexNames(prog); opened.Restarts()) return opened;
   InstallIndexHooks(prog);
   st.Activity = Activity::kAlphaListing;
   if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;

@@ -270,7 +270,8 @@ struct Modules {
   // Stage E's loads: the report format, the macros, the indexes.
   std::function<void(Program&)> loadReportFormat;
   std::function<void(Program&)> loadMacros;
-  std::function<void(Program&)> openIndexes;
+  // Opening the indexes may refuse the catalog: the set-up again then.
+  std::function<CommandOutcome(Program&)> openIndexes;
   // Keeps the indexes true when an entry is saved: called after the entry's
   // record is written, with its number and whether it was a new entry. No
   // value when done; after an index error, what it leaves the key loop to

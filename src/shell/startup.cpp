@@ -90,7 +90,7 @@ std::string CatalogNameFromSettings(const std::string& text, int marker, bool& b
   return name;
 }
 
-void StartUpSetUp(Program& prog, int stage) {
+CommandOutcome StartUpSetUp(Program& prog, int stage) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   // Windows a restart or the error trap left open go with the redrawn screen.
@@ -155,12 +155,15 @@ void StartUpSetUp(Program& prog, int stage) {
   prog.settings.Close();
   prog.settings.Open(prog.files());
   SetFileNames(prog, name);
-  if (prog.modules.openIndexes) prog.modules.openIndexes(prog);
+  if (prog.modules.openIndexes) {
+    if (const CommandOutcome opened = prog.modules.openIndexes(prog); opened.Restarts()) return opened;
+  }
   prog.format.CloseFormatFile();
   prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
   prog.format.LoadSortState();
 
   DrawMainScreen(prog);
+  return CommandOutcome::GoOn();
 }
 
 void ErrorTrap(Program& prog, int error) {
@@ -269,7 +272,10 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
   }
   for (;;) {
     try {
-      StartUpSetUp(prog, stage);
+      if (const CommandOutcome setUp = StartUpSetUp(prog, stage); setUp.Restarts()) {
+        stage = setUp.RestartStage();
+        continue;
+      }
       stage = MainLoop(prog);
     } catch (const RestartShell& r) {
       stage = r.stage;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/program.h"
+
 namespace zeb {
 
 class Program;
@@ -13,8 +15,9 @@ class Program;
 void ProgramStart(Program& prog, const std::string& commandLine);
 
 // Re-initialises the shell from a stage (kStageA .. kStageE) and shows the
-// main screen.
-void StartUpSetUp(Program& prog, int stage);
+// main screen. Returns a restart when the set-up must begin again from a
+// stage (the indexes refused the catalog and another was chosen).
+CommandOutcome StartUpSetUp(Program& prog, int stage);
 
 // Reports a run-time failure through the problem report.
 void ErrorTrap(Program& prog, int error);

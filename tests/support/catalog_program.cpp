@@ -21,7 +21,7 @@ void RunOnCatalog(HeadlessSession& s, const std::function<void(Program&)>& body)
     InstallKeyRouter(m);
     Program prog(p, std::move(m));
     FillTestMenus(prog);
-    StartUpSetUp(prog, kStageA);
+    (void)StartUpSetUp(prog, kStageA);
     body(prog);
     prog.CloseAllFiles();
   });
