@@ -98,8 +98,8 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
     PrintAt(prog.platform, 10, 8, "There is no previous entry.", 7);
     Wait(prog, 12, 8);
     prog.windows.CloseWindow(p);
-    if (IsNewEntryActivity(st.Activity)) DrawKeyBar(prog);
-    else DrawMainScreen(prog);
+    if (!IsNewEntryActivity(st.Activity)) return DrawMainScreen(prog);
+    DrawKeyBar(prog);
     return CommandOutcome::GoOn();
   }
   form.copySource = chosen;
@@ -107,8 +107,8 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
   if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
   PrintAt(prog.platform, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
-  if (InSearchActivity(st.Activity)) DrawMainScreen(prog);
-  else DrawKeyBar(prog);
+  if (InSearchActivity(st.Activity)) return DrawMainScreen(prog);
+  DrawKeyBar(prog);
   return CommandOutcome::GoOn();
 }
 

@@ -441,8 +441,7 @@ CommandOutcome SaveEntry(Program& prog) {
   ShowActivity(prog);
   if (!newEntry) return LoadEntry(prog, e);
   ClearForm(prog);
-  DrawMainScreen(prog);
-  return CommandOutcome::GoOn();
+  return DrawMainScreen(prog);
 }
 
 CommandOutcome EditByNumber(Program& prog) {
@@ -651,9 +650,8 @@ void InstallEntryModules(Modules& m) {
   m.entryClick = EntryFormClick;
   m.showCurrentEntry = [](Program& prog) {
     const double n = RoundWhole(prog.store.CurrentEntry());
-    // A load abandoned by Esc during the redraw sets the shell up again.
-    if (n < 1) return;
-    if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) throw RestartShell{shown.RestartStage()};
+    if (n < 1) return CommandOutcome::GoOn();
+    return LoadEntry(prog, n);
   };
   m.clearForm = [](Program& prog) {
     prog.State<RunningTotals>().listed = 0;

@@ -9,10 +9,12 @@
 // the report output reads through CurrentReportFormat().
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "report/report_format.h"
+#include "shell/program.h"
 
 namespace zeb {
 
@@ -76,9 +78,10 @@ std::string SendToText(Destination destination);
 std::string PageLengthText(int paperLength);
 std::string CaseText(int caseSetting);
 // Reports 9: the report format name selection, then the quiet load.
-// Returns false when the selection asked for the main screen to be drawn
-// instead (its return value 10).
-bool ChooseReportFormat(Program& prog);
+// No value when the Reports menu opens again; when the selection asked for
+// the main screen to be drawn instead (its return value 10), the outcome of
+// that redraw.
+std::optional<CommandOutcome> ChooseReportFormat(Program& prog);
 
 // --- The report format -----------------------------------------------------
 

@@ -202,7 +202,7 @@ void RebuildReportTexts(Program& prog) {
   SetMenuText(prog, kSearchMenu, kItemCase, CaseText(f.Case));
 }
 
-bool ChooseReportFormat(Program& prog) {
+std::optional<CommandOutcome> ChooseReportFormat(Program& prog) {
   ShellState& st = prog.state;
   int mode = kModeChooseReportFormat;
   int lineColour = st.colours.line;
@@ -214,15 +214,14 @@ bool ChooseReportFormat(Program& prog) {
     // drawn.
     prog.format.CloseFormatFile();
     prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
-    DrawMainScreen(prog);
-    return false;
+    return DrawMainScreen(prog);
   }
   // Record 22 was written through the selection's own handle: read it
   // afresh through ours.
   prog.format.CloseFormatFile();
   prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
   LoadReportFormat(prog);
-  return true;
+  return std::nullopt;
 }
 
 void ReportModule(Program& prog, int command) {
@@ -264,14 +263,14 @@ void InstallReportModules(Modules& modules) {
   a[MenuItem::kLockTopLine] = thenReopen(ToggleLockTopLine, kReportsMenu, kItemLockTopLine);
   a[MenuItem::kCase] = thenReopen(ToggleCase, kSearchMenu, kItemCase);
   a[MenuItem::kReportEditor] = [](Program& prog) {
-    if (prog.state.Restricted != 0) return;
+    if (prog.state.Restricted != 0) return CommandOutcome::GoOn();
     ReportModule(prog, kCommandFormatEditor);
-    DrawMainScreen(prog);
+    return DrawMainScreen(prog);
   };
   a[MenuItem::kReportFormat] = [](Program& prog) {
     // A redraw asked for by the selection ends at the main screen.
-    if (ChooseReportFormat(prog)) return OpenMenu(prog, kReportsMenu, kItemFormatEditor);
-    return CommandOutcome::GoOn();
+    if (const std::optional<CommandOutcome> drawn = ChooseReportFormat(prog)) return *drawn;
+    return OpenMenu(prog, kReportsMenu, kItemFormatEditor);
   };
   a[MenuItem::kBackup] = [](Program& prog) {
     ReportModule(prog, kCommandBackup);

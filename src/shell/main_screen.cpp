@@ -96,7 +96,7 @@ void ShowEntryNumber(Program& prog, double entry) {
   PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
 }
 
-void DrawMainScreen(Program& prog) {
+CommandOutcome DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
@@ -108,7 +108,9 @@ void DrawMainScreen(Program& prog) {
   PrintAt(prog.platform, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
   DrawForm(prog);
   if (st.insertMode) PrintAt(prog.platform, 2, 1, " INS ", prog.LineAttr());
-  if (st.Activity == Activity::kEdit && prog.modules.showCurrentEntry) prog.modules.showCurrentEntry(prog);
+  if (st.Activity == Activity::kEdit && prog.modules.showCurrentEntry) {
+    if (const CommandOutcome shown = prog.modules.showCurrentEntry(prog); shown.Restarts()) return shown;
+  }
 
   const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
     PrintAt(prog.platform, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
@@ -124,6 +126,7 @@ void DrawMainScreen(Program& prog) {
     PrintAt(prog.platform, 13, 20, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
   }
   DrawKeyBar(prog);
+  return CommandOutcome::GoOn();
 }
 
 void RebuildMenuTexts(Program& prog) {

@@ -18,7 +18,9 @@ std::string ActivityLabel(Activity activity);
 // The first column of the catalog label "╡ stem ╞" on row 2.
 int CatalogLabelColumn(int stemLength);
 
-void DrawMainScreen(Program& prog);
+// The whole main screen; in Edit with the current entry, whose load a
+// waiting Esc abandons (the set-up again: the outcome returned).
+CommandOutcome DrawMainScreen(Program& prog);
 // " ENTRY: ########," at row 1, column 61: the number of the entry shown.
 void ShowEntryNumber(Program& prog, double entry);
 void DrawKeyBar(Program& prog);

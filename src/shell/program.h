@@ -11,8 +11,7 @@
 // keys, or run the start-up set-up again from a stage. The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
 // exceptions caught by ProgramStart. Where no outcome can be returned yet
-// (a load during the main screen's redraw, the output's errors, the index
-// rebuild after a bulk change),
+// (the output's errors, the index rebuild after a bulk change),
 // RestartShell asks for the set-up from deep inside, and ResumeKeyLoop
 // (caught by MainLoop) goes back to the key loop from inside that rebuild.
 #pragma once
@@ -72,9 +71,9 @@ class [[nodiscard]] CommandOutcome {
   int stage_;
 };
 
-// Runs the start-up set-up again from a stage, thrown from inside the main
-// screen's redraw, the output or the index rebuild after a bulk change,
-// where no CommandOutcome can be returned yet.
+// Runs the start-up set-up again from a stage, thrown from inside the
+// output or the index rebuild after a bulk change, where no CommandOutcome
+// can be returned yet.
 struct RestartShell {
   int stage;
 };
@@ -266,7 +265,8 @@ struct Modules {
   // moves onto).
   std::function<void(Program&, int cursorRow, int cursorColumn)> entryClick;
   // Shows the current entry when the main screen is drawn in Edit.
-  std::function<void(Program&)> showCurrentEntry;
+  // Its outcome: a load abandoned by a waiting Esc sets the shell up again.
+  std::function<CommandOutcome(Program&)> showCurrentEntry;
   // Stage E's loads: the report format, the macros, the indexes.
   std::function<void(Program&)> loadReportFormat;
   std::function<void(Program&)> loadMacros;

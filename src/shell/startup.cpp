@@ -162,8 +162,7 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
   prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
   prog.format.LoadSortState();
 
-  DrawMainScreen(prog);
-  return CommandOutcome::GoOn();
+  return DrawMainScreen(prog);
 }
 
 void ErrorTrap(Program& prog, int error) {
