@@ -339,5 +339,45 @@ TEST(MainLoop, ACommandGoesBackToTheOneKeyLoopWithTheScreenAsItIs) {
   EXPECT_EQ(setUps, 1);  // the start only: no restart ran the set-up again
 }
 
+// The outcome a menu item returns is what the key loop does next: go on
+// with the key bar drawn again, or the set-up again from the stage asked
+// for (stage C resets the search and the destination label, stage E only
+// the set-up proper).
+TEST(MainLoop, TheOutcomeOfAMenuItemIsWhatTheLoopDoesNext) {
+  struct Case {
+    CommandOutcome outcome;
+    int setUps, searchResets, labels;
+    const char* name;
+  } cases[] = {
+      {CommandOutcome::GoOn(), 1, 1, 1, "go on"},
+      {CommandOutcome::Restart(kStageC), 2, 2, 2, "stage C"},
+      {CommandOutcome::Restart(kStageD), 2, 1, 2, "stage D"},
+      {CommandOutcome::Restart(kStageE), 2, 1, 1, "stage E"},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    Modules m;
+    int setUps = 0, searchResets = 0, labels = 0, ran = 0;
+    m.menuActions[MenuItemOf(3, 1)] = [&](Program& prog) {
+      ++ran;
+      PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
+      return c.outcome;
+    };
+    m.clearForm = [&](Program&) { ++setUps; };
+    m.resetSearch = [&](Program&) { ++searchResets; };
+    m.setDestinationLabel = [&](Program&) { ++labels; };
+    s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+    s.Check([&] {
+      // Going on draws the key bar again; a restart draws the whole screen.
+      EXPECT_NE(s.Row(25), std::string(80, '*')) << c.name;
+    });
+    RunShell(s, "", m);
+    EXPECT_EQ(ran, 1) << c.name;
+    EXPECT_EQ(setUps, c.setUps) << c.name;
+    EXPECT_EQ(searchResets, c.searchResets) << c.name;
+    EXPECT_EQ(labels, c.labels) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zeb
