@@ -71,6 +71,7 @@ class SortEngine::Sorter {
     used_ = 0;
     chunk_.reset();
     items_ = {};
+    spare_ = {};
     const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
     for (size_t r = 0; r < runs_.size(); ++r) {
       Run& run = runs_[r];
@@ -135,10 +136,45 @@ class SortEngine::Sorter {
   // The compared bytes [8 * word, 8 * word + 8) of a record as a big-endian
   // number, zeros past the compared bytes.
   uint64_t Word(const uint8_t* r, size_t word) const {
-    const size_t from = 8 * word, to = std::min(compared_, from + 8);
+    const size_t from = 8 * word;
+    if (from + 8 <= compared_) {
+      uint64_t w;
+      std::memcpy(&w, r + from, 8);
+      return __builtin_bswap64(w);
+    }
     uint64_t w = 0;
-    for (size_t b = from; b < to; ++b) w = w << 8 | r[b];
-    return w << (8 * (from + 8 - to));
+    for (size_t b = from; b < compared_; ++b) w = w << 8 | r[b];
+    return w << (8 * (from + 8 - compared_));
+  }
+
+  // Orders items_[begin, end) by their words: a radix sort, one byte a
+  // pass from the lowest, skipping the bytes every item shares; small
+  // stretches by comparison.
+  void SortByPrefix(size_t begin, size_t end) {
+    const auto first = items_.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = items_.begin() + static_cast<std::ptrdiff_t>(end);
+    const size_t n = end - begin;
+    if (n < 2048) {
+      std::sort(first, last, [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+      return;
+    }
+    spare_.resize(std::max(spare_.size(), n));
+    Item* from = &*first;
+    Item* to = spare_.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+      size_t counts[256] = {};
+      for (size_t i = 0; i < n; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
+      if (counts[(from[0].prefix >> shift) & 0xFF] == n) continue;  // every item shares this byte
+      size_t at = 0;
+      for (size_t& c : counts) {
+        const size_t k = c;
+        c = at;
+        at += k;
+      }
+      for (size_t i = 0; i < n; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != &*first) std::copy(from, from + n, first);
   }
 
   // Sorts the chunk's records: by their first word, then each group that
@@ -153,8 +189,7 @@ class SortEngine::Sorter {
   void SortWords(size_t begin, size_t end, size_t word) {
     const uint8_t* base = chunk_.get();
     for (size_t i = begin; i < end; ++i) items_[i].prefix = Word(base + size_t(items_[i].index) * size_, word);
-    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(begin), items_.begin() + static_cast<std::ptrdiff_t>(end),
-              [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+    SortByPrefix(begin, end);
     if (8 * (word + 1) >= compared_) return;
     for (size_t i = begin; i < end;) {
       size_t j = i + 1;
@@ -186,6 +221,7 @@ class SortEngine::Sorter {
   std::unique_ptr<uint8_t[]> chunk_;
   size_t used_ = 0;
   std::vector<Item> items_;
+  std::vector<Item> spare_;  // the radix sort's other half
   size_t next_ = 0;
   std::unique_ptr<ScratchFile> work_;
   std::vector<Run> runs_;

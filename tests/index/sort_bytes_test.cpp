@@ -362,5 +362,65 @@ TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
   }
 }
 
+// A large catalog (big chunks take the radix sort) against the passes as a
+// model: one stable sort per level, the last level first, the entries
+// with blank keys (when excluded) ahead; in memory and in sorted runs.
+TEST(SortEngine, OrdersALargeCatalogAsStableSortsPerLevel) {
+  const int count = 6000;
+  const CatalogFixture catalog = GeneratedCatalog(9, count, {5, 2, 12, 40});
+  const struct {
+    std::string letters;
+    bool blanks;
+  } cases[] = {{"CAB", true}, {"DBA", false}, {"B", false}};
+  for (const auto& c : cases) {
+    std::vector<int> want(count);
+    for (int n = 1; n <= count; ++n) want[static_cast<size_t>(n - 1)] = n;
+    for (auto level = c.letters.rbegin(); level != c.letters.rend(); ++level) {
+      const size_t line = static_cast<size_t>(*level - 'A');
+      const size_t keyLength = static_cast<size_t>(KeyLengthFor(catalog.widths[line]));
+      auto key = [&](int n) {
+        std::string k = catalog.entries[static_cast<size_t>(n - 1)].lines[line];
+        k.resize(catalog.widths[line], ' ');
+        k.resize(keyLength);
+        const bool aside = !c.blanks && k.find_first_not_of(' ') == std::string::npos;
+        return std::make_pair(!aside, k);
+      };
+      std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return key(a) < key(b); });
+    }
+    for (const size_t bound : {size_t(256) << 20, size_t(64) << 10}) {
+      SortBound limit(bound);
+      HeadlessSession s;
+      test::WriteBooks(s.dir(), catalog);
+      const FileSystem& fs = s.platform().files();
+      DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
+      CatalogStore store;
+      store.OpenEntryFile(fs, "BOOKS");
+      std::vector<SortLevel> levels;
+      for (const char letter : c.letters) {
+        const int line = letter - 'A' + 1;
+        levels.push_back(SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line), "L"});
+      }
+      SortEngine engine(fs, kit, store, "BOOKS");
+      SortObserver quiet;
+      ASSERT_EQ(engine.Run(levels, c.blanks, count, quiet), SortOutcome::kSorted);
+      EXPECT_EQ(engine.spilled(), bound < 1000000) << c.letters;
+      EXPECT_EQ(engine.first(), want.front());
+      EXPECT_EQ(engine.last(), want.back());
+      engine.WriteLinks();
+      // The chain from its first entry, each link answered by the one back.
+      std::vector<int> walked;
+      for (int n = engine.first(), before = n; walked.size() <= want.size();) {
+        walked.push_back(n);
+        store.ReadEntry(n);
+        EXPECT_EQ(store.Previous(), before) << c.letters << " entry " << n;
+        if (store.Next() == n) break;
+        before = n;
+        n = static_cast<int>(store.Next());
+      }
+      EXPECT_EQ(walked, want) << c.letters << " bound " << bound;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeb
