@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,34 @@ TEST(SortBytes, SortedRunsOnDiskLeaveTheSameFiles) {
   ExpectTheFilesOfEveryCase();
 }
 
+// The engine by itself on `catalog`, outside a journal, with the memory
+// bound `bound`: the levels named by `letters`, every entry of the catalog.
+// `check` looks at the engine and the directory after the links are
+// written, with the store still open on the entry file.
+void RunEngine(const CatalogFixture& catalog, const std::string& letters, bool blanks, size_t bound,
+               const std::function<void(SortEngine&, CatalogStore&, const test::TempDir&,
+                                        const std::vector<SortLevel>&)>& check) {
+  SortBound limit(bound);
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), catalog);
+  const FileSystem& fs = s.platform().files();
+  DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
+  CatalogStore store;
+  store.OpenEntryFile(fs, "BOOKS");
+  std::vector<SortLevel> levels;
+  for (const char letter : letters) {
+    const int line = letter - 'A' + 1;
+    levels.push_back(SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line),
+                               "LINE " + std::to_string(line) + std::string(8, ' ')});
+  }
+  SortEngine engine(fs, kit, store, "BOOKS");
+  SortObserver quiet;
+  ASSERT_EQ(engine.Run(levels, blanks, static_cast<int>(catalog.entries.size()), quiet), SortOutcome::kSorted);
+  engine.WriteLinks();
+  EXPECT_TRUE(store.isOpen());
+  check(engine, store, s.dir(), levels);
+}
+
 // The engine by itself, outside a journal: the entry file is patched in
 // place, with the same bytes as the sort module's replacement file, and a
 // tiny bound spills.
@@ -335,29 +364,15 @@ TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
       SortModule(prog, 7, 0, result);
     });
     for (const size_t bound : {size_t(256) << 20, size_t(600)}) {
-      SortBound limit(bound);
-      HeadlessSession s;
-      test::WriteBooks(s.dir(), catalog);
-      const FileSystem& fs = s.platform().files();
-      DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
-      CatalogStore store;
-      store.OpenEntryFile(fs, "BOOKS");
-      std::vector<SortLevel> levels;
-      for (const char letter : c.letters) {
-        const int line = letter - 'A' + 1;
-        levels.push_back(SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line),
-                                   "LINE " + std::to_string(line) + std::string(8, ' ')});
-      }
-      SortEngine engine(fs, kit, store, "BOOKS");
-      SortObserver quiet;
-      ASSERT_EQ(engine.Run(levels, c.blanks, 250, quiet), SortOutcome::kSorted);
-      EXPECT_EQ(engine.spilled(), bound < 1000) << c.seed;
-      engine.WriteLinks();
-      EXPECT_TRUE(store.isOpen());
-      store.CloseEntryFile();
-      EXPECT_EQ(s.dir().Read("BOOKS.DAT"), module.dir().Read("BOOKS.DAT")) << c.seed << " bound " << bound;
-      for (const SortLevel& l : levels)
-        EXPECT_EQ(s.dir().Read(l.indexName + ".NDX"), module.dir().Read(l.indexName + ".NDX")) << c.seed;
+      RunEngine(catalog, c.letters, c.blanks, bound,
+                [&](SortEngine& engine, CatalogStore& store, const test::TempDir& dir,
+                    const std::vector<SortLevel>& levels) {
+                  EXPECT_EQ(engine.spilled(), bound < 1000) << c.seed;
+                  store.CloseEntryFile();
+                  EXPECT_EQ(dir.Read("BOOKS.DAT"), module.dir().Read("BOOKS.DAT")) << c.seed << " bound " << bound;
+                  for (const SortLevel& l : levels)
+                    EXPECT_EQ(dir.Read(l.indexName + ".NDX"), module.dir().Read(l.indexName + ".NDX")) << c.seed;
+                });
     }
   }
 }
@@ -388,36 +403,23 @@ TEST(SortEngine, OrdersALargeCatalogAsStableSortsPerLevel) {
       std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return key(a) < key(b); });
     }
     for (const size_t bound : {size_t(256) << 20, size_t(64) << 10}) {
-      SortBound limit(bound);
-      HeadlessSession s;
-      test::WriteBooks(s.dir(), catalog);
-      const FileSystem& fs = s.platform().files();
-      DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
-      CatalogStore store;
-      store.OpenEntryFile(fs, "BOOKS");
-      std::vector<SortLevel> levels;
-      for (const char letter : c.letters) {
-        const int line = letter - 'A' + 1;
-        levels.push_back(SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line), "L"});
-      }
-      SortEngine engine(fs, kit, store, "BOOKS");
-      SortObserver quiet;
-      ASSERT_EQ(engine.Run(levels, c.blanks, count, quiet), SortOutcome::kSorted);
-      EXPECT_EQ(engine.spilled(), bound < 1000000) << c.letters;
-      EXPECT_EQ(engine.first(), want.front());
-      EXPECT_EQ(engine.last(), want.back());
-      engine.WriteLinks();
-      // The chain from its first entry, each link answered by the one back.
-      std::vector<int> walked;
-      for (int n = engine.first(), before = n; walked.size() <= want.size();) {
-        walked.push_back(n);
-        store.ReadEntry(n);
-        EXPECT_EQ(store.Previous(), before) << c.letters << " entry " << n;
-        if (store.Next() == n) break;
-        before = n;
-        n = static_cast<int>(store.Next());
-      }
-      EXPECT_EQ(walked, want) << c.letters << " bound " << bound;
+      RunEngine(catalog, c.letters, c.blanks, bound,
+                [&](SortEngine& engine, CatalogStore& store, const test::TempDir&, const std::vector<SortLevel>&) {
+                  EXPECT_EQ(engine.spilled(), bound < 1000000) << c.letters;
+                  EXPECT_EQ(engine.first(), want.front());
+                  EXPECT_EQ(engine.last(), want.back());
+                  // The chain from its first entry, each link answered by the one back.
+                  std::vector<int> walked;
+                  for (int n = engine.first(), before = n; walked.size() <= want.size();) {
+                    walked.push_back(n);
+                    store.ReadEntry(n);
+                    EXPECT_EQ(store.Previous(), before) << c.letters << " entry " << n;
+                    if (store.Next() == n) break;
+                    before = n;
+                    n = static_cast<int>(store.Next());
+                  }
+                  EXPECT_EQ(walked, want) << c.letters << " bound " << bound;
+                });
     }
   }
 }
