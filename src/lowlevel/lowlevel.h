@@ -24,6 +24,10 @@ namespace zeb {
 struct Rect {
   int top = 1, left = 1, bottom = 1, right = 1;
 };
+// A screen position: where a text of a screen starts.
+struct ScreenPoint {
+  int row = 1, column = 1;
+};
 
 using CellBuffer = std::vector<Cell>;
 
@@ -76,6 +80,9 @@ void PrintAttr(Platform& p, std::string_view text, int attr, int page);
 void PrintAttrShown(Platform& p, std::string_view text, int attr);
 // Places the page's cursor at the row and column, then prints as PrintAttr.
 void PrintAt(Platform& p, int row, int column, std::string_view text, int attr, int page = -1);
+inline void PrintAt(Platform& p, ScreenPoint at, std::string_view text, int attr, int page = -1) {
+  PrintAt(p, at.row, at.column, text, attr, page);
+}
 // foreground AND 15, + 128 when foreground has 16 set, + (background AND 7) x 16.
 int MakeAttr(int foreground, int background);
 

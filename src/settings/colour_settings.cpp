@@ -17,6 +17,10 @@ namespace zeb {
 namespace {
 
 constexpr int kBandRows[5] = {2, 6, 10, 14, 18};
+constexpr ScreenPoint kSchemePrompt{23, 15};
+constexpr ScreenPoint kBeepKey{25, 1};  // the key bar: black on white
+constexpr ScreenPoint kExitKey{25, 69};
+constexpr int kKeyBarAttr = 0x70;
 
 // Prints pieces one after another along a row.
 class RowWriter {
@@ -56,9 +60,9 @@ void DrawScreen(Program& prog) {
   prog.settings.Read(kSettingsColourRecord);
   ClearRect(p, kWholeScreen, 7, -1);
   for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
-  PrintAt(p, 23, 15, "Push a number to select one of the above: ", 7);
-  PrintAt(p, 25, 1, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), 0x70);
-  PrintAt(p, 25, 69, "ESC - Exit ", 0x70);
+  PrintAt(p, kSchemePrompt, "Push a number to select one of the above: ", 7);
+  PrintAt(p, kBeepKey, FormatText("F1 - TOGGLE BEEP [ \\ \\ ]", beepOn ? "ON" : "OFF"), kKeyBarAttr);
+  PrintAt(p, kExitKey, "ESC - Exit ", kKeyBarAttr);
 }
 
 void ToggleBeep(Program& prog) {

@@ -20,14 +20,23 @@ namespace {
 
 constexpr int kReportF1 = 171;     // the character F1 delivers while the report waits
 constexpr int kLastColumn = 76;    // the last column inside the trap's window
-
+// The report's texts inside the trap's window.
+constexpr ScreenPoint kReportTitle{8, 6};
+constexpr ScreenPoint kExplanationFirst{9, 6};
+constexpr ScreenPoint kExplanationSecond{10, 7};
+constexpr ScreenPoint kChanging{11, 7};
+constexpr ScreenPoint kErrorCode{12, 7};
+constexpr ScreenPoint kStartOverPrompt{13, 7};
+// The offer of a reset: three rows of 37 columns below the window.
+constexpr Rect kOfferBox{19, 24, 21, 60};
 
 // The offer of a reset, below the window, for errors that do not reset the
 // catalog by themselves.
 void ShowOffer(Platform& p) {
-  PrintAt(p, 19, 24, std::string(37, ' '), 7);
-  PrintAt(p, 20, 24, " Push F1 to set filename to default. ", 7);
-  PrintAt(p, 21, 24, std::string(37, ' '), 7);
+  const std::string blank(kOfferBox.right - kOfferBox.left + 1, ' ');
+  PrintAt(p, kOfferBox.top, kOfferBox.left, blank, 7);
+  PrintAt(p, kOfferBox.top + 1, kOfferBox.left, " Push F1 to set filename to default. ", 7);
+  PrintAt(p, kOfferBox.bottom, kOfferBox.left, blank, 7);
 }
 
 // Reads the explanation lines of the help file. A help file that cannot be
@@ -61,7 +70,7 @@ std::string FitFrom(int column, const std::string& text) {
 void ResetCatalog(Program& prog) {
   Platform& p = prog.platform;
   const std::string changing = "Changing filename... ";
-  PrintAt(p, 11, 7, changing, 7);
+  PrintAt(p, kChanging, changing, 7);
   try {
     prog.settings.Close();
     prog.settings.Open(prog.files());
@@ -72,7 +81,7 @@ void ResetCatalog(Program& prog) {
   } catch (const RuntimeFailure&) {
     return;
   }
-  PrintAt(p, 11, 7 + static_cast<int>(changing.size()), "Filename set to default of CATALOG ", 7);
+  PrintAt(p, kChanging.row, kChanging.column + static_cast<int>(changing.size()), "Filename set to default of CATALOG ", 7);
 }
 
 }  // namespace
@@ -107,18 +116,18 @@ void ProblemReport(Program& prog, int& error) {
   const bool fileNameError = IsFileNameError(error);
 
   if (!fileNameError) ShowOffer(p);
-  PrintAt(p, 8, 6, "PROBLEM REPORT -", 7);
+  PrintAt(p, kReportTitle, "PROBLEM REPORT -", 7);
 
   prog.CloseAllFiles();
   std::string first, second;
   ReadExplanation(prog, ExplanationLinesFor(error), first, second);
-  PrintAt(p, 9, 6, FitFrom(6, first), 7);
-  PrintAt(p, 10, 7, FitFrom(7, second), 7);
+  PrintAt(p, kExplanationFirst, FitFrom(kExplanationFirst.column, first), 7);
+  PrintAt(p, kExplanationSecond, FitFrom(kExplanationSecond.column, second), 7);
 
   if (fileNameError) ResetCatalog(prog);
 
-  PrintAt(p, 12, 7, "Basic Error code: " + std::to_string(error), 7);
-  PrintAt(p, 13, 7, "Push any key to start over (ESC to exit)... ", 7);
+  PrintAt(p, kErrorCode, "Basic Error code: " + std::to_string(error), 7);
+  PrintAt(p, kStartOverPrompt, "Push any key to start over (ESC to exit)... ", 7);
 
   // Only a key ends the wait; the buttons are read once, as they are when
   // the key arrives.

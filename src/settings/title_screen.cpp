@@ -21,6 +21,11 @@ constexpr int kTitleCode = 1007;
 constexpr int kCloseCode = 1005;
 constexpr int kTitlePause = 64;          // ticks the title stands before the help file is read
 constexpr int kTitleWaitRounds = 284;    // rounds of 2 ticks, about 31 seconds
+constexpr ScreenPoint kProductName{5, 24};          // in the title box
+constexpr ScreenPoint kVersion{9, 30};
+constexpr ScreenPoint kSupportFilesMessage{20, 30};  // below the box
+constexpr ScreenPoint kViolation{12, 10};            // the access code's answers
+constexpr ScreenPoint kReturning{12, 30};
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
 
 
@@ -65,8 +70,8 @@ void DrawTitle(Platform& p, bool colour) {
   ClearRect(p, Rect{5, 64, 12, 64}, 0, -1);
   ClearRect(p, Rect{12, 16, 12, 64}, 0, -1);
 
-  PrintAt(p, 5, 24, "Z E B U L O N", MakeAttr(boxText, boxBackground));
-  PrintAt(p, 9, 30, "  Version  5.34", MakeAttr(boxText, boxBackground));
+  PrintAt(p, kProductName, "Z E B U L O N", MakeAttr(boxText, boxBackground));
+  PrintAt(p, kVersion, "  Version  5.34", MakeAttr(boxText, boxBackground));
 }
 
 void ShowTitle(Program& prog) {
@@ -96,7 +101,7 @@ void ShowTitle(Program& prog) {
   FieldReader fields(help);
   if (fields.NextNumber() != kHelpEdition) {
     const std::string message = " Support files are either not available or incompatible.";
-    PrintAt(p, 20, 30, message, MakeAttr(colour ? 15 : 7, background));
+    PrintAt(p, kSupportFilesMessage, message, MakeAttr(colour ? 15 : 7, background));
     // The terminal is given back when the program ends; the message is
     // kept so that it can be shown there too.
     prog.state.endMessage = message.substr(1);
@@ -140,9 +145,9 @@ int AskAccessCode(Program& prog, int accessCode) {
   p.screen().SetCursor(-1, 11, 1);
   if (TypedNumber(typed) == accessCode) return 0;
   if (accessCode >= 251) return 1;
-  PrintAt(p, 12, 10, "Security violation... ", 7);
+  PrintAt(p, kViolation, "Security violation... ", 7);
   p.WaitTicks(kViolationPause);
-  PrintAt(p, 12, 30, "returning to system. ", 7);
+  PrintAt(p, kReturning, "returning to system. ", 7);
   p.WaitTicks(kViolationPause);
   // Said again where the terminal is given back.
   prog.state.endMessage = "the access code typed at the start was wrong";
