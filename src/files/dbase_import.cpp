@@ -37,6 +37,17 @@ namespace zeb {
 
 namespace {
 
+// The catalog name the import would take is in use: the import goes to DBASE.
+constexpr int kNameTakenColumn = 10;
+constexpr fl::BlockLine kNameTaken[] = {
+    {5, "A catalog using this name already exists."},
+    {6, "The imported file will be saved using"},
+    {7, "DBASE as the catalog name.  If you want"},
+    {8, "it to have a different name, setup a new"},
+    {9, "catalog and copy from DBASE to the new catalog."},
+    {11, "Push any key (ESC to exit)..."},
+};
+
 constexpr int kLastLetterAttempt = 26;  // DBASE-A .. DBASE-Z
 
 // The character set of the file's text: the one its language byte names,
@@ -118,13 +129,8 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
     ++attempts;
     fl::Teletype blank(prog, 2, 1, attr);
     blank.Print(std::string(1000, ' '));
-    fl::PrintAt(prog, 3, 10, "Trying to use " + target + " as the new catalog name.", attr);
-    fl::PrintAt(prog, 5, 10, "A catalog using this name already exists.", attr);
-    fl::PrintAt(prog, 6, 10, "The imported file will be saved using", attr);
-    fl::PrintAt(prog, 7, 10, "DBASE as the catalog name.  If you want", attr);
-    fl::PrintAt(prog, 8, 10, "it to have a different name, setup a new", attr);
-    fl::PrintAt(prog, 9, 10, "catalog and copy from DBASE to the new catalog.", attr);
-    fl::PrintAt(prog, 11, 10, "Push any key (ESC to exit)...", attr);
+    fl::PrintAt(prog, 3, kNameTakenColumn, "Trying to use " + target + " as the new catalog name.", attr);
+    fl::PrintBlock(prog, kNameTakenColumn, kNameTaken, attr);
     int button = 0, row = 0, column = 0;
     const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
     if (button == 2 || IsChar(key, 27)) return false;

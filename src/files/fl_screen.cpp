@@ -5,6 +5,10 @@
 
 namespace zeb::fl {
 
+void PrintBlock(Program& prog, int column, std::span<const BlockLine> lines, int attr) {
+  for (const BlockLine& line : lines) PrintAt(prog, line.row, column, line.text, attr);
+}
+
 void PrintAt(Program& prog, int row, int column, std::string_view text, int attr) {
   TextScreen& s = prog.platform.screen();
   const int page = s.activePage();

@@ -3,6 +3,7 @@
 // row 25), and the one-key waits.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ namespace fl {
 // Prints at row, column of the active page; the cursor is left after the
 // text (on the same row).
 void PrintAt(Program& prog, int row, int column, std::string_view text, int attr);
+// A text of a screen block and its row; the block gives the column.
+struct BlockLine {
+  int row;
+  std::string_view text;
+};
+// Prints each line of a block at its row and the block's column.
+void PrintBlock(Program& prog, int column, std::span<const BlockLine> lines, int attr);
 // Blanks the whole active page in the attribute and puts the cursor at 1, 1.
 void ClearScreen(Program& prog, int attr);
 

@@ -29,6 +29,13 @@ namespace {
 
 constexpr Rect kNamesWindow{1, 1, 24, 80};
 constexpr int kWindowTextAttr = 7;
+// The refusal of a name that is no report format name.
+constexpr int kMessageColumn = 3;
+constexpr fl::BlockLine kNotValidName[] = {
+    {3, " This is not a valid report name.  Report names can not have"},
+    {4, " more than 8 characters.  They may not contain spaces or    "},
+    {5, " punctuation such as \\, :, or periods.  Push any key...    "},
+};
 constexpr int kTypedNameLength = 30;
 constexpr size_t kCurrentNameLength = 8;
 constexpr size_t kDirectoryNameWidth = 12;
@@ -130,9 +137,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
 
     if (!IsValidReportFormatName(name)) {
       const int attr = prog.TextAttr();
-      fl::PrintAt(prog, 3, 3, " This is not a valid report name.  Report names can not have", attr);
-      fl::PrintAt(prog, 4, 3, " more than 8 characters.  They may not contain spaces or    ", attr);
-      fl::PrintAt(prog, 5, 3, " punctuation such as \\, :, or periods.  Push any key...    ", attr);
+      fl::PrintBlock(prog, kMessageColumn, kNotValidName, attr);
       (void)WaitKey(prog);
       prog.windows.CloseWindow(p);
       continue;
