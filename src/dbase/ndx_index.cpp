@@ -1,6 +1,7 @@
 #include "dbase/ndx_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -55,6 +56,7 @@ void NdxIndex::Create(const FileSystem& fs, std::string_view dosName, std::strin
   writeThrough_ = writeThrough;
   gather_ = !writeThrough && !unique;
   cacheLimit_ = kNdxBuildCachePages;
+  readShare_.Release();
   gatheredKeys_.clear();
   gatheredRecords_.clear();
   runs_.clear();
@@ -85,6 +87,7 @@ void NdxIndex::Open(const FileSystem& fs, std::string_view dosName) {
   writeThrough_ = true;
   gather_ = false;
   cacheLimit_ = kNdxReadCachePages;
+  readShare_.Take();
   ReadHeader();
   // The root is read now, so that an index whose root lies outside the file
   // fails to open.
@@ -177,6 +180,7 @@ void NdxIndex::Close() {
     }
   }
   file_.Close();
+  readShare_.Release();
   cache_.clear();
   cached_ = 0;
   dirty_.clear();
@@ -196,12 +200,13 @@ void NdxIndex::EndOperation() {
 // dropped; the branch pages stay, so that the next descents read only
 // leaves. When the branches alone fill the bound, every page goes.
 void NdxIndex::TrimCache() {
-  if (cached_ <= cacheLimit_) return;
+  const size_t limit = CacheLimit();
+  if (cached_ <= limit) return;
   WritePages();
   size_t branches = 0;
   for (const auto& p : cache_)
     if (p && !p->leaf) ++branches;
-  const bool keepBranches = branches <= cacheLimit_ / 2;
+  const bool keepBranches = branches <= limit / 2;
   for (auto& p : cache_) {
     if (p && (p->leaf || !keepBranches)) {
       p.reset();
@@ -210,6 +215,33 @@ void NdxIndex::TrimCache() {
   }
   if (!keepBranches) cache_.clear();
   positionValid_ = false;
+}
+
+namespace {
+std::atomic<size_t> readCacheHolders{0};
+std::atomic<size_t> readCacheBudget{kNdxReadCachePages};
+}  // namespace
+
+void NdxIndex::ReadCacheShare::Take() {
+  if (held_) return;
+  readCacheHolders.fetch_add(1);
+  held_ = true;
+}
+
+void NdxIndex::ReadCacheShare::Release() {
+  if (!held_) return;
+  readCacheHolders.fetch_sub(1);
+  held_ = false;
+}
+
+size_t NdxIndex::ReadCacheShare::Pages() {
+  return std::max<size_t>(readCacheBudget.load() / std::max<size_t>(readCacheHolders.load(), 1), 1);
+}
+
+void NdxIndex::ReadCacheShare::SetBudget(size_t pages) { readCacheBudget.store(std::max<size_t>(pages, 1)); }
+
+size_t NdxIndex::CacheLimit() const {
+  return readShare_.held() ? std::min(cacheLimit_, ReadCacheShare::Pages()) : cacheLimit_;
 }
 
 // Every page out of the cache (none of them changed).
@@ -239,7 +271,11 @@ NdxIndex::Page& NdxIndex::Fetch(uint32_t number) {
   const uint64_t at = uint64_t(number) * kNdxPageSize;
   if (at + kNdxPageSize > fileSize_) Fail(kKitDamagedIndexPage);
   const bool forward = number == nextSequentialRead_;
-  const uint32_t span = forward || pageCount_ <= cacheLimit_ ? kNdxReadBlockPages : 8;
+  // A block takes at most a quarter of what the cache may hold, so that a
+  // cache stays within its limit and the block read last.
+  const size_t limit = CacheLimit();
+  const uint32_t wide = forward || pageCount_ <= limit ? kNdxReadBlockPages : 8;
+  const uint32_t span = uint32_t(std::min<size_t>(wide, std::max<size_t>(limit / 4, 1)));
   uint32_t first = number / span * span;
   if (first == 0) first = 1;
   const uint64_t inFile = fileSize_ / kNdxPageSize;

@@ -88,8 +88,9 @@ inline constexpr int kNdxMaxDepth = 32;
 // Memory a build gathers its pairs in, sorting included, before it writes a
 // sorted run to disk; with the rest of a build it stays within 64 MiB.
 inline constexpr size_t kNdxDefaultGatherLimit = size_t(48) << 20;
-// Pages cached before the leaves are dropped: 48 MiB for an index opened
-// (searches and listings read it), 8 MiB for one being built.
+// Pages cached before the leaves are dropped: 48 MiB in all for the indexes
+// opened (searches and listings read them; a catalog opens one per indexed
+// line, so they share it evenly), 8 MiB for one being built.
 inline constexpr size_t kNdxReadCachePages = size_t(96) << 10;
 inline constexpr size_t kNdxBuildCachePages = size_t(16) << 10;
 // Pages read at once: 64 KiB.
@@ -152,6 +153,11 @@ class NdxIndex {
   size_t spilledRuns() const { return runs_.size(); }
   // Pages the cache may hold before the leaves are dropped.
   void SetCacheLimit(size_t pages) { cacheLimit_ = std::max<size_t>(pages, 1); }
+  // Pages the cache holds now.
+  size_t cachedPages() const { return cached_; }
+  // The pages every index opened for reading shares (kNdxReadCachePages
+  // unless changed; tests make it small).
+  static void SetReadCacheBudget(size_t pages) { ReadCacheShare::SetBudget(pages); }
 
   int keyLength() const { return keyLength_; }
   int keysPerPage() const { return keysPerPage_; }
@@ -252,8 +258,30 @@ class NdxIndex {
   bool unique_ = false;
   std::string expression_;
   std::vector<std::unique_ptr<Page>> cache_;  // by page number
+  // One share of the read cache budget, held while the index is open for
+  // reading: the budget is divided evenly among the holders.
+  class ReadCacheShare {
+   public:
+    ReadCacheShare() = default;
+    ReadCacheShare(const ReadCacheShare&) = delete;
+    ReadCacheShare& operator=(const ReadCacheShare&) = delete;
+    ~ReadCacheShare() { Release(); }
+    void Take();
+    void Release();
+    bool held() const { return held_; }
+    static size_t Pages();
+    static void SetBudget(size_t pages);
+
+   private:
+    bool held_ = false;
+  };
+
+  // The pages this index may cache now.
+  size_t CacheLimit() const;
+
   size_t cached_ = 0;
   size_t cacheLimit_ = kNdxBuildCachePages;
+  ReadCacheShare readShare_;
   uint32_t nextSequentialRead_ = 0;  // the page after the last block read
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> freePages_;

@@ -240,5 +240,53 @@ TEST_F(NdxLayoutTest, ASmallPageCacheAnswersAndWritesAsALargeOne) {
   }
 }
 
+// The indexes opened for reading share one cache budget: with four open,
+// walking each from end to end keeps every cache within a quarter of it
+// (and the block read last, a quarter of that at most);
+// the one left open after the others close may use it all.
+TEST_F(NdxLayoutTest, OpenIndexesShareOneReadCacheBudget) {
+  constexpr size_t kBudget = 200;
+  constexpr int kKeys = 6000;  // about 400 pages of 30-byte keys
+  const char* names[] = {"ONE", "TWO", "THREE", "FOUR"};
+  for (const char* name : names) {
+    int h = 0;
+    ASSERT_EQ(kit_->IndexOpen(h, name, 3, 0, "T", 30, 0, 6), 0);
+    for (int r = 1; r <= kKeys; ++r) {
+      std::string key = std::to_string(r * 7919 % kKeys);
+      key.resize(30, ' ');
+      ASSERT_EQ(kit_->IndexAddKey(h, key, r), 0);
+    }
+    ASSERT_EQ(kit_->IndexClose(h), 0);
+  }
+  NdxIndex::SetReadCacheBudget(kBudget);
+  struct Restore {
+    ~Restore() { NdxIndex::SetReadCacheBudget(kNdxReadCachePages); }
+  } restore;
+  std::vector<int> handles;
+  for (const char* name : names) {
+    int h = 0;
+    ASSERT_EQ(kit_->IndexOpen(h, name, 3, 0, "", 0, 0, 0), 0);
+    handles.push_back(h);
+  }
+  auto walk = [&](int h, size_t limit) {
+    std::string key;
+    int record = 0;
+    int walked = 0;
+    size_t most = 0;
+    for (int st = kit_->IndexMove(h, key, record, IndexStep::kFirst); st == 0;
+         st = kit_->IndexMove(h, key, record, IndexStep::kNext)) {
+      ++walked;
+      most = std::max(most, kit_->IndexOf(h)->cachedPages());
+    }
+    EXPECT_EQ(walked, kKeys);
+    EXPECT_LE(most, limit + limit / 4);
+    return most;
+  };
+  for (int h : handles) walk(h, kBudget / 4);
+  for (size_t k = 1; k < handles.size(); ++k) ASSERT_EQ(kit_->IndexClose(handles[k]), 0);
+  EXPECT_GT(walk(handles[0], kBudget), kBudget / 4);
+  ASSERT_EQ(kit_->IndexClose(handles[0]), 0);
+}
+
 }  // namespace
 }  // namespace zeb
