@@ -62,8 +62,18 @@ start_check() {
   wait_for_pane READY
 }
 
+# Ends the pane's tmux server and waits until it is gone: a session started
+# while the last one's server is still shutting down fails ("server exited
+# unexpectedly").
 stop_session() {
-  T kill-session -t check >/dev/null 2>&1
+  local pid i
+  pid=$(T display-message -p '#{pid}' 2>/dev/null)
+  T kill-server >/dev/null 2>&1
+  [ -n "$pid" ] || return 0
+  for i in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
 }
 
 # The terminal is back in cooked mode with echo once the program has ended.
@@ -104,11 +114,16 @@ check_keys() {
     T send-keys -t check "$k"
     sleep 0.02
   done
-  # Esc alone: nothing may follow within the parser's wait.
+  # Esc alone: nothing may follow within the parser's wait. Each of the
+  # next keys goes in once the one before it is logged, so that a slow
+  # machine cannot hand the program Esc and é in one read (Alt+é).
+  local n=${#KEYS[@]}
+  wait_for_lines "$log" "$n" || fail "only $(wc -l <"$log") of $n keys arrived before Esc"
   sleep 0.2
   T send-keys -t check Escape
-  sleep 0.3
+  wait_for_lines "$log" $((n + 1)) || fail "Esc did not arrive on its own"
   T send-keys -t check "é"
+  wait_for_lines "$log" $((n + 2)) || fail "é did not arrive"
   # A left click at column 10, row 5, dragged to column 12, row 6 (SGR reports).
   T send-keys -t check -H 1b 5b 3c 30 3b 31 30 3b 35 4d
   sleep 0.1
@@ -129,8 +144,13 @@ check_keys() {
   if [ "${#got[@]}" -gt "${#want[@]}" ]; then
     fail "extra input: ${got[*]:${#want[@]}}"
   fi
-  # The status row shows the last keys decoded.
-  T capture-pane -p -t check | sed -n 24p | grep -qF "0;106 0;61" || fail "status row does not show the keys"
+  # The status row shows the last keys decoded (drawn after they are logged).
+  local shown=0
+  for i in $(seq 1 50); do
+    if T capture-pane -p -t check | sed -n 24p | grep -qF "0;106 0;61"; then shown=1; break; fi
+    sleep 0.1
+  done
+  [ "$shown" = 1 ] || fail "status row does not show the keys"
 }
 
 check_glyphs() {
