@@ -36,16 +36,18 @@ void ShowOnlyEntries(Program& prog) {
 }
 
 // The heading of the alphabetical listing for the printers.
-void PrinterListingHeading(Program& prog) {
-  const std::string title = TitlePrompt(prog);
+CommandOutcome PrinterListingHeading(Program& prog) {
+  const std::optional<std::string> title = TitlePrompt(prog);
+  if (!title) return CommandOutcome::Restart(kStageA);  // Esc: the run is abandoned
   Printer& printer = prog.platform.printer();
-  if (!title.empty()) {
-    printer.Write(title + "\r\n\r\n");
+  if (!title->empty()) {
+    printer.Write(*title + "\r\n\r\n");
     SetLineCounter(prog, 2);
   } else {
     printer.Write("ALPHABETICAL LISTING OF ALL ENTRIES\r\n\r\n\r\n");
     SetLineCounter(prog, 3);
   }
+  return CommandOutcome::GoOn();
 }
 
 }  // namespace
@@ -179,14 +181,16 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   ss.indexEntry = entry;
 
   StartRunTotals(prog);
+  CommandOutcome heading = CommandOutcome::GoOn();
   switch (st.Destination) {
     case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle: PrinterListingHeading(prog); break;
-    case Destination::kAscii: ListingFileHeading(prog); break;
+    case Destination::kPrinterSingle: heading = PrinterListingHeading(prog); break;
+    case Destination::kAscii: heading = ListingFileHeading(prog); break;
     case Destination::kDbase: CreateDbaseFile(prog); break;
     case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
+  if (heading.Restarts()) return heading;
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = Activity::kAlphaListing;

@@ -98,14 +98,14 @@ bool ItemExists(Program& prog, int i) {
 
 }  // namespace
 
-std::string TitlePrompt(Program& prog) {
+std::optional<std::string> TitlePrompt(Program& prog) {
   Platform& p = prog.platform;
   PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
   if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
     prog.state.Destination = Destination::kMonitor;
-    throw RestartShell{kStageA};
+    return std::nullopt;
   }
   PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
   DrawBottomRule(prog);
@@ -322,14 +322,20 @@ void ColumnHeadings(Program& prog) {
 
 namespace {
 
+// Esc at the title prompt: the run is abandoned and the shell set up again
+// from stage A.
+CommandOutcome AbandonedAtTitle() { return CommandOutcome::Restart(kStageA); }
+
 // The search heading with the criteria lines given: a typed title, or for
 // an empty title the criteria heading and the lines.
-void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
+CommandOutcome CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
   const Destination dest = prog.state.Destination;
   if (IsPrinter(dest)) {
     OutputState& out = prog.State<OutputState>();
     out.lineCounter = 2;
-    const std::string title = TitlePrompt(prog);
+    const std::optional<std::string> typed = TitlePrompt(prog);
+    if (!typed) return AbandonedAtTitle();
+    const std::string& title = *typed;
     std::string bytes;
     if (!title.empty()) {
       bytes += title + kCrLf + kCrLf;
@@ -346,7 +352,9 @@ void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   } else if (dest == Destination::kAscii) {
     AskAsciiFileName(prog);
-    const std::string title = TitlePrompt(prog);
+    const std::optional<std::string> typed = TitlePrompt(prog);
+    if (!typed) return AbandonedAtTitle();
+    const std::string& title = *typed;
     TextWriter& file = ReportFile(prog);
     if (!title.empty()) {
       file.WriteLine(title);
@@ -360,27 +368,30 @@ void CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
     }
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   }
+  return CommandOutcome::GoOn();
 }
 
 }  // namespace
 
-void SearchHeading(Program& prog, const LineCriteria& criteria) {
+CommandOutcome SearchHeading(Program& prog, const LineCriteria& criteria) {
   std::vector<std::string> lines;
   for (int j = 1; j <= kLineCount; ++j)
     if (prog.store.LineWidth(j) != 0) lines.push_back(LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)]);
-  CriteriaHeading(prog, lines);
+  return CriteriaHeading(prog, lines);
 }
 
-void GlobalSearchHeading(Program& prog, const std::string& text) {
-  CriteriaHeading(prog, {Padded(kGlobalSearchLabel, kTitleLength) + ": " + text});
+CommandOutcome GlobalSearchHeading(Program& prog, const std::string& text) {
+  return CriteriaHeading(prog, {Padded(kGlobalSearchLabel, kTitleLength) + ": " + text});
 }
 
-void ListingFileHeading(Program& prog) {
+CommandOutcome ListingFileHeading(Program& prog) {
   AskAsciiFileName(prog);
-  const std::string title = TitlePrompt(prog);
+  const std::optional<std::string> title = TitlePrompt(prog);
+  if (!title) return AbandonedAtTitle();
   TextWriter& file = ReportFile(prog);
-  file.WriteLine(title.empty() ? kListingHeading : title);
+  file.WriteLine(title->empty() ? kListingHeading : *title);
   file.WriteLine("");
+  return CommandOutcome::GoOn();
 }
 
 void OutputEntry(Program& prog) { PrintBlock(prog, EntryItemTexts(prog), false); }

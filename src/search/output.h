@@ -28,8 +28,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "shell/program.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -53,27 +55,28 @@ struct OutputState {
 // --- Before the first entry ---------------------------------------------------
 
 // The report title prompt on row 25: the title typed (66 characters at
-// most). Esc abandons the run: the Monitor is set and the shell restarts
-// from its beginning.
-std::string TitlePrompt(Program& prog);
+// most). Esc abandons the run: the Monitor is set and no title returned
+// (the caller's run ends with the set-up again from its beginning).
+std::optional<std::string> TitlePrompt(Program& prog);
 
 // The heading of a search report, for the destinations Printer continuous,
 // Printer single sheet and ASCII file (other destinations: nothing). ASCII
 // file: first asks the file name and opens the file (AskAsciiFileName).
 // Then the title prompt on row 25 (" ENTER TITLE: "); Esc there sets the
-// destination to Monitor and restarts the shell at stage A (does not
-// return). A title is printed as it stands; an empty title gives the
+// destination to Monitor and abandons the run (the set-up again from stage
+// A: the outcome returned). A title is printed as it stands; an empty title gives the
 // criteria heading "LISTING ENTRIES MATCHING THE FOLLOWING:" with every
 // existing line's title and `criteria` text. Then the column headings when
 // Column Headings is ON. Sets the line counter for printers.
-void SearchHeading(Program& prog, const LineCriteria& criteria);
+CommandOutcome SearchHeading(Program& prog, const LineCriteria& criteria);
 // The same for the global search: an empty title gives the criteria
 // heading with the one text the search looks for in every line.
-void GlobalSearchHeading(Program& prog, const std::string& text);
+CommandOutcome GlobalSearchHeading(Program& prog, const std::string& text);
 // The heading of the alphabetical listing to the ASCII file: asks the file
 // name and the title, then writes the title, or "ALPHABETICAL LISTING OF
-// ALL ENTRIES" for an empty title, and one empty line.
-void ListingFileHeading(Program& prog);
+// ALL ENTRIES" for an empty title, and one empty line. Esc at the title
+// prompt as for SearchHeading.
+CommandOutcome ListingFileHeading(Program& prog);
 
 // Asks "Enter file name / for this report: " in the standard window until
 // the name is acceptable (no ".", at most 8 characters before ".DOC", after

@@ -33,8 +33,9 @@ CommandOutcome AbandonRun(Program& prog);
 // No value when the run goes on; the outcome when it stops here: it goes
 // on reading keys paused on the entry (Monitor), or was abandoned.
 std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry);
-// The preparation of a search's destination before its first entry.
-void PrepareSearchDestination(Program& prog);
+// The preparation of a search's destination before its first entry; Esc
+// at the title prompt abandons the run (the set-up again).
+CommandOutcome PrepareSearchDestination(Program& prog);
 // After LoadEntry: the entry to the printer, the file or the dBase file.
 void OutputShownEntry(Program& prog);
 

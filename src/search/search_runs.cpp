@@ -84,16 +84,17 @@ std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key) {
   return std::nullopt;
 }
 
-void PrepareSearchDestination(Program& prog) {
+CommandOutcome PrepareSearchDestination(Program& prog) {
   const SearchState& ss = prog.State<SearchState>();
   switch (prog.state.Destination) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
-    case Destination::kAscii: SearchHeading(prog, ss.criteria); break;
+    case Destination::kAscii: return SearchHeading(prog, ss.criteria);
     case Destination::kDbase: CreateDbaseFile(prog); break;
     case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
+  return CommandOutcome::GoOn();
 }
 
 void OutputShownEntry(Program& prog) {
@@ -248,7 +249,7 @@ std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, b
     for (std::string& c : ss.compare) c = Capitals(c);
   if (!HasAnyCriterion(ss.criteria)) return NoCriteria(prog);
   StartRunTotals(prog);
-  PrepareSearchDestination(prog);
+  if (const CommandOutcome prepared = PrepareSearchDestination(prog); prepared.Restarts()) return prepared;
   return std::nullopt;
 }
 
@@ -572,12 +573,14 @@ CommandOutcome GlobalSearch(Program& prog) {
     return CommandOutcome::Restart(kStageC);
   }
   StartRunTotals(prog);
+  CommandOutcome prepared = CommandOutcome::GoOn();
   switch (st.Destination) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
-    case Destination::kAscii: GlobalSearchHeading(prog, ss.globalText); break;
-    default: PrepareSearchDestination(prog); break;
+    case Destination::kAscii: prepared = GlobalSearchHeading(prog, ss.globalText); break;
+    default: prepared = PrepareSearchDestination(prog); break;
   }
+  if (prepared.Restarts()) return prepared;
   return ContinueGlobal(prog);
 }
 

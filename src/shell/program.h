@@ -11,7 +11,7 @@
 // keys, or run the start-up set-up again from a stage. The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
 // exceptions caught by ProgramStart. Where no outcome can be returned yet
-// (the output's errors, the index rebuild after a bulk change),
+// (the dBase destination's errors, the index rebuild after a bulk change),
 // RestartShell asks for the set-up from deep inside, and ResumeKeyLoop
 // (caught by MainLoop) goes back to the key loop from inside that rebuild.
 #pragma once
@@ -72,8 +72,8 @@ class [[nodiscard]] CommandOutcome {
 };
 
 // Runs the start-up set-up again from a stage, thrown from inside the
-// output or the index rebuild after a bulk change, where no CommandOutcome
-// can be returned yet.
+// dBase destination or the index rebuild after a bulk change, where no
+// CommandOutcome can be returned yet.
 struct RestartShell {
   int stage;
 };

@@ -328,7 +328,7 @@ TEST(OutputHeading, TitleOrCriteria) {
     WithOutputProgram(s, rs, [&](Program& prog) {
       LineCriteria crit;
       crit[1] = "SMI";
-      SearchHeading(prog, crit);
+      EXPECT_EQ(SearchHeading(prog, crit), CommandOutcome::GoOn());
       if (c.destination == 2) counter = prog.State<OutputState>().lineCounter;
     });
     const std::string got = c.destination == 4 ? s.dir().Read("REP.DOC") : Printed(s);
@@ -347,11 +347,8 @@ TEST(OutputHeading, EscAtTheTitleAbandonsTheRun) {
   int stage = 0;
   Destination destination = Destination::kPrinterSingle;
   WithOutputProgram(s, {3}, [&](Program& prog) {
-    try {
-      SearchHeading(prog, LineCriteria{});
-    } catch (const RestartShell& r) {
-      stage = r.stage;
-    }
+    const CommandOutcome done = SearchHeading(prog, LineCriteria{});
+    if (done.Restarts()) stage = done.RestartStage();
     destination = prog.state.Destination;
   });
   EXPECT_EQ(stage, kStageA);
