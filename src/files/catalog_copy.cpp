@@ -111,7 +111,7 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
       if (header.count > 0) {
         // Entries stored under a layout nobody knows: a new layout would make
         // them read as something else.
-        fl::PrintAt(prog, 23, 5, "The catalog to copy to is damaged.  Push any key... ", attr);
+        fl::PrintAt(prog, fl::kMessageAt, "The catalog to copy to is damaged.  Push any key... ", attr);
         int button = 0, row = 0, column = 0;
         (void)fl::WaitKeyOrPress(prog, button, row, column);
         return;

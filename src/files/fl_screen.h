@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lowlevel/lowlevel.h"
+
 namespace zeb {
 
 class Program;
@@ -16,6 +18,11 @@ namespace fl {
 // Prints at row, column of the active page; the cursor is left after the
 // text (on the same row).
 void PrintAt(Program& prog, int row, int column, std::string_view text, int attr);
+inline void PrintAt(Program& prog, ScreenPoint at, std::string_view text, int attr) {
+  PrintAt(prog, at.row, at.column, text, attr);
+}
+// Where the file screens put a one-line message that waits for a key.
+constexpr ScreenPoint kMessageAt{23, 5};
 // A text of a screen block and its row; the block gives the column.
 struct BlockLine {
   int row;

@@ -24,6 +24,12 @@ namespace zeb::fl {
 namespace {
 
 constexpr int kTypedNameLength = 32;
+constexpr ScreenPoint kNamePrompt{20, 5};
+constexpr ScreenPoint kTargetCount{24, 55};   // the entries of the catalog copied to
+constexpr ScreenPoint kStartKey{25, 30};      // the key bar: " F6 - START COPYING " and
+constexpr ScreenPoint kCopyingLabel{25, 30};  // "  COPYING CATALOG   " in its place
+constexpr ScreenPoint kExitKey{25, 59};
+constexpr ScreenPoint kQuitQuestion{25, 1};
 constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spare byte
 constexpr int kMinHeaderRecordLength = 54;
 constexpr int kFirstRow = 3;   // line 1
@@ -51,7 +57,7 @@ std::string TrimRight(std::string s) {
 bool AskForFileName(Program& prog, std::string& name) {
   const int attr = prog.TextAttr();
   PrintAt(prog, 3, 5, std::string(140, ' '), attr);
-  PrintAt(prog, 20, 5, "Enter new drive, path and filename (ESC to exit): ", attr);
+  PrintAt(prog, kNamePrompt, "Enter new drive, path and filename (ESC to exit): ", attr);
   WaitTicks(prog.platform, 4);
   ClearMousePresses(prog.platform);
   (void)ReadKey(prog);  // one pending key is discarded
@@ -70,7 +76,7 @@ bool StemFileExists(Program& prog, const std::string& stem, const char* extensio
 }
 
 void ShowCantFind(Program& prog) {
-  PrintAt(prog, 23, 5, "Can't find the selected file.  Push any key... ", prog.TextAttr());
+  PrintAt(prog, kMessageAt, "Can't find the selected file.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)WaitKeyOrPress(prog, button, row, column);
 }
@@ -194,9 +200,9 @@ class TransferScreen {
                   "   " + std::to_string(t_.target.width[static_cast<size_t>(line)]),
               normal);
     }
-    PrintAt(prog_, 24, 55, FormatNumber("########, entries", t_.targetCount), normal);
-    PrintAt(prog_, 25, 30, " F6 - START COPYING ", prog_.ReverseAttr());
-    PrintAt(prog_, 25, 59, " ESC - EXIT ", prog_.ReverseAttr());
+    PrintAt(prog_, kTargetCount, FormatNumber("########, entries", t_.targetCount), normal);
+    PrintAt(prog_, kStartKey, " F6 - START COPYING ", prog_.ReverseAttr());
+    PrintAt(prog_, kExitKey, " ESC - EXIT ", prog_.ReverseAttr());
     DrawMap();
     t_.current = 1;
     DrawSourceRow(prog_, t_, t_.current, prog_.ReverseAttr());
@@ -289,7 +295,7 @@ void KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
   // after them (stage B) opens them again.
   (void)RebuildCatalogIndexes(prog, stem, false, kStageB);
   if (!SwitchSortOff(prog, stem)) return;
-  PrintAt(prog, 23, 5, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
+  PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)WaitKeyOrPress(prog, button, row, column);
 }
@@ -298,7 +304,7 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
                     const std::function<bool(int64_t n)>& fill) {
   Platform& p = prog.platform;
   const int normal = prog.TextAttr();
-  PrintAt(prog, 25, 30, "  COPYING CATALOG   ", prog.ReverseAttr());
+  PrintAt(prog, kCopyingLabel, "  COPYING CATALOG   ", prog.ReverseAttr());
 
   const double start = t.targetCount;
   double count = start;
@@ -322,12 +328,12 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
       target.SetStatus(kStatusSaved);
       count += 1;
       target.WriteEntry(count);
-      PrintAt(prog, 24, 55, FormatNumber("########, entries", count), normal);
+      PrintAt(prog, kTargetCount, FormatNumber("########, entries", count), normal);
       if (p.KeyWaiting() == 0) continue;
       // Any other key typed meanwhile is dropped, so that an Esc behind it
       // is still seen.
       if (!IsChar(ReadKey(prog), 27)) continue;
-      PrintAt(prog, 25, 1, "Do you want to quit (Y/N)? ", normal);
+      PrintAt(prog, kQuitQuestion, "Do you want to quit (Y/N)? ", normal);
       const std::string answer = WaitKey(prog);
       if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {
         blankWritten();
