@@ -38,7 +38,7 @@ bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, st
   for (;;) {
     const CatalogList list = listFrom ? ListCatalogFilesFor(prog, mode, *listFrom) : ListCatalogFiles(prog, mode);
     fl::DrawShadeBar(prog);
-    fl::PrintAt(prog, 1, 27, " CATALOG COPY UTILITY - File Selection ", attr);
+    fl::PrintAt(prog, fl::kShadeBarTitleAt, " CATALOG COPY UTILITY - File Selection ", attr);
     const bool choosingSource = mode == kModeCopySource;
     fl::PrintAt(prog, 5, 5,
                 choosingSource ? "Select a catalog to copy from (ESC for new drive/path or to exit)."
@@ -84,8 +84,8 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   fl::ClearScreen(prog, attr);
   fl::DrawShadeBar(prog);
   const int accent = MakeAttr(prog.state.colours.accent, prog.state.colours.text);
-  fl::PrintAt(prog, 1, 2, "From - " + source, accent);
-  fl::PrintAt(prog, 1, 46, "To - " + target, accent);
+  fl::PrintAt(prog, fl::kFromAt, "From - " + source, accent);
+  fl::PrintAt(prog, fl::kToAt, "To - " + target, accent);
 
   // The source side.
   fl::Transfer t;

@@ -37,8 +37,8 @@ enum class Outcome { kDone, kListAgain };
 bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const CatalogList& list, std::string& name) {
   const int attr = prog.TextAttr();
   if (list.count() > 0) {
-    fl::PrintAt(prog, 3, 5, "Use the cursor keys or mouse to select a catalog.", attr);
-    fl::PrintAt(prog, 4, 5,
+    fl::PrintAt(prog, fl::kListHelpAt, "Use the cursor keys or mouse to select a catalog.", attr);
+    fl::PrintAt(prog, fl::kListHelpAt.row + 1, fl::kListHelpAt.column,
                 mode == kModeChooseCatalog ? "To exit or to enter new drive, path or catalog name push ESC."
                                            : "Push ESC to exit without deleting a catalog.",
                 attr);
@@ -48,9 +48,9 @@ bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const C
       name = *chosen;
       return true;
     }
-    fl::PrintAt(prog, 3, 5, std::string(140, ' '), attr);
+    fl::PrintAt(prog, fl::kListHelpAt, std::string(140, ' '), attr);
   }
-  fl::PrintAt(prog, 20, 5, "Enter drive and filename (ESC to exit): ", attr);
+  fl::PrintAt(prog, fl::kNamePromptAt, "Enter drive and filename (ESC to exit): ", attr);
   WaitTicks(prog.platform, 4);
   ClearMousePresses(prog.platform);
   (void)ReadKey(prog);  // one pending key is discarded

@@ -79,7 +79,7 @@ bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& so
     const CatalogList list =
         listFrom ? ListCatalogFilesFor(prog, kModeDbaseImport, *listFrom) : ListCatalogFiles(prog, kModeDbaseImport);
     fl::DrawShadeBar(prog);
-    fl::PrintAt(prog, 1, 27, " dBASE FILE IMPORT UTILITY - dBase File Selection ", attr);
+    fl::PrintAt(prog, fl::kShadeBarTitleAt, " dBASE FILE IMPORT UTILITY - dBase File Selection ", attr);
     fl::PrintAt(prog, 5, 5, "Select the file to import (push ESC to exit).", attr);
     if (list.count() > 0) {
       TextScreen& s = prog.platform.screen();
@@ -146,7 +146,7 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
 void CloseSource(DbaseKit& kit, int& handle) { (void)kit.CloseDbf(handle); }
 
 void ShowKitError(Program& prog, int status) {
-  fl::PrintAt(prog, 23, 5, "The dBase file can't be read (error " + std::to_string(status) + ").  Push any key... ",
+  fl::PrintAt(prog, fl::kMessageAt, "The dBase file can't be read (error " + std::to_string(status) + ").  Push any key... ",
               prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)fl::WaitKeyOrPress(prog, button, row, column);
@@ -155,7 +155,7 @@ void ShowKitError(Program& prog, int status) {
 // A dBase file that ends before the records its header claims: what it
 // holds was imported, and the user is told how much that is.
 void ShowShortFile(Program& prog, int read, int claimed) {
-  fl::PrintAt(prog, 23, 5,
+  fl::PrintAt(prog, fl::kMessageAt,
               "The dBase file ends early: " + std::to_string(read) + " of " + std::to_string(claimed) +
                   " records read.  Push any key... ",
               prog.TextAttr());
@@ -175,8 +175,8 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   fl::ClearScreen(prog, attr);
   fl::DrawShadeBar(prog);
   const int accent = MakeAttr(prog.state.colours.accent, prog.state.colours.text);
-  fl::PrintAt(prog, 1, 2, "Importing From - " + source + ".DBF", accent);
-  fl::PrintAt(prog, 1, 46, "Creating - " + target, accent);
+  fl::PrintAt(prog, fl::kFromAt, "Importing From - " + source + ".DBF", accent);
+  fl::PrintAt(prog, fl::kToAt, "Creating - " + target, accent);
 
   Platform& p = prog.platform;
   DbaseKit kit(prog.files(), [&p] {

@@ -21,8 +21,13 @@ void PrintAt(Program& prog, int row, int column, std::string_view text, int attr
 inline void PrintAt(Program& prog, ScreenPoint at, std::string_view text, int attr) {
   PrintAt(prog, at.row, at.column, text, attr);
 }
-// Where the file screens put a one-line message that waits for a key.
-constexpr ScreenPoint kMessageAt{23, 5};
+// Positions the file screens share.
+constexpr ScreenPoint kMessageAt{23, 5};        // a one-line message that waits for a key
+constexpr ScreenPoint kNamePromptAt{20, 5};     // the prompt for a typed name
+constexpr ScreenPoint kListHelpAt{3, 5};        // the two rows of help above a file list
+constexpr ScreenPoint kShadeBarTitleAt{1, 27};  // a utility's title on the shade bar
+constexpr ScreenPoint kFromAt{1, 2};            // the transfer screen's two catalogs
+constexpr ScreenPoint kToAt{1, 46};
 // A text of a screen block and its row; the block gives the column.
 struct BlockLine {
   int row;

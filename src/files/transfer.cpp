@@ -24,7 +24,6 @@ namespace zeb::fl {
 namespace {
 
 constexpr int kTypedNameLength = 32;
-constexpr ScreenPoint kNamePrompt{20, 5};
 constexpr ScreenPoint kTargetCount{24, 55};   // the entries of the catalog copied to
 constexpr ScreenPoint kStartKey{25, 30};      // the key bar: " F6 - START COPYING " and
 constexpr ScreenPoint kCopyingLabel{25, 30};  // "  COPYING CATALOG   " in its place
@@ -56,8 +55,8 @@ std::string TrimRight(std::string s) {
 
 bool AskForFileName(Program& prog, std::string& name) {
   const int attr = prog.TextAttr();
-  PrintAt(prog, 3, 5, std::string(140, ' '), attr);
-  PrintAt(prog, kNamePrompt, "Enter new drive, path and filename (ESC to exit): ", attr);
+  PrintAt(prog, kListHelpAt, std::string(140, ' '), attr);
+  PrintAt(prog, kNamePromptAt, "Enter new drive, path and filename (ESC to exit): ", attr);
   WaitTicks(prog.platform, 4);
   ClearMousePresses(prog.platform);
   (void)ReadKey(prog);  // one pending key is discarded
