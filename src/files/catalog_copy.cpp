@@ -40,7 +40,7 @@ bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, st
     fl::DrawShadeBar(prog);
     fl::PrintAt(prog, fl::kShadeBarTitleAt, " CATALOG COPY UTILITY - File Selection ", attr);
     const bool choosingSource = mode == kModeCopySource;
-    fl::PrintAt(prog, 5, 5,
+    fl::PrintAt(prog, fl::kSelectHelpAt,
                 choosingSource ? "Select a catalog to copy from (ESC for new drive/path or to exit)."
                                : "Select a catalog to copy to (ESC for new name or to to exit).",
                 attr);

@@ -17,6 +17,9 @@ constexpr size_t kMaxCatalogNameLength = 36;
 constexpr size_t kMaxBareNameLength = 9;
 constexpr size_t kDirectoryNameWidth = 12;  // names as the directory search returns them
 constexpr size_t kDisplayNameWidth = 13;
+constexpr ScreenPoint kDirectoryAt{1, 5};  // the listing's heading: directory, count
+constexpr ScreenPoint kCountAt{2, 5};
+constexpr ScreenPoint kNoFilesAt{8, 5};
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -64,7 +67,7 @@ CatalogList ListCatalogFilesFor(Program& prog, int mode, const std::string& stor
   // 2 and 3. The directory of the stored name.
   CatalogList list;
   list.directory = ListingDirectory(stored, static_cast<char>(CurrentDrive(p)));
-  fl::PrintAt(prog, 1, 5, "The current drive and path is - " + list.directory, attr);
+  fl::PrintAt(prog, kDirectoryAt, "The current drive and path is - " + list.directory, attr);
 
   // 4. The matching files.
   const std::string pattern = list.directory + (mode == kModeDbaseImport ? "*.DBF" : "*.DAT");
@@ -72,12 +75,12 @@ CatalogList ListCatalogFilesFor(Program& prog, int mode, const std::string& stor
   list.names.assign(1, "");
   list.lines.assign(1, "");
   if (count <= 0) {
-    fl::PrintAt(prog, 8, 5, "No catalog files found.", attr);
+    fl::PrintAt(prog, kNoFilesAt, "No catalog files found.", attr);
     return list;
   }
 
   // 5. The count.
-  fl::PrintAt(prog, 2, 5,
+  fl::PrintAt(prog, kCountAt,
               std::to_string(count) + (mode == kModeDbaseImport ? " dBase files found." : " catalog files found."),
               attr);
 

@@ -80,7 +80,7 @@ bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& so
         listFrom ? ListCatalogFilesFor(prog, kModeDbaseImport, *listFrom) : ListCatalogFiles(prog, kModeDbaseImport);
     fl::DrawShadeBar(prog);
     fl::PrintAt(prog, fl::kShadeBarTitleAt, " dBASE FILE IMPORT UTILITY - dBase File Selection ", attr);
-    fl::PrintAt(prog, 5, 5, "Select the file to import (push ESC to exit).", attr);
+    fl::PrintAt(prog, fl::kSelectHelpAt, "Select the file to import (push ESC to exit).", attr);
     if (list.count() > 0) {
       TextScreen& s = prog.platform.screen();
       s.SetCursor(s.activePage(), 8, 30);

@@ -26,6 +26,7 @@ constexpr ScreenPoint kMessageAt{23, 5};        // a one-line message that waits
 constexpr ScreenPoint kNamePromptAt{20, 5};     // the prompt for a typed name
 constexpr ScreenPoint kListHelpAt{3, 5};        // the two rows of help above a file list
 constexpr ScreenPoint kShadeBarTitleAt{1, 27};  // a utility's title on the shade bar
+constexpr ScreenPoint kSelectHelpAt{5, 5};      // the line above a utility's file list
 constexpr ScreenPoint kFromAt{1, 2};            // the transfer screen's two catalogs
 constexpr ScreenPoint kToAt{1, 46};
 // A text of a screen block and its row; the block gives the column.

@@ -29,6 +29,13 @@ namespace {
 
 constexpr Rect kNamesWindow{1, 1, 24, 80};
 constexpr int kWindowTextAttr = 7;
+constexpr ScreenPoint kHelpAt{3, 3};          // two rows: the current name, the way out
+constexpr ScreenPoint kNewNamePrompt{20, 7};
+constexpr ScreenPoint kSavingLabel{24, 1};
+constexpr ScreenPoint kNoFormatsMessage{6, 5};
+constexpr ScreenPoint kDeleteRule{24, 2};      // the rule above the delete question
+constexpr ScreenPoint kDeleteQuestion{22, 5};
+constexpr ScreenPoint kDeletingLabel{23, 5};
 // The refusal of a name that is no report format name.
 constexpr int kMessageColumn = 3;
 constexpr fl::BlockLine kNotValidName[] = {
@@ -108,8 +115,9 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
   for (;;) {
     prog.windows.OpenWindow(p, kNamesWindow);
     const std::vector<std::string> items = ReportFormatItems(prog);
-    fl::PrintAt(prog, 3, 3, "The current report format name is: " + reportFormatName, kWindowTextAttr);
-    fl::PrintAt(prog, 4, 3, "Push ESC to exit or to enter new format name.", kWindowTextAttr);
+    fl::PrintAt(prog, kHelpAt, "The current report format name is: " + reportFormatName, kWindowTextAttr);
+    fl::PrintAt(prog, kHelpAt.row + 1, kHelpAt.column, "Push ESC to exit or to enter new format name.",
+                kWindowTextAttr);
 
     std::string name;
     bool picked = false;
@@ -124,7 +132,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
       }
     }
     if (!picked) {
-      fl::PrintAt(prog, 20, 7, "Enter new report format name (ESC to exit): ", kWindowTextAttr);
+      fl::PrintAt(prog, kNewNamePrompt, "Enter new report format name (ESC to exit): ", kWindowTextAttr);
       if (LineEditor(prog, name, {.maxLength = kTypedNameLength, .attr = kWindowTextAttr}) == EditResult::kEscape) {
         // Nothing chosen: the caller redraws instead of loading a format.
         CloseNamesWindow(prog);
@@ -133,7 +141,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
       }
       if (name.empty()) name = std::string(kStandardReportFormat);
     }
-    fl::PrintAt(prog, 24, 1, "SAVING NEW NAME... ", kWindowTextAttr);
+    fl::PrintAt(prog, kSavingLabel, "SAVING NEW NAME... ", kWindowTextAttr);
 
     if (!IsValidReportFormatName(name)) {
       const int attr = prog.TextAttr();
@@ -155,16 +163,17 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   TextScreen& s = p.screen();
   prog.windows.OpenWindow(p, kNamesWindow);
   const std::vector<std::string> items = ReportFormatItems(prog);
-  fl::PrintAt(prog, 3, 3, "DELETE A REPORT FORMAT.  The current format name is: " + reportFormatName, kWindowTextAttr);
+  fl::PrintAt(prog, kHelpAt, "DELETE A REPORT FORMAT.  The current format name is: " + reportFormatName,
+              kWindowTextAttr);
   if (items.size() <= 1) {
     // Nothing to delete.
-    fl::PrintAt(prog, 6, 5, "No report format files found.  Push any key... ", kWindowTextAttr);
+    fl::PrintAt(prog, kNoFormatsMessage, "No report format files found.  Push any key... ", kWindowTextAttr);
     int button = 0, row = 0, column = 0;
     (void)fl::WaitKeyOrPress(prog, button, row, column);
     CloseNamesWindow(prog);
     return;
   }
-  fl::PrintAt(prog, 4, 3, "Push ESC to exit.", kWindowTextAttr);
+  fl::PrintAt(prog, kHelpAt.row + 1, kHelpAt.column, "Push ESC to exit.", kWindowTextAttr);
   s.SetCursor(s.activePage(), 6, 5);
   int choice = 1, exitKey = 0;
   PickList(prog, items, choice, 24, 22, exitKey, 0, menuColours);
@@ -174,14 +183,14 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   }
 
   const std::string name = UpToFirstBlank(items[static_cast<size_t>(choice)]);
-  fl::PrintAt(prog, 24, 2, std::string(78, static_cast<char>(205)), kWindowTextAttr);
-  fl::PrintAt(prog, 22, 5, "OK to delete file " + PadText(name, 8) + " (Y/N)? ", kWindowTextAttr);
+  fl::PrintAt(prog, kDeleteRule, std::string(78, static_cast<char>(205)), kWindowTextAttr);
+  fl::PrintAt(prog, kDeleteQuestion, "OK to delete file " + PadText(name, 8) + " (Y/N)? ", kWindowTextAttr);
   MouseShow(p);
   int button = 0, row = 0, column = 0;
   const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
   const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == 1 && row == 22 && column == 33);
   if (confirmed && IsValidReportFormatName(name)) {
-    fl::PrintAt(prog, 23, 5, "Deleting " + name + ".FMT", kWindowTextAttr);
+    fl::PrintAt(prog, kDeletingLabel, "Deleting " + name + ".FMT", kWindowTextAttr);
     WaitTicks(p, 20);
     // Not examined: a format that could not be deleted is still listed next time.
     (void)DeleteFile(p, name + ".FMT");
