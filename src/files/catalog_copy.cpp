@@ -73,12 +73,12 @@ bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, st
 
 }  // namespace
 
-void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
+std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   // Mode 160 belongs to a copy under way: without a source there is nothing
   // to copy to.
-  if (mode != kModeCopySource) return;
+  if (mode != kModeCopySource) return std::nullopt;
   std::string source, target;
-  if (!ChooseCatalogs(prog, mode, menuColours, source, target)) return;
+  if (!ChooseCatalogs(prog, mode, menuColours, source, target)) return std::nullopt;
 
   const int attr = prog.TextAttr();
   fl::ClearScreen(prog, attr);
@@ -105,6 +105,9 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
   // Everything written to the target is one change: an interruption leaves
   // the target as it was, never with part of the copy for the end check to
   // take in.
+  // A stopped index rebuild keeps what the change wrote: the body returns
+  // and the change is committed.
+  std::optional<CommandOutcome> stopped;
   RunJournaled(prog.files(), target, [&] {
     fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
     if (!header.valid) {
@@ -139,8 +142,9 @@ void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours) {
     });
     to.CloseEntryFile();
     from.CloseEntryFile();
-    if (t.targetCount > countBefore) fl::KeepIndexesAndSortTrue(prog, target);
+    if (t.targetCount > countBefore) stopped = fl::KeepIndexesAndSortTrue(prog, target);
   });
+  return stopped;
 }
 
 }  // namespace zeb

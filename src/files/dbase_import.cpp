@@ -165,10 +165,10 @@ void ShowShortFile(Program& prog, int read, int claimed) {
 
 }  // namespace
 
-void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
+std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   std::string source, target;
-  if (!ChooseSource(prog, menuColours, source)) return;
-  if (!ChooseTarget(prog, source, target)) return;
+  if (!ChooseSource(prog, menuColours, source)) return std::nullopt;
+  if (!ChooseTarget(prog, source, target)) return std::nullopt;
 
   // The dBase structure.
   const int attr = prog.TextAttr();
@@ -192,7 +192,7 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   if (status != kKitOk) {
     CloseSource(kit, handle);
     ShowKitError(prog, status);
-    return;
+    return std::nullopt;
   }
   const int fields = std::clamp(fieldCount, 0, kLineCount);  // only the first 21 fields are used
 
@@ -212,6 +212,9 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
   // The new catalog: its header with the field widths and its format with
   // the field names as the titles of plain lines.
   // The new catalog is one change: an interruption leaves no part of it.
+  // A stopped index rebuild keeps what the change wrote: the body returns
+  // and the change is committed.
+  std::optional<CommandOutcome> stopped;
   RunJournaled(prog.files(), target, [&] {
     fl::WriteTargetHeader(prog, target, t.source);
     fl::WriteFormatTitles(prog, target, t.source);
@@ -251,8 +254,9 @@ void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours) {
     CloseSource(kit, handle);
     if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
     else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
-    if (t.targetCount > 0) fl::KeepIndexesAndSortTrue(prog, target);
+    if (t.targetCount > 0) stopped = fl::KeepIndexesAndSortTrue(prog, target);
   });
+  return stopped;
 }
 
 }  // namespace zeb

@@ -5,8 +5,9 @@
 
 namespace zeb {
 
-void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
-                 int& lineColour, std::string& formatFileName) {
+std::optional<CommandOutcome> FileUtility(Program& prog, int& mode, MenuColourTable& menuColours,
+                                          std::string& reportFormatName, int& lineColour,
+                                          std::string& formatFileName) {
   (void)lineColour;
   switch (mode) {
     case kModeChooseCatalog:
@@ -17,11 +18,9 @@ void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::st
       SetupCatalogFormat(prog);
       break;
     case kModeDbaseImport:
-      ImportDbaseFile(prog, menuColours);
-      break;
+      return ImportDbaseFile(prog, menuColours);
     case kModeCopySource:
-      CopyCatalog(prog, mode, menuColours);
-      break;
+      return CopyCatalog(prog, mode, menuColours);
     case kModeChooseReportFormat:
       ChooseReportFormat(prog, mode, menuColours, reportFormatName, formatFileName);
       break;
@@ -31,6 +30,7 @@ void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::st
     default:
       break;
   }
+  return std::nullopt;
 }
 
 void InstallFileModules(Modules& modules) {
@@ -41,9 +41,9 @@ void InstallFileModules(Modules& modules) {
       prog.CloseAllFiles();
       int m = mode;
       int lineColour = prog.state.colours.line;
-      FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour,
-                  prog.state.FormatFileName);
-      return CommandOutcome::Restart(kStageB);
+      return FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour,
+                         prog.state.FormatFileName)
+          .value_or(CommandOutcome::Restart(kStageB));
     };
   };
   modules.menuActions[MenuItem::kCatalogCopy] = run(kModeCopySource);

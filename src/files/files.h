@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/program.h"
+
 namespace zeb {
 
 class Program;
@@ -50,8 +52,10 @@ constexpr int kReportFormatNotChosen = 10;
 //  - 292 delete a report format file (`reportFormatName` is only shown).
 // Any other mode returns at once. `lineColour` is not used.
 // The screens of modes 0 to 180 work on the files themselves: callers close
-// the shell's files first and restart the shell at stage B afterwards.
-void FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
+// the shell's files first and restart the shell at stage B afterwards,
+// unless it returns an outcome: an index rebuild after a copy or an import
+// was stopped (Esc, an index error), and the key loop does what it asked.
+std::optional<CommandOutcome> FileUtility(Program& prog, int& mode, MenuColourTable& menuColours, std::string& reportFormatName,
                  int& lineColour, std::string& formatFileName);
 
 // Sets the Utilities menu items 1 (catalog copy), 2 (dBase import), 9
@@ -137,10 +141,11 @@ std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, 
 void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuColours);
 // Mode 180.
 void SetupCatalogFormat(Program& prog);
-// Mode 1.
-void ImportDbaseFile(Program& prog, const MenuColourTable& menuColours);
+// Mode 1. No value when it ran its course; what a stopped index rebuild
+// leaves the key loop to do otherwise (as for the copy).
+std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTable& menuColours);
 // Mode 170 (turning into 160).
-void CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours);
+std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours);
 // Modes 192 and 292.
 void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuColours, std::string& reportFormatName,
                         const std::string& formatFileName);

@@ -289,14 +289,16 @@ TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
   return choice;
 }
 
-void KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
+std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
   // The shell's files are closed while the utilities run; the restart
   // after them (stage B) opens them again.
-  (void)RebuildCatalogIndexes(prog, stem, false, kStageB);
-  if (!SwitchSortOff(prog, stem)) return;
+  const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, false, kStageB);
+  if (rebuild.ended) return rebuild.ended;
+  if (!SwitchSortOff(prog, stem)) return std::nullopt;
   PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)WaitKeyOrPress(prog, button, row, column);
+  return std::nullopt;
 }
 
 CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,

@@ -19,8 +19,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "shell/program.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -134,7 +136,9 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
 // anew as Make New Indexes builds them (with its progress), and a sort in
 // force, whose chain does not hold the new entries, is switched off with a
 // message at row 23 and a wait for a key or a mouse button.
-void KeepIndexesAndSortTrue(Program& prog, const std::string& stem);
+// No value when that ran its course; what a stopped rebuild leaves the key
+// loop to do otherwise (the sort is then left as it is).
+std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem);
 
 }  // namespace fl
 }  // namespace zeb

@@ -144,10 +144,16 @@ CommandOutcome MakeNewIndexes(Program& prog);
 // Indexes builds them and with its window and progress. The shell's indexes
 // are closed first (they may be the same files) and opened again when
 // `reopen` is set. Esc stops the build with Make New Indexes' warning and a
-// restart at `stopStage` (thrown: the callers are inside a journaled
-// change). False (nothing done) when the catalog has no indexed line or its
-// name holds a digit.
-bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage);
+// restart at `stopStage`; an index error stops it with what its handling
+// asks for. Nothing is built (built false, no outcome) when the catalog has
+// no indexed line or its name holds a digit. A stopped build keeps what it
+// wrote: the caller's journaled change returns normally and commits it, and
+// the caller leaves its screen with the outcome.
+struct [[nodiscard]] IndexRebuild {
+  bool built = false;                   // every index was built anew
+  std::optional<CommandOutcome> ended;  // what a stopped build leaves the key loop to do
+};
+IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage);
 
 // The sort chain no longer holds every entry, or names them by old
 // numbers: the sort is switched off in record 26 (and in `format`). False
@@ -169,8 +175,10 @@ void ShowOpenFailure(Program& prog, int status);
 // The SORT module (Utilities item 5): the sort menu, sorting, clearing the
 // sort and erasing an index. The shell restarts at stage D afterwards.
 void SortModule(Program& prog, int textColour, int backgroundColour, int& result);
-// The CO module (Utilities item 7): removes the deleted entries.
-void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+// The CO module (Utilities item 7): removes the deleted entries. No value
+// when the command ran its course (the shell restarts at stage C); the
+// outcome of a stopped index rebuild otherwise.
+std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
                              const std::string& catalogName);
 // Utilities item 6: blank records after the last entry.
 void ReserveSpace(Program& prog);

@@ -406,13 +406,6 @@ std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& stor
   return std::nullopt;
 }
 
-// Leaves a rebuild that an index error or Esc ended, inside the journaled
-// change of its caller, with what the error handling or the stop asked for.
-[[noreturn]] void LeaveRebuild(CommandOutcome ended) {
-  if (ended.Restarts()) throw RestartShell{ended.RestartStage()};
-  throw ResumeKeyLoop{};
-}
-
 constexpr const char* kMakeNewIndexesTitle = "[ MAKE NEW INDEXES ]";
 
 }  // namespace
@@ -453,7 +446,7 @@ CommandOutcome MakeNewIndexes(Program& prog) {
   return CommandOutcome::GoOn();
 }
 
-bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage) {
+IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage) {
   CatalogFormat format;
   format.OpenFormatFile(prog.files(), stem);
   format.LoadLineRules();
@@ -464,9 +457,10 @@ bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, 
     if (format.IsIndexedLine(i) && store.LineWidth(i) > 0) lines.push_back(i);
   // A catalog whose name holds a digit has no indexes of its own (its
   // index names would collide); it is never opened either.
-  if (lines.empty() || NameHasDigit(stem)) return false;
+  if (lines.empty() || NameHasDigit(stem)) return {};
   // The shell's indexes may be these very files: they are closed first.
   CloseIndexes(prog);
+  std::optional<CommandOutcome> ended;
   {
     ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
     PrintAt(prog.platform, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
@@ -476,16 +470,16 @@ bool RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, 
       builds.push_back({lines[k], format.LineTitle[static_cast<size_t>(lines[k])], IndexFileName(stem, lines[k]),
                         &handles[k]});
     try {
-      if (const std::optional<CommandOutcome> ended = BuildLineIndexes(prog, store, builds, stopStage))
-        LeaveRebuild(*ended);
+      ended = BuildLineIndexes(prog, store, builds, stopStage);
     } catch (...) {
       for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
       throw;
     }
     for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
   }
+  if (ended) return {false, ended};
   if (reopen) OpenIndexes(prog);
-  return true;
+  return {true, std::nullopt};
 }
 
 bool SwitchSortOff(CatalogFormat& format) { return format.WriteSortOff(); }

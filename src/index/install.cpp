@@ -20,8 +20,8 @@ void InstallIndexModules(Modules& modules) {
   };
   modules.menuActions[MenuItem::kReserveSpace] = [](Program& prog) { ReserveSpace(prog); };
   modules.menuActions[MenuItem::kEliminateDeleted] = [](Program& prog) {
-    EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
-    return CommandOutcome::Restart(kStageC);
+    return EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName)
+        .value_or(CommandOutcome::Restart(kStageC));
   };
 }
 

@@ -38,8 +38,8 @@ void WaitKeyOrButton(Program& prog) {
 
 }  // namespace
 
-void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
-                             const std::string& catalogName) {
+std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths,
+                                                      int recordLength, const std::string& catalogName) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
   const std::string name = catalogName.substr(0, catalogName.find('.'));
@@ -59,7 +59,7 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
   PrintAt(p, 6, 10, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
   PrintAt(p, 8, 10, "Do you want to continue (Y/N)? ", attr);
   s.SetCursor(-1, 8, 41);
-  if (!ConfirmElimination(prog)) return;
+  if (!ConfirmElimination(prog)) return std::nullopt;
   PrintAt(p, 8, 41, "YES ", attr);
   PrintAt(p, 12, 10, "Checking entry: ", attr);
 
@@ -67,6 +67,7 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
   double target = 1;  // a record number: entry target - 1
   const double sortFlagBefore = prog.format.SortFlag;
   bool sortOff = false, reindexed = false;
+  std::optional<CommandOutcome> stopped;  // a stopped rebuild: the change keeps what it wrote
   // Moving the entries down, blanking the freed records, the count, the sort
   // switched off and the indexes built anew are one change.
   RunJournaled(prog.files(), name, [&] {
@@ -100,8 +101,13 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
     // it is no longer true, so the sort is switched off until the next sort.
     sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
     // The indexes name entries by their old numbers too: they are built anew.
-    reindexed = deleted > 0 && RebuildCatalogIndexes(prog, name, true, kStageC);
+    if (deleted > 0) {
+      const IndexRebuild rebuild = RebuildCatalogIndexes(prog, name, true, kStageC);
+      reindexed = rebuild.built;
+      stopped = rebuild.ended;
+    }
   });
+  if (stopped) return stopped;
 
   PrintAt(p, 16, 10, FormatNumber("There were ######, entries deleted.", deleted), attr);
   PrintAt(p, 17, 10, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
@@ -110,6 +116,7 @@ void EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& 
   PrintAt(p, 19, 20, "Push any key to continue... ", attr);
   s.SetCursor(-1, 19, 48);
   WaitKeyOrButton(prog);
+  return std::nullopt;
 }
 
 void ReserveSpace(Program& prog) {

@@ -285,11 +285,8 @@ TEST(RebuildCatalogIndexes, EscClosesTheIndexesItOpened) {
   bool stopped = false;
   int reopened = -1;
   test::RunOnCatalog(s, [&](Program& prog) {
-    try {
-      RebuildCatalogIndexes(prog, "BOOKS", false, kStageC);
-    } catch (const RestartShell&) {
-      stopped = true;
-    }
+    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, "BOOKS", false, kStageC);
+    stopped = !rebuild.built && rebuild.ended == CommandOutcome::Restart(kStageC);
     int h = 0;
     reopened = SharedKit(prog).IndexOpen(h, "BOOKSX02", 3, 0, "", 0, 0, 0);
     (void)SharedKit(prog).IndexClose(h);
