@@ -44,7 +44,7 @@ struct IndexErrorHooks {
   // Shows the Quick View list: what it leaves the key loop to do.
   std::function<CommandOutcome(Program&)> presentQuickView;
   std::function<void(Program&)> showTotals;        // running totals on the screen
-  std::function<void(Program&)> endOutput;         // ends printer, ASCII and dBase output
+  std::function<CommandOutcome(Program&)> endOutput;  // ends printer, ASCII and dBase output (a failed dBase close: its restart)
   // The continue prompt that ends an indexed search (activity 7): what the
   // choice leaves the key loop to do.
   std::function<CommandOutcome(Program&)> searchContinuePrompt;

@@ -522,7 +522,9 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
       if (hooks.presentQuickView) return hooks.presentQuickView(prog);
       return CommandOutcome::Restart(kStageC);
     }
-    if (hooks.endOutput) hooks.endOutput(prog);
+    if (hooks.endOutput) {
+      if (const CommandOutcome ended = hooks.endOutput(prog); ended.Restarts()) return ended;
+    }
   }
   WaitKey(prog);
   ResetRunningTotals(prog);

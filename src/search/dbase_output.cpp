@@ -70,8 +70,9 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   return names;
 }
 
-// The error box of a failed kit operation; then the run is abandoned.
-[[noreturn]] void DbaseError(Program& prog, int step, int status, int line) {
+// The error box of a failed kit operation; then the run is abandoned: the
+// set-up again from stage D, which the caller returns.
+CommandOutcome DbaseError(Program& prog, int step, int status, int line) {
   Platform& p = prog.platform;
   OutputFiles& files = prog.State<OutputFiles>();
   // A dBase file that the run could not finish is not left behind: a
@@ -103,7 +104,7 @@ std::array<std::string, kLineCount + 1> DistinctFieldNames(Program& prog) {
   (void)p.ReadKey();
   window.Close();
   prog.state.Activity = Activity::kMakeEntries;
-  throw RestartShell{kStageD};
+  return CommandOutcome::Restart(kStageD);
 }
 
 // Whether the dBase file may be (re)created: yes when there is none, when
@@ -126,7 +127,7 @@ bool MayReplaceDbaseFile(Program& prog, const std::string& dosName) {
 
 }  // namespace
 
-void CreateDbaseFile(Program& prog) {
+CommandOutcome CreateDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
   // A file an earlier run left open (it was stopped before its end) is
   // closed as it stands. Its header is not this run's to report on: the run
@@ -137,7 +138,7 @@ void CreateDbaseFile(Program& prog) {
   if (!MayReplaceDbaseFile(prog, dosName)) {
     // Kept: the run ends as after a dBase problem, with nothing written.
     prog.state.Activity = Activity::kMakeEntries;
-    throw RestartShell{kStageD};
+    return CommandOutcome::Restart(kStageD);
   }
   Platform& platform = prog.platform;
   files.kit = std::make_unique<DbaseKit>(prog.files(), [&platform] {
@@ -152,44 +153,47 @@ void CreateDbaseFile(Program& prog) {
   // The catalog's stem: the kit adds ".DBF". (The name with ".DAT" is the
   // entry file itself.)
   int status = files.kit->CreateDbf(files.handle, prog.state.CatalogStem);
-  if (status != 0) DbaseError(prog, kStepOpen, status, 0);
+  if (status != 0) return DbaseError(prog, kStepOpen, status, 0);
   const std::array<std::string, kLineCount + 1> names = DistinctFieldNames(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const int width = prog.store.LineWidth(j);
     if (width == 0) continue;
     int field = 0;
     status = files.kit->DbfDefineField(files.handle, field, names[static_cast<size_t>(j)], "C", width, 0);
-    if (status != 0) DbaseError(prog, kStepDefine, status, j);
+    if (status != 0) return DbaseError(prog, kStepDefine, status, j);
     files.fieldNumber[static_cast<size_t>(j)] = field;
     files.buffer.append(static_cast<size_t>(width), ' ');
   }
   status = files.kit->DbfEndDefinition(files.handle);
-  if (status != 0) DbaseError(prog, kStepEndDefinition, status, 0);
+  if (status != 0) return DbaseError(prog, kStepEndDefinition, status, 0);
   files.dbaseWritten.insert(prog.files().HostPath(dosName));
+  return CommandOutcome::GoOn();
 }
 
-void AppendDbaseRecord(Program& prog) {
+CommandOutcome AppendDbaseRecord(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
-  if (!files.kit) DbaseError(prog, kStepPut, kKitHandleNotOpen, 0);
+  if (!files.kit) return DbaseError(prog, kStepPut, kKitHandleNotOpen, 0);
   const ItemTexts items = EntryItemTexts(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     if (prog.store.LineWidth(j) == 0) continue;
     const int status = files.kit->DbfPutField(files.handle, files.fieldNumber[static_cast<size_t>(j)], "",
                                               items[static_cast<size_t>(j)], files.buffer);
-    if (status != 0) DbaseError(prog, kStepPut, status, j);
+    if (status != 0) return DbaseError(prog, kStepPut, status, j);
   }
   const int status = files.kit->DbfWriteRecord(files.handle, files.recordNumber, files.buffer);
-  if (status != 0) DbaseError(prog, kStepWrite, status, 0);
+  if (status != 0) return DbaseError(prog, kStepWrite, status, 0);
   files.recordNumber += 1;
+  return CommandOutcome::GoOn();
 }
 
-void CloseDbaseFile(Program& prog) {
+CommandOutcome CloseDbaseFile(Program& prog) {
   OutputFiles& files = prog.State<OutputFiles>();
-  if (!files.kit) return;  // nothing open (an earlier error closed it)
+  if (!files.kit) return CommandOutcome::GoOn();  // nothing open (an earlier error closed it)
   const int status = files.kit->CloseDbfUpdatingHeader(files.handle);
   files.kit.reset();
   files.handle = 0;
-  if (status != 0) DbaseError(prog, kStepClose, status, 0);
+  if (status != 0) return DbaseError(prog, kStepClose, status, 0);
+  return CommandOutcome::GoOn();
 }
 
 }  // namespace zeb

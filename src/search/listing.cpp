@@ -81,7 +81,8 @@ void InstallIndexHooks(Program& prog) {
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
     const Destination d = pr.state.Destination;
-    if (d != Destination::kMonitor && d != Destination::kQuickView) EndOfRunStep(pr);
+    if (d != Destination::kMonitor && d != Destination::kQuickView) return EndOfRunStep(pr);
+    return CommandOutcome::GoOn();
   };
   h.searchContinuePrompt = RunContinuePrompt;
   ShellIndexes(prog).SetErrorHooks(std::move(h));
@@ -186,7 +187,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle: heading = PrinterListingHeading(prog); break;
     case Destination::kAscii: heading = ListingFileHeading(prog); break;
-    case Destination::kDbase: CreateDbaseFile(prog); break;
+    case Destination::kDbase: heading = CreateDbaseFile(prog); break;
     case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
@@ -246,7 +247,9 @@ CommandOutcome EntryRangeListing(Program& prog) {
   if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
   SetLineCounter(prog, 1);
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  if (st.Destination == Destination::kDbase) CreateDbaseFile(prog);
+  if (st.Destination == Destination::kDbase) {
+    if (const CommandOutcome created = CreateDbaseFile(prog); created.Restarts()) return created;
+  }
 
   double r = first;
   while (r <= last) {
@@ -283,7 +286,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
       if (runKey == RunKey::kStop) break;
       if (store.StatusValue() != kStatusDeleted) {
         if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
-        else OutputShownEntry(prog);
+        else if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
       }
     }
     r = next;
@@ -291,7 +294,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
   DrawBottomRule(prog);
   PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
   if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  EndOfRunStep(prog);
+  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   WaitForKeyOrClick(p);
   p.ReadKey();
   ResetTotals(prog);

@@ -24,7 +24,8 @@
 //
 // Failures: printer and file failures (RuntimeFailure) are not caught here;
 // they reach the program's error trap. dBase kit errors show their error box
-// here and abandon the run (see CreateDbaseFile).
+// here and abandon the run: the dBase calls and EndOfRunStep return the
+// restart, which the run returns (see CreateDbaseFile).
 #pragma once
 
 #include <array>
@@ -113,12 +114,13 @@ void WriteEntry(Program& prog);
 // digit suffix within 10 characters). AppendDbaseRecord writes the entry
 // last loaded as the next record; CloseDbaseFile brings the header up to
 // date and closes it. A kit error shows the dBase error box, waits for a
-// key, sets the activity to Make Entries and restarts the shell at stage D
-// (the run is abandoned and the unfinished file is deleted). These do not
-// return on an error.
-void CreateDbaseFile(Program& prog);
-void AppendDbaseRecord(Program& prog);
-void CloseDbaseFile(Program& prog);
+// key, sets the activity to Make Entries and returns the set-up again from
+// stage D (the run is abandoned and the unfinished file is deleted); GoOn
+// when the step was done. CreateDbaseFile returns that restart too when the
+// user keeps a file this program did not write.
+CommandOutcome CreateDbaseFile(Program& prog);
+CommandOutcome AppendDbaseRecord(Program& prog);
+CommandOutcome CloseDbaseFile(Program& prog);
 
 // Ctrl+P on the entry form: prints the shown entry to the printer with the
 // current report format, whatever the destination.
@@ -134,8 +136,9 @@ void ShowTotals(Program& prog);
 // totals and a form feed; ASCII file: the written totals; dBase file:
 // CloseDbaseFile; Monitor and Labels: nothing printed. Each of these then
 // shows the totals on the screen (ShowTotals), so the caller need not.
-// Quick View: nothing here; the run presents its list itself.
-void EndOfRunStep(Program& prog);
+// Quick View: nothing here; the run presents its list itself. GoOn, or the
+// restart of a dBase file whose close failed (no totals shown then).
+CommandOutcome EndOfRunStep(Program& prog);
 
 // Clears the running totals, the listed count and the totals column of the
 // screen (rows 3..23, column 69).

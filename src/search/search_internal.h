@@ -36,8 +36,9 @@ std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry);
 // The preparation of a search's destination before its first entry; Esc
 // at the title prompt abandons the run (the set-up again).
 CommandOutcome PrepareSearchDestination(Program& prog);
-// After LoadEntry: the entry to the printer, the file or the dBase file.
-void OutputShownEntry(Program& prog);
+// After LoadEntry: the entry to the printer, the file or the dBase file;
+// GoOn, or the restart of a dBase error that abandoned the run.
+CommandOutcome OutputShownEntry(Program& prog);
 
 // End of a global search, find deleted and the sorted-order end: the
 // destination's end step, the totals, a key, the totals reset, the main

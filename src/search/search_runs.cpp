@@ -90,22 +90,23 @@ CommandOutcome PrepareSearchDestination(Program& prog) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
     case Destination::kAscii: return SearchHeading(prog, ss.criteria);
-    case Destination::kDbase: CreateDbaseFile(prog); break;
+    case Destination::kDbase: return CreateDbaseFile(prog);
     case Destination::kQuickView: OpenQuickView(prog); break;
     default: break;
   }
   return CommandOutcome::GoOn();
 }
 
-void OutputShownEntry(Program& prog) {
+CommandOutcome OutputShownEntry(Program& prog) {
   switch (prog.state.Destination) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
     case Destination::kLabels: OutputEntry(prog); break;
     case Destination::kAscii: WriteEntry(prog); break;
-    case Destination::kDbase: AppendDbaseRecord(prog); break;
+    case Destination::kDbase: return AppendDbaseRecord(prog);
     default: break;
   }
+  return CommandOutcome::GoOn();
 }
 
 std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
@@ -129,15 +130,18 @@ std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
     ShowEntryNumber(prog, entry);
     return CommandOutcome::GoOn();
   }
-  OutputShownEntry(prog);
+  if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
   return std::nullopt;
 }
 
 CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
   Platform& p = prog.platform;
   if (useDestination && prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  if (useDestination) EndOfRunStep(prog);
-  else ShowTotals(prog);
+  if (useDestination) {
+    if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+  } else {
+    ShowTotals(prog);
+  }
   WaitForKeyOrClick(p);
   p.ReadKey();
   ResetTotals(prog);
@@ -149,7 +153,7 @@ CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
 CommandOutcome EndRunQuietly(Program& prog, int stage) {
   prog.state.Activity = Activity::kSearch;
   if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  EndOfRunStep(prog);
+  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   ResetTotals(prog);
   ClearForm(prog);
   return CommandOutcome::Restart(stage);
@@ -366,22 +370,25 @@ bool ReadIndexedEntry(Program& prog, int entry) {
   return true;
 }
 
-void NewEntryAfterIndex(Program& prog) {
+CommandOutcome NewEntryAfterIndex(Program& prog) {
   ShellState& st = prog.state;
-  if (st.Destination == Destination::kDbase) CloseDbaseFile(prog);
+  if (st.Destination == Destination::kDbase) {
+    if (const CommandOutcome closed = CloseDbaseFile(prog); closed.Restarts()) return closed;
+  }
   prog.store.SetCurrentEntry(prog.store.EntryCount() + 1);
   DrawBottomRule(prog);
   st.Activity = Activity::kMakeEntries;
   ShowActivity(prog);
   ShowEntryNumber(prog, prog.store.CurrentEntry());
   DrawKeyBar(prog);
+  return CommandOutcome::GoOn();
 }
 
 // The end of an indexed search's output: Quick View presents its list,
 // the others end their output; then the shell is set up again.
 CommandOutcome EndIndexedOutput(Program& prog) {
   if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  EndOfRunStep(prog);
+  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   ResetTotals(prog);
   ClearForm(prog);
   return CommandOutcome::Restart(kStageC);
@@ -406,8 +413,7 @@ CommandOutcome ContinuePrompt(Program& prog) {
     }
     if (IsChar(key, kKeyF1)) {
       prog.windows.CloseWindow(p);
-      NewEntryAfterIndex(prog);
-      return CommandOutcome::GoOn();
+      return NewEntryAfterIndex(prog);
     }
     if (IsChar(key, 13)) {
       prog.windows.CloseWindow(p);
@@ -448,8 +454,7 @@ CommandOutcome IndexSearchEnd(Program& prog, int s) {
     if (!ix.StartingPointSet() && IsChar(key, kKeyF1)) {
       p.screen().SetActivePage(0);
       p.screen().SetVisualPage(0);
-      NewEntryAfterIndex(prog);
-      return CommandOutcome::GoOn();
+      return NewEntryAfterIndex(prog);
     }
     return EndIndexedOutput(prog);
   }

@@ -70,7 +70,7 @@ void WriteTotals(Program& prog) {
   file.WriteLine(FormatNumber(" TOTAL PRINTED: ######## ", totals.listed));
 }
 
-void EndOfRunStep(Program& prog) {
+CommandOutcome EndOfRunStep(Program& prog) {
   switch (prog.state.Destination) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
@@ -89,10 +89,10 @@ void EndOfRunStep(Program& prog) {
       break;
     }
     case Destination::kDbase:
-      CloseDbaseFile(prog);
+      if (const CommandOutcome closed = CloseDbaseFile(prog); closed.Restarts()) return closed;
       break;
     case Destination::kQuickView:
-      return;  // the run presents its list
+      return CommandOutcome::GoOn();  // the run presents its list
     case Destination::kLabels:
       prog.platform.printer().EndJob();
       break;
@@ -100,6 +100,7 @@ void EndOfRunStep(Program& prog) {
       break;
   }
   ShowTotals(prog);
+  return CommandOutcome::GoOn();
 }
 
 void ResetTotals(Program& prog) {

@@ -45,9 +45,9 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
   WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}, {"CD-2", "", "NUT \xE9", "3"}});
   const std::string datBefore = s.dir().Read("BOOKS.DAT");
   WithOutputProgram(s, {5}, [&](Program& prog) {
-    CreateDbaseFile(prog);
+    EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
     OutputEntries(prog, {1, 2});
-    EndOfRunStep(prog);
+    EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
   });
   // The entry file is untouched; the report file is BOOKS.DBF.
   EXPECT_EQ(s.dir().Read("BOOKS.DAT"), datBefore);
@@ -127,11 +127,11 @@ TEST(OutputDbase, SampleCatalogsExportWhole) {
       prog.format.LoadSettings();
       prog.state.Destination = Destination::kDbase;
       prog.state.Activity = Activity::kSearch;
-      CreateDbaseFile(prog);
+      EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
       std::vector<int> all;
       for (int n = 1; n <= sample.entries; ++n) all.push_back(n);
       OutputEntries(prog, all);
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
       for (int n = 1; n <= sample.entries; ++n) {
         prog.store.ReadEntry(n);
         std::vector<std::string> texts;
@@ -176,8 +176,8 @@ TEST(OutputDbase, EmptyRunKeepsTheHeader) {
   HeadlessSession s;
   WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}});
   WithOutputProgram(s, {5}, [&](Program& prog) {
-    CreateDbaseFile(prog);
-    EndOfRunStep(prog);
+    EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
+    EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
   });
   const std::string dbf = s.dir().Read("BOOKS.DBF");
   ASSERT_GE(dbf.size(), 129u);
@@ -218,9 +218,9 @@ TEST(OutputDbase, SameFieldNamesAreMadeDistinct) {
     SetLineTitle(s.dir(), 3, c.title3);
     SetLineTitle(s.dir(), 4, c.title4, 4);
     WithOutputProgram(s, {5}, [&](Program& prog) {
-      CreateDbaseFile(prog);
+      EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
       OutputEntries(prog, {1});
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
     });
     ASSERT_TRUE(s.dir().Exists("BOOKS.DBF")) << c.title1;
     const std::string dbf = s.dir().Read("BOOKS.DBF");
@@ -256,14 +256,10 @@ TEST(OutputDbase, KitErrorsShowTheErrorBox) {
     int stage = 0;
     Activity activity = Activity::kMainScreen;
     WithOutputProgram(s, {5}, [&](Program& prog) {
-      try {
-        CreateDbaseFile(prog);
-      } catch (const RestartShell& r) {
-        stage = r.stage;
-      }
+      stage = CreateDbaseFile(prog).RestartStage();
       activity = prog.state.Activity;
       // A later close of the abandoned run has nothing to do.
-      CloseDbaseFile(prog);
+      EXPECT_EQ(CloseDbaseFile(prog), CommandOutcome::GoOn()) << c.title1;
     });
     EXPECT_EQ(stage, kStageD) << c.title1;
     EXPECT_EQ(activity, Activity::kMakeEntries) << c.title1;
@@ -282,13 +278,14 @@ TEST(OutputDbase, AFullDiskIsReportedAsAFullDisk) {
   int error = 0;
   WithOutputProgram(s, {5}, [&](Program& prog) {
     try {
-      CreateDbaseFile(prog);
-      OutputEntries(prog, {1});
-      EndOfRunStep(prog);
+      CommandOutcome done = CreateDbaseFile(prog);
+      if (!done.Restarts()) {
+        OutputEntries(prog, {1});
+        done = EndOfRunStep(prog);
+      }
+      if (done.Restarts()) ADD_FAILURE() << "the dBase error box was shown";
     } catch (const RuntimeFailure& f) {
       error = f.error();
-    } catch (const RestartShell&) {
-      ADD_FAILURE() << "the dBase error box was shown";
     }
   });
   EXPECT_EQ(error, kErrDiskFull);
@@ -305,11 +302,7 @@ TEST(OutputDbase, AppendWithoutAFileIsAnError) {
   int stage = 0;
   WithOutputProgram(s, {5}, [&](Program& prog) {
     (void)LoadEntry(prog, 1);
-    try {
-      AppendDbaseRecord(prog);
-    } catch (const RestartShell& r) {
-      stage = r.stage;
-    }
+    stage = AppendDbaseRecord(prog).RestartStage();
   });
   EXPECT_EQ(stage, kStageD);
 }
@@ -330,13 +323,12 @@ TEST(OutputDbase, AnotherProgramsFileIsReplacedOnlyWhenTheUserSaysSo) {
     s.Type(c.answer);
     int stage = 0;
     WithOutputProgram(s, {5}, [&](Program& prog) {
-      try {
-        CreateDbaseFile(prog);
+      CommandOutcome done = CreateDbaseFile(prog);
+      if (!done.Restarts()) {
         OutputEntries(prog, {1});
-        EndOfRunStep(prog);
-      } catch (const RestartShell& r) {
-        stage = r.stage;
+        done = EndOfRunStep(prog);
       }
+      stage = done.RestartStage();
     });
     EXPECT_TRUE(s.backend().scriptDone()) << c.answer;
     EXPECT_EQ(stage, c.replaced ? 0 : int(kStageD)) << c.answer;
@@ -349,9 +341,9 @@ TEST(OutputDbase, AFileWrittenInThisRunIsReplacedWithoutAsking) {
   WriteParts(s.dir(), {{"AB-1", "", "BOLT", "12"}, {"CD-2", "", "NUT", "3"}});
   WithOutputProgram(s, {5}, [&](Program& prog) {
     for (const std::vector<int>& entries : {std::vector<int>{1, 2}, std::vector<int>{2}}) {
-      CreateDbaseFile(prog);
+      EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
       OutputEntries(prog, entries);
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
     }
   });
   EXPECT_TRUE(s.backend().scriptDone());

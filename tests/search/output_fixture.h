@@ -91,9 +91,13 @@ inline void WithOutputProgram(HeadlessSession& s, const ReportSettings& rs, cons
 inline void OutputEntries(Program& prog, const std::vector<int>& entries) {
   for (int n : entries) {
     (void)LoadEntry(prog, n);
-    if (prog.state.Destination == Destination::kAscii) WriteEntry(prog);
-    else if (prog.state.Destination == Destination::kDbase) AppendDbaseRecord(prog);
-    else OutputEntry(prog);
+    if (prog.state.Destination == Destination::kAscii) {
+      WriteEntry(prog);
+    } else if (prog.state.Destination == Destination::kDbase) {
+      EXPECT_EQ(AppendDbaseRecord(prog), CommandOutcome::GoOn()) << n;
+    } else {
+      OutputEntry(prog);
+    }
   }
 }
 

@@ -248,7 +248,7 @@ TEST(OutputPages, LabelsPrintExactlyTheirRows) {
   rs.paper = 10;
   WithOutputProgram(s, rs, [&](Program& prog) {
     for (int n = 1; n <= 12; ++n) OutputEntries(prog, {n});
-    EndOfRunStep(prog);
+    EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
   });
   std::string expected;
   for (int i = 1; i <= 12; ++i) {

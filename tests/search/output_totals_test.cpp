@@ -49,7 +49,7 @@ TEST(OutputTotals, PrintedAtTheEndOfAPrinterRun) {
     WithOutputProgram(s, {2}, [&](Program& prog) {
       SetLineCounter(prog, 1);
       for (int n = 1; n <= static_cast<int>(c.amounts.size()); ++n) OutputEntries(prog, {n});
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
       screen = s.Text(4, 69, 11);
       listed = s.Text(24, 56, 24);
     });
@@ -72,7 +72,7 @@ TEST(OutputTotals, WrittenAtTheEndOfAFileRun) {
     WithOutputProgram(s, {4}, [&](Program& prog) {
       AskAsciiFileName(prog);
       for (int n = 1; n <= static_cast<int>(c.amounts.size()); ++n) OutputEntries(prog, {n});
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
       // The end of the run leaves everything on the disk.
       midRun = s.dir().Read("SUMS.DOC");
     });
@@ -101,7 +101,7 @@ TEST(OutputTotals, PrintedTotalsKeepToThePaperLength) {
     SetLineCounter(prog, 1);
     OutputEntries(prog, {1});      // counter 2
     counters.push_back(prog.State<OutputState>().lineCounter);
-    EndOfRunStep(prog);            // 3 (empty line), 4, 5 -> form feed, 1 + 1
+    EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());            // 3 (empty line), 4, 5 -> form feed, 1 + 1
     counters.push_back(prog.State<OutputState>().lineCounter);
   });
   const std::string expected = "1" + kCrLf + kCrLf + "LINE 1         TOTAL:        1.00" + kCrLf +
@@ -124,12 +124,16 @@ TEST(OutputTotals, EndOfRunByDestination) {
     WriteAmounts(s.dir(), {"7", "8"});
     std::string screen;
     WithOutputProgram(s, {c.destination}, [&](Program& prog) {
-      if (c.destination == 5) CreateDbaseFile(prog);
+      if (c.destination == 5) {
+        EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
+      }
       for (int n = 1; n <= 2; ++n) {
         (void)LoadEntry(prog, n);
-        if (c.destination == 5) AppendDbaseRecord(prog);
+        if (c.destination == 5) {
+          EXPECT_EQ(AppendDbaseRecord(prog), CommandOutcome::GoOn());
+        }
       }
-      EndOfRunStep(prog);
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
       screen = s.Text(4, 69, 10);
     });
     EXPECT_FALSE(s.dir().Exists("PRINTER.OUT")) << c.destination;
