@@ -303,8 +303,7 @@ CommandOutcome HandleKey(Program& prog, const std::string& key) {
 namespace {
 
 // The key loop proper, left when a command asks for the set-up again (the
-// stage returned) or by an exception; after a ResumeKeyLoop it is entered
-// again, with no button counted as held.
+// stage returned) or by an exception (the error trap, the end).
 int ReadKeys(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
@@ -334,13 +333,6 @@ int ReadKeys(Program& prog) {
 
 }  // namespace
 
-int MainLoop(Program& prog) {
-  for (;;) {
-    try {
-      return ReadKeys(prog);
-    } catch (const ResumeKeyLoop&) {
-    }
-  }
-}
+int MainLoop(Program& prog) { return ReadKeys(prog); }
 
 }  // namespace zeb

@@ -33,7 +33,7 @@ void RebuildMenuTexts(Program& prog);
 // The main loop, the only loop that waits for keys between commands: reads
 // keys and the mouse and carries out their commands until one asks for the
 // start-up set-up again; returns that stage. Only ProgramStart calls it; a
-// command goes back to it by returning its CommandOutcome (or by ResumeKeyLoop).
+// command goes back to it by returning its CommandOutcome.
 int MainLoop(Program& prog);
 
 // Opens a menu and carries out the choice; returns what the choice leaves

@@ -10,10 +10,8 @@
 // menu item, a key, a run's step) returns a CommandOutcome: go on reading
 // keys, or run the start-up set-up again from a stage. The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
-// exceptions caught by ProgramStart. Where no outcome can be returned yet
-// (the dBase destination's errors, the index rebuild after a bulk change),
-// RestartShell asks for the set-up from deep inside, and ResumeKeyLoop
-// (caught by MainLoop) goes back to the key loop from inside that rebuild.
+// exceptions caught by ProgramStart; nothing else leaves a command by an
+// exception.
 #pragma once
 
 #include <array>
@@ -71,18 +69,9 @@ class [[nodiscard]] CommandOutcome {
   int stage_;
 };
 
-// Runs the start-up set-up again from a stage, thrown from inside the
-// dBase destination or the index rebuild after a bulk change, where no
-// CommandOutcome can be returned yet.
-struct RestartShell {
-  int stage;
-};
 // Ends the program: all files are closed and control returns to the caller
 // of ProgramStart.
 struct EndProgram {};
-// Leaves the command in progress and goes on reading keys in the main loop
-// with the screen as it is (no restart, and no redraw of the key bar).
-struct ResumeKeyLoop {};
 
 // What the user is doing, shown as the activity label of row 2. The values
 // are the activity numbers the label table and the Continue command go by.

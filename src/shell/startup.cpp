@@ -214,14 +214,12 @@ void SetAccessCode(Program& prog) {
 
 namespace {
 
-// Runs the error trap for a failure; the set-up then restarts at stage B
-// (or where the trap's screen asked). False when the program ended.
+// Runs the error trap for a failure; the set-up then restarts at stage B.
+// False when the program ended.
 bool TrapFailure(Program& prog, int error, int& stage) {
   stage = kStageB;
   try {
     ErrorTrap(prog, error);
-  } catch (const RestartShell& r) {
-    stage = r.stage;
   } catch (const EndProgram&) {
     prog.CloseAllFiles();
     return false;
@@ -276,8 +274,6 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
         continue;
       }
       stage = MainLoop(prog);
-    } catch (const RestartShell& r) {
-      stage = r.stage;
     } catch (const EndProgram&) {
       prog.CloseAllFiles();
       return;

@@ -314,24 +314,25 @@ TEST(MainScreen, CatalogLabelColumns) {
 namespace zeb {
 namespace {
 
-// A command that goes back to the key loop with ResumeKeyLoop leaves the
-// screen as it drew it (the key bar is not drawn again, the shell does not
-// restart), and the same loop goes on taking keys.
+// A key command that goes on leaves the screen as it drew it (the key bar
+// is not drawn again, the shell does not restart), and the same loop goes
+// on taking keys.
 TEST(MainLoop, ACommandGoesBackToTheOneKeyLoopWithTheScreenAsItIs) {
   HeadlessSession s;
   Modules m;
   int resumed = 0, calculated = 0, setUps = 0;
-  m.menuActions[MenuItemOf(3, 1)] = [&](Program& prog) {
+  m.routeKey = [&](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
+    if (key != "x") return std::nullopt;
     ++resumed;
     PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
-    throw ResumeKeyLoop{};
+    return CommandOutcome::GoOn();
   };
   m.calculator = [&](Program&, int, int, int, int) { ++calculated; };
   m.clearForm = [&](Program&) { ++setUps; };  // once per set-up
-  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  s.Type("x");
   s.Check([&] { EXPECT_EQ(s.Row(25), std::string(80, '*')); });
   s.Press(keys::Ctrl('c')).Check([&] { EXPECT_EQ(calculated, 1); });
-  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  s.Type("x");
   s.Check([&] { EXPECT_EQ(s.Row(25), std::string(80, '*')); });
   RunShell(s, "", m);
   EXPECT_EQ(resumed, 2);

@@ -36,10 +36,11 @@ TEST(ScopedWindow, LeftByAnExceptionStaysDrawnUntilTheStackIsReset) {
   HeadlessSession s;
   Program prog(s.platform());
   PrintAt(s.platform(), 9, 10, "under the window", 7);
+  struct Thrown {};
   try {
     ScopedWindow window(s.platform(), prog.windows, kStandardWindow);
-    throw RestartShell{kStageE};
-  } catch (const RestartShell&) {
+    throw Thrown{};
+  } catch (const Thrown&) {
   }
   EXPECT_EQ(prog.windows.depth(), 2);
   EXPECT_NE(s.Text(9, 10, 16), "under the window");
@@ -49,22 +50,26 @@ TEST(ScopedWindow, LeftByAnExceptionStaysDrawnUntilTheStackIsReset) {
   EXPECT_NE(s.Text(9, 10, 16), "under the window");
 }
 
-TEST(ScopedWindow, ARestartThrownWithAWindowOpenLeavesTheStackEmpty) {
+TEST(ScopedWindow, ARestartWithAWindowOpenLeavesTheStackEmpty) {
   HeadlessSession s;
   int depthAfterRestart = -1;
   Program* running = nullptr;
   Modules modules;
-  modules.calculator = [](Program& prog, int, int, int, int) {
+  int depthBeforeRestart = -1;
+  modules.routeKey = [&](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
+    if (key != "x") return std::nullopt;
     prog.windows.OpenWindow(prog.platform, kStandardWindow);
-    throw RestartShell{kStageE};
+    depthBeforeRestart = prog.windows.depth();
+    return CommandOutcome::Restart(kStageE);
   };
-  s.Press(keys::Ctrl('c')).Check([&] { depthAfterRestart = running->windows.depth(); });
+  s.Type("x").Check([&] { depthAfterRestart = running->windows.depth(); });
   s.Run([&](Platform& p) {
     Program prog(p, std::move(modules));
     running = &prog;
     test::FillTestMenus(prog);
     ProgramStart(prog, "");
   });
+  EXPECT_GT(depthBeforeRestart, 0);
   EXPECT_EQ(depthAfterRestart, 0);
 }
 
