@@ -25,6 +25,14 @@ namespace {
 
 constexpr int kFieldNameLength = 10;
 constexpr int kWindowAttr = 7;
+// The dBase error window: the failed step, the kit's status, the cause
+// when it is a field name, and the wait for a key.
+constexpr ScreenPoint kDbaseErrorStepAt{9, 10};
+constexpr ScreenPoint kDbaseProblemAt{10, 10};
+constexpr ScreenPoint kDbaseErrorCauseAt{11, 10};
+constexpr ScreenPoint kDbaseErrorKeyAt{12, 10};
+// The question whether an existing dBase file is replaced.
+constexpr ScreenPoint kReplaceQuestionAt{10, 10};
 
 enum Step : int { kStepOpen = 0, kStepDefine, kStepEndDefinition, kStepPut, kStepWrite, kStepClose };
 
@@ -93,13 +101,13 @@ CommandOutcome DbaseError(Program& prog, int step, int status, int line) {
   if (status == kKitDiskFull) RaiseFailure(kErrDiskFull, "dBase file: the disk is full");
 
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 9, 10, "Error in using dBase file " + std::to_string(step), kWindowAttr);
-  PrintAt(p, 10, 10, "dBase problem #: " + std::to_string(status), kWindowAttr);
+  PrintAt(p, kDbaseErrorStepAt, "Error in using dBase file " + std::to_string(step), kWindowAttr);
+  PrintAt(p, kDbaseProblemAt, "dBase problem #: " + std::to_string(status), kWindowAttr);
   if (status == kKitBadFieldName)
-    PrintAt(p, 11, 10, LineTitle14(prog, line) + " is not a valid dBase field name.", kWindowAttr);
+    PrintAt(p, kDbaseErrorCauseAt, LineTitle14(prog, line) + " is not a valid dBase field name.", kWindowAttr);
   else if (status == kKitDuplicateFieldName)
-    PrintAt(p, 11, 10, "Duplicate field names are not allowed in dBase", kWindowAttr);
-  PrintAt(p, 12, 10, "Push any key... ", kWindowAttr);
+    PrintAt(p, kDbaseErrorCauseAt, "Duplicate field names are not allowed in dBase", kWindowAttr);
+  PrintAt(p, kDbaseErrorKeyAt, "Push any key... ", kWindowAttr);
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
   window.Close();
@@ -117,10 +125,9 @@ bool MayReplaceDbaseFile(Program& prog, const std::string& dosName) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
   const std::string question = BareName(prog.state.CatalogStem) + ".DBF exists. Replace it (Y/N)?";
-  const int column = 10;
-  PrintAt(p, 10, column, question, kWindowAttr);
-  const int yes = column + static_cast<int>(question.size()) - 5;
-  const bool replace = AskYesNo(prog, 10, yes, yes + 2);
+  PrintAt(p, kReplaceQuestionAt, question, kWindowAttr);
+  const int yes = kReplaceQuestionAt.column + static_cast<int>(question.size()) - 5;
+  const bool replace = AskYesNo(prog, kReplaceQuestionAt.row, yes, yes + 2);
   window.Close();
   return replace;
 }

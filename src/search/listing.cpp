@@ -16,6 +16,24 @@ namespace search_detail {
 
 namespace {
 
+// The message window when the catalog has no index at all.
+constexpr int kIndexMessageColumn = 10;
+constexpr TextRow kNoIndexRows[] = {
+    {7, "INDEXING IS NEEDED FOR THIS FUNCTION."},
+    {8, "THERE IS NO INDEX FOR THE"},
+    {9, "SELECTED CATALOG."},
+};
+constexpr ScreenPoint kNoLineIndexAt{10, 10};     // the line has no index
+constexpr ScreenPoint kListingTitleAt{2, 57};     // " LISTING " and the line's title
+constexpr ScreenPoint kPauseLabelAt{25, 66};      // the alphabetic listing's F8 label
+constexpr ScreenPoint kEscLabelAt{25, 65};        // the numeric listing's Esc label
+constexpr ScreenPoint kEntryNumberAt{1, 61};      // the entry being listed, or none
+constexpr ScreenPoint kEndOfListingAt{24, 2};     // the end of a numeric listing
+// The numeric listing's range window.
+constexpr ScreenPoint kStartEntryPromptAt{9, 10};
+constexpr ScreenPoint kEndEntryPromptAt{11, 10};
+constexpr ScreenPoint kRangeMessageAt{14, 10};  // a number out of range
+
 // A number as the listing's messages print it: a leading and a trailing
 // blank.
 std::string SpacedNumber(double n) { return BasicStr(n) + " "; }
@@ -30,8 +48,8 @@ bool ReadNumber(Program& prog, double& value) {
 
 void ShowOnlyEntries(Program& prog) {
   const std::string text = "THERE ARE ONLY " + SpacedNumber(prog.store.EntryCount()) + " ENTRIES.  ";
-  PrintAt(prog.platform, 14, 10, text, 7);
-  prog.platform.screen().SetCursor(-1, 14, 10 + static_cast<int>(text.size()));
+  PrintAt(prog.platform, kRangeMessageAt, text, 7);
+  prog.platform.screen().SetCursor(-1, kRangeMessageAt.row, kRangeMessageAt.column + static_cast<int>(text.size()));
   WaitAnyKey(prog.platform, 7);
 }
 
@@ -56,9 +74,7 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
   Platform& p = prog.platform;
   if (!prog.format.HasIndexedLines) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
-    PrintAt(p, 7, 10, "INDEXING IS NEEDED FOR THIS FUNCTION.", 7);
-    PrintAt(p, 8, 10, "THERE IS NO INDEX FOR THE", 7);
-    PrintAt(p, 9, 10, "SELECTED CATALOG.", 7);
+    PrintRows(p, kIndexMessageColumn, kNoIndexRows, 7);
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
     window.Close();
@@ -66,7 +82,7 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
   }
   if (!IsIndexLine(prog, line)) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
-    PrintAt(p, 10, 10, "The indexes do not include this line.", 7);
+    PrintAt(p, kNoLineIndexAt, "The indexes do not include this line.", 7);
     p.screen().SetCursor(-1, 12, 10);
     WaitAnyKey(p, 7);
     window.Close();
@@ -102,7 +118,7 @@ CommandOutcome ShowLoop(Program& prog, int direction) {
     const int n = ss.indexEntry;
     bool handOn = false;
     if (n <= 0) {
-      PrintAt(prog.platform, 1, 61, "NO ENTRY         ", prog.TextAttr());
+      PrintAt(prog.platform, kEntryNumberAt, "NO ENTRY         ", prog.TextAttr());
     } else {
       prog.store.ReadEntry(n);
       handOn = prog.store.StatusValue() == kStatusSaved;
@@ -158,7 +174,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   st.Activity = Activity::kAlphaListing;
   if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;
   ix.SetWalkLine(line);
-  PrintAt(p, 2, 57, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
+  PrintAt(p, kListingTitleAt, " LISTING " + prog.format.LineTitle[static_cast<size_t>(line)], prog.LineAttr());
   const int handle = ix.Handle(line);
   std::string key;
   int entry = 0;
@@ -193,7 +209,7 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   }
   if (heading.Restarts()) return heading;
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  PrintAt(p, 25, 66, " F8 -PAUSE  ", prog.ReverseAttr());
+  PrintAt(p, kPauseLabelAt, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = Activity::kAlphaListing;
   ss.direction = 1;
   return ShowLoop(prog, 1);
@@ -210,7 +226,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
     ShowActivity(prog);
     SetLineCounter(prog, 0);
     ScopedWindow window(p, prog.windows, kStandardWindow);
-    PrintAt(p, 9, 10, "Entry # to start with: ", 7);
+    PrintAt(p, kStartEntryPromptAt, "Entry # to start with: ", 7);
     p.screen().SetCursor(-1, 9, 33);
     if (!ReadNumber(prog, first)) {
       return CommandOutcome::GoOn();
@@ -220,14 +236,14 @@ CommandOutcome EntryRangeListing(Program& prog) {
       window.Close();
       continue;
     }
-    PrintAt(p, 11, 10, "Entry # to end with: ", 7);
+    PrintAt(p, kEndEntryPromptAt, "Entry # to end with: ", 7);
     p.screen().SetCursor(-1, 11, 31);
     p.screen().SetCursorVisible(true);
     if (!ReadNumber(prog, last)) {
       return CommandOutcome::GoOn();
     }
     if (last < first) {
-      PrintAt(p, 14, 10, "ENTRY NUMBER IS TOO LOW.  ", 7);
+      PrintAt(p, kRangeMessageAt, "ENTRY NUMBER IS TOO LOW.  ", 7);
       p.screen().SetCursor(-1, 14, 36);
       WaitAnyKey(p, 7);
       window.Close();
@@ -241,7 +257,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
     break;
   }
   DrawBottomRule(prog);
-  PrintAt(p, 25, 65, " ESC TO EXIT ", prog.ReverseAttr());
+  PrintAt(p, kEscLabelAt, " ESC TO EXIT ", prog.ReverseAttr());
   StartRunTotals(prog);
   if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);
   if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
@@ -254,7 +270,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
   double r = first;
   while (r <= last) {
     store.SetCurrentEntry(r);
-    PrintAt(p, 1, 61, FormatNumber("LISTING:########,", r), prog.TextAttr());
+    PrintAt(p, kEntryNumberAt, FormatNumber("LISTING:########,", r), prog.TextAttr());
     if (st.Destination != Destination::kQuickView) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.
@@ -292,7 +308,7 @@ CommandOutcome EntryRangeListing(Program& prog) {
     r = next;
   }
   DrawBottomRule(prog);
-  PrintAt(p, 24, 2, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
+  PrintAt(p, kEndOfListingAt, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
   if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   WaitForKeyOrClick(p);

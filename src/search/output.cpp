@@ -30,6 +30,13 @@ constexpr int kTitleMaxLength = 66;      // the title typed at the prompt
 constexpr int kTitleEditAttr = 79;
 constexpr int kDashCount = 60;
 constexpr int kWindowAttr = 7;
+constexpr ScreenPoint kTitlePromptAt{25, 1};     // the report title prompt
+constexpr ScreenPoint kNewSheetAt{10, 14};       // the single-sheet printer's request
+constexpr ScreenPoint kPrintingNoteAt{2, 59};    // the note while a block prints
+constexpr ScreenPoint kDiskFileNoteAt{2, 50};    // the note while a block is written
+// The two rows asking for the report file's name.
+constexpr ScreenPoint kFileNamePromptAt{10, 14};
+constexpr ScreenPoint kFileNamePromptEndAt{11, 14};
 constexpr int kNameRowRoom = 46;         // columns 31..76 of the standard window
 constexpr Rect kSheetWindow{9, 7, 16, 76};
 
@@ -100,14 +107,14 @@ bool ItemExists(Program& prog, int i) {
 
 std::optional<std::string> TitlePrompt(Program& prog) {
   Platform& p = prog.platform;
-  PrintAt(p, 25, 1, " ENTER TITLE: ", prog.ReverseAttr());
+  PrintAt(p, kTitlePromptAt, " ENTER TITLE: ", prog.ReverseAttr());
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
   if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
     prog.state.Destination = Destination::kMonitor;
     return std::nullopt;
   }
-  PrintAt(p, 25, 1, std::string(79, ' '), prog.TextAttr());
+  PrintAt(p, kTitlePromptAt, std::string(79, ' '), prog.TextAttr());
   DrawBottomRule(prog);
   return title;
 }
@@ -250,7 +257,7 @@ void PageBreak(Program& prog) {
   } else if (dest == Destination::kPrinterSingle) {
     p.printer().Write(std::string(1, kFormFeed));
     ScopedWindow window(p, prog.windows, kSheetWindow);
-    PrintAt(p, 10, 14, "Put a new sheet of paper in the printer.", kWindowAttr);
+    PrintAt(p, kNewSheetAt, "Put a new sheet of paper in the printer.", kWindowAttr);
     p.screen().SetCursor(-1, 12, 14);
     WaitAnyKey(p, kWindowAttr);
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
@@ -265,7 +272,7 @@ namespace {
 // never make a page break (a page break prints the headings).
 void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
   Platform& p = prog.platform;
-  PrintAt(p, 2, 59, " PRINTING        ", prog.HighlightAttr());
+  PrintAt(p, kPrintingNoteAt, " PRINTING        ", prog.HighlightAttr());
   const std::string bytes = LayOutBlock(prog, items, BlockTarget::kPrinter);
   p.printer().Write(bytes);
   ShowActivity(prog);
@@ -276,10 +283,10 @@ void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
 
 void WriteBlock(Program& prog, const ItemTexts& items) {
   Platform& p = prog.platform;
-  PrintAt(p, 2, 50, "      PRINTING TO DISK FILE...", prog.LineAttr());
+  PrintAt(p, kDiskFileNoteAt, "      PRINTING TO DISK FILE...", prog.LineAttr());
   ReportFile(prog).Write(LayOutBlock(prog, items, BlockTarget::kAscii));
   ShowActivity(prog);
-  PrintAt(p, 2, 50, std::string(29, ' '), prog.LineAttr());
+  PrintAt(p, kDiskFileNoteAt, std::string(29, ' '), prog.LineAttr());
 }
 
 }  // namespace
@@ -291,8 +298,8 @@ void AskAsciiFileName(Program& prog) {
   std::string name;
   for (;;) {
     prog.windows.OpenWindow(p, kStandardWindow);
-    PrintAt(p, 10, 14, "Enter file name", kWindowAttr);
-    PrintAt(p, 11, 14, "for this report: ", kWindowAttr);
+    PrintAt(p, kFileNamePromptAt, "Enter file name", kWindowAttr);
+    PrintAt(p, kFileNamePromptEndAt, "for this report: ", kWindowAttr);
     const std::string typed = PlainLineInput(prog, 11, 31, kNameRowRoom);
     name = ReportFileNameFor(typed);
     if (!name.empty()) break;

@@ -29,6 +29,18 @@ constexpr const char* kOpenName = "QuikView.TMP";
 constexpr const char* kDeleteName = "QUIKVIEW.TMP";
 constexpr int kFirstRow = 2, kLastRow = 22, kShownColumns = 79;
 constexpr Rect kListRows{2, 1, 22, 80};
+constexpr ScreenPoint kEntryCountAt{1, 61};      // the entry number shown
+constexpr ScreenPoint kActivityRuleAt{2, 50};    // the rule under the activity label
+constexpr ScreenPoint kActivityLabelAt{2, 61};
+constexpr ScreenPoint kStatusRowAt{24, 1};       // the two bottom rows, blanked
+constexpr ScreenPoint kKeyRowAt{25, 1};
+constexpr ScreenPoint kSelectLabelAt{25, 57};    // "PUSH ENTER TO SELECT "
+constexpr ScreenPoint kEndOfSearchAt{25, 35};    // the end with nothing selected
+constexpr ScreenPoint kEntriesListedAt{25, 31};  // the count listed, before its blanks are cut
+// The list page's bars and title.
+constexpr ScreenPoint kMatchesBarAt{1, 1};
+constexpr ScreenPoint kMatchesTitleAt{1, 35};
+constexpr ScreenPoint kMatchesFootAt{23, 1};
 
 }  // namespace
 
@@ -84,7 +96,7 @@ void ShowRow(Program& prog, QuickViewState& qv, int record, int row) {
   const bool selected = record == qv.selected;
   PrintAt(p, row, 1, shown, selected ? prog.ReverseAttr() : prog.TextAttr());
   if (selected) {
-    PrintAt(p, 1, 61, FormatNumber(" ENTRY: ######### ", entry), prog.TextAttr());
+    PrintAt(p, kEntryCountAt, FormatNumber(" ENTRY: ######### ", entry), prog.TextAttr());
     p.screen().SetCursorVisible(false);
   }
 }
@@ -144,23 +156,23 @@ CommandOutcome OpenSelected(Program& prog, QuickViewState& qv) {
   // load's note and the number of the entry shown before do not stay.
   Platform& p = prog.platform;
   ShowEntryNumber(prog, n);
-  PrintAt(p, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
-  PrintAt(p, 2, 61, ActivityLabel(Activity::kQuickView), prog.LineAttr());
+  PrintAt(p, kActivityRuleAt, std::string(30, '\xCD'), prog.LineAttr());
+  PrintAt(p, kActivityLabelAt, ActivityLabel(Activity::kQuickView), prog.LineAttr());
   return CommandOutcome::GoOn();
 }
 
 void StatusLine(Program& prog, QuickViewState& qv) {
   Platform& p = prog.platform;
-  PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
-  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
-  PrintAt(p, 25, 57, "PUSH ENTER TO SELECT ", prog.ReverseAttr());
-  if (qv.selected == 0) PrintAt(p, 25, 35, " END OF SEARCH - Push ENTER to continue. ", prog.ReverseAttr());
+  PrintAt(p, kStatusRowAt, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, kSelectLabelAt, "PUSH ENTER TO SELECT ", prog.ReverseAttr());
+  if (qv.selected == 0) PrintAt(p, kEndOfSearchAt, " END OF SEARCH - Push ENTER to continue. ", prog.ReverseAttr());
   else {
     // Room for 7 digits: a longer count starts further left and ends at
     // column 53 as a count of up to 3 digits does from column 35.
     const std::string text = FormatNumber("####### ENTRIES LISTED ", qv.count);
     const size_t surplus = std::min<size_t>(text.find_first_not_of(' '), 4);
-    PrintAt(p, 25, 31 + static_cast<int>(surplus), text.substr(surplus), prog.ReverseAttr());
+    PrintAt(p, kEntriesListedAt.row, kEntriesListedAt.column + static_cast<int>(surplus), text.substr(surplus), prog.ReverseAttr());
   }
 }
 
@@ -285,11 +297,11 @@ void OpenQuickView(Program& prog) {
   ShowListPage(prog);
   ClearRect(p, kWholeScreen, prog.TextAttr(), 1);
   const int bar = Program::Attr(0, prog.state.colours.menuBar);
-  PrintAt(p, 1, 1, std::string(80, ' '), bar, 1);
-  PrintAt(p, 1, 35, " MATCHES ", bar, 1);
-  PrintAt(p, 23, 1, std::string(80, ' '), bar, 1);
-  PrintAt(p, 24, 1, std::string(80, ' '), 0, 1);
-  PrintAt(p, 25, 1, std::string(80, ' '), 0, 1);
+  PrintAt(p, kMatchesBarAt, std::string(80, ' '), bar, 1);
+  PrintAt(p, kMatchesTitleAt, " MATCHES ", bar, 1);
+  PrintAt(p, kMatchesFootAt, std::string(80, ' '), bar, 1);
+  PrintAt(p, kStatusRowAt, std::string(80, ' '), 0, 1);
+  PrintAt(p, kKeyRowAt, std::string(80, ' '), 0, 1);
   qv.file.Close();
   qv.open = false;
   // A new list starts an empty file, so that no row of an older list stays

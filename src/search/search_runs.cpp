@@ -20,6 +20,32 @@
 
 namespace zeb {
 
+namespace {
+
+constexpr ScreenPoint kStatusRowAt{24, 1};       // a run's end and error notes
+constexpr ScreenPoint kKeyRowAt{25, 1};          // the key help row
+constexpr ScreenPoint kPauseNoteAt{24, 25};      // the F8 pause's wait for a key
+constexpr ScreenPoint kDestinationAt{2, 2};      // the run's destination
+constexpr ScreenPoint kPauseLabelAt{25, 55};     // " F8 - PAUSE "
+constexpr ScreenPoint kStopLabelAt{25, 69};      // " F9 - STOP "
+constexpr ScreenPoint kSearchNoteAt{2, 59};      // what the search is doing
+constexpr ScreenPoint kSearchCountAt{1, 69};     // the entries a search by example looked at
+constexpr ScreenPoint kScanCountAt{1, 68};       // the entries a scan in file order looked at
+constexpr ScreenPoint kEndOfSearchAt{24, 2};     // the end of a scan in file order
+constexpr ScreenPoint kNoOtherEntriesAt{10, 17};
+// The indexed search's end prompt.
+constexpr int kContinuePromptColumn = 17;
+constexpr search_detail::TextRow kContinuePromptRows[] = {
+    {11, "ESC to Exit or F1 for New Entry"},
+    {12, "or ENTER for non-indexed search..."},
+};
+// The global search's window.
+constexpr ScreenPoint kGlobalTitleAt{7, 30};
+constexpr ScreenPoint kCriteriaPromptAt{10, 10};
+constexpr ScreenPoint kStartingPointPromptAt{11, 10};
+
+}  // namespace
+
 // --- Helpers ---------------------------------------------------------------------
 
 LineCriteria BuildCriteria(Program& prog) {
@@ -55,7 +81,7 @@ namespace search_detail {
 
 void PauseRun(Program& prog) {
   Platform& p = prog.platform;
-  PrintAt(p, 24, 25, " Push any key... ", prog.HighlightAttr());
+  PrintAt(p, kPauseNoteAt, " Push any key... ", prog.HighlightAttr());
   WaitForKeyOrClick(p);
   p.ReadKey();
   DrawBottomRule(prog);
@@ -169,7 +195,7 @@ CommandOutcome ContinueGlobal(Program& prog) {
   // else is drawn.
   double shown = 0;
   LateDraw counter(prog.platform,
-                   [&] { PrintAt(prog.platform, 1, 68, FormatNumber("#########, ", shown), prog.TextAttr()); });
+                   [&] { PrintAt(prog.platform, kScanCountAt, FormatNumber("#########, ", shown), prog.TextAttr()); });
   // Entries are looked at where the file holds them; the record buffer is
   // filled only when the walk stops at one, with the last entry looked at.
   LineAreaScan scan(text, store);
@@ -199,7 +225,7 @@ CommandOutcome ContinueGlobal(Program& prog) {
   }
   stopHere();
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
-  PrintAt(prog.platform, 24, 2, " END OF SEARCH ", prog.HighlightAttr());
+  PrintAt(prog.platform, kEndOfSearchAt, " END OF SEARCH ", prog.HighlightAttr());
   return EndRunAndWait(prog);
 }
 
@@ -227,7 +253,7 @@ bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
 // shell is set up again).
 CommandOutcome NoCriteria(Program& prog) {
   DrawBottomRule(prog);
-  PrintAt(prog.platform, 24, 1, " SEARCH CRITERIA NOT SPECIFIED.  ", prog.HighlightAttr());
+  PrintAt(prog.platform, kStatusRowAt, " SEARCH CRITERIA NOT SPECIFIED.  ", prog.HighlightAttr());
   prog.platform.screen().SetCursor(-1, 24, 34);
   WaitAnyKey(prog.platform, prog.HighlightAttr());
   return ClearForNewEntry(prog);
@@ -240,7 +266,7 @@ std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, b
   SearchState& ss = prog.State<SearchState>();
   ss.nextStart = 1;
   if (prog.state.Destination != Destination::kQuickView)
-    PrintAt(prog.platform, 2, 59, "  SEARCHING...      ", prog.HighlightAttr());
+    PrintAt(prog.platform, kSearchNoteAt, "  SEARCHING...      ", prog.HighlightAttr());
   DrawBottomRule(prog);
   if (!reuse) {
     ss.criteria = BuildCriteria(prog);
@@ -261,8 +287,8 @@ std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, b
 CommandOutcome EndNumberOrder(Program& prog) {
   Platform& p = prog.platform;
   if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
-  PrintAt(p, 24, 1, std::string(80, ' '), prog.TextAttr());
-  PrintAt(p, 24, 1, " END OF SEARCH ", prog.HighlightAttr());
+  PrintAt(p, kStatusRowAt, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, kStatusRowAt, " END OF SEARCH ", prog.HighlightAttr());
   p.screen().SetCursor(-1, 24, 16);
   WaitAnyKey(p, prog.HighlightAttr());
   return EndRunQuietly(prog, kStageC);
@@ -270,7 +296,7 @@ CommandOutcome EndNumberOrder(Program& prog) {
 
 // The end of the search by example in sorted order.
 CommandOutcome EndSortedOrder(Program& prog) {
-  PrintAt(prog.platform, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
+  PrintAt(prog.platform, kStatusRowAt, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
   prog.format.SortWalkStart = prog.format.SortFirst;
   return EndRunAndWait(prog);
 }
@@ -283,11 +309,11 @@ CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
   st.Activity = Activity::kAlphaSearch;
   if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, prog.format.Case == 1, reuse)) return *none;
   Platform& p = prog.platform;
-  PrintAt(p, 2, 2, " " + DestinationName(st.Destination) + " ", prog.HighlightAttr());
-  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
-  PrintAt(p, 25, 55, " F8 - PAUSE ", prog.ReverseAttr());
-  PrintAt(p, 25, 69, " F9 - STOP ", prog.ReverseAttr());
-  PrintAt(p, 2, 59, "-SEQUENTIAL SEARCH", prog.HighlightAttr());
+  PrintAt(p, kDestinationAt, " " + DestinationName(st.Destination) + " ", prog.HighlightAttr());
+  PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, kPauseLabelAt, " F8 - PAUSE ", prog.ReverseAttr());
+  PrintAt(p, kStopLabelAt, " F9 - STOP ", prog.ReverseAttr());
+  PrintAt(p, kSearchNoteAt, "-SEQUENTIAL SEARCH", prog.HighlightAttr());
   st.Activity = Activity::kSearch;
   ss.direction = 1;
   ss.sortedRun = prog.format.SortFlag == 1;
@@ -309,8 +335,8 @@ CommandOutcome ContinueSequential(Program& prog) {
   double shown = 0;
   bool searchingNote = false;
   LateDraw progress(p, [&] {
-    PrintAt(p, 1, 69, FormatNumber("########,", shown), prog.TextAttr());
-    if (searchingNote) PrintAt(p, 2, 59, "  SEARCHING...    ", prog.HighlightAttr());
+    PrintAt(p, kSearchCountAt, FormatNumber("########,", shown), prog.TextAttr());
+    if (searchingNote) PrintAt(p, kSearchNoteAt, "  SEARCHING...    ", prog.HighlightAttr());
     searchingNote = false;
   });
   for (;;) {
@@ -398,8 +424,7 @@ CommandOutcome EndIndexedOutput(Program& prog) {
 CommandOutcome ContinuePrompt(Program& prog) {
   Platform& p = prog.platform;
   prog.State<SearchState>().nextStart = 1;
-  PrintAt(p, 11, 17, "ESC to Exit or F1 for New Entry", 7);
-  PrintAt(p, 12, 17, "or ENTER for non-indexed search...", 7);
+  PrintRows(p, kContinuePromptColumn, kContinuePromptRows, 7);
   int lastButtons = 0;
   for (;;) {
     const std::string key = ReadKey(prog);
@@ -430,14 +455,14 @@ CommandOutcome IndexSearchEnd(Program& prog, int s) {
   ShellIndexes ix(prog);
   if (s == kKitMovedPastEnd) {
     prog.windows.OpenWindow(p, kSmallWindow);
-    PrintAt(p, 10, 17, " NO OTHER ENTRIES IN INDEX. ", 7);
+    PrintAt(p, kNoOtherEntriesAt, " NO OTHER ENTRIES IN INDEX. ", 7);
     return ContinuePrompt(prog);
   }
-  PrintAt(p, 24, 1,
+  PrintAt(p, kStatusRowAt,
           ix.StartingPointSet() ? " Error in entering search criteria.  See README.TXT file.  "
                               : " END OF INDEX.  ESC to end, F1 for new entry or ENTER to continue search.",
           prog.TextAttr());
-  PrintAt(p, 25, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
   p.screen().SetCursor(-1, 24, 75);
   int lastButtons = 0;
   for (;;) {
@@ -550,7 +575,7 @@ CommandOutcome ContinueFindDeleted(Program& prog) {
     DrawForm(prog);
     return LoadEntry(prog, r);
   }
-  PrintAt(p, 24, 1, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
+  PrintAt(p, kStatusRowAt, " NO ENTRIES FOUND, push any key...", prog.ReverseAttr());
   // Find deleted only shows entries: nothing was sent to the destination,
   // so its end step (totals, form feed, closing a list) does not apply.
   return EndRunAndWait(prog, false);
@@ -568,8 +593,8 @@ CommandOutcome GlobalSearch(Program& prog) {
   ss.nextStart = 1;
   ss.globalText.clear();
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 7, 30, "[ Global Search ]", 7);
-  PrintAt(p, 10, 10, "Enter search criteria: ", 7);
+  PrintAt(p, kGlobalTitleAt, "[ Global Search ]", 7);
+  PrintAt(p, kCriteriaPromptAt, "Enter search criteria: ", 7);
   p.screen().SetCursor(-1, 10, 33);
   const EditResult result = LineEditor(prog, ss.globalText, {.maxLength = 20});
   window.Close();
@@ -593,7 +618,7 @@ CommandOutcome SearchByExample(Program& prog) { return StartSearchByExample(prog
 
 CommandOutcome FindDeleted(Program& prog) {
   prog.state.Activity = Activity::kFindDeleted;
-  PrintAt(prog.platform, 2, 59, "FINDING DELETED ", prog.HighlightAttr());
+  PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
   prog.State<SearchState>().nextStart = 1;
   StartRunTotals(prog);
   return ContinueFindDeleted(prog);
@@ -603,8 +628,8 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
   ShellIndexes ix(prog);
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, 11, 10, std::string(50, ' '), 7);
-  PrintAt(p, 11, 10, "Enter letter/word for starting point: ", 7);
+  PrintAt(p, kStartingPointPromptAt, std::string(50, ' '), 7);
+  PrintAt(p, kStartingPointPromptAt, "Enter letter/word for starting point: ", 7);
   p.screen().SetCursor(-1, 11, 48);
   std::string word;
   const EditResult result = LineEditor(prog, word, {.maxLength = 20});

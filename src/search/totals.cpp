@@ -16,6 +16,8 @@ namespace zeb {
 namespace {
 
 constexpr int kTotalsColumn = 69;
+constexpr ScreenPoint kTotalsNoteAt{24, 30};   // what the totals run is doing
+constexpr ScreenPoint kTotalListedAt{24, 56};  // the count of entries listed
 constexpr double kScreenTotalLimit = 999999;
 const char* const kTotalPicture = "#######,.##";
 
@@ -34,7 +36,7 @@ void ShowTotals(Program& prog) {
     else if (prog.format.IsValueLine(j))
       PrintAt(prog.platform, TotalsRow(j), kTotalsColumn, FormatNumber(" #####,.##", t), prog.TextAttr());
   }
-  PrintAt(prog.platform, 24, 56, FormatNumber(" TOTAL LISTED: ######## ", totals.listed), prog.ReverseAttr());
+  PrintAt(prog.platform, kTotalListedAt, FormatNumber(" TOTAL LISTED: ######## ", totals.listed), prog.ReverseAttr());
 }
 
 void PrintTotals(Program& prog) {
@@ -119,7 +121,7 @@ void CalculatingTotals(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
   const RunningTotals& totals = CurrentTotals(prog);
-  PrintAt(p, 24, 30, " CALCULATING TOTALS ", prog.LineAttr());
+  PrintAt(p, kTotalsNoteAt, " CALCULATING TOTALS ", prog.LineAttr());
   ClearRunningSums(prog);
   const double count = store.EntryCount();
   const double current = store.CurrentEntry();
@@ -128,7 +130,7 @@ void CalculatingTotals(Program& prog) {
     store.ReadEntry(n);
     if (p.KeyWaiting() == 27) {
       p.ReadKey();
-      PrintAt(p, 24, 30, std::string(20, ' '), prog.LineAttr());
+      PrintAt(p, kTotalsNoteAt, std::string(20, ' '), prog.LineAttr());
       stopped = true;
       break;
     }
@@ -144,7 +146,7 @@ void CalculatingTotals(Program& prog) {
   ClearRunningSums(prog);
   // The record buffer holds the entry on the form again.
   if (current >= 1 && current <= count) store.ReadEntry(current);
-  if (!stopped) PrintAt(p, 24, 30, "  TOTALS COMPLETE   ", prog.LineAttr());
+  if (!stopped) PrintAt(p, kTotalsNoteAt, "  TOTALS COMPLETE   ", prog.LineAttr());
 }
 
 }  // namespace zeb
