@@ -207,14 +207,27 @@ void NdxIndex::TrimCache() {
   for (const auto& p : cache_)
     if (p && !p->leaf) ++branches;
   const bool keepBranches = branches <= limit / 2;
+  // The pages of the position's path stay, so that the position holds: found
+  // again, it would be searched for among all the entries of its key, which
+  // for a key many entries share costs a walk through them at every step.
+  uint32_t onPath[kNdxMaxDepth + 1];
+  size_t kept = 0;
+  if (positionValid_) {
+    for (const Step& s : position_) {
+      if (kept < std::size(onPath)) onPath[kept++] = s.page->number;
+    }
+    if (kept < position_.size()) positionValid_ = false;
+  }
+  auto onThePath = [&](uint32_t number) {
+    return positionValid_ && std::find(onPath, onPath + kept, number) != onPath + kept;
+  };
   for (auto& p : cache_) {
-    if (p && (p->leaf || !keepBranches)) {
+    if (p && (p->leaf || !keepBranches) && !onThePath(p->number)) {
       p.reset();
       --cached_;
     }
   }
-  if (!keepBranches) cache_.clear();
-  positionValid_ = false;
+  if (!keepBranches && !positionValid_) cache_.clear();
 }
 
 namespace {

@@ -242,7 +242,8 @@ TEST_F(NdxLayoutTest, ASmallPageCacheAnswersAndWritesAsALargeOne) {
 
 // The indexes opened for reading share one cache budget: with four open,
 // walking each from end to end keeps every cache within a quarter of it
-// (and the block read last, a quarter of that at most);
+// (and the block read last, a quarter of that at most, and the pages of
+// the position's path, three levels in these trees);
 // the one left open after the others close may use it all.
 TEST_F(NdxLayoutTest, OpenIndexesShareOneReadCacheBudget) {
   constexpr size_t kBudget = 200;
@@ -279,7 +280,7 @@ TEST_F(NdxLayoutTest, OpenIndexesShareOneReadCacheBudget) {
       most = std::max(most, kit_->IndexOf(h)->cachedPages());
     }
     EXPECT_EQ(walked, kKeys);
-    EXPECT_LE(most, limit + limit / 4);
+    EXPECT_LE(most, limit + limit / 4 + 3);
     return most;
   };
   for (int h : handles) walk(h, kBudget / 4);
