@@ -25,13 +25,32 @@ struct KitHolder {
 
 constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to 65
 
+// Where the index screens print.
+constexpr ScreenPoint kDigitNameAt{10, 10};  // a catalog name with a digit, on two rows
+constexpr ScreenPoint kDigitNameEndAt{11, 10};
+constexpr ScreenPoint kNoIndexAt{24, 1};
+constexpr ScreenPoint kOpenFailureAt{10, 10};  // the five rows of an index that would not open
+constexpr ScreenPoint kOpenFailure2At{11, 10};
+constexpr ScreenPoint kOpenFailure3At{12, 10};
+constexpr ScreenPoint kOpenFailure4At{13, 10};
+constexpr ScreenPoint kOpenStatusAt{14, 10};
+constexpr ScreenPoint kIndexingStoppedAt{9, 20};  // the two rows of the stopped warning
+constexpr ScreenPoint kIndexingStoppedEndAt{10, 20};
+constexpr ScreenPoint kIndexingLineAt{10, 20};  // the line an index is built for, and its entry number
+constexpr ScreenPoint kIndexingCountAt{12, 20};
+constexpr ScreenPoint kMakeNewIndexesTitleAt{7, 29};
+constexpr ScreenPoint kStartQuestionAt{9, 20};
+constexpr ScreenPoint kIndexErrorAt{10, 17};  // an index error: two rows and the key prompt
+constexpr ScreenPoint kIndexErrorEndAt{11, 17};
+constexpr ScreenPoint kIndexErrorKeyAt{12, 17};
+
 // The catalog name holds a digit: say so and go to the catalog selection;
 // the shell is then set up again.
 CommandOutcome RefuseCatalog(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 10, 10, "You are using catalog name: " + prog.state.CatalogName, 7);
-  PrintAt(p, 11, 10, "Numbers may not be used in catalog names.", 7);
+  PrintAt(p, kDigitNameAt, "You are using catalog name: " + prog.state.CatalogName, 7);
+  PrintAt(p, kDigitNameEndAt, "Numbers may not be used in catalog names.", 7);
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p, 7);
   window.Close();
@@ -143,17 +162,17 @@ CommandOutcome SetUpIndexNames(Program& prog) {
 void ShowOpenFailure(Program& prog, int status) {
   Platform& p = prog.platform;
   if (status == kKitFileNotFound) {
-    PrintAt(p, 24, 1, " NO INDEX... ", prog.TextAttr());
+    PrintAt(p, kNoIndexAt, " NO INDEX... ", prog.TextAttr());
     return;
   }
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, 10, 10, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", 7);
-  PrintAt(p, 11, 10, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", 7);
-  PrintAt(p, 12, 10, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", 7);
-  PrintAt(p, 13, 10, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", 7);
+  PrintAt(p, kOpenFailureAt, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", 7);
+  PrintAt(p, kOpenFailure2At, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", 7);
+  PrintAt(p, kOpenFailure3At, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", 7);
+  PrintAt(p, kOpenFailure4At, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", 7);
   const std::string text = "INDEX STATUS IS " + FormatStatus(status) + ".  ";
-  PrintAt(p, 14, 10, text, 7);
-  p.screen().SetCursor(-1, 14, 10 + static_cast<int>(text.size()));
+  PrintAt(p, kOpenStatusAt, text, 7);
+  p.screen().SetCursor(-1, kOpenStatusAt.row, kOpenStatusAt.column + static_cast<int>(text.size()));
   WaitAnyKey(p, 7);
   window.Close();
   ClearAndDrawForm(prog);
@@ -259,8 +278,8 @@ bool ConfirmStart(Program& prog) {
 CommandOutcome IndexingStopped(Program& prog, int restartStage) {
   Platform& p = prog.platform;
   const int warn = Program::Attr(14, 4);
-  PrintAt(p, 9, 20, " WARNING - Indexing has been stopped.  The  ", warn);
-  PrintAt(p, 10, 20, " indexes are not complete.  Push any key... ", warn);
+  PrintAt(p, kIndexingStoppedAt, " WARNING - Indexing has been stopped.  The  ", warn);
+  PrintAt(p, kIndexingStoppedEndAt, " indexes are not complete.  Push any key... ", warn);
   WaitKey(prog);
   return CommandOutcome::Restart(restartStage);
 }
@@ -329,7 +348,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
                                              int stopStage, KeyOf&& keyOf, AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
-  PrintAt(p, 10, 20, "Indexing " + b.title + std::string(10, ' '), 7);
+  PrintAt(p, kIndexingLineAt, "Indexing " + b.title + std::string(10, ' '), 7);
   int& handle = *b.handle;
   (void)kit.IndexClose(handle);
   const int opened = kit.CreateIndexForBuilding(handle, b.name, b.title, keyLength);
@@ -339,7 +358,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
   }
   // The entry number is drawn when the screen is shown.
   int shown = 0;
-  LateDraw counter(p, [&] { PrintAt(p, 12, 20, FormatNumber("Entry number: ########, ", shown), 7); });
+  LateDraw counter(p, [&] { PrintAt(p, kIndexingCountAt, FormatNumber("Entry number: ########, ", shown), 7); });
   for (int n = 1; n <= count; ++n) {
     const int status = kit.IndexAddKey(handle, keyOf(n), n);
     if (status != kKitOk) {
@@ -414,8 +433,8 @@ CommandOutcome MakeNewIndexes(Program& prog) {
   Platform& p = prog.platform;
   IndexState& ix = prog.State<IndexState>();
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
-  PrintAt(p, 9, 20, "OK to start (Y/N)? ", 7);
+  PrintAt(p, kMakeNewIndexesTitleAt, kMakeNewIndexesTitle, prog.ReverseAttr());
+  PrintAt(p, kStartQuestionAt, "OK to start (Y/N)? ", 7);
   p.screen().SetCursor(-1, 9, 39);
   if (!ConfirmStart(prog)) {
     CloseIndexes(prog);
@@ -503,19 +522,19 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   }
   ScopedWindow window(p, prog.windows, kIndexErrorWindow);
   if (s == kKitWrongKeyLength) {
-    PrintAt(p, 10, 17, "No indexes.  Reindex to create an index.", 7);
+    PrintAt(p, kIndexErrorAt, "No indexes.  Reindex to create an index.", 7);
   } else if (indexEnd) {
-    PrintAt(p, 10, 17, "End of index. ", 7);
+    PrintAt(p, kIndexErrorAt, "End of index. ", 7);
   } else if (s == kKitHandleNotOpen) {
-    PrintAt(p, 10, 17, "Can't find the required index.", 7);
-    PrintAt(p, 11, 17, "Try reindexing.", 7);
+    PrintAt(p, kIndexErrorAt, "Can't find the required index.", 7);
+    PrintAt(p, kIndexErrorEndAt, "Try reindexing.", 7);
   } else {
-    PrintAt(p, 10, 17, "OLD SEARCH CRITERIA IN EFFECT -", 7);
-    PrintAt(p, 11, 17, "RESETTING (" + FormatStatus(s) + ")", 7);
+    PrintAt(p, kIndexErrorAt, "OLD SEARCH CRITERIA IN EFFECT -", 7);
+    PrintAt(p, kIndexErrorEndAt, "RESETTING (" + FormatStatus(s) + ")", 7);
   }
   if (s != kKitHandleNotOpen && hooks.showTotals) hooks.showTotals(prog);
   if (st.Activity == Activity::kListing && hooks.searchContinuePrompt) return hooks.searchContinuePrompt(prog);
-  PrintAt(p, 12, 17, "Push any key... ", 7);
+  PrintAt(p, kIndexErrorKeyAt, "Push any key... ", 7);
   p.screen().SetCursor(-1, 12, 33);
   if (st.Activity >= Activity::kAlphaListing && s >= kKitEndOfSeek) {
     if (st.Destination == Destination::kQuickView) {

@@ -15,6 +15,30 @@ namespace zeb {
 
 namespace {
 
+// Where Eliminate deleted and Reserve space print.
+constexpr ScreenPoint kTitleBarAt{1, 1};
+constexpr ScreenPoint kWarningAt{5, 10};  // the two rows of the warning
+constexpr ScreenPoint kWarningEndAt{6, 10};
+constexpr ScreenPoint kContinueQuestionAt{8, 10};
+constexpr ScreenPoint kContinueAnswerAt{8, 41};
+constexpr ScreenPoint kCheckingAt{12, 10};
+constexpr ScreenPoint kCheckedNumberAt{12, 27};
+constexpr ScreenPoint kEntryShownAt{14, 10};  // the entry deleted or blanked
+constexpr ScreenPoint kDeletedCountAt{16, 10};
+constexpr ScreenPoint kReindexNoteAt{17, 10};
+constexpr ScreenPoint kSortOffNoteAt{18, 10};
+constexpr ScreenPoint kContinueKeyAt{19, 20};
+constexpr ScreenPoint kReserveTitleAt{7, 35};
+constexpr ScreenPoint kReserveCountAt{9, 10};
+constexpr ScreenPoint kReservePromptAt{10, 10};  // the two rows of the prompt, and the number typed
+constexpr ScreenPoint kReservePromptEndAt{11, 10};
+constexpr ScreenPoint kReserveTypedAt{11, 43};
+constexpr ScreenPoint kReservingAt{13, 10};
+
+}  // namespace
+
+namespace {
+
 // The answer at row 8: Y or a left click on its "Y" (column 35); a click
 // on the "N" (column 37), the right button or any other key is no; other
 // left clicks are ignored.
@@ -54,14 +78,14 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   ClearRect(p, Rect{1, 1, kScreenRows, kScreenColumns}, attr, s.activePage());
   const double count = std::max(0.0, RoundWhole(store.EntryCount()));
 
-  PrintAt(p, 1, 1, std::string(20, '\xB1') + " ELIMINATED DELETED ENTRIES " + std::string(20, '\xB1'), attr);
-  PrintAt(p, 5, 10, "This function will permanently erase deleted", attr);
-  PrintAt(p, 6, 10, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
-  PrintAt(p, 8, 10, "Do you want to continue (Y/N)? ", attr);
-  s.SetCursor(-1, 8, 41);
+  PrintAt(p, kTitleBarAt, std::string(20, '\xB1') + " ELIMINATED DELETED ENTRIES " + std::string(20, '\xB1'), attr);
+  PrintAt(p, kWarningAt, "This function will permanently erase deleted", attr);
+  PrintAt(p, kWarningEndAt, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
+  PrintAt(p, kContinueQuestionAt, "Do you want to continue (Y/N)? ", attr);
+  s.SetCursor(-1, kContinueAnswerAt.row, kContinueAnswerAt.column);
   if (!ConfirmElimination(prog)) return std::nullopt;
-  PrintAt(p, 8, 41, "YES ", attr);
-  PrintAt(p, 12, 10, "Checking entry: ", attr);
+  PrintAt(p, kContinueAnswerAt, "YES ", attr);
+  PrintAt(p, kCheckingAt, "Checking entry: ", attr);
 
   double deleted = 0;
   double target = 1;  // a record number: entry target - 1
@@ -73,10 +97,10 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   RunJournaled(prog.files(), name, [&] {
     store.File().SetWriteBatching(true);
     for (double e = 1; e <= count; ++e) {
-      PrintAt(p, 12, 27, BasicStr(e) + " ", attr);
+      PrintAt(p, kCheckedNumberAt, BasicStr(e) + " ", attr);
       store.ReadEntry(e);
       if (store.StatusValue() == kStatusDeleted) {
-        PrintAt(p, 14, 10, "Deleted entry: " + BasicStr(e), attr);
+        PrintAt(p, kEntryShownAt, "Deleted entry: " + BasicStr(e), attr);
         deleted += 1;
       } else {
         target += 1;
@@ -91,7 +115,7 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
     for (int i = 2; i <= kLineCount; ++i) store.SetLineText(i, "");
     store.SetStatus(kStatusEmpty);
     for (double r = target + 1; r <= count + 1; ++r) {
-      PrintAt(p, 14, 10, "Blanking entry: " + BasicStr(r), attr);
+      PrintAt(p, kEntryShownAt, "Blanking entry: " + BasicStr(r), attr);
       store.WriteEntry(r - 1);
     }
     store.File().SetWriteBatching(false);
@@ -109,11 +133,11 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   });
   if (stopped) return stopped;
 
-  PrintAt(p, 16, 10, FormatNumber("There were ######, entries deleted.", deleted), attr);
-  PrintAt(p, 17, 10, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
+  PrintAt(p, kDeletedCountAt, FormatNumber("There were ######, entries deleted.", deleted), attr);
+  PrintAt(p, kReindexNoteAt, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
           attr);
-  if (sortOff) PrintAt(p, 18, 10, "The sort is off now: sort again to use the sorted order.", attr);
-  PrintAt(p, 19, 20, "Push any key to continue... ", attr);
+  if (sortOff) PrintAt(p, kSortOffNoteAt, "The sort is off now: sort again to use the sorted order.", attr);
+  PrintAt(p, kContinueKeyAt, "Push any key to continue... ", attr);
   s.SetCursor(-1, 19, 48);
   WaitKeyOrButton(prog);
   return std::nullopt;
@@ -123,18 +147,18 @@ void ReserveSpace(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 7, 35, " RESERVE SPACE ", prog.ReverseAttr());
+  PrintAt(p, kReserveTitleAt, " RESERVE SPACE ", prog.ReverseAttr());
   const double count = std::max(0.0, RoundWhole(store.EntryCount()));
-  PrintAt(p, 9, 10, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), 7);
-  PrintAt(p, 10, 10, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", 7);
-  PrintAt(p, 11, 10, "WHICH TO RESERVE SPACE: ", 7);
+  PrintAt(p, kReserveCountAt, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), 7);
+  PrintAt(p, kReservePromptAt, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", 7);
+  PrintAt(p, kReservePromptEndAt, "WHICH TO RESERVE SPACE: ", 7);
   // At most what the number field shows.
   constexpr double kMostReserved = 9999999;
   double n = 0;
   std::string typed;
   for (;;) {
     p.screen().SetCursorVisible(false);
-    PrintAt(p, 11, 43, FormatNumber("####### ", n), 7);
+    PrintAt(p, kReserveTypedAt, FormatNumber("####### ", n), 7);
     p.screen().SetCursor(-1, 11, 49);
     const std::string key = ReadKey(prog);
     if (key.empty()) {
@@ -156,7 +180,7 @@ void ReserveSpace(Program& prog) {
     store.File().SetWriteBatching(true);
     for (double r = count + 1; r <= count + 1 + n; ++r) {
       store.WriteEntry(r);
-      PrintAt(p, 13, 10, FormatNumber("Reserving number: ######## ", r), 7);
+      PrintAt(p, kReservingAt, FormatNumber("Reserving number: ######## ", r), 7);
     }
     store.File().SetWriteBatching(false);
   });

@@ -25,6 +25,51 @@ constexpr int kEsc = 27, kEnter = 13;
 constexpr int kMaxLevels = 10;
 constexpr const char* kNotSet = "   NOT SET    ";
 
+// Where the sort screens print.
+constexpr ScreenPoint kTitleBarAt{1, 1};  // the shade bar of the sort menu and of Erase index
+constexpr ScreenPoint kSortMenuTitleAt{1, 10};
+constexpr ScreenPoint kEraseTitleAt{1, 9};
+constexpr ScreenPoint kOrderHelpAt{20, 40};  // "Push letters in the order you"
+constexpr ScreenPoint kOrderHelpEndAt{21, 40};
+constexpr ScreenPoint kExistingSortAt{3, 55};  // the three rows beside the diagram of the sort in effect
+constexpr ScreenPoint kExistingSortHelpAt{4, 55};
+constexpr ScreenPoint kExistingSortHelpEndAt{5, 55};
+constexpr ScreenPoint kDiagramAt{3, 30};  // the first level of a sort diagram; each next one a row down, 3 columns right
+constexpr ScreenPoint kF3KeyAt{25, 1};  // the function keys on the bottom row
+constexpr ScreenPoint kF6KeyAt{25, 22};
+constexpr ScreenPoint kF8KeyAt{25, 36};
+constexpr ScreenPoint kF9KeyAt{25, 54};
+constexpr ScreenPoint kF10KeyAt{25, 68};
+constexpr ScreenPoint kLevelLimitAt{22, 40};
+constexpr ScreenPoint kClearSortTitleAt{25, 2};
+constexpr ScreenPoint kBlankLinesQuestionAt{16, 30};  // the two rows of the blank lines question
+constexpr ScreenPoint kBlankLinesAnswerAt{17, 30};
+constexpr ScreenPoint kSortedLineAt{3, 20};  // the sort run screen
+constexpr ScreenPoint kSortingCatalogAt{5, 20};
+constexpr ScreenPoint kBlanksLeftOutAt{6, 20};
+constexpr ScreenPoint kEntryCountAt{7, 20};
+constexpr ScreenPoint kCreatingIndexAt{9, 20};
+constexpr ScreenPoint kIndexingLineAt{15, 20};
+constexpr ScreenPoint kIndexedCountAt{15, 54};
+constexpr ScreenPoint kBlankMarkAt{15, 64};
+constexpr ScreenPoint kLinkLabelAt{17, 20};
+constexpr ScreenPoint kSettingUpAt{17, 20};
+constexpr ScreenPoint kLinkedCountAt{17, 39};
+constexpr ScreenPoint kShareDoneAt{20, 33};
+constexpr ScreenPoint kPercentCompleteAt{20, 36};
+constexpr ScreenPoint kPauseQuestionAt{24, 1};  // the cancel question of a paused run, and its answer
+constexpr ScreenPoint kIndexingCancelAnswerAt{24, 57};
+constexpr ScreenPoint kSortingCancelAnswerAt{24, 55};
+constexpr ScreenPoint kErrorTextAt{16, 1};  // an index error and its key prompt
+constexpr ScreenPoint kErrorKeyAt{18, 1};
+constexpr ScreenPoint kEntryNumberErrorAt{1, 1};
+constexpr ScreenPoint kIndexingErrorAt{25, 1};
+constexpr ScreenPoint kKeyRowAt{25, 1};  // the bottom row of Erase index
+constexpr ScreenPoint kEscKeyAt{25, 65};
+constexpr ScreenPoint kPickIndexAt{20, 40};  // "PUSH A LETTER TO SELECT"
+constexpr ScreenPoint kPickIndexEndAt{21, 40};
+constexpr ScreenPoint kEraseProblemAt{19, 40};
+
 class SortMenu : public SortObserver {
  public:
   SortMenu(Program& prog, int textColour, int backgroundColour)
@@ -71,6 +116,7 @@ class SortMenu : public SortObserver {
   void At(int row, int column, const std::string& text, int attr = -2) {
     PrintAt(p_, row, column, text, attr == -2 ? attr_ : attr);
   }
+  void At(ScreenPoint at, const std::string& text, int attr = -2) { At(at.row, at.column, text, attr); }
   void ClearScreen() {
     progress_.Now();
     TextScreen& s = p_.screen();
@@ -115,11 +161,11 @@ class SortMenu : public SortObserver {
 };
 
 void SortMenu::DrawProgress() {
-  if (indexed_.changed) At(15, 54, FormatNumber("#########,", indexed_.value));
-  if (blankMark_) At(15, 64, "    B");
-  if (linkLabel_) At(17, 20, linkLabel_);
-  if (linked_.changed) At(17, 39, FormatNumber("########,", linked_.value));
-  if (share_.changed) At(20, 33, FormatNumber("###", share_.value * 100));
+  if (indexed_.changed) At(kIndexedCountAt, FormatNumber("#########,", indexed_.value));
+  if (blankMark_) At(kBlankMarkAt, "    B");
+  if (linkLabel_) At(kLinkLabelAt, linkLabel_);
+  if (linked_.changed) At(kLinkedCountAt, FormatNumber("########,", linked_.value));
+  if (share_.changed) At(kShareDoneAt, FormatNumber("###", share_.value * 100));
   indexed_.changed = linked_.changed = share_.changed = false;
   blankMark_ = false;
   linkLabel_ = nullptr;
@@ -160,10 +206,10 @@ void SortMenu::Start() {
 
 void SortMenu::DrawMenu() {
   ClearScreen();
-  At(1, 1, std::string(79, '\xDB'));
-  At(1, 10, " SORT MENU - FILENAME IN USE: " + stem_ + " ");
-  At(20, 40, "Push letters in the order you");
-  At(21, 40, "want to sort information.");
+  At(kTitleBarAt, std::string(79, '\xDB'));
+  At(kSortMenuTitleAt, " SORT MENU - FILENAME IN USE: " + stem_ + " ");
+  At(kOrderHelpAt, "Push letters in the order you");
+  At(kOrderHelpEndAt, "want to sort information.");
   CatalogFormat& f = prog_.format;
   std::vector<std::string> existing;
   for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
@@ -172,18 +218,18 @@ void SortMenu::DrawMenu() {
     existing.push_back(f.Record().Text());
   }
   if (!existing.empty()) {
-    At(3, 55, "DIAGRAM OF EXISTING SORT.");
-    At(4, 55, "Push F3 to clear before");
-    At(5, 55, "resorting.");
-    int row = 3, column = 30;
+    At(kExistingSortAt, "DIAGRAM OF EXISTING SORT.");
+    At(kExistingSortHelpAt, "Push F3 to clear before");
+    At(kExistingSortHelpEndAt, "resorting.");
+    int row = kDiagramAt.row, column = kDiagramAt.column;
     for (auto it = existing.rbegin(); it != existing.rend(); ++it, ++row, column += 3)
       At(row, column, std::string("\xC0\xC4") + *it);
   }
-  At(25, 1, " F3 - CLEAR SCREEN ", reverse_);
-  At(25, 22, " F6 - START ", reverse_);
-  At(25, 36, " F8 - CLEAR SORT ", reverse_);
-  At(25, 54, " F9 - ERASE ", reverse_);
-  At(25, 68, " F10 - EXIT ", reverse_);
+  At(kF3KeyAt, " F3 - CLEAR SCREEN ", reverse_);
+  At(kF6KeyAt, " F6 - START ", reverse_);
+  At(kF8KeyAt, " F8 - CLEAR SORT ", reverse_);
+  At(kF9KeyAt, " F9 - ERASE ", reverse_);
+  At(kF10KeyAt, " F10 - EXIT ", reverse_);
   for (int i = 1; i <= kLineCount; ++i)
     if (width_[i] >= 2) At(i + 2, 2, std::string(1, static_cast<char>(64 + i)) + "  " + title_[i]);
 }
@@ -250,7 +296,7 @@ void SortMenu::AddLevel(int line) {
   if (levelCount_ == 0)
     for (int row = 3; row <= 13; ++row) At(row, 30, std::string(49, ' '));
   if (++levelCount_ > kMaxLevels) {
-    At(22, 40, " SORTING IS LIMITED TO 10 LEVELS ", reverse_);
+    At(kLevelLimitAt, " SORTING IS LIMITED TO 10 LEVELS ", reverse_);
     levelCount_ = kMaxLevels;
   }
   levels_[static_cast<size_t>(levelCount_)] = line;
@@ -265,7 +311,7 @@ void SortMenu::ClearLevelsShown() {
 }
 
 void SortMenu::ClearSort() {
-  At(25, 2, " CLEAR SORT ", reverse_);
+  At(kClearSortTitleAt, " CLEAR SORT ", reverse_);
   CatalogFormat& f = prog_.format;
   f.WriteSortFlag(0);
   f.ClearSortLevels();
@@ -275,8 +321,8 @@ void SortMenu::StartSorting() {
   estimate_ = levelCount_ * count_ * 2.04;
   ReopenEntryFile(prog_, stem_);
   for (int row = 20; row <= 21; ++row) At(row, 40, std::string(39, ' '));
-  At(16, 30, "Do you want to include blank lines     ");
-  At(17, 30, "in the indexes (Y/N)? Yes              ");
+  At(kBlankLinesQuestionAt, "Do you want to include blank lines     ");
+  At(kBlankLinesAnswerAt, "in the indexes (Y/N)? Yes              ");
   TextScreen& s = p_.screen();
   s.SetCursorShape(4, 7);
   s.SetCursorVisible(true);
@@ -330,17 +376,17 @@ void SortMenu::SortLevels() {
 
 bool SortMenu::PassBegins(int pass, int line) {
   ClearScreen();
-  At(5, 20, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
-  if (!blanksIncluded_) At(6, 20, "Blank lines will not be included.");
-  At(7, 20, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
-  At(20, 36, "% COMPLETE");
+  At(kSortingCatalogAt, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
+  if (!blanksIncluded_) At(kBlanksLeftOutAt, "Blank lines will not be included.");
+  At(kEntryCountAt, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
+  At(kPercentCompleteAt, "% COMPLETE");
   for (int row = 3; row <= 23; ++row) At(row, 1, " ");
   const std::string& title = title_[static_cast<size_t>(line)];
-  At(3, 20, "THE LINE TO BE SORTED IS: " + title);
+  At(kSortedLineAt, "THE LINE TO BE SORTED IS: " + title);
   prog_.format.WriteSortLevel(pass + 1, title);
-  At(9, 20, "CREATING INDEX FOR SORTING.");
+  At(kCreatingIndexAt, "CREATING INDEX FOR SORTING.");
   p_.screen().SetCursorVisible(false);
-  At(15, 20, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
+  At(kIndexingLineAt, "INDEXING " + title + " - ENTRY #:" + std::string(20, ' '));
   pass_ = pass;
   return true;
 }
@@ -356,10 +402,10 @@ bool SortMenu::Poll(int pass) {
   const int c = Code(Key());
   if (c == kSortF9) {
     progress_.Now();
-    At(24, 1, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
+    At(kPauseQuestionAt, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
     const int answer = Code(WaitKey(prog_));
     if (answer == 'Y' || answer == 'y') {
-      At(24, 57, "YES ");
+      At(kIndexingCancelAnswerAt, "YES ");
       return false;
     }
   } else if (c == kEsc) {
@@ -375,7 +421,7 @@ void SortMenu::IndexFailed(bool opening, int status) {
 
 void SortMenu::KeysIn(int /*pass*/) {
   progress_.Now();
-  At(17, 20, "SETTING UP SORT...");
+  At(kSettingUpAt, "SETTING UP SORT...");
 }
 
 bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
@@ -387,10 +433,10 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
   const int c = Code(Key());
   if (c == kSortF9 || c == kEsc) {
     progress_.Now();
-    At(24, 1, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
+    At(kPauseQuestionAt, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
     const int answer = Code(WaitKey(prog_));
     if (answer == 'Y' || answer == 'y') {
-      At(24, 55, "YES ");
+      At(kSortingCancelAnswerAt, "YES ");
       prog_.format.WriteSortRecord(0, 0, 0);
       return false;
     }
@@ -405,8 +451,8 @@ void SortMenu::ProgressStep() {
 }
 
 void SortMenu::ShowError(const std::string& text, int status) {
-  At(16, 1, text + FormatStatus(status));
-  At(18, 1, "Push any key for menu... ");
+  At(kErrorTextAt, text + FormatStatus(status));
+  At(kErrorKeyAt, "Push any key for menu... ");
   p_.screen().SetCursor(-1, 18, 26);
   WaitKey(prog_);
 }
@@ -414,7 +460,7 @@ void SortMenu::ShowError(const std::string& text, int status) {
 // A catalog without entries: the entry-number error of the relinking.
 void SortMenu::ShowNoEntries() {
   ClearScreen();
-  At(1, 1, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
+  At(kEntryNumberErrorAt, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
   const char* lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
                          "PLEASE START OVER WITH A DIFFERENT FILE.",
                          "",
@@ -440,8 +486,8 @@ void SortMenu::BuildNames() {
 }
 
 void SortMenu::EraseIndex() {
-  At(1, 1, std::string(79, '\xB1'));
-  At(1, 9, " ERASE INDEX  - FILENAME IN USE: " + stem_);
+  At(kTitleBarAt, std::string(79, '\xB1'));
+  At(kEraseTitleAt, " ERASE INDEX  - FILENAME IN USE: " + stem_);
   for (int row = 19; row <= 22; ++row) At(row, 40, std::string(39, ' '));
   CloseOwnIndexes();
   BuildNames();
@@ -450,7 +496,7 @@ void SortMenu::EraseIndex() {
     if (!prog_.files().Exists(names_[i] + ".NDX")) continue;
     const int status = kit_.OpenIndex(handle_[i], names_[i]);
     if (status != kKitOk) {
-      At(25, 1, "   Indexing error.   ");
+      At(kIndexingErrorAt, "   Indexing error.   ");
       prog_.state.endMessage = "Indexing error (index status" + FormatStatus(status) + "in " + names_[i] + ".NDX)";
       CloseOwnIndexes();
       EndTheProgram(prog_);
@@ -459,10 +505,10 @@ void SortMenu::EraseIndex() {
   // The check is done: the indexes are not needed open.
   CloseOwnIndexes();
   for (;;) {
-    At(25, 1, std::string(79, ' '));
-    At(25, 65, " ESC - EXIT ", reverse_);
-    At(20, 40, "PUSH A LETTER TO SELECT");
-    At(21, 40, "INDEX TO BE ERASED: ");
+    At(kKeyRowAt, std::string(79, ' '));
+    At(kEscKeyAt, " ESC - EXIT ", reverse_);
+    At(kPickIndexAt, "PUSH A LETTER TO SELECT");
+    At(kPickIndexEndAt, "INDEX TO BE ERASED: ");
     p_.screen().SetCursor(-1, 21, 60);
     const std::string key = WaitKey(prog_);
     int c = Code(key);
@@ -475,8 +521,8 @@ void SortMenu::EraseIndex() {
     else if (!prog_.files().Exists(names_[static_cast<size_t>(line)] + ".NDX"))
       problem = "There is no index for this field. ";
     if (problem) {
-      At(21, 40, std::string(39, ' '));
-      At(19, 40, problem);
+      At(kPickIndexEndAt, std::string(39, ' '));
+      At(kEraseProblemAt, problem);
       continue;
     }
     EraseIndexFile(prog_, stem_, names_[static_cast<size_t>(line)]);
