@@ -11,6 +11,13 @@ namespace zeb {
 
 namespace {
 
+// Where the backup and recovery screens print.
+constexpr ScreenPoint kMenuTitleAt{7, 20};
+constexpr ScreenPoint kChoicePromptAt{10, 10};  // "Push the letter ..." and the drive prompt
+constexpr ScreenPoint kChoicesAt{12, 13};  // the letters to push
+constexpr ScreenPoint kFailureAt{9, 10};  // why a backup or recovery failed, and what that means
+constexpr ScreenPoint kFailureEndAt{10, 10};
+
 constexpr const char* kBatchFile = "BU.BAT";
 const Rect kBackupWindow{6, 5, 14, 74};
 
@@ -30,9 +37,9 @@ void DrawIntroduction(Platform& p) {
 }
 
 void DrawMenu(Platform& p) {
-  PrintAt(p, 7, 20, "CATALOG BACKUP AND RECOVERY UTILITY", 7);
-  PrintAt(p, 10, 10, "Push the letter that specifies what you want to do: ", 7);
-  PrintAt(p, 12, 13, "E - Exit       B - Backup        R - Recover ", 7);
+  PrintAt(p, kMenuTitleAt, "CATALOG BACKUP AND RECOVERY UTILITY", 7);
+  PrintAt(p, kChoicePromptAt, "Push the letter that specifies what you want to do: ", 7);
+  PrintAt(p, kChoicesAt, "E - Exit       B - Backup        R - Recover ", 7);
 }
 
 Choice ReadChoice(Program& prog) {
@@ -87,8 +94,8 @@ void WriteBatch(Program& prog, const std::vector<std::string>& lines) {
 void ShowFailure(Program& prog, const std::string& why, bool backup) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, 9, 10, why, 7);
-  PrintAt(p, 10, 10, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
+  PrintAt(p, kFailureAt, why, 7);
+  PrintAt(p, kFailureEndAt, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
           7);
   p.screen().SetCursor(-1, 12, 10);
   WaitAnyKey(p);
@@ -125,9 +132,9 @@ void RunArchiver(Program& prog, const std::vector<std::string>& lines, char driv
 void AskDrive(Program& prog, const char* prompt) {
   Platform& p = prog.platform;
   p.WaitTicks(6);
-  PrintAt(p, 12, 13, std::string(48, ' '), 7);
-  PrintAt(p, 12, 13, "A - floppy drive A        B - floppy drive B ", 7);
-  PrintAt(p, 10, 10, std::string(prompt) + std::string(10, ' '), 7);
+  PrintAt(p, kChoicesAt, std::string(48, ' '), 7);
+  PrintAt(p, kChoicesAt, "A - floppy drive A        B - floppy drive B ", 7);
+  PrintAt(p, kChoicePromptAt, std::string(prompt) + std::string(10, ' '), 7);
 }
 
 }  // namespace

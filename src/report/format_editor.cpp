@@ -13,6 +13,29 @@ namespace zeb {
 
 namespace {
 
+// Where the report format editor prints.
+constexpr ScreenPoint kTitleBarAt{1, 1};
+constexpr ScreenPoint kEditorTitleAt{1, 10};
+constexpr ScreenPoint kTitlesModeAt{1, 40};
+constexpr ScreenPoint kCursorRowAt{1, 60};
+constexpr ScreenPoint kCursorColumnAt{1, 71};
+constexpr ScreenPoint kF2KeyAt{24, 1};  // the function keys on the two bottom rows
+constexpr ScreenPoint kItemAt{24, 6};  // the item in the F2 box
+constexpr ScreenPoint kLengthFieldAt{24, 21};  // the length typed after F4
+constexpr ScreenPoint kF3KeyAt{24, 26};
+constexpr ScreenPoint kF4KeyAt{24, 37};
+constexpr ScreenPoint kF8KeyAt{24, 55};
+constexpr ScreenPoint kF9KeyAt{24, 68};
+constexpr ScreenPoint kF5KeyAt{25, 1};
+constexpr ScreenPoint kF6KeyAt{25, 15};
+constexpr ScreenPoint kRowsFieldAt{25, 35};  // the report length typed after F6
+constexpr ScreenPoint kF7KeyAt{25, 42};
+constexpr ScreenPoint kF10KeyAt{25, 69};
+constexpr ScreenPoint kSavingAt{23, 69};
+constexpr ScreenPoint kNoFormatAt{10, 10};  // no catalog format yet: two rows and the key prompt
+constexpr ScreenPoint kNoFormatEndAt{12, 10};
+constexpr ScreenPoint kNoFormatKeyAt{14, 10};
+
 // Opens the format file of the current name and reads it; a file that
 // cannot be opened or read loads as the blank format (nothing is written
 // until the user saves).
@@ -174,24 +197,24 @@ void FormatEditor::DrawStandardNote() {
 
 void FormatEditor::DrawBars() {
   const int rv = reverse();
-  PrintAt(p_, 24, 1, " F2 [                 ] ", rv);
-  PrintAt(p_, 24, 26, " F3 - SET ", rv);
-  PrintAt(p_, 24, 37, " F4 - SET LENGTH ", rv);
-  PrintAt(p_, 24, 55, " F8 - CLEAR ", rv);
-  PrintAt(p_, 24, 68, " F9 - DELETE ", rv);
-  PrintAt(p_, 25, 15, FormatNumber(" F6 - RPRT LENGTH [ ## ] ", fmt().rows), rv);
-  PrintAt(p_, 25, 42, FormatText(" F7 - FORMAT [ \\      \\ ] ", fmt().name), rv);
-  PrintAt(p_, 25, 1, " F5 - SAVE ", rv);
-  PrintAt(p_, 25, 69, " F10 - EXIT ", rv);
-  PrintAt(p_, 1, 1, std::string(80, '\xB1'), normal());
+  PrintAt(p_, kF2KeyAt, " F2 [                 ] ", rv);
+  PrintAt(p_, kF3KeyAt, " F3 - SET ", rv);
+  PrintAt(p_, kF4KeyAt, " F4 - SET LENGTH ", rv);
+  PrintAt(p_, kF8KeyAt, " F8 - CLEAR ", rv);
+  PrintAt(p_, kF9KeyAt, " F9 - DELETE ", rv);
+  PrintAt(p_, kF6KeyAt, FormatNumber(" F6 - RPRT LENGTH [ ## ] ", fmt().rows), rv);
+  PrintAt(p_, kF7KeyAt, FormatText(" F7 - FORMAT [ \\      \\ ] ", fmt().name), rv);
+  PrintAt(p_, kF5KeyAt, " F5 - SAVE ", rv);
+  PrintAt(p_, kF10KeyAt, " F10 - EXIT ", rv);
+  PrintAt(p_, kTitleBarAt, std::string(80, '\xB1'), normal());
   DrawLowerFrame(false);
 }
 
 void FormatEditor::DrawItemBox() {
   const int rv = reverse();
-  PrintAt(p_, 1, 10, " SET REPORT FORMAT ", rv);
-  PrintAt(p_, 1, 40, fmt().includeTitles ? " include titles " : "   no titles    ", rv);
-  PrintAt(p_, 24, 6,
+  PrintAt(p_, kEditorTitleAt, " SET REPORT FORMAT ", rv);
+  PrintAt(p_, kTitlesModeAt, fmt().includeTitles ? " include titles " : "   no titles    ", rv);
+  PrintAt(p_, kItemAt,
           FormatText("\\            \\", lines_.titles[static_cast<size_t>(current_)]) +
               FormatNumber(" ##", item(current_).length),
           rv);
@@ -267,11 +290,11 @@ bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed
 Outcome FormatEditor::SetLength() {
   ReportItem& it = item(current_);
   if (it.column < view_ || it.column > view_ + 80) return Outcome::kContinue;
-  PrintAt(p_, 24, 21, "  ", reverse());
+  PrintAt(p_, kLengthFieldAt, "  ", reverse());
   std::string typed;
-  if (!ReadDigits(24, 21, 2, typed)) return Outcome::kEnd;
+  if (!ReadDigits(kLengthFieldAt.row, kLengthFieldAt.column, 2, typed)) return Outcome::kEnd;
   int value = static_cast<int>(BasicVal(typed));
-  PrintAt(p_, 24, 21, FormatNumber("##", value), reverse());
+  PrintAt(p_, kLengthFieldAt, FormatNumber("##", value), reverse());
   value = std::clamp(value, 1, kMaxEditLength);
   const bool wasPlaced = it.placed();
   const int row = it.row, column = it.column;
@@ -288,9 +311,9 @@ Outcome FormatEditor::SetLength() {
 }
 
 Outcome FormatEditor::SetRows() {
-  PrintAt(p_, 25, 35, "  ", reverse());
+  PrintAt(p_, kRowsFieldAt, "  ", reverse());
   std::string typed;
-  if (!ReadDigits(25, 35, 2, typed)) return Outcome::kEnd;
+  if (!ReadDigits(kRowsFieldAt.row, kRowsFieldAt.column, 2, typed)) return Outcome::kEnd;
   const int value = std::clamp(static_cast<int>(BasicVal(typed)), 1, kMaxReportRows);
   DrawLowerFrame(true);
   const int oldRows = fmt().rows;
@@ -302,14 +325,14 @@ Outcome FormatEditor::SetRows() {
   ClearGrid();
   DrawLayout();
   DrawLowerFrame(false);
-  PrintAt(p_, 25, 35, FormatNumber("##", value), reverse());
+  PrintAt(p_, kRowsFieldAt, FormatNumber("##", value), reverse());
   if (cursorRow_ > value + 1) cursorRow_ = value + 1;
   return Outcome::kContinue;
 }
 
 void FormatEditor::Save() {
   view_ = 0;
-  PrintAt(p_, 23, 69, " SAVING... ", normal());
+  PrintAt(p_, kSavingAt, " SAVING... ", normal());
   if (!rs_.file.isOpen()) rs_.file.Open(prog_.files(), fmt().name);
   WriteReportFormat(rs_.file, fmt());
 }
@@ -452,9 +475,9 @@ void FormatEditor::Run() {
   for (int i = 1; i <= kLineCount; ++i) any = any || Usable(i);
   if (!any) {
     ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
-    PrintAt(p_, 10, 10, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
-    PrintAt(p_, 12, 10, "REPORT FORMAT CAN BE CREATED", 7);
-    PrintAt(p_, 14, 10, " Push any key... ", 7);
+    PrintAt(p_, kNoFormatAt, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
+    PrintAt(p_, kNoFormatEndAt, "REPORT FORMAT CAN BE CREATED", 7);
+    PrintAt(p_, kNoFormatKeyAt, " Push any key... ", 7);
     WaitKey(prog_);
     return;
   }
@@ -472,8 +495,8 @@ void FormatEditor::Run() {
       ClearMousePresses(prog_.platform);
       outcome = Outcome::kContinue;
       while (outcome == Outcome::kContinue) {
-        PrintAt(p_, 1, 60, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());
-        PrintAt(p_, 1, 71, FormatNumber(" COL ### ", view_ + cursorColumn_), reverse());
+        PrintAt(p_, kCursorRowAt, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());
+        PrintAt(p_, kCursorColumnAt, FormatNumber(" COL ### ", view_ + cursorColumn_), reverse());
         DrawStandardNote();
         MouseShow(p_);
         s.SetCursor(-1, cursorRow_, cursorColumn_);

@@ -14,6 +14,20 @@
 
 namespace zeb {
 
+namespace {
+
+// Where the destination and paper length screens print.
+constexpr ScreenPoint kDestinationsAt{8, 10};  // the four rows of destinations
+constexpr ScreenPoint kDestinations2At{9, 10};
+constexpr ScreenPoint kDestinations3At{10, 10};
+constexpr ScreenPoint kDestinations4At{11, 10};
+constexpr ScreenPoint kDestinationHelpAt{13, 15};
+constexpr ScreenPoint kPaperTitleAt{9, 30};
+constexpr ScreenPoint kPaperLengthAt{11, 10};
+constexpr ScreenPoint kPaperPromptAt{13, 10};
+
+}  // namespace
+
 namespace report {
 
 UserInput WaitInput(Program& prog) {
@@ -101,11 +115,11 @@ void WaitForLeftRelease(Platform& p) {
 Destination DestinationSelector(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, Rect{6, 5, 14, 74});
-  PrintAt(p, 8, 10, "[X] Monitor                         [ ] DBase File", 7);
-  PrintAt(p, 9, 10, "[ ] Printer - Continuous Paper      [ ] Quick View", 7);
-  PrintAt(p, 10, 10, "[ ] Printer - Single Sht. Feed      [ ] Labels", 7);
-  PrintAt(p, 11, 10, "[ ] ASCII (document) file", 7);
-  PrintAt(p, 13, 15, "Push TAB to change setting.  Push ENTER when done.", 7);
+  PrintAt(p, kDestinationsAt, "[X] Monitor                         [ ] DBase File", 7);
+  PrintAt(p, kDestinations2At, "[ ] Printer - Continuous Paper      [ ] Quick View", 7);
+  PrintAt(p, kDestinations3At, "[ ] Printer - Single Sht. Feed      [ ] Labels", 7);
+  PrintAt(p, kDestinations4At, "[ ] ASCII (document) file", 7);
+  PrintAt(p, kDestinationHelpAt, "Push TAB to change setting.  Push ENTER when done.", 7);
   int selection = 1;
   ClearMousePresses(prog.platform);
   MouseShow(p);
@@ -142,9 +156,9 @@ void PaperLengthDialog(Program& prog) {
   CatalogFormat& f = prog.format;
   f.ReadFormatRecord(kRecordPaperLength);
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, 9, 30, "[ SET PAPER LENGTH ]", prog.HighlightAttr());
-  PrintAt(p, 11, 10, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
-  PrintAt(p, 13, 10, "Enter any length from 1 to 999 lines: ", 7);
+  PrintAt(p, kPaperTitleAt, "[ SET PAPER LENGTH ]", prog.HighlightAttr());
+  PrintAt(p, kPaperLengthAt, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
+  PrintAt(p, kPaperPromptAt, "Enter any length from 1 to 999 lines: ", 7);
   p.screen().SetCursor(-1, 13, 48);
   double value = 0;
   const EditResult result = NumberEditor(prog, value, {.width = 4});
