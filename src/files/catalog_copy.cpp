@@ -29,6 +29,8 @@ namespace zeb {
 
 namespace {
 
+constexpr ScreenPoint kSourceCountAt{24, 10};  // the entries of the catalog copied from
+
 // The source (mode 170) and then the target (mode 160); `mode` follows in
 // the caller's variable. False when the user left with Esc.
 bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, std::string& source,
@@ -99,7 +101,7 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
   const int64_t sourceCount =
       static_cast<int64_t>(std::min(from.EntryCount(), static_cast<double>(recordsInFile)));
   fl::DrawSourceLines(prog, t.source);
-  fl::PrintAt(prog, 24, 10, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
+  fl::PrintAt(prog, kSourceCountAt, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
 
   // The target side; a target without a valid layout takes the source's.
   // Everything written to the target is one change: an interruption leaves

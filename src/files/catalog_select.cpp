@@ -25,6 +25,8 @@ constexpr int kEntryCountRecordLength = 4;  // the entry count alone
 constexpr size_t kNoteLength = 37;          // names this long get the length note
 
 constexpr const char* kCantDelete = "Can't delete this file.  Push any key. ";
+constexpr ScreenPoint kDeleteQuestionAt{22, 10};
+constexpr ScreenPoint kCantDeleteAt{23, 10};
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -147,7 +149,7 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
   fl::Teletype tty(prog, 20, 10, attr);
   tty.Print(" THE " + stem + " FILE CONTAINS");
   tty.Print(FormatNumber(" ########, ENTRIES", count));
-  fl::PrintAt(prog, 22, 10, "Are you sure you want to delete this file (Y/N)? ", attr);
+  fl::PrintAt(prog, kDeleteQuestionAt, "Are you sure you want to delete this file (Y/N)? ", attr);
   if (!ConfirmDelete(prog)) return Outcome::kDone;
 
   Platform& p = prog.platform;
@@ -168,7 +170,7 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
         (void)DeleteFile(p, IndexFileName(stem, line) + ".NDX");  // only indexed lines have one
   });
   if (missing) {
-    fl::PrintAt(prog, 23, 10, kCantDelete, attr);
+    fl::PrintAt(prog, kCantDeleteAt, kCantDelete, attr);
     fl::WaitOneKey(prog);
   }
   return Outcome::kDone;

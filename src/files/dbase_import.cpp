@@ -39,6 +39,7 @@ namespace {
 
 // The catalog name the import would take is in use: the import goes to DBASE.
 constexpr int kNameTakenColumn = 10;
+constexpr ScreenPoint kTryingNameAt{3, kNameTakenColumn};  // the name tried next, above the block
 constexpr fl::BlockLine kNameTaken[] = {
     {5, "A catalog using this name already exists."},
     {6, "The imported file will be saved using"},
@@ -129,7 +130,7 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
     ++attempts;
     fl::Teletype blank(prog, 2, 1, attr);
     blank.Print(std::string(1000, ' '));
-    fl::PrintAt(prog, 3, kNameTakenColumn, "Trying to use " + target + " as the new catalog name.", attr);
+    fl::PrintAt(prog, kTryingNameAt, "Trying to use " + target + " as the new catalog name.", attr);
     fl::PrintBlock(prog, kNameTakenColumn, kNameTaken, attr);
     int button = 0, row = 0, column = 0;
     const std::string key = fl::WaitKeyOrPress(prog, button, row, column);

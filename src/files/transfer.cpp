@@ -29,6 +29,7 @@ constexpr ScreenPoint kStartKey{25, 30};      // the key bar: " F6 - START COPYI
 constexpr ScreenPoint kCopyingLabel{25, 30};  // "  COPYING CATALOG   " in its place
 constexpr ScreenPoint kExitKey{25, 59};
 constexpr ScreenPoint kQuitQuestion{25, 1};
+constexpr ScreenPoint kShadeBarAt{1, 1};  // the shade bar across the top row
 constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spare byte
 constexpr int kMinHeaderRecordLength = 54;
 constexpr int kFirstRow = 3;   // line 1
@@ -106,7 +107,7 @@ std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
 }
 
 void DrawShadeBar(Program& prog) {
-  PrintAt(prog, 1, 1, std::string(kScreenColumns, static_cast<char>(kShadeChar)), prog.TextAttr());
+  PrintAt(prog, kShadeBarAt, std::string(kScreenColumns, static_cast<char>(kShadeChar)), prog.TextAttr());
 }
 
 void DrawSourceRow(Program& prog, const Transfer& t, int row, int attr) {

@@ -17,6 +17,9 @@ namespace zeb {
 
 namespace {
 
+// Where the access code is typed: a "*", then a "+" for each key.
+constexpr ScreenPoint kAccessCodeAt{10, 1};
+
 constexpr int kTitleCode = 1007;
 constexpr int kCloseCode = 1005;
 constexpr int kTitlePause = 64;          // ticks the title stands before the help file is read
@@ -133,14 +136,14 @@ int AskAccessCode(Program& prog, int accessCode) {
   // and counts as no code stored, so that nobody is locked out by it.
   if (accessCode < 0 || accessCode > 999) accessCode = 0;
   if (accessCode >= 501) return 0;
-  p.screen().SetCursor(-1, 10, 1);
+  p.screen().SetCursor(-1, kAccessCodeAt.row, kAccessCodeAt.column);
   std::string typed;
-  int column = 1;
-  PrintAt(p, 10, column++, "*", 7);
+  int column = kAccessCodeAt.column;
+  PrintAt(p, kAccessCodeAt.row, column++, "*", 7);
   for (int i = 0; i < 3; ++i) {
     const std::string key = WaitKey(prog);
     typed += key.empty() ? '\0' : key[0];
-    PrintAt(p, 10, column++, "+", 7);
+    PrintAt(p, kAccessCodeAt.row, column++, "+", 7);
   }
   p.screen().SetCursor(-1, 11, 1);
   if (TypedNumber(typed) == accessCode) return 0;

@@ -4,12 +4,16 @@
 
 namespace zeb {
 
+// The double line above the form, and the insert flag printed over it.
+constexpr ScreenPoint kFrameBarAt{2, 1};
+constexpr ScreenPoint kInsertFlagAt{2, 1};
+
 void DrawForm(Program& prog) {
   Platform& p = prog.platform;
   const Colours& c = prog.state.colours;
   prog.state.CursorRow = 0;
   prog.state.CursorColumn = 16;
-  PrintAt(p, 2, 1, std::string(20, '\xCD'), prog.LineAttr());
+  PrintAt(p, kFrameBarAt, std::string(20, '\xCD'), prog.LineAttr());
   for (int i = 1; i <= 21; ++i) {
     const int w = prog.store.LineWidth(i);
     if (w < 1 || w > 64) continue;
@@ -24,7 +28,7 @@ void DrawForm(Program& prog) {
     if (prog.format.IsIndexedLine(i)) PrintAt(p, row, 15, "\x0F", Program::Attr(c.text, c.accent));
   }
   if (prog.state.CursorRow == 0) prog.state.CursorRow = 3;
-  if (prog.state.insertMode) PrintAt(p, 2, 1, " INS ", prog.LineAttr());
+  if (prog.state.insertMode) PrintAt(p, kInsertFlagAt, " INS ", prog.LineAttr());
 }
 
 }  // namespace zeb

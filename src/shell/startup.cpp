@@ -12,11 +12,19 @@ namespace zeb {
 
 namespace {
 
+// Where the start-up messages print.
+constexpr ScreenPoint kBadNameAt{9, 14};  // a catalog name that cannot be used, and the default taken
+constexpr ScreenPoint kBadNameDefaultAt{11, 14};
+constexpr ScreenPoint kShortFileAt{9, 10};  // an entry file shorter than its count: the rows and the key prompt
+constexpr ScreenPoint kShortFileCountAt{10, 10};
+constexpr ScreenPoint kShortFileCutAt{11, 10};
+constexpr ScreenPoint kShortFileKeyAt{12, 10};
+
 
 void ShowBadName(Program& prog, const std::string& name) {
   ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
-  PrintAt(prog.platform, 9, 14, " Catalog name is set to: " + name, 7);
-  PrintAt(prog.platform, 11, 14, " Error in catalog name - setting to default of CATALOG ", 7);
+  PrintAt(prog.platform, kBadNameAt, " Catalog name is set to: " + name, 7);
+  PrintAt(prog.platform, kBadNameDefaultAt, " Error in catalog name - setting to default of CATALOG ", 7);
   prog.platform.WaitTicks(100);
 }
 
@@ -35,11 +43,11 @@ void ShowShortEntryFile(Program& prog) {
   st.shortEntryFileTold = st.CatalogName;
   Platform& p = prog.platform;
   prog.windows.OpenWindow(p, kStandardWindow);
-  PrintAt(p, 9, 10, "The entry file " + st.CatalogName, 7);
-  PrintAt(p, 10, 10, "holds " + BasicStr(held).substr(1) + " of the " + BasicStr(count).substr(1) +
+  PrintAt(p, kShortFileAt, "The entry file " + st.CatalogName, 7);
+  PrintAt(p, kShortFileCountAt, "holds " + BasicStr(held).substr(1) + " of the " + BasicStr(count).substr(1) +
                          " entries its header counts.", 7);
-  if (cutEntry) PrintAt(p, 11, 10, "It ends inside entry " + BasicStr(held + 1).substr(1) + ".", 7);
-  PrintAt(p, 12, 10, "Push any key... ", 7);
+  if (cutEntry) PrintAt(p, kShortFileCutAt, "It ends inside entry " + BasicStr(held + 1).substr(1) + ".", 7);
+  PrintAt(p, kShortFileKeyAt, "Push any key... ", 7);
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
   prog.windows.CloseWindow(p);
