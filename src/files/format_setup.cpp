@@ -46,6 +46,23 @@ constexpr int kTitleLength = 14;
 constexpr int kIndexBytes = 45;    // what an indexed line adds to an entry's share of a megabyte
 constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spare byte
 constexpr int kMinHeaderRecordLength = 54;
+
+// Where the format setup screen prints.
+constexpr ScreenPoint kGettingSizesAt{1, 1};  // the note while the field sizes are read
+constexpr ScreenPoint kTitleBarAt{1, 1};
+constexpr ScreenPoint kFilenameAt{1, 35};
+constexpr ScreenPoint kKeyRowAt{25, 1};  // the key bar
+constexpr ScreenPoint kF2KeyAt{25, 1};
+constexpr ScreenPoint kColumnLabelAt{25, 7};  // the column shown in the F2 box
+constexpr ScreenPoint kF3KeyAt{25, 21};
+constexpr ScreenPoint kF5KeyAt{25, 33};
+constexpr ScreenPoint kSavingAt{25, 35};
+constexpr ScreenPoint kEstimateAt{25, 45};
+constexpr ScreenPoint kF10KeyAt{25, 69};
+constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
+constexpr ScreenPoint kWindowTextEndAt{11, 10};
+constexpr ScreenPoint kWindowKeyAt{12, 10};
+
 constexpr int kNewNameLength = 28;
 
 constexpr uint8_t kLeftPointer = 17, kRightPointer = 16, kSun = 15, kValueMark = 240, kBar = 219, kShade = 177;
@@ -109,6 +126,7 @@ class FormatSetupScreen {
   int Accent() const { return MakeAttr(accent_, background_); }
   int LengthAttr() const { return MakeAttr(background_, 7); }
   void At(int row, int column, std::string_view s, int attr) { fl::PrintAt(prog_, row, column, s, attr); }
+  void At(ScreenPoint at, std::string_view s, int attr) { At(at.row, at.column, s, attr); }
   void PutChar(int row, int column, uint8_t ch, int attr) {
     if (column < 1 || column > kScreenColumns) return;
     TextScreen& s = p_.screen();
@@ -149,10 +167,10 @@ class FormatSetupScreen {
       PutChar(i + 2, kMarkerColumn, kLeftPointer, Accent());
     }
 
-    At(1, 1, "Getting field sizes... ", Normal());
+    At(kGettingSizesAt, "Getting field sizes... ", Normal());
     const EntryHeader header = ReadHeader(stem_);
     hasEntries_ = header.count > 0;
-    At(1, 1, std::string(40, ' '), Normal());
+    At(kGettingSizesAt, std::string(40, ' '), Normal());
 
     total_ = kRecordOverhead;
     for (int i = 1; i <= kLineCount; ++i) {
@@ -213,23 +231,23 @@ class FormatSetupScreen {
 
   // --- Drawing -------------------------------------------------------------
   void DrawKeyLabels() {
-    At(25, 21, " F3 - COPY ", Inverse());
-    At(25, 33, " F5 - SAVE ", Inverse());
-    At(25, 69, " F10 - EXIT ", Inverse());
+    At(kF3KeyAt, " F3 - COPY ", Inverse());
+    At(kF5KeyAt, " F5 - SAVE ", Inverse());
+    At(kF10KeyAt, " F10 - EXIT ", Inverse());
   }
 
   void DrawColumnLabel(bool whole) {
     if (whole) {
-      At(25, 1, hasEntries_ ? " F2 - [ INDEXING ] " : " F2 - [ TITLES   ]", Inverse());
+      At(kF2KeyAt, hasEntries_ ? " F2 - [ INDEXING ] " : " F2 - [ TITLES   ]", Inverse());
     } else {
-      At(25, 7, kColumnLabels[column_], Inverse());
+      At(kColumnLabelAt, kColumnLabels[column_], Inverse());
     }
   }
 
   void DrawHeaderRow() {
-    At(1, 1, std::string(5, static_cast<char>(kShade)) + " SETUP CATALOG FORMAT " + std::string(52, static_cast<char>(kShade)),
+    At(kTitleBarAt, std::string(5, static_cast<char>(kShade)) + " SETUP CATALOG FORMAT " + std::string(52, static_cast<char>(kShade)),
        Normal());
-    At(1, 35, " FILENAME: " + stem_ + " ", Normal());
+    At(kFilenameAt, " FILENAME: " + stem_ + " ", Normal());
   }
 
   // The bar from column 16, the value marker after it and the length over
@@ -259,7 +277,7 @@ class FormatSetupScreen {
 
   double OpeningEstimate() const { return total_ < 18 ? 0 : 1'000'000.0 / total_; }
   double ChangedEstimate() const { return total_ < 18 ? 0 : 1'000'000.0 / (total_ + kRecordOverhead); }
-  void ShowEstimate(double estimate) { At(25, 45, FormatNumber(" EST:#####, ENTRIES/MB ", estimate), Inverse()); }
+  void ShowEstimate(double estimate) { At(kEstimateAt, FormatNumber(" EST:#####, ENTRIES/MB ", estimate), Inverse()); }
 
   // --- The key loop ----------------------------------------------------------
   void KeyLoop() {
@@ -458,17 +476,17 @@ class FormatSetupScreen {
   // --- F3: the format under a new catalog name ------------------------------
   void Refuse(const std::string& first, const std::string& second) {
     ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
-    At(10, 10, first, 116);
-    At(11, 10, second, 116);
-    At(12, 10, "Push any key... ", 116);
+    At(kWindowTextAt, first, 116);
+    At(kWindowTextEndAt, second, 116);
+    At(kWindowKeyAt, "Push any key... ", 116);
     fl::WaitOneKey(prog_);
     window.Close();
   }
 
   void NewCatalogName() {
     ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
-    At(10, 10, "Enter the name for the", 116);
-    At(11, 10, "new catalog: ", 116);
+    At(kWindowTextAt, "Enter the name for the", 116);
+    At(kWindowTextEndAt, "new catalog: ", 116);
     std::string name;
     // A click ends the name as Enter does.
     const EditResult result = LineEditor(prog_, name, {.maxLength = kNewNameLength, .attr = 116, .keepOnClick = true});
@@ -503,7 +521,7 @@ class FormatSetupScreen {
     formatFile_.OpenFormatFile(prog_.files(), stem_);
     hasEntries_ = false;
     column_ = kTitles;
-    At(25, 1, std::string(kScreenColumns, ' '), Normal());
+    At(kKeyRowAt, std::string(kScreenColumns, ' '), Normal());
     DrawKeyLabels();
     DrawColumnLabel(true);
     DrawHeaderRow();
@@ -512,7 +530,7 @@ class FormatSetupScreen {
 
   // --- F5 and leaving -----------------------------------------------------------
   void Save() {
-    At(25, 35, "  SAVING  ", Inverse());
+    At(kSavingAt, "  SAVING  ", Inverse());
     for (int i = 1; i <= kLineCount; ++i) {
       const SetupLine& line = lines_[static_cast<size_t>(i)];
       // A line of length 0 does not exist: it is neither indexed nor totalled,

@@ -482,7 +482,7 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool 
   std::optional<CommandOutcome> ended;
   {
     ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
-    PrintAt(prog.platform, 7, 29, kMakeNewIndexesTitle, prog.ReverseAttr());
+    PrintAt(prog.platform, kMakeNewIndexesTitleAt, kMakeNewIndexesTitle, prog.ReverseAttr());
     std::vector<int> handles(lines.size(), 0);
     std::vector<LineBuild> builds;
     for (size_t k = 0; k < lines.size(); ++k)

@@ -19,6 +19,10 @@ constexpr ScreenPoint kShortFileAt{9, 10};  // an entry file shorter than its co
 constexpr ScreenPoint kShortFileCountAt{10, 10};
 constexpr ScreenPoint kShortFileCutAt{11, 10};
 constexpr ScreenPoint kShortFileKeyAt{12, 10};
+constexpr ScreenPoint kRecoveryAt{10, 10};  // what became of an interrupted change, and advice
+constexpr ScreenPoint kRecoveryAdviceAt{11, 10};
+constexpr ScreenPoint kAccessCodePromptAt{12, 10};  // a new access code: the prompt and the digits typed
+constexpr ScreenPoint kAccessCodeTypedAt{12, 36};
 
 
 void ShowBadName(Program& prog, const std::string& name) {
@@ -60,10 +64,10 @@ void RecoverCatalog(Program& prog, const std::string& stem) {
   if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed) return;
   prog.windows.OpenWindow(prog.platform, kStandardWindow);
   if (r == JournalRecovery::kUndone) {
-    PrintAt(prog.platform, 10, 10, "The last change to " + stem + " was interrupted and has been undone.", 7);
+    PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and has been undone.", 7);
   } else {
-    PrintAt(prog.platform, 10, 10, "The last change to " + stem + " was interrupted and could not be undone.", 7);
-    PrintAt(prog.platform, 11, 10, "Check the catalog and make new indexes.", 7);
+    PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and could not be undone.", 7);
+    PrintAt(prog.platform, kRecoveryAdviceAt, "Check the catalog and make new indexes.", 7);
     prog.state.journalFailed = true;
   }
   prog.platform.screen().SetCursor(-1, 12, 10);
@@ -196,14 +200,14 @@ void ErrorTrap(Program& prog, int error) {
 void SetAccessCode(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(prog.platform, 12, 10, "Enter three digit number: ", 7);
+  PrintAt(prog.platform, kAccessCodePromptAt, "Enter three digit number: ", 7);
   std::string code;
-  int column = 36;
+  int column = kAccessCodeTypedAt.column;
   for (int i = 0; i < 3; ++i) {
     std::string k = WaitKey(prog);
     const char c = k.size() == 1 ? k[0] : ' ';
     code += c;
-    PrintAt(prog.platform, 12, column++, std::string(1, c), 7);
+    PrintAt(prog.platform, kAccessCodeTypedAt.row, column++, std::string(1, c), 7);
   }
   WaitKey(prog);
   // The number the three characters read as; a non-digit ends it.
