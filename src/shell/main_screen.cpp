@@ -20,6 +20,31 @@ constexpr const char* kMenuBarText = "Make entries  Edit  Search  Utilities  Rep
 // The Alt letters that open the menus, in menu order.
 constexpr std::string_view kMenuLetters = "MESURXH";
 
+// Where the main screen prints.
+constexpr ScreenPoint kMenuBarAt{1, 1};  // the menu bar and its text
+constexpr ScreenPoint kMenuBarTextAt{1, 2};
+constexpr ScreenPoint kEntryNumberAt{1, 61};
+constexpr ScreenPoint kTopRuleAt{2, 1};  // the double line under the menu bar, and what is printed over it
+constexpr ScreenPoint kInsertFlagAt{2, 1};
+constexpr ScreenPoint kActivityRuleAt{2, 50};
+constexpr ScreenPoint kSearchingAt{2, 59};
+constexpr ScreenPoint kActivityAt{2, 61};
+constexpr ScreenPoint kNoFormatAt{12, 20};  // the two rows of the missing format notice
+constexpr ScreenPoint kNoFormatHelpAt{13, 20};
+constexpr ScreenPoint kBottomRuleAt{24, 1};
+constexpr ScreenPoint kDestinationAt{24, 35};
+constexpr ScreenPoint kKeyBarAt{25, 1};  // the key bar and its keys
+constexpr ScreenPoint kBackKeyAt{25, 1};
+constexpr ScreenPoint kForwardKeyAt{25, 9};
+constexpr ScreenPoint kCopyKeyAt{25, 17};
+constexpr ScreenPoint kDeleteKeyAt{25, 25};
+constexpr ScreenPoint kSaveKeyAt{25, 33};
+constexpr ScreenPoint kAlphaKeyAt{25, 41};
+constexpr ScreenPoint kClearKeyAt{25, 49};
+constexpr ScreenPoint kSearchKeyAt{25, 57};
+constexpr ScreenPoint kPrintKeyAt{25, 65};
+constexpr ScreenPoint kEscKeyAt{25, 73};
+
 // The menu an Alt key opens, or -1.
 int MenuOfAltKey(int scan) {
   const char letter = AltKeyChar(scan);
@@ -58,62 +83,62 @@ int CatalogLabelColumn(int stemLength) {
   return static_cast<int>(std::nearbyint(37.0 - stemLength / 2.0));
 }
 
-void DrawBottomRule(Program& prog) { PrintAt(prog.platform, 24, 1, std::string(80, '\xCD'), prog.LineAttr()); }
+void DrawBottomRule(Program& prog) { PrintAt(prog.platform, kBottomRuleAt, std::string(80, '\xCD'), prog.LineAttr()); }
 
 void ShowActivity(Program& prog) {
   const ShellState& st = prog.state;
   if (st.Destination != Destination::kQuickView) {
-    PrintAt(prog.platform, 2, 50, std::string(30, '\xCD'), prog.LineAttr());
-    PrintAt(prog.platform, 2, 61, ActivityLabel(st.Activity), prog.LineAttr());
+    PrintAt(prog.platform, kActivityRuleAt, std::string(30, '\xCD'), prog.LineAttr());
+    PrintAt(prog.platform, kActivityAt, ActivityLabel(st.Activity), prog.LineAttr());
   }
   if (st.Destination != Destination::kMonitor)
-    PrintAt(prog.platform, 24, 35, FormatText("[\\        \\]", DestinationName(st.Destination)),
+    PrintAt(prog.platform, kDestinationAt, FormatText("[\\        \\]", DestinationName(st.Destination)),
           prog.HighlightAttr());
 }
 
 void DrawKeyBar(Program& prog) {
   const ShellState& st = prog.state;
-  PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
+  PrintAt(prog.platform, kKeyBarAt, std::string(80, ' '), prog.TextAttr());
   const int bar = prog.MenuBarAttr();
   const bool edit = st.Activity == Activity::kEdit;
   if (st.quickViewCount == 0) {
-    PrintAt(prog.platform, 25, 17, "3 Copy", bar);
-    if (edit) PrintAt(prog.platform, 25, 25, "4 Del ", bar);
-    PrintAt(prog.platform, 25, 41, "6 Alph", bar);
-    PrintAt(prog.platform, 25, 57, "8 Srch", bar);
+    PrintAt(prog.platform, kCopyKeyAt, "3 Copy", bar);
+    if (edit) PrintAt(prog.platform, kDeleteKeyAt, "4 Del ", bar);
+    PrintAt(prog.platform, kAlphaKeyAt, "6 Alph", bar);
+    PrintAt(prog.platform, kSearchKeyAt, "8 Srch", bar);
   }
-  if (prog.store.CurrentEntry() != 1) PrintAt(prog.platform, 25, 1, "1 Back", bar);
-  if (prog.store.CurrentEntry() != prog.store.EntryCount()) PrintAt(prog.platform, 25, 9, "2 Fwrd", bar);
-  PrintAt(prog.platform, 25, 33, "5 Save", bar);
-  PrintAt(prog.platform, 25, 49, "7 Clr ", bar);
-  PrintAt(prog.platform, 25, 65, "^P PRT", bar);
-  PrintAt(prog.platform, 25, 73, "10 Esc", bar);
+  if (prog.store.CurrentEntry() != 1) PrintAt(prog.platform, kBackKeyAt, "1 Back", bar);
+  if (prog.store.CurrentEntry() != prog.store.EntryCount()) PrintAt(prog.platform, kForwardKeyAt, "2 Fwrd", bar);
+  PrintAt(prog.platform, kSaveKeyAt, "5 Save", bar);
+  PrintAt(prog.platform, kClearKeyAt, "7 Clr ", bar);
+  PrintAt(prog.platform, kPrintKeyAt, "^P PRT", bar);
+  PrintAt(prog.platform, kEscKeyAt, "10 Esc", bar);
   // The lock indicators were wiped: show them again when next due.
   prog.state.capsShown = prog.state.numShown = false;
 }
 
 void ShowEntryNumber(Program& prog, double entry) {
-  PrintAt(prog.platform, 1, 61, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
+  PrintAt(prog.platform, kEntryNumberAt, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
 }
 
 CommandOutcome DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
-  PrintAt(prog.platform, 1, 1, std::string(80, ' '), prog.MenuBarAttr());
-  PrintAt(prog.platform, 1, 2, kMenuBarText, prog.MenuBarAttr());
+  PrintAt(prog.platform, kMenuBarAt, std::string(80, ' '), prog.MenuBarAttr());
+  PrintAt(prog.platform, kMenuBarTextAt, kMenuBarText, prog.MenuBarAttr());
   DrawBottomRule(prog);
-  PrintAt(prog.platform, 2, 1, std::string(80, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, kTopRuleAt, std::string(80, '\xCD'), prog.LineAttr());
   const std::string& stem = st.CatalogStem;
   PrintAt(prog.platform, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
   DrawForm(prog);
-  if (st.insertMode) PrintAt(prog.platform, 2, 1, " INS ", prog.LineAttr());
+  if (st.insertMode) PrintAt(prog.platform, kInsertFlagAt, " INS ", prog.LineAttr());
   if (st.Activity == Activity::kEdit && prog.modules.showCurrentEntry) {
     if (const CommandOutcome shown = prog.modules.showCurrentEntry(prog); shown.Restarts()) return shown;
   }
 
   const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
-    PrintAt(prog.platform, 2, 59, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
+    PrintAt(prog.platform, kSearchingAt, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
     return !IsChar(ReadKey(prog), 27);
   });
   if (check.stopped) EndTheProgram(prog);
@@ -122,8 +147,8 @@ CommandOutcome DrawMainScreen(Program& prog) {
   ShowEntryNumber(prog, prog.store.CurrentEntry());
   if (!prog.store.FormatSetUp()) {
     p.screen().SetCursor(-1, 13, 65);
-    PrintAt(prog.platform, 12, 20, " No format set up for this catalog name.    ", prog.ReverseAttr());
-    PrintAt(prog.platform, 13, 20, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
+    PrintAt(prog.platform, kNoFormatAt, " No format set up for this catalog name.    ", prog.ReverseAttr());
+    PrintAt(prog.platform, kNoFormatHelpAt, " Push ALT-U and select SETUP NEW CAT. FORMAT ", prog.ReverseAttr());
   }
   DrawKeyBar(prog);
   return CommandOutcome::GoOn();
@@ -211,7 +236,7 @@ std::optional<CommandOutcome> Dispatch(Program& prog, int menu, int item) {
 CommandOutcome OpenMenu(Program& prog, int menu, int item) {
   for (;;) {
     RebuildMenuTexts(prog);
-    PrintAt(prog.platform, 25, 1, std::string(80, ' '), prog.TextAttr());
+    PrintAt(prog.platform, kKeyBarAt, std::string(80, ' '), prog.TextAttr());
     MouseShow(prog.platform);
     MenuChoice c = PullDownMenu(prog, menu, item);
     MouseHide(prog.platform);
