@@ -163,18 +163,28 @@ TEST(SampleCatalogs, NamesHoldNoDigits) {
   }
 }
 
+// A sample catalog opened as the program opens one: its format file with
+// its line rules, settings and sort state, and its entry file.
+struct OpenedSample {
+  OpenedSample(const FileSystem& fs, const char* stem) {
+    format.OpenFormatFile(fs, stem);
+    format.LoadLineRules();
+    store.OpenEntryFile(fs, stem);
+    format.LoadSettings();
+    format.LoadSortState();
+  }
+  CatalogFormat format;
+  CatalogStore store;
+};
+
 TEST(SampleCatalogs, OpenThroughTheStore) {
   const Environment env;
   const FileSystem fs(kSamplesDir, env);
   for (const Expected& e : kExpected) {
     SCOPED_TRACE(e.stem);
-    CatalogFormat format;
-    format.OpenFormatFile(fs, e.stem);
-    format.LoadLineRules();
-    CatalogStore store;
-    store.OpenEntryFile(fs, e.stem);
-    format.LoadSettings();
-    format.LoadSortState();
+    OpenedSample sample(fs, e.stem);
+    CatalogFormat& format = sample.format;
+    CatalogStore& store = sample.store;
 
     EXPECT_TRUE(store.FormatSetUp());
     EXPECT_EQ(store.EntryCount(), e.entries);
@@ -323,12 +333,9 @@ TEST(SampleCatalogs, ReportFormatsLoadThroughTheReportModule) {
   for (const Expected& e : kExpected) {
     SCOPED_TRACE(e.report);
     // The lines the format is checked against, from the catalog's own files.
-    CatalogFormat format;
-    format.OpenFormatFile(fs, e.stem);
-    format.LoadLineRules();
-    CatalogStore store;
-    store.OpenEntryFile(fs, e.stem);
-    format.LoadSettings();
+    OpenedSample sample(fs, e.stem);
+    CatalogFormat& format = sample.format;
+    CatalogStore& store = sample.store;
     ReportLines lines;
     for (int i = 1; i <= kLineCount; ++i) {
       lines.widths[static_cast<size_t>(i)] = store.LineWidth(i);
@@ -417,13 +424,9 @@ TEST(SampleCatalogs, SortChainWalksEveryEntryInAuthorTitleOrder) {
   for (const Expected& e : kExpected) {
     if (e.sortLevels.empty()) continue;
     SCOPED_TRACE(e.stem);
-    CatalogFormat format;
-    format.OpenFormatFile(fs, e.stem);
-    format.LoadLineRules();
-    CatalogStore store;
-    store.OpenEntryFile(fs, e.stem);
-    format.LoadSettings();
-    format.LoadSortState();
+    OpenedSample sample(fs, e.stem);
+    CatalogFormat& format = sample.format;
+    CatalogStore& store = sample.store;
     ASSERT_EQ(format.SortFlag, 1);
     // The passes run from the last level to the first.
     for (size_t pass = 0; pass < e.sortLevels.size(); ++pass) {
