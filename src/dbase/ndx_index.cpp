@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dbase/dbase_status.h"
+#include "lowlevel/record_sort.h"
 #include "platform/errors.h"
 
 namespace zeb {
@@ -920,83 +921,6 @@ void NdxIndex::DeleteKey(std::string_view key, uint32_t record) {
 
 namespace {
 
-// A pair in the sort: eight key bytes from the depth being sorted, as a
-// big-endian number, and the pair's arrival number.
-struct SortItem {
-  uint64_t word;
-  uint32_t arrival;
-};
-
-uint64_t BigEndianWord(const uint8_t* p, size_t n) {
-  uint64_t w = 0;
-  if (n >= 8) {
-    std::memcpy(&w, p, 8);
-    return __builtin_bswap64(w);
-  }
-  for (size_t i = 0; i < 8; ++i) w = w << 8 | (i < n ? p[i] : 0);
-  return w;
-}
-
-// Stable sort of items by their word: least significant byte first, one
-// counting pass for all eight bytes, bytes that are the same in every item
-// skipped.
-void RadixSortByWord(SortItem* a, SortItem* tmp, size_t n) {
-  static thread_local size_t count[8][256];
-  std::memset(count, 0, sizeof count);
-  for (size_t i = 0; i < n; ++i) {
-    const uint64_t w = a[i].word;
-    for (int b = 0; b < 8; ++b) ++count[b][(w >> (8 * b)) & 0xFF];
-  }
-  SortItem* src = a;
-  SortItem* dst = tmp;
-  for (int b = 0; b < 8; ++b) {
-    size_t* c = count[b];
-    if (c[(src[0].word >> (8 * b)) & 0xFF] == n) continue;
-    size_t sum = 0;
-    for (int v = 0; v < 256; ++v) {
-      const size_t k = c[v];
-      c[v] = sum;
-      sum += k;
-    }
-    for (size_t i = 0; i < n; ++i) dst[c[(src[i].word >> (8 * b)) & 0xFF]++] = src[i];
-    std::swap(src, dst);
-  }
-  if (src != a) std::memcpy(a, src, n * sizeof(SortItem));
-}
-
-// Sorts items [begin, end), equal in every key byte before `depth` and in
-// arrival order, by the rest of their keys, equal keys keeping that order:
-// eight bytes at a time, each group of equal words again by the next eight.
-void SortFromDepth(SortItem* items, SortItem* tmp, size_t begin, size_t end, size_t depth, const uint8_t* keys,
-                   size_t K) {
-  const size_t n = end - begin;
-  if (n < 2 || depth >= K) return;
-  SortItem* a = items + begin;
-  const size_t take = std::min<size_t>(8, K - depth);
-  for (size_t i = 0; i < n; ++i) a[i].word = BigEndianWord(keys + size_t(a[i].arrival) * K + depth, take);
-  if (n <= 32) {
-    // Insertion sort: stable, and quick on a few items.
-    for (size_t i = 1; i < n; ++i) {
-      const SortItem x = a[i];
-      size_t j = i;
-      while (j > 0 && a[j - 1].word > x.word) {
-        a[j] = a[j - 1];
-        --j;
-      }
-      a[j] = x;
-    }
-  } else {
-    RadixSortByWord(a, tmp + begin, n);
-  }
-  if (depth + take >= K) return;
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && a[j].word == a[i].word) ++j;
-    if (j - i > 1) SortFromDepth(items, tmp, begin + i, begin + j, depth + 8, keys, K);
-    i = j;
-  }
-}
-
 // The sizes of the pages a level of `n` entries (or children) is cut into,
 // at most `per` a page: all full, except that the last two share out what
 // is left when the last would be less than half full.
@@ -1022,7 +946,7 @@ struct LevelPlan {
 
 // Bytes a gathered pair takes: key, record number, and the sort's two items
 // and its result.
-size_t NdxIndex::PairBytes() const { return size_t(keyLength_) + sizeof(uint32_t) * 2 + 2 * sizeof(SortItem); }
+size_t NdxIndex::PairBytes() const { return size_t(keyLength_) + sizeof(uint32_t) * 2 + 2 * kRecordSortItemBytes; }
 
 size_t NdxIndex::GatheredBytes() const { return gatheredRecords_.size() * PairBytes(); }
 
@@ -1049,16 +973,8 @@ bool NdxIndex::TreeEmpty() {
 std::vector<uint32_t> NdxIndex::SortGathered() const {
   const size_t count = gatheredRecords_.size();
   if (count > UINT32_MAX) Fail(kKitBadArgument);
-  std::vector<SortItem> items(count);
-  {
-    std::vector<SortItem> tmp(count);
-    for (size_t i = 0; i < count; ++i) items[i].arrival = uint32_t(i);
-    SortFromDepth(items.data(), tmp.data(), 0, count, 0, reinterpret_cast<const uint8_t*>(gatheredKeys_.data()),
-                  size_t(keyLength_));
-  }
-  std::vector<uint32_t> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = items[i].arrival;
-  return order;
+  const size_t K = size_t(keyLength_);
+  return SortedRecordOrder(reinterpret_cast<const uint8_t*>(gatheredKeys_.data()), count, K, K);
 }
 
 // The gathered pairs, sorted, to the end of the scratch file as one run.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dbase/dbase_kit.h"
+#include "lowlevel/record_sort.h"
 #include "platform/files.h"
 #include "platform/journal.h"
 #include "platform/scratch_file.h"
@@ -48,7 +49,7 @@ class SortEngine::Sorter {
  public:
   Sorter(std::string workDir, size_t recordSize, size_t compared, size_t budget, size_t expected)
       : workDir_(std::move(workDir)), size_(recordSize), compared_(compared) {
-    chunkRecords_ = std::max<size_t>(1, budget / (size_ + sizeof(Item)));
+    chunkRecords_ = std::max<size_t>(1, budget / (size_ + kRecordSortItemBytes));
     chunkRecords_ = std::min(chunkRecords_, std::max<size_t>(1, expected));
     chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkRecords_ * size_);
   }
@@ -70,8 +71,7 @@ class SortEngine::Sorter {
     if (used_ > 0) WriteRun();
     used_ = 0;
     chunk_.reset();
-    items_ = {};
-    spare_ = {};
+    order_ = {};
     const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
     for (size_t r = 0; r < runs_.size(); ++r) {
       Run& run = runs_[r];
@@ -85,7 +85,7 @@ class SortEngine::Sorter {
   // The next record in order (nullptr after the last): valid until the
   // next call.
   const uint8_t* Next() {
-    if (runs_.empty()) return next_ < used_ ? chunk_.get() + size_t(items_[next_++].index) * size_ : nullptr;
+    if (runs_.empty()) return next_ < used_ ? chunk_.get() + size_t(order_[next_++]) * size_ : nullptr;
     if (advance_) {
       advance_ = false;
       std::pop_heap(heap_.begin(), heap_.end(), Later{this});
@@ -103,7 +103,7 @@ class SortEngine::Sorter {
   uint32_t LastEntry() const {
     const uint8_t* last = nullptr;
     if (runs_.empty()) {
-      if (used_ > 0) last = chunk_.get() + size_t(items_[used_ - 1].index) * size_;
+      if (used_ > 0) last = chunk_.get() + size_t(order_[used_ - 1]) * size_;
     } else {
       for (const Run& r : runs_)
         if (!last || std::memcmp(r.last.data(), last, compared_) > 0) last = r.last.data();
@@ -114,12 +114,6 @@ class SortEngine::Sorter {
   bool spilled() const { return !runs_.empty(); }
 
  private:
-  // A record's place in the sort: the word of its compared bytes being
-  // sorted on, and where it lies in the chunk.
-  struct Item {
-    uint64_t prefix;
-    uint32_t index;
-  };
   struct Run {
     uint64_t begin = 0, end = 0;  // its bytes in the scratch file
     std::vector<uint8_t> last;    // its last record
@@ -133,70 +127,11 @@ class SortEngine::Sorter {
     }
   };
 
-  // The compared bytes [8 * word, 8 * word + 8) of a record as a big-endian
-  // number, zeros past the compared bytes.
-  uint64_t Word(const uint8_t* r, size_t word) const {
-    const size_t from = 8 * word;
-    if (from + 8 <= compared_) {
-      uint64_t w;
-      std::memcpy(&w, r + from, 8);
-      return __builtin_bswap64(w);
-    }
-    uint64_t w = 0;
-    for (size_t b = from; b < compared_; ++b) w = w << 8 | r[b];
-    return w << (8 * (from + 8 - compared_));
-  }
-
-  // Orders items_[begin, end) by their words: a radix sort, one byte a
-  // pass from the lowest, skipping the bytes every item shares; small
-  // stretches by comparison.
-  void SortByPrefix(size_t begin, size_t end) {
-    const auto first = items_.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = items_.begin() + static_cast<std::ptrdiff_t>(end);
-    const size_t n = end - begin;
-    if (n < 2048) {
-      std::sort(first, last, [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
-      return;
-    }
-    spare_.resize(std::max(spare_.size(), n));
-    Item* from = &*first;
-    Item* to = spare_.data();
-    for (int shift = 0; shift < 64; shift += 8) {
-      size_t counts[256] = {};
-      for (size_t i = 0; i < n; ++i) ++counts[(from[i].prefix >> shift) & 0xFF];
-      if (counts[(from[0].prefix >> shift) & 0xFF] == n) continue;  // every item shares this byte
-      size_t at = 0;
-      for (size_t& c : counts) {
-        const size_t k = c;
-        c = at;
-        at += k;
-      }
-      for (size_t i = 0; i < n; ++i) to[counts[(from[i].prefix >> shift) & 0xFF]++] = from[i];
-      std::swap(from, to);
-    }
-    if (from != &*first) std::copy(from, from + n, first);
-  }
-
-  // Sorts the chunk's records: by their first word, then each group that
-  // shares it by the next word, and so on. The arrival in the compared
-  // bytes makes every record different, so the groups end.
+  // Sorts the chunk's records on their compared bytes. The arrival in them
+  // makes every record different.
   void SortChunk() {
-    items_.resize(used_);
-    for (size_t i = 0; i < used_; ++i) items_[i] = Item{0, static_cast<uint32_t>(i)};
-    SortWords(0, used_, 0);
+    order_ = SortedRecordOrder(chunk_.get(), used_, size_, compared_);
     next_ = 0;
-  }
-  void SortWords(size_t begin, size_t end, size_t word) {
-    const uint8_t* base = chunk_.get();
-    for (size_t i = begin; i < end; ++i) items_[i].prefix = Word(base + size_t(items_[i].index) * size_, word);
-    SortByPrefix(begin, end);
-    if (8 * (word + 1) >= compared_) return;
-    for (size_t i = begin; i < end;) {
-      size_t j = i + 1;
-      while (j < end && items_[j].prefix == items_[i].prefix) ++j;
-      if (j - i > 1) SortWords(i, j, word + 1);
-      i = j;
-    }
   }
 
   // Writes the sorted chunk as the next run of the scratch file.
@@ -206,11 +141,11 @@ class SortEngine::Sorter {
     run.begin = work_->size();
     {
       ScratchWriter writer(*work_, kBlockBytes);
-      for (size_t i = 0; i < used_; ++i) writer.Write(chunk_.get() + size_t(items_[i].index) * size_, size_);
+      for (size_t i = 0; i < used_; ++i) writer.Write(chunk_.get() + size_t(order_[i]) * size_, size_);
       writer.Flush();
     }
     run.end = work_->size();
-    const uint8_t* last = chunk_.get() + size_t(items_[used_ - 1].index) * size_;
+    const uint8_t* last = chunk_.get() + size_t(order_[used_ - 1]) * size_;
     run.last.assign(last, last + size_);
     runs_.push_back(std::move(run));
   }
@@ -220,8 +155,7 @@ class SortEngine::Sorter {
   size_t chunkRecords_ = 1;
   std::unique_ptr<uint8_t[]> chunk_;
   size_t used_ = 0;
-  std::vector<Item> items_;
-  std::vector<Item> spare_;  // the radix sort's other half
+  std::vector<uint32_t> order_;  // the chunk's records in order
   size_t next_ = 0;
   std::unique_ptr<ScratchFile> work_;
   std::vector<Run> runs_;
