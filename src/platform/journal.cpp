@@ -447,8 +447,12 @@ JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* rest
 
 // Deletes the originals a committed change renamed aside and was stopped
 // before deleting: with no journal in the directory, no playback needs
-// them (a journal is on disk before anything is renamed aside).
+// them (a journal is on disk before anything is renamed aside). Only a
+// process that ended inside a commit leaves them, so each directory is
+// looked through once a run, not at every opening of a catalog.
 void RemoveLeftAside(const std::string& dir) {
+  static std::set<std::string> lookedThrough;
+  if (!lookedThrough.insert(dir).second) return;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> aside;
