@@ -1,11 +1,11 @@
 // The entry form and its commands.
 //
 // The form is the middle of the main screen: line i (1 to 21) of the
-// catalog lives on screen row i + 2, its title in columns 1 to 14, a marker
-// in column 15, the field in columns 16 to 15 + W (W = the line's width) and
-// an end marker in column 16 + W. Position p of line i is screen column
-// 15 + p. A line whose width is outside 1 to 64 is not drawn and the cursor
-// never stops on it.
+// catalog lives on screen row i + 2 (FormRow), its title in columns 1 to 14,
+// a marker in column 15, the field in columns 16 to 15 + W (W = the line's
+// width) and an end marker in column 16 + W. Position p of line i is screen
+// column 15 + p (FieldColumn). A line whose width is outside 1 to 64 is not
+// drawn and the cursor never stops on it.
 //
 // While the activity is Main Screen (13) or Make Entries (0) the form holds
 // a new entry whose number is EntryCount + 1; in Edit (1) it holds entry
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "lowlevel/lowlevel.h"
 #include "shell/program.h"
 #include "store/catalog_store.h"
 
@@ -25,6 +26,19 @@ namespace zeb {
 
 class Program;
 struct Modules;
+
+// --- The form's geometry -----------------------------------------------------------
+// Line i (1 to 21) on row FormRow(i); position p (0, the marker, to 64) of
+// a line at column FieldColumn(p).
+constexpr int kFirstFormRow = 3;                               // line 1
+constexpr int kLastFormRow = kFirstFormRow + kLineCount - 1;   // line 21
+constexpr int kMarkerColumn = 15;                              // position 0, before the field
+constexpr int FormRow(int line) { return kFirstFormRow + line - 1; }
+constexpr int LineOfRow(int row) { return row - kFirstFormRow + 1; }
+constexpr int FieldColumn(int pos) { return kMarkerColumn + pos; }
+constexpr int PositionOfColumn(int column) { return column - kMarkerColumn; }
+constexpr int kFieldColumn = FieldColumn(1);                   // every line's first position
+constexpr ScreenPoint FormCell(int line, int pos) { return {FormRow(line), FieldColumn(pos)}; }
 
 // The characters typed into the form: cell (i, p) for line i (0 to 21) and
 // position p (0 to 64). A cell is empty (never typed into since the form was

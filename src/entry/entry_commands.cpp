@@ -1,5 +1,6 @@
 // The entry form's commands on whole entries: copy, copy line, delete and
 // undelete, the memo, the picture viewer and the macro keys.
+#include <optional>
 #include <vector>
 
 #include "entry/entry.h"
@@ -21,14 +22,57 @@ using namespace entry_detail;
 
 namespace {
 
+// The copy prompt's window.
+constexpr ScreenPoint kCopyPromptAt{10, 7};  // the prompt, then the typed number
+constexpr ScreenPoint kCopyRefusedAt{12, 8};  // a number beyond the entries ...
+constexpr ScreenPoint kCopyRefusedWaitAt{13, 8};  // ... and the wait for a key
+// The window's row 10 inside its frame, blanked when the prompt gives way to
+// a message.
+constexpr ScreenPoint kPromptRowAt{kCopyPromptAt.row, kStandardWindow.left + 1};
+constexpr int kPromptRowWidth = kStandardWindow.right - kStandardWindow.left - 1;
+constexpr ScreenPoint kNoPreviousAt{10, 8};  // "There is no previous entry." ...
+constexpr ScreenPoint kNoPreviousWaitAt{12, 8};  // ... and the wait for a key
+// The digits of the entry number on the menu bar (ShowEntryNumber's
+// " ENTRY: ########," from column 61) and a blank after them.
+constexpr ScreenPoint kEntryDigitsAt{1, 69};
+
+// The memo command.
+constexpr TextRow kDeletedMemoRows[] = {
+    {8, "This entry is deleted"},
+    {10, "Undelete it before writing a memo."},
+};
+constexpr int kDeletedMemoColumn = 10;
+constexpr ScreenPoint kDeletedMemoWaitAt{12, kDeletedMemoColumn};
+constexpr ScreenPoint kMemoEditorCornerAt{2, 3};  // the memo editor's frame, top left
+constexpr ScreenPoint kSavingMemoAt{2, 30};       // on the editor's top frame row
+
+// The picture command: line 21 names the picture, in its window.
+constexpr int kPictureLine = 21;
+constexpr std::string_view kSettingUp = "Setting up graphics image... ";
+constexpr ScreenPoint kSettingUpAt{11, 30};
+// Without a name on line 21: the heading and its error on one row, the
+// explanation and the wait for a key below, all from column 10.
+constexpr int kNoPictureColumn = 10;
+constexpr ScreenPoint kNoPictureHeadingAt{9, kNoPictureColumn};
+constexpr TextRow kNoPictureRows[] = {
+    {11, "There is no line 21 or there is no filename on line 21."},
+    {12, "Line #21 is used to identify the filename used to specify"},
+    {13, "the graphic file to be displayed.  Either the filename on"},
+    {14, "on line 21 does not specify a valid graphic file or this"},
+    {15, "this catalog format does not include a line 21."},
+    {17, "Push any key to continue... "},
+};
+// The mouse pointer waits in the bottom right cell while the viewer runs.
+constexpr int kPointerParkX = 632, kPointerParkY = 192;
+
 // Every activity from Utility to Quick View On.
 bool InSearchActivity(Activity activity) {
   return static_cast<int>(activity) >= static_cast<int>(Activity::kUtility) &&
          static_cast<int>(activity) <= static_cast<int>(Activity::kQuickView);
 }
 
-void Wait(Program& prog, int row, int column) {
-  prog.platform.screen().SetCursor(-1, row, column);
+void Wait(Program& prog, ScreenPoint at) {
+  prog.platform.screen().SetCursor(-1, at.row, at.column);
   WaitAnyKey(prog.platform, 7);
 }
 
@@ -40,8 +84,8 @@ double AskCopySource(Program& prog, double c, double source) {
   Platform& p = prog.platform;
   const std::string prompt =
       FormatNumber(" ENTRY TO COPY: ########,", source) + "  TO CHANGE ENTER NEW NUMBER: ";
-  PrintAt(prog.platform, 10, 7, prompt, prog.ReverseAttr());
-  const int echoColumn = 7 + static_cast<int>(prompt.size());
+  PrintAt(prog.platform, kCopyPromptAt, prompt, prog.ReverseAttr());
+  const int echoColumn = kCopyPromptAt.column + static_cast<int>(prompt.size());
   std::string typed;
   int lastButtons = 0;
   for (;;) {
@@ -58,14 +102,14 @@ double AskCopySource(Program& prog, double c, double source) {
     if (IsChar(key, 13)) {
       const double n = typed.empty() ? source : BasicVal(typed);
       if (n > c - 1) {
-        PrintAt(prog.platform, 12, 8, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
-        Wait(prog, 13, 8);
+        PrintAt(prog.platform, kCopyRefusedAt, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
+        Wait(prog, kCopyRefusedWaitAt);
         return kNoCopy;
       }
       return n < 1 ? kNoEntry : n;  // the header is no entry to copy
     }
     if (key.size() != 1) continue;  // extended keys are not echoed
-    PrintAt(prog.platform, 10, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
+    PrintAt(prog.platform, kCopyPromptAt.row, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
     typed += key;
     if (BasicVal(typed) >= c) return kPreviousEntry;
   }
@@ -81,11 +125,13 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
   const double c = RoundWhole(prog.store.CurrentEntry());
   if (form.copySource == 0) form.copySource = c - 1;
   double chosen = kPreviousEntry;
+  // The prompt's window, open from the prompt to the copy or the message.
+  std::optional<ScopedWindow> window;
   if (prompt) {
-    prog.windows.OpenWindow(p, kStandardWindow);
+    window.emplace(p, prog.windows, kStandardWindow);
     chosen = AskCopySource(prog, c, form.copySource);
     if (chosen == kNoCopy) {
-      prog.windows.CloseWindow(p);
+      window->Close();
       DrawKeyBar(prog);
       return CommandOutcome::GoOn();
     }
@@ -93,20 +139,20 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
   if (chosen == kPreviousEntry) chosen = c - 1;
   chosen = chosen == kNoEntry ? 0 : RoundWhole(chosen);
   if (chosen < 1) {
-    if (prompt) PrintAt(prog.platform, 10, 4, std::string(73, ' '), 7);  // the message stands alone
-    else prog.windows.OpenWindow(p, kStandardWindow);
-    PrintAt(prog.platform, 10, 8, "There is no previous entry.", 7);
-    Wait(prog, 12, 8);
-    prog.windows.CloseWindow(p);
+    if (window) PrintAt(prog.platform, kPromptRowAt, std::string(kPromptRowWidth, ' '), 7);  // the message stands alone
+    else window.emplace(p, prog.windows, kStandardWindow);
+    PrintAt(prog.platform, kNoPreviousAt, "There is no previous entry.", 7);
+    Wait(prog, kNoPreviousWaitAt);
+    window->Close();
     if (!IsNewEntryActivity(st.Activity)) return DrawMainScreen(prog);
     DrawKeyBar(prog);
     return CommandOutcome::GoOn();
   }
   form.copySource = chosen;
-  if (prompt) prog.windows.CloseWindow(p);
+  if (window) window->Close();
   if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
-  PrintAt(prog.platform, 1, 69, FormatNumber("########, ", c), prog.TextAttr());
+  PrintAt(prog.platform, kEntryDigitsAt, FormatNumber("########, ", c), prog.TextAttr());
   if (InSearchActivity(st.Activity)) return DrawMainScreen(prog);
   DrawKeyBar(prog);
   return CommandOutcome::GoOn();
@@ -182,9 +228,8 @@ void MemoCommand(Program& prog) {
     r = nextFree;
   } else if (s == kStatusDeleted) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
-    PrintAt(prog.platform, 8, 10, "This entry is deleted", 7);
-    PrintAt(prog.platform, 10, 10, "Undelete it before writing a memo.", 7);
-    Wait(prog, 12, 10);
+    PrintRows(p, kDeletedMemoColumn, kDeletedMemoRows, 7);
+    Wait(prog, kDeletedMemoWaitAt);
     window.Close();
     prog.windows.RestoreRegion(p);
     DrawKeyBar(prog);
@@ -195,15 +240,17 @@ void MemoCommand(Program& prog) {
   }
 
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
-  for (int row = 1; row <= 25; ++row) PrintAt(prog.platform, row, 1, std::string(80, '\xDB'), prog.TextAttr());
-  p.screen().SetCursor(-1, 2, 3);
+  const std::string shade(static_cast<size_t>(kWholeScreen.right - kWholeScreen.left + 1), '\xDB');
+  for (int row = kWholeScreen.top; row <= kWholeScreen.bottom; ++row)
+    PrintAt(prog.platform, row, kWholeScreen.left, shade, prog.TextAttr());
+  p.screen().SetCursor(-1, kMemoEditorCornerAt.row, kMemoEditorCornerAt.column);
   const int display = GetDisplayType(p);
   int width = 74, height = 20, margin = 70, frame = 1;
   int colour = (display == 3 || display == 5 || display == 7) ? 23 : 7;
   int action = 1;
   QEdit(prog, lines, width, height, margin, frame, colour, action);
 
-  PrintAt(prog.platform, 2, 30, " SAVING MEMO ", prog.TextAttr());
+  PrintAt(prog.platform, kSavingMemoAt, " SAVING MEMO ", prog.TextAttr());
   MemoLines text;
   for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
   if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
@@ -247,32 +294,23 @@ void ShowPicture(Program& prog) {
   Platform& p = prog.platform;
   int mx = 0, my = 0, buttons = 0;
   MouseStatus(p, mx, my, buttons);
-  MouseMoveTo(p, 632, 192);
+  MouseMoveTo(p, kPointerParkX, kPointerParkY);
   ScopedWindow window(p, prog.windows, kFullWindow);
-  const std::string setting = "Setting up graphics image... ";
-  if (prog.store.LineWidth(21) == 0) {
+  if (prog.store.LineWidth(kPictureLine) == 0) {
     // The heading and the error after it are 60 characters: from column 30
     // they would run past the window's right edge and wrap round over its
     // left one. They stand together on a row of their own above the
     // explanation instead.
-    PrintAt(prog.platform, 9, 10, setting + "ERROR MESSAGE: Using filename: ", 7);
-    static const char* kLines[] = {
-        "There is no line 21 or there is no filename on line 21.",
-        "Line #21 is used to identify the filename used to specify",
-        "the graphic file to be displayed.  Either the filename on",
-        "on line 21 does not specify a valid graphic file or this",
-        "this catalog format does not include a line 21.",
-    };
-    for (int i = 0; i < 5; ++i) PrintAt(prog.platform, 11 + i, 10, kLines[i], 7);
-    PrintAt(prog.platform, 17, 10, "Push any key to continue... ", 7);
+    PrintAt(prog.platform, kNoPictureHeadingAt, std::string(kSettingUp) + "ERROR MESSAGE: Using filename: ", 7);
+    PrintRows(p, kNoPictureColumn, kNoPictureRows, 7);
     WaitKey(prog);
     window.Close();
     MouseMoveTo(p, mx, my);
     DrawKeyBar(prog);
     return;
   }
-  PrintAt(prog.platform, 11, 30, setting, 7);
-  const std::string name = PictureName(prog.store.LineView(21));
+  PrintAt(prog.platform, kSettingUpAt, kSettingUp, 7);
+  const std::string name = PictureName(prog.store.LineView(kPictureLine));
   const std::string viewer = p.environment().GetOr("ZEB_VIEWER", "ZEBOVL");
   // A viewer that cannot be started (-1) is passed over like one that ran.
   p.RunProgram({viewer, name});

@@ -17,6 +17,40 @@
 
 namespace zeb {
 
+namespace {
+
+// Texts over the rules above and below the form.
+constexpr ScreenPoint kInsertFlagAt{2, 1};      // " INS ", or the rule again
+constexpr int kInsertFlagRuleWidth = 6;
+constexpr ScreenPoint kDeletedFlagAt{2, 6};     // " DELETED ", or the rule again
+constexpr int kDeletedFlagRuleWidth = 14;
+constexpr ScreenPoint kFormNoteAt{2, 59};       // what the form is doing: loading, saving
+constexpr ScreenPoint kEmptyEntryNoteAt{24, 1}; // " NO INFORMATION ENTERED. "
+constexpr ScreenPoint kPauseNoteAt{24, 25};     // the F8 pause's wait for a key
+constexpr ScreenPoint kMemoFlagAreaAt{24, 69};  // the column before the memo flag and the flag
+constexpr int kMemoFlagAreaWidth = 11;
+constexpr ScreenPoint kMemoFlagAt{24, 70};      // " SEE MEMO "
+
+// Edit by number's window.
+constexpr ScreenPoint kClearNoteAt{14, 29};  // on the window's bottom frame
+constexpr std::string_view kEditPrompt = "ENTRY NUMBER TO EDIT: ";
+constexpr ScreenPoint kEditPromptAt{10, 20};
+constexpr int kEditNumberWidth = 7;
+constexpr ScreenPoint kEditNumberAt{kEditPromptAt.row, kEditPromptAt.column + static_cast<int>(kEditPrompt.size())};
+constexpr ScreenPoint kEditEchoAt{kEditNumberAt.row, kEditNumberAt.column + kEditNumberWidth - 1};
+// A number beyond the entries: two rows of explanation, the typed field and
+// its echo blanked, and the wait for a key below.
+constexpr ScreenPoint kTooGreatAt{9, 15};
+constexpr ScreenPoint kTotalEntriesAt{10, 15};
+constexpr ScreenPoint kTypedFieldAt{10, 40};  // columns 40 to 56: the field (42 to 48) and its echo (48 to 56)
+constexpr int kTypedFieldWidth = 17;
+constexpr ScreenPoint kTooGreatWaitAt{11, 15};
+
+// Tab moves the cursor this many positions right.
+constexpr int kTabStep = 5;
+
+}  // namespace
+
 // --- FormCells --------------------------------------------------------------------
 
 void FormCells::Clear() {
@@ -52,19 +86,19 @@ int Width(Program& prog, int line) {
   return (line >= 1 && line <= kLineCount && w >= 1 && w <= kMaxLineWidth) ? w : 0;
 }
 
-int CursorLine(Program& prog) { return static_cast<int>(prog.state.CursorRow) - 2; }
+int CursorLine(Program& prog) { return LineOfRow(static_cast<int>(prog.state.CursorRow)); }
 
 int CursorWidth(Program& prog) { return Width(prog, CursorLine(prog)); }
 
 void ClampLeft(Program& prog) {
-  if (prog.state.CursorColumn < 17) {
+  if (prog.state.CursorColumn < FieldColumn(2)) {
     prog.Beep();
-    prog.state.CursorColumn = 16;
+    prog.state.CursorColumn = kFieldColumn;
   }
 }
 
 void ClampRight(Program& prog) {
-  const int last = 15 + CursorWidth(prog);
+  const int last = FieldColumn(CursorWidth(prog));
   if (prog.state.CursorColumn > last) {
     prog.Beep();
     prog.state.CursorColumn = last;
@@ -72,14 +106,15 @@ void ClampRight(Program& prog) {
 }
 
 // The next row from `row` in a direction (+1 or -1) that holds a line,
-// wrapping from row 23 to row 3 and back; `row` itself when no line exists.
+// wrapping from the last line's row to the first line's and back; `row`
+// itself when no line exists (every line's row was looked at).
 int NextLineRow(Program& prog, int row, int step) {
   int r = row;
-  for (int i = 0; i < 23; ++i) {
+  for (int i = 0; i < kLineCount; ++i) {
     r += step;
-    if (r > 23) r = 3;
-    if (r < 3) r = step > 0 ? 3 : 23;
-    if (Width(prog, r - 2) > 0) return r;
+    if (r > kLastFormRow) r = kFirstFormRow;
+    if (r < kFirstFormRow) r = step > 0 ? kFirstFormRow : kLastFormRow;
+    if (Width(prog, LineOfRow(r)) > 0) return r;
   }
   return row;
 }
@@ -104,15 +139,15 @@ void TypeText(Program& prog, std::string_view text) {
   const int line = CursorLine(prog);
   const int width = Width(prog, line);
   if (width == 0) return;
-  int pos = static_cast<int>(prog.state.CursorColumn) - 15;
+  int pos = PositionOfColumn(static_cast<int>(prog.state.CursorColumn));
   if (pos < 1) pos = 1;
   FormCells& cells = prog.State<FormCells>();
   for (size_t k = 0; k < text.size() && pos <= width; ++k, ++pos) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     cells.Set(line, pos, c);
-    PrintAt(prog.platform, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+    PrintAt(prog.platform, FormCell(line, pos), std::string(1, static_cast<char>(c)), prog.ReverseAttr());
   }
-  prog.state.CursorColumn = 16;
+  prog.state.CursorColumn = kFieldColumn;
   MoveDown(prog);
 }
 
@@ -139,10 +174,10 @@ void TypeCharacter(Program& prog, unsigned char c) {
   if (width == 0) return;
   FormCells& cells = prog.State<FormCells>();
   ClampRight(prog);
-  const int row = line + 2;
+  const int row = FormRow(line);
   const int column = static_cast<int>(st.CursorColumn);
   PrintAt(prog.platform, row, column, std::string(1, static_cast<char>(c)), Program::Attr(st.colours.text, st.colours.field));
-  const int pos = column - 15;
+  const int pos = PositionOfColumn(column);
   if (!st.insertMode) {
     cells.Set(line, pos, c);
     st.CursorColumn = column + 1;
@@ -156,10 +191,10 @@ void TypeCharacter(Program& prog, unsigned char c) {
   st.CursorColumn = column + 1;
   for (int q = pos; q < width; ++q) {
     const int ch = cells.Get(line, q);
-    PrintAt(prog.platform, row, 16 + q, std::string(1, static_cast<char>(ch < 0 ? kFieldChar : ch)), -1);
+    PrintAt(prog.platform, row, FieldColumn(q + 1), std::string(1, static_cast<char>(ch < 0 ? kFieldChar : ch)), -1);
   }
   std::string back(static_cast<size_t>(width - pos + 1), ' ');
-  ReadScreenText(p, row, 15 + pos, back, -1);
+  ReadScreenText(p, row, FieldColumn(pos), back, -1);
   for (int q = pos; q <= width; ++q) {
     unsigned char b = static_cast<unsigned char>(back[static_cast<size_t>(q - pos)]);
     if (b == kFieldChar) b = ' ';
@@ -174,8 +209,8 @@ void Backspace(Program& prog) {
   if (Width(prog, line) == 0) return;
   st.CursorColumn -= 1;
   ClampLeft(prog);
-  PrintAt(prog.platform, line + 2, static_cast<int>(st.CursorColumn), " ", prog.ReverseAttr());
-  prog.State<FormCells>().Set(line, static_cast<int>(st.CursorColumn) - 15, ' ');
+  PrintAt(prog.platform, FormRow(line), static_cast<int>(st.CursorColumn), " ", prog.ReverseAttr());
+  prog.State<FormCells>().Set(line, PositionOfColumn(static_cast<int>(st.CursorColumn)), ' ');
   DrawKeyBar(prog);
 }
 
@@ -185,33 +220,34 @@ void DeleteCharacter(Program& prog) {
   const int width = Width(prog, line);
   if (width == 0) return;
   FormCells& cells = prog.State<FormCells>();
-  const int row = line + 2;
-  const int pos = static_cast<int>(prog.state.CursorColumn) - 15;
+  const int row = FormRow(line);
+  const int pos = PositionOfColumn(static_cast<int>(prog.state.CursorColumn));
   for (int q = pos; q < width; ++q) {
     std::string next(1, ' ');
-    ReadScreenText(p, row, 16 + q, next, -1);
-    PrintAt(prog.platform, row, 15 + q, next, -1);
+    ReadScreenText(p, row, FieldColumn(q + 1), next, -1);
+    PrintAt(prog.platform, row, FieldColumn(q), next, -1);
     const unsigned char c = static_cast<unsigned char>(next[0]);
     cells.Set(line, q, c == kFieldChar ? ' ' : c);
   }
   const Colours& c = prog.state.colours;
-  PrintAt(prog.platform, row, 15 + width, std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
+  PrintAt(prog.platform, row, FieldColumn(width), std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
   cells.Set(line, width, ' ');
 }
 
 void ToggleInsert(Program& prog) {
   ShellState& st = prog.state;
   st.insertMode = !st.insertMode;
-  PrintAt(prog.platform, 2, 1, st.insertMode ? " INS " : std::string(6, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, kInsertFlagAt, st.insertMode ? " INS " : std::string(kInsertFlagRuleWidth, '\xCD'),
+          prog.LineAttr());
 }
 
 void WordRight(Program& prog) {
   const int line = CursorLine(prog);
   const int width = Width(prog, line);
   const FormCells& cells = prog.State<FormCells>();
-  for (int q = static_cast<int>(prog.state.CursorColumn) - 15; q <= width; ++q) {
+  for (int q = PositionOfColumn(static_cast<int>(prog.state.CursorColumn)); q <= width; ++q) {
     if (cells.Get(line, q) == ' ') {
-      prog.state.CursorColumn = 15 + q + 1;
+      prog.state.CursorColumn = FieldColumn(q + 1);
       break;
     }
   }
@@ -222,10 +258,10 @@ void WordLeft(Program& prog) {
   ShellState& st = prog.state;
   const int line = CursorLine(prog);
   const FormCells& cells = prog.State<FormCells>();
-  if (st.CursorColumn < 18) st.CursorColumn = 18;
-  int column = 16;
-  for (int col = static_cast<int>(st.CursorColumn) - 2; col >= 16; --col) {
-    if (cells.Get(line, col - 15) == ' ') {
+  if (st.CursorColumn < FieldColumn(3)) st.CursorColumn = FieldColumn(3);
+  int column = kFieldColumn;
+  for (int col = static_cast<int>(st.CursorColumn) - 2; col >= kFieldColumn; --col) {
+    if (cells.Get(line, PositionOfColumn(col)) == ' ') {
       column = col + 1;
       break;
     }
@@ -332,7 +368,7 @@ void ShowFormCells(Program& prog) {
     const int width = Width(prog, line);
     for (int pos = 1; pos <= width; ++pos) {
       const int c = cells.Get(line, pos);
-      if (c >= 0) PrintAt(prog.platform, line + 2, 15 + pos, std::string(1, static_cast<char>(c)), prog.ReverseAttr());
+      if (c >= 0) PrintAt(prog.platform, FormCell(line, pos), std::string(1, static_cast<char>(c)), prog.ReverseAttr());
     }
   }
 }
@@ -350,7 +386,7 @@ CommandOutcome LoadEntry(Program& prog, double n) {
       st.Activity = Activity::kMainScreen;
       return CommandOutcome::Restart(kStageD);
     case WaitingKey::kPause:
-      PrintAt(prog.platform, 24, 25, " Push any key... ", prog.LineAttr());
+      PrintAt(prog.platform, kPauseNoteAt, " Push any key... ", prog.LineAttr());
       WaitKey(prog);
       DrawBottomRule(prog);
       break;
@@ -358,17 +394,17 @@ CommandOutcome LoadEntry(Program& prog, double n) {
       break;
   }
 
-  PrintAt(prog.platform, 24, 69, std::string(11, ' '), prog.TextAttr());
-  PrintAt(prog.platform, 2, 59, "     LOADING...      ", prog.LineAttr());
+  PrintAt(prog.platform, kMemoFlagAreaAt, std::string(kMemoFlagAreaWidth, ' '), prog.TextAttr());
+  PrintAt(prog.platform, kFormNoteAt, "     LOADING...      ", prog.LineAttr());
   LineTexts& texts = prog.State<LineTexts>();
   for (std::string& t : texts.text) t.clear();
   for (std::string& t : texts.stored) t.clear();
-  PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+  PrintAt(prog.platform, kDeletedFlagAt, std::string(kDeletedFlagRuleWidth, '\xCD'), prog.LineAttr());
   DrawBottomRule(prog);
 
   const int status = store.StatusValue();
-  if (status > 10 || status < 1) PrintAt(prog.platform, 24, 1, " NO INFORMATION ENTERED. ", prog.LineAttr());
-  else if (status == kStatusDeleted) PrintAt(prog.platform, 2, 6, " DELETED ", prog.LineAttr());
+  if (status > 10 || status < 1) PrintAt(prog.platform, kEmptyEntryNoteAt, " NO INFORMATION ENTERED. ", prog.LineAttr());
+  else if (status == kStatusDeleted) PrintAt(prog.platform, kDeletedFlagAt, " DELETED ", prog.LineAttr());
 
   FormCells& cells = prog.State<FormCells>();
   RunningTotals& totals = prog.State<RunningTotals>();
@@ -386,10 +422,10 @@ CommandOutcome LoadEntry(Program& prog, double n) {
     }
     texts.text[static_cast<size_t>(j)] = shown;
     texts.stored[static_cast<size_t>(j)] = std::string(stored.substr(0, std::min(stored.size(), static_cast<size_t>(width))));
-    PrintAt(prog.platform, j + 2, 16, shown, prog.ReverseAttr());
+    PrintAt(prog.platform, FormCell(j, 1), shown, prog.ReverseAttr());
     if (prog.format.IsValueLine(j)) totals.total[static_cast<size_t>(j)] += BasicVal(shown);
   }
-  if (memo) PrintAt(prog.platform, 24, 70, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
+  if (memo) PrintAt(prog.platform, kMemoFlagAt, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
   totals.listed += 1;
   ShowActivity(prog);
   return CommandOutcome::GoOn();
@@ -402,7 +438,7 @@ CommandOutcome SaveEntry(Program& prog) {
   if (st.Restricted == 1) return CommandOutcome::GoOn();
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return CommandOutcome::GoOn();
-  PrintAt(prog.platform, 2, 59, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
+  PrintAt(prog.platform, kFormNoteAt, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
   const bool newEntry = st.Activity == Activity::kMakeEntries;
 
   // The entry's own record gives its links and memo reference: as loaded,
@@ -434,7 +470,7 @@ CommandOutcome SaveEntry(Program& prog) {
     for (const LinkWrite& w : links) SetLink(prog, w.entry, w.field, w.value);
     if (chain) prog.format.WriteSortState();
 
-    if (!newEntry) PrintAt(prog.platform, 2, 6, std::string(14, '\xCD'), prog.LineAttr());
+    if (!newEntry) PrintAt(prog.platform, kDeletedFlagAt, std::string(kDeletedFlagRuleWidth, '\xCD'), prog.LineAttr());
     if (prog.format.HasIndexedLines && prog.modules.updateIndexes) indexError = prog.modules.updateIndexes(prog, e, newEntry);
   });
   if (indexError) return *indexError;
@@ -450,22 +486,22 @@ CommandOutcome EditByNumber(Program& prog) {
   for (;;) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
     if (st.Destination == Destination::kLabels) st.Destination = Destination::kMonitor;
-    PrintAt(prog.platform, 14, 29, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
-    PrintAt(prog.platform, 10, 20, "ENTRY NUMBER TO EDIT: ", 7);
-    p.screen().SetCursor(-1, 10, 42);
+    PrintAt(prog.platform, kClearNoteAt, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
+    PrintAt(prog.platform, kEditPromptAt, kEditPrompt, 7);
+    p.screen().SetCursor(-1, kEditNumberAt.row, kEditNumberAt.column);
     double value = 0;
-    if (NumberEditor(prog, value, {.width = 7}) == EditResult::kEscape) {
+    if (NumberEditor(prog, value, {.width = kEditNumberWidth}) == EditResult::kEscape) {
       window.Close();
       return CommandOutcome::Restart(kStageE);
     }
     value = RoundWhole(value);
-    PrintAt(prog.platform, 10, 48, FormatNumber("########,", value), 7);
+    PrintAt(prog.platform, kEditEchoAt, FormatNumber("########,", value), 7);
     if (value > prog.store.EntryCount()) {
-      PrintAt(prog.platform, 9, 15, "The number entered is greater than the", 7);
-      // The typed field (columns 42 to 48) and its echo (48 to 56) go.
-      PrintAt(prog.platform, 10, 40, std::string(17, ' '), 7);
-      PrintAt(prog.platform, 10, 15, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
-      p.screen().SetCursor(-1, 11, 15);
+      PrintAt(prog.platform, kTooGreatAt, "The number entered is greater than the", 7);
+      // The typed field and its echo go.
+      PrintAt(prog.platform, kTypedFieldAt, std::string(kTypedFieldWidth, ' '), 7);
+      PrintAt(prog.platform, kTotalEntriesAt, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
+      p.screen().SetCursor(-1, kTooGreatWaitAt.row, kTooGreatWaitAt.column);
       WaitAnyKey(p, 7);
       window.Close();
       continue;
@@ -530,7 +566,7 @@ void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
   st.CursorColumn = cursorColumn;
   ClampLeft(prog);
   MoveDown(prog);
-  if (prog.State<EntryFormState>().lastKeyEnter) st.CursorColumn = 16;
+  if (prog.State<EntryFormState>().lastKeyEnter) st.CursorColumn = kFieldColumn;
 }
 
 std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key) {
@@ -541,7 +577,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
   const bool enter = IsChar(key, 13) || IsPastedLineEnd(key);
   form.lastKeyEnter = enter;
   if (IsPastedLineEnd(key)) {
-    st.CursorColumn = 16;
+    st.CursorColumn = kFieldColumn;
     MoveDown(prog);
     return CommandOutcome::GoOn();
   }
@@ -566,10 +602,10 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
         ClampRight(prog);
         return CommandOutcome::GoOn();
       case kScanHome:
-        st.CursorColumn = 16;
+        st.CursorColumn = kFieldColumn;
         return CommandOutcome::GoOn();
       case kScanEnd:
-        st.CursorColumn = 15 + width;
+        st.CursorColumn = FieldColumn(width);
         return CommandOutcome::GoOn();
       case kScanCtrlRight:
         WordRight(prog);
@@ -626,14 +662,14 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
       if (edit) return EditByNumber(prog);
       return Taken(fresh);
     case 13:
-      st.CursorColumn = 16;
+      st.CursorColumn = kFieldColumn;
       MoveDown(prog);
       return CommandOutcome::GoOn();
     case 8:
       Backspace(prog);
       return CommandOutcome::GoOn();
     case 9:
-      st.CursorColumn += 5;
+      st.CursorColumn += kTabStep;
       ClampRight(prog);
       return CommandOutcome::GoOn();
     default:

@@ -1,9 +1,11 @@
 // Pieces the entry form and its commands share inside src/entry.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "lowlevel/lowlevel.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -17,8 +19,8 @@ int Width(Program& prog, int line);
 // The line the cursor stands on and its width.
 int CursorLine(Program& prog);
 int CursorWidth(Program& prog);
-// Column below 17: beep, column 16. Column beyond the line's end: beep,
-// the last position.
+// A column before position 2: beep, position 1. A column beyond the line's
+// end: beep, the last position.
 void ClampLeft(Program& prog);
 void ClampRight(Program& prog);
 // The next row holding a line in a direction (+1 down, -1 up), wrapping.
@@ -33,6 +35,16 @@ unsigned char ShownCharacter(unsigned char c);
 // reverse colours, up to the line's last position; then the column goes
 // back to 16 and the cursor moves down.
 void TypeText(Program& prog, std::string_view text);
+
+// One row of a message block; the block gives the column.
+struct TextRow {
+  int row;
+  std::string_view text;
+};
+// Prints each row of a block at its row and the block's column.
+inline void PrintRows(Platform& p, int column, std::span<const TextRow> rows, int attr) {
+  for (const TextRow& r : rows) PrintAt(p, r.row, column, r.text, attr);
+}
 
 // Keeps the record buffer while other records are read and written.
 struct KeepRecord {

@@ -12,8 +12,6 @@
 namespace zeb {
 namespace {
 
-using test::CatalogFixture;
-using test::EntryFixture;
 using test::HeadlessSession;
 namespace keys = test::keys;
 
@@ -74,8 +72,8 @@ TEST(EntryScreens, TextsStandAtTheirPlaces) {
   };
   for (const ScreenCase& k : cases) {
     HeadlessSession s;
-    CatalogFixture c{{10}};
-    for (int i = 1; i <= k.entries; ++i) c.entries.push_back(EntryFixture{2, {"ENTRY " + std::to_string(i)}});
+    test::CatalogFixture c{{10}};
+    for (int i = 1; i <= k.entries; ++i) c.entries.push_back(test::EntryFixture{2, {"ENTRY " + std::to_string(i)}});
     test::WriteBooks(s.dir(), c);
     k.keys(s);
     s.Check([&] {
