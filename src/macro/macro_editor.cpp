@@ -24,18 +24,19 @@ constexpr int kLastRow = kFirstRow + kSlotsPerPage - 1;  // 20
 constexpr int kNameColumn = 3;
 constexpr int kTextColumn = 10;
 constexpr Rect kEditorWindow{5, 1, 21, 79};
+constexpr ScreenPoint kTitleAt{kEditorWindow.top, 35};  // on the window's top frame
 constexpr int kFrameAttr = 89;
 constexpr int kRowAttr = 7;         // 7 on 0
 constexpr int kSelectedAttr = 112;  // 0 on 7, also the line editor's field
-constexpr int kNoteRow = 24;
-constexpr int kNoteColumn = 60;
-constexpr int kNoteClickX = 471;  // a click right of column 59 on row 24
+constexpr ScreenPoint kNoteAt{24, 60};
+constexpr int kNoteClickX = 471;  // a click right of column 59 on the note's row
 constexpr const char* kNote = " ESC - Exit Macro ";
+constexpr int kNoteClearWidth = 19;  // the note and the column after it
 constexpr const char* kTitle = " MACRO EDITOR ";
 
-void PutAt(Program& prog, int row, int column, std::string_view text, int attr) {
+void PutAt(Program& prog, ScreenPoint at, std::string_view text, int attr) {
   TextScreen& s = prog.platform.screen();
-  s.SetCursor(s.activePage(), row, column);
+  s.SetCursor(s.activePage(), at.row, at.column);
   PrintAttr(prog.platform, text, attr, s.activePage());
 }
 
@@ -47,8 +48,8 @@ int LastSlotOf(int page) { return page * kSlotsPerPage; }
 
 void ShowRow(Program& prog, const MacroTexts& texts, int slot, bool selected) {
   const int row = RowOf(slot);
-  PutAt(prog, row, kNameColumn, MacroSlotName(slot) + "  ", kRowAttr);
-  PutAt(prog, row, kTextColumn, PadText(texts[static_cast<size_t>(slot)], kMacroTextWidth),
+  PutAt(prog, {row, kNameColumn}, MacroSlotName(slot) + "  ", kRowAttr);
+  PutAt(prog, {row, kTextColumn}, PadText(texts[static_cast<size_t>(slot)], kMacroTextWidth),
         selected ? kSelectedAttr : kRowAttr);
 }
 
@@ -71,16 +72,15 @@ void WaitForRelease(Program& prog) {
 class EditorScreen {
  public:
   EditorScreen(Program& prog, int noteAttr) : prog_(prog), noteAttr_(noteAttr) {
-    PutAt(prog_, kNoteRow, kNoteColumn, kNote, noteAttr_);
-    const Rect& w = kEditorWindow;
-    prog_.windows.SaveRegion(prog_.platform, w, kFrameAttr, kRowAttr);
-    PutAt(prog_, w.top, 35, kTitle, kRowAttr);
+    PutAt(prog_, kNoteAt, kNote, noteAttr_);
+    prog_.windows.SaveRegion(prog_.platform, kEditorWindow, kFrameAttr, kRowAttr);
+    PutAt(prog_, kTitleAt, kTitle, kRowAttr);
     MouseShow(prog_.platform);
   }
   ~EditorScreen() {
     MouseHide(prog_.platform);
     prog_.windows.RestoreRegion(prog_.platform);
-    PutAt(prog_, kNoteRow, kNoteColumn, std::string(19, ' '), noteAttr_);
+    PutAt(prog_, kNoteAt, std::string(kNoteClearWidth, ' '), noteAttr_);
   }
   EditorScreen(const EditorScreen&) = delete;
   EditorScreen& operator=(const EditorScreen&) = delete;
@@ -133,7 +133,7 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
     if (result != EditResult::kClick) continue;
     WaitForRelease(prog);
     const int row = click.y / 8 + 1;
-    if (row == kNoteRow && click.x > kNoteClickX) break;
+    if (row == kNoteAt.row && click.x > kNoteClickX) break;
     if (row < kFirstRow) {
       slot = LastSlotOf(OtherPage(page));  // as Up from the first row
     } else if (row > kLastRow) {

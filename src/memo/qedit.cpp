@@ -30,6 +30,20 @@ constexpr int kFlashAttr = 112;  // a line about to be deleted
 constexpr int kHelpAttr = 79;
 constexpr int kShadowAttr = 8;
 constexpr const char* kExitLabel = "[  ESC - EXIT  ]";
+constexpr int kExitLabelOffset = 30;  // the label's column on the bottom frame, from the frame's left
+
+// The help box: the help text's first 8 lines and its last, 57 columns wide,
+// at a fixed place whatever the frame's, with a shadow one row down and two
+// columns right.
+constexpr int kHelpBoxRows = 9;
+constexpr Rect kHelpBox{2, 22, 2 + kHelpBoxRows - 1, 22 + kHelpWidth - 1};
+constexpr Rect kHelpShadowRight{kHelpBox.top + 1, kHelpBox.right + 1, kHelpBox.bottom + 1, kHelpBox.right + 2};
+constexpr Rect kHelpShadowBelow{kHelpBox.bottom + 1, kHelpBox.left + 2, kHelpBox.bottom + 1, kHelpBox.right + 2};
+constexpr Rect kHelpArea{kHelpBox.top, kHelpBox.left, kHelpShadowBelow.bottom, kHelpShadowRight.right};
+
+// The cursor's last scan line on colour adapters (display types 3, 5, 7)
+// and on the others.
+constexpr int kColourCursorBottom = 7, kMonoCursorBottom = 12;
 
 // A memo line is stored in 71 characters. No key may make the text of a
 // line (its trailing blanks aside) longer than that: such a key is undone
@@ -113,6 +127,11 @@ class MemoEditor {
   void KeepCursorVisible();
   void Draw();
   void SetCursorShape();
+  // The text area inside the frame, and the screen row and column of a
+  // line and a column of the text as the window now shows them.
+  Rect TextArea() const { return Rect{row0_ + 1, col0_ + 1, row0_ + kHeight, col0_ + kWidth}; }
+  int RowOf(int line) const { return TextArea().top + line - top_; }
+  int ColumnOf(int column) const { return TextArea().left + column - left_; }
 
   Program& prog_;
   Platform& p_;
@@ -126,8 +145,8 @@ class MemoEditor {
   int cy_ = 1, cx_ = 1;  // cursor line and column
   int top_ = 1, left_ = 1;  // first line and first column shown
   bool insert_ = false;
-  int row0_ = 2, col0_ = 3;  // the frame's top-left corner
-  int cursorBottom_ = 7;
+  int row0_ = 1, col0_ = 1;  // the frame's top-left corner, where the caller put the cursor
+  int cursorBottom_ = kColourCursorBottom;
 
   bool marking_ = false;
   int anchorLine_ = 1, anchorColumn_ = 1;
@@ -519,8 +538,8 @@ void MemoEditor::DeleteChar() {
 
 void MemoEditor::DeleteLine() {
   if (cy_ > inUse_) return;
-  const int row = row0_ + 1 + cy_ - top_;
-  PaintRectPage(p_, Rect{row, col0_ + 1, row, col0_ + kWidth}, kFlashAttr, page_);
+  const Rect area = TextArea();
+  PaintRectPage(p_, Rect{RowOf(cy_), area.left, RowOf(cy_), area.right}, kFlashAttr, page_);
   WaitTicks(p_, 1);
   RemoveLine(cy_);
   inUse_ = std::max(inUse_ - 1, 0);
@@ -573,24 +592,23 @@ void MemoEditor::WordRight() {
 }
 
 void MemoEditor::Help() {
-  const Rect area{2, 22, 11, 80};
   CellBuffer saved;
-  SaveRect(p_, area, saved, page_);
+  SaveRect(p_, kHelpArea, saved, page_);
   std::array<std::string, kHelpLines> text;
   HelpText(text);
-  std::array<std::string, 9> shown;
-  for (int i = 0; i < 8; ++i) shown[static_cast<size_t>(i)] = text[static_cast<size_t>(i)];
-  shown[8] = text[kHelpLines - 1];
+  std::array<std::string, kHelpBoxRows> shown;
+  for (int i = 0; i < kHelpBoxRows - 1; ++i) shown[static_cast<size_t>(i)] = text[static_cast<size_t>(i)];
+  shown[kHelpBoxRows - 1] = text[kHelpLines - 1];
   const CursorState keep = s_.cursor(page_);
-  s_.SetCursor(page_, 2, 22);
-  WriteLines(p_, shown.data(), 9, 1, kHelpWidth, kHelpAttr, page_);
-  PaintRectPage(p_, Rect{3, 79, 11, 80}, kShadowAttr, page_);
-  PaintRectPage(p_, Rect{11, 24, 11, 80}, kShadowAttr, page_);
+  s_.SetCursor(page_, kHelpBox.top, kHelpBox.left);
+  WriteLines(p_, shown.data(), kHelpBoxRows, 1, kHelpWidth, kHelpAttr, page_);
+  PaintRectPage(p_, kHelpShadowRight, kShadowAttr, page_);
+  PaintRectPage(p_, kHelpShadowBelow, kShadowAttr, page_);
   s_.SetCursor(page_, keep.row, keep.column);
   // Wait for a key without taking it: Esc only closes the box, any other
   // key is then handled as editor input.
   while (KeyWaiting(p_) == 0) p_.IdleWait();
-  RestoreRect(p_, area, saved, page_);
+  RestoreRect(p_, kHelpArea, saved, page_);
   if (KeyWaiting(p_) == kEsc) ReadKey(prog_);
 }
 
@@ -662,25 +680,24 @@ void MemoEditor::KeepCursorVisible() {
 }
 
 void MemoEditor::Draw() {
-  s_.SetCursor(page_, row0_, col0_ + 1);
+  const Rect area = TextArea();
+  // The ruler over the text area, on the frame's top row.
+  s_.SetCursor(page_, row0_, area.left);
   PrintAttr(p_, std::string_view(ruler_).substr(static_cast<size_t>(left_ % 100), kWidth), kRulerAttr, page_);
 
   const int rows = std::min(kHeight, last_ - top_ + 1);
-  s_.SetCursor(page_, row0_ + 1, col0_ + 1);
+  s_.SetCursor(page_, area.top, area.left);
   if (rows > 0) WriteLines(p_, &Line(top_), rows, left_, kWidth, kTextAttr, page_);
-  if (rows < kHeight)
-    ClearRect(p_, Rect{row0_ + 1 + std::max(rows, 0), col0_ + 1, row0_ + kHeight, col0_ + kWidth}, kTextAttr, page_);
+  if (rows < kHeight) ClearRect(p_, Rect{area.top + std::max(rows, 0), area.left, area.bottom, area.right}, kTextAttr, page_);
 
   if (marking_) {
     const Block b = MarkedBlock();
     const int l1 = std::max(b.top, top_), l2 = std::min(b.bottom, top_ + kHeight - 1);
     const int c1 = std::max(b.left, left_), c2 = std::min(b.right, left_ + kWidth - 1);
     if (l1 <= l2 && c1 <= c2)
-      PaintRectPage(p_,
-                    Rect{row0_ + 1 + l1 - top_, col0_ + 1 + c1 - left_, row0_ + 1 + l2 - top_, col0_ + 1 + c2 - left_},
-                    kMarkAttr, page_);
+      PaintRectPage(p_, Rect{RowOf(l1), ColumnOf(c1), RowOf(l2), ColumnOf(c2)}, kMarkAttr, page_);
   }
-  s_.SetCursor(page_, row0_ + 1 + cy_ - top_, col0_ + 1 + cx_ - left_);
+  s_.SetCursor(page_, RowOf(cy_), ColumnOf(cx_));
   s_.SetCursorVisible(true);
 }
 
@@ -694,7 +711,7 @@ void MemoEditor::Run(bool restoreScreen) {
   const int shapeStart = s_.cursorStart(), shapeEnd = s_.cursorEnd();
   const bool cursorWasVisible = s_.cursorVisible();
   const int type = GetDisplayType(p_);
-  cursorBottom_ = (type == 3 || type == 5 || type == 7) ? 7 : 12;
+  cursorBottom_ = (type == 3 || type == 5 || type == 7) ? kColourCursorBottom : kMonoCursorBottom;
 
   // Save the screen under the frame (the part of it on the screen) and
   // draw the frame.
@@ -719,9 +736,9 @@ void MemoEditor::Run(bool restoreScreen) {
   }
   cy_ = 1, cx_ = 1, top_ = 1, left_ = 1;
 
-  s_.SetCursor(page_, frame.bottom, col0_ + 30);
+  s_.SetCursor(page_, frame.bottom, frame.left + kExitLabelOffset);
   PrintAttr(p_, kExitLabel, kTextAttr, page_);
-  ClearRect(p_, Rect{row0_ + 1, col0_ + 1, row0_ + kHeight, col0_ + kWidth}, kTextAttr, page_);
+  ClearRect(p_, TextArea(), kTextAttr, page_);
   SetCursorShape();
 
   for (;;) {
