@@ -33,12 +33,10 @@ struct Modules;
 
 // Where the runs stand between the entry form's keys.
 struct SearchState {
-  double nextStart = 1;        // where a resumed global search or find deleted starts
   double current = 0;          // the entry last handed on
   int direction = 1;           // +1 forward (F2), -1 backward (F1)
   bool sortedRun = false;      // the search by example follows the sort chain
   double chainSteps = 0;       // entries visited along the chain (guards a damaged chain)
-  std::string globalText;      // the global search text
   LineCriteria criteria;       // as typed on the form (printed in the heading)
   LineCriteria compare;        // as compared (capitals when Case is 1)
   int cursorLine = 0;          // the line the cursor stood on when the search started
@@ -112,11 +110,13 @@ CommandOutcome ReturnToQuickView(Program& prog);
 // Clears page 1, deletes QUIKVIEW.TMP; no restart.
 void DiscardQuickView(Program& prog);
 
-// The keys of the active run (a search, listing or Quick View paused on an
-// entry): F1, F2 resume it, F3, F4 start a listing from a search, F9 stops
-// it. Records every single key as the one Continue repeats. No value when
-// the run does not take the key (or no run is active): the entry form is
-// next.
+// Records a single key as the one Continue repeats (the key router gives
+// it every key it routes).
+void NoteContinueKey(Program& prog, const std::string& key);
+// The keys of a search, listing or Quick View paused on an entry that is
+// not yet a run object of its own: F1, F2 resume it, F3, F4 start a
+// listing from a search, F9 stops it. No value when the run does not take
+// the key (or no run is active): the entry form is next.
 std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
 // No value when no search is paused; the entry form's Back is next.

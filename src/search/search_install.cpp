@@ -17,7 +17,6 @@ namespace {
 
 void ResetSearchState(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
-  ss.nextStart = 1;
   ss.current = 0;
   ss.direction = 1;
   ss.sortedRun = false;
@@ -67,13 +66,13 @@ CommandOutcome ContinueByActivity(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
-    case Activity::kFindDeleted: return ContinueFindDeleted(prog);
+    case Activity::kFindDeleted: return ResumeCurrentRun(prog);
     case Activity::kEdit: return ShowNextEntry(prog);
     case Activity::kAlphaListing: return ContinueListing(prog, back ? -1 : 1);
     case Activity::kSearch:
     case Activity::kAlphaSearch:
     case Activity::kListing: return ResumeRun(prog, back ? kKeyF1 : kKeyF2);
-    case Activity::kGlobalSearch: return ContinueGlobal(prog);
+    case Activity::kGlobalSearch: return ResumeCurrentRun(prog);
     case Activity::kMakeEntries: return OpenMenu(prog, 0);
     default:
       if (!ss.lastKey.empty() && prog.modules.routeKey)
@@ -87,10 +86,13 @@ CommandOutcome ContinueByActivity(Program& prog) {
 
 CommandOutcome ContinueActivity(Program& prog) { return ContinueByActivity(prog); }
 
+void NoteContinueKey(Program& prog, const std::string& key) {
+  if (key.size() == 1) prog.State<SearchState>().lastKey = key;
+}
+
 std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key) {
   if (key.size() != 1) return std::nullopt;
   const unsigned char ch = static_cast<unsigned char>(key[0]);
-  prog.State<SearchState>().lastKey = key;
   if (!IsRunActivity(prog.state.Activity)) return std::nullopt;
   return SearchKey(prog, ch);
 }

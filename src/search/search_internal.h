@@ -8,6 +8,7 @@
 
 #include "lowlevel/lowlevel.h"
 #include "shell/program.h"
+#include "shell/run.h"
 
 namespace zeb {
 
@@ -73,12 +74,40 @@ CommandOutcome RunContinuePrompt(Program& prog);
 // The index error handling's hooks for the runs of this folder.
 void InstallIndexHooks(Program& prog);
 
+// A run of this folder: the run of one activity, which takes the keys of
+// a paused run (F1, F2 ...) only while that activity is the current one
+// (a command that changes the activity leaves the run without keys).
+class SearchRun : public Run {
+ public:
+  explicit SearchRun(Activity activity) : activity_(activity) {}
+  Activity activity() const { return activity_; }
+  // A single key while the run's activity is current; other input is
+  // not the run's.
+  std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+
+ protected:
+  // The key `ch` while the run waits: no value when it is not the run's.
+  virtual std::optional<RunStep> Key(Program& prog, unsigned char ch) = 0;
+
+ private:
+  Activity activity_;
+};
+
+// The active run when it is the run of the current activity; else none.
+SearchRun* CurrentSearchRun(Program& prog);
+// Resumes the current activity's run from where it stands (F2, Continue);
+// goes on when there is none.
+CommandOutcome ResumeCurrentRun(Program& prog);
+
+// The global search and find deleted, started (their first step is taken
+// at once): what that leaves the key loop to do.
+CommandOutcome StartGlobalSearch(Program& prog);
+CommandOutcome StartFindDeleted(Program& prog);
+
 // The sequential search loop and the others, from where they stand, until
 // the run pauses on an entry (the loop goes on reading keys) or ends.
-CommandOutcome ContinueGlobal(Program& prog);
 CommandOutcome ContinueSequential(Program& prog);
 CommandOutcome ContinueIndexed(Program& prog);
-CommandOutcome ContinueFindDeleted(Program& prog);
 CommandOutcome ContinueListing(Program& prog, int direction);
 // Starts the search by example; `reuse` keeps the criteria already built.
 CommandOutcome StartSearchByExample(Program& prog, bool reuse);

@@ -187,10 +187,74 @@ CommandOutcome EndRunQuietly(Program& prog, int stage) {
 
 // --- Global search ----------------------------------------------------------------
 
-CommandOutcome ContinueGlobal(Program& prog) {
+namespace {
+
+// The global search (activity Global Search): the text asked for, then
+// every entry in file order; with the Monitor it pauses on each entry that
+// holds the text until F2.
+class GlobalSearchRun final : public SearchRun {
+ public:
+  GlobalSearchRun() : SearchRun(Activity::kGlobalSearch) {}
+  RunStep Step(Program& prog) override;
+
+ protected:
+  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
+
+ private:
+  // Asks for the text and prepares the destination.
+  CommandOutcome Begin(Program& prog);
+  // From nextStart_ on, until the search pauses on an entry or ends.
+  CommandOutcome Scan(Program& prog);
+
+  bool begun_ = false;
+  std::string text_;
+  double nextStart_ = 1;  // where the search goes on
+};
+
+RunStep GlobalSearchRun::Step(Program& prog) {
+  if (!begun_) {
+    begun_ = true;
+    if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::Of(begun);
+  }
+  return RunStep::Of(Scan(prog));
+}
+
+std::optional<RunStep> GlobalSearchRun::Key(Program& prog, unsigned char ch) {
+  (void)prog;
+  switch (ch) {
+    case kKeyF1:
+    case kKeyF9: return RunStep::Wait();  // taken; a global search neither goes back nor stops on the form
+    case kKeyF2: return RunStep::Continue();
+    default: return std::nullopt;
+  }
+}
+
+CommandOutcome GlobalSearchRun::Begin(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  st.Activity = Activity::kGlobalSearch;
+  ScopedWindow window(p, prog.windows, kStandardWindow);
+  PrintAt(p, kGlobalTitleAt, "[ Global Search ]", 7);
+  PrintAt(p, kCriteriaPromptAt, "Enter search criteria: ", 7);
+  p.screen().SetCursor(-1, 10, 33);
+  const EditResult result = LineEditor(prog, text_, {.maxLength = 20});
+  window.Close();
+  if (result == EditResult::kEscape) {
+    st.Activity = Activity::kMainScreen;
+    return CommandOutcome::Restart(kStageC);
+  }
+  StartRunTotals(prog);
+  switch (st.Destination) {
+    case Destination::kPrinterContinuous:
+    case Destination::kPrinterSingle:
+    case Destination::kAscii: return GlobalSearchHeading(prog, text_);
+    default: return PrepareSearchDestination(prog);
+  }
+}
+
+CommandOutcome GlobalSearchRun::Scan(Program& prog) {
   CatalogStore& store = prog.store;
-  SearchState& ss = prog.State<SearchState>();
-  const std::string text = ss.globalText;
+  const std::string text = text_;
   // The entry number is drawn when the screen is shown, and before anything
   // else is drawn.
   double shown = 0;
@@ -205,7 +269,7 @@ CommandOutcome ContinueGlobal(Program& prog) {
     if (looked != 0) store.ReadEntry(looked);
     looked = 0;
   };
-  for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
+  for (double r = RoundWhole(nextStart_); r <= store.EntryCount(); r += 1) {
     // A key ends, pauses or stops the run: the screen is brought up to date
     // first.
     prog.platform.Look();
@@ -219,7 +283,7 @@ CommandOutcome ContinueGlobal(Program& prog) {
     shown = r;
     counter.Mark();
     if (!scan.Holds(record)) continue;
-    ss.nextStart = r + 1;
+    nextStart_ = r + 1;
     stopHere();
     if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, r)) return *stop;
   }
@@ -228,6 +292,10 @@ CommandOutcome ContinueGlobal(Program& prog) {
   PrintAt(prog.platform, kEndOfSearchAt, " END OF SEARCH ", prog.HighlightAttr());
   return EndRunAndWait(prog);
 }
+
+}  // namespace
+
+CommandOutcome StartGlobalSearch(Program& prog) { return prog.runs().Start(prog, std::make_unique<GlobalSearchRun>()); }
 
 // --- Search by example ---------------------------------------------------------------
 
@@ -264,7 +332,6 @@ CommandOutcome NoCriteria(Program& prog) {
 // goes on; the outcome when it ends here.
 std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   SearchState& ss = prog.State<SearchState>();
-  ss.nextStart = 1;
   if (prog.state.Destination != Destination::kQuickView)
     PrintAt(prog.platform, kSearchNoteAt, "  SEARCHING...      ", prog.HighlightAttr());
   DrawBottomRule(prog);
@@ -423,7 +490,6 @@ CommandOutcome EndIndexedOutput(Program& prog) {
 // The continue prompt in the window already open.
 CommandOutcome ContinuePrompt(Program& prog) {
   Platform& p = prog.platform;
-  prog.State<SearchState>().nextStart = 1;
   PrintRows(p, kContinuePromptColumn, kContinuePromptRows, 7);
   int lastButtons = 0;
   for (;;) {
@@ -557,11 +623,49 @@ CommandOutcome ContinueIndexed(Program& prog) {
 
 // --- Find deleted -------------------------------------------------------------------
 
-CommandOutcome ContinueFindDeleted(Program& prog) {
+namespace {
+
+// Find deleted (activity Find Deleted): every entry in file order; each
+// deleted one is shown on the form until F2.
+class FindDeletedRun final : public SearchRun {
+ public:
+  FindDeletedRun() : SearchRun(Activity::kFindDeleted) {}
+  RunStep Step(Program& prog) override;
+
+ protected:
+  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
+
+ private:
+  CommandOutcome Scan(Program& prog);
+
+  bool begun_ = false;
+  double nextStart_ = 1;  // where the run goes on
+};
+
+RunStep FindDeletedRun::Step(Program& prog) {
+  if (!begun_) {
+    begun_ = true;
+    prog.state.Activity = Activity::kFindDeleted;
+    PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
+    StartRunTotals(prog);
+  }
+  return RunStep::Of(Scan(prog));
+}
+
+std::optional<RunStep> FindDeletedRun::Key(Program& prog, unsigned char ch) {
+  switch (ch) {
+    case kKeyF1: return RunStep::Wait();  // taken: find deleted does not go back
+    case kKeyF2: return RunStep::Continue();
+    case kKeyF9: return RunStep::Of(StopRun(prog));
+    default: return std::nullopt;
+  }
+}
+
+CommandOutcome FindDeletedRun::Scan(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
-  for (double r = RoundWhole(ss.nextStart); r <= store.EntryCount(); r += 1) {
+  for (double r = RoundWhole(nextStart_); r <= store.EntryCount(); r += 1) {
     ShowEntryNumber(prog, r);
     store.ReadEntry(r);
     const std::string key = ReadKey(prog);
@@ -569,7 +673,7 @@ CommandOutcome ContinueFindDeleted(Program& prog) {
     if (IsChar(key, kKeyF8)) PauseRun(prog);
     if (IsChar(key, kKeyF9)) return StopRun(prog);
     if (store.StatusValue() != kStatusDeleted) continue;
-    ss.nextStart = r + 1;
+    nextStart_ = r + 1;
     ss.current = r;
     store.SetCurrentEntry(r);
     DrawForm(prog);
@@ -581,48 +685,37 @@ CommandOutcome ContinueFindDeleted(Program& prog) {
   return EndRunAndWait(prog, false);
 }
 
+}  // namespace
+
+CommandOutcome StartFindDeleted(Program& prog) { return prog.runs().Start(prog, std::make_unique<FindDeletedRun>()); }
+
+// --- The current run ----------------------------------------------------------------
+
+std::optional<RunStep> SearchRun::Input(Program& prog, const RunInput& input) {
+  if (input.key.size() != 1 || input.pressed != 0 || prog.state.Activity != activity_) return std::nullopt;
+  return Key(prog, static_cast<unsigned char>(input.key[0]));
+}
+
+SearchRun* CurrentSearchRun(Program& prog) {
+  auto* run = dynamic_cast<SearchRun*>(prog.runs().active());
+  return run && run->activity() == prog.state.Activity ? run : nullptr;
+}
+
+CommandOutcome ResumeCurrentRun(Program& prog) {
+  SearchRun* run = CurrentSearchRun(prog);
+  if (!run) return CommandOutcome::GoOn();
+  return prog.runs().Take(prog, run, RunStep::Continue());
+}
+
 }  // namespace search_detail
 
 using namespace search_detail;
 
-CommandOutcome GlobalSearch(Program& prog) {
-  Platform& p = prog.platform;
-  ShellState& st = prog.state;
-  SearchState& ss = prog.State<SearchState>();
-  st.Activity = Activity::kGlobalSearch;
-  ss.nextStart = 1;
-  ss.globalText.clear();
-  ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, kGlobalTitleAt, "[ Global Search ]", 7);
-  PrintAt(p, kCriteriaPromptAt, "Enter search criteria: ", 7);
-  p.screen().SetCursor(-1, 10, 33);
-  const EditResult result = LineEditor(prog, ss.globalText, {.maxLength = 20});
-  window.Close();
-  if (result == EditResult::kEscape) {
-    st.Activity = Activity::kMainScreen;
-    return CommandOutcome::Restart(kStageC);
-  }
-  StartRunTotals(prog);
-  CommandOutcome prepared = CommandOutcome::GoOn();
-  switch (st.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle:
-    case Destination::kAscii: prepared = GlobalSearchHeading(prog, ss.globalText); break;
-    default: prepared = PrepareSearchDestination(prog); break;
-  }
-  if (prepared.Restarts()) return prepared;
-  return ContinueGlobal(prog);
-}
+CommandOutcome GlobalSearch(Program& prog) { return StartGlobalSearch(prog); }
 
 CommandOutcome SearchByExample(Program& prog) { return StartSearchByExample(prog, false); }
 
-CommandOutcome FindDeleted(Program& prog) {
-  prog.state.Activity = Activity::kFindDeleted;
-  PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
-  prog.State<SearchState>().nextStart = 1;
-  StartRunTotals(prog);
-  return ContinueFindDeleted(prog);
-}
+CommandOutcome FindDeleted(Program& prog) { return StartFindDeleted(prog); }
 
 CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
@@ -682,10 +775,8 @@ CommandOutcome ResumeRun(Program& prog, int key) {
       ss.direction = direction;
       return ContinueIndexed(prog);
     case Activity::kFindDeleted:
-      if (direction > 0) return ContinueFindDeleted(prog);
-      return CommandOutcome::GoOn();
     case Activity::kGlobalSearch:
-      if (direction > 0) return ContinueGlobal(prog);
+      if (direction > 0) return ResumeCurrentRun(prog);
       return CommandOutcome::GoOn();
     case Activity::kAlphaListing:
       return ContinueListing(prog, direction);

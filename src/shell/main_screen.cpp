@@ -9,6 +9,7 @@
 #include "shell/help.h"
 #include "shell/menus.h"
 #include "shell/program.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 
 namespace zeb {
@@ -244,6 +245,12 @@ CommandOutcome OpenMenu(Program& prog, int menu, int item) {
     if (c.menu == 7) break;
     if (const std::optional<CommandOutcome> done = Dispatch(prog, c.menu, c.item)) {
       if (done->Restarts()) return *done;
+      // The command left a run waiting on a prompt of its own: the key bar
+      // comes when that wait is over.
+      if (prog.runs().exclusive()) {
+        prog.runs().keyBarDue = true;
+        return CommandOutcome::GoOn();
+      }
       break;
     }
     menu = c.menu;
@@ -327,6 +334,33 @@ CommandOutcome HandleKey(Program& prog, const std::string& key) {
 
 namespace {
 
+// One look for a run that waits on a prompt of its own: the key and the
+// buttons pressed go to the run alone; the cursor and the pointer stay as
+// the run left them.
+CommandOutcome ExclusiveLook(Program& prog) {
+  Platform& p = prog.platform;
+  RunSlot& runs = prog.runs();
+  RunInput input;
+  input.key = ReadKey(prog);
+  int buttons = 0;
+  p.mouse().Status(input.x, input.y, buttons);
+  input.pressed = buttons & ~runs.buttonsSeen;
+  runs.buttonsSeen = buttons;
+  if (input.key.empty() && input.pressed == 0) {
+    p.IdleWait();
+    return CommandOutcome::GoOn();
+  }
+  const CommandOutcome done = runs.Offer(prog, input).value_or(CommandOutcome::GoOn());
+  if (done.Restarts()) {
+    runs.keyBarDue = false;
+  } else if (runs.keyBarDue && !runs.exclusive()) {
+    // The menu command that put the prompt up is over.
+    runs.keyBarDue = false;
+    DrawKeyBar(prog);
+  }
+  return done;
+}
+
 // The key loop proper, left when a command asks for the set-up again (the
 // stage returned) or by an exception (the error trap, the end).
 int ReadKeys(Program& prog) {
@@ -334,6 +368,11 @@ int ReadKeys(Program& prog) {
   ShellState& st = prog.state;
   int lastButtons = 0;
   for (;;) {
+    prog.runs().FreeRetired();
+    if (prog.runs().exclusive()) {
+      if (const CommandOutcome done = ExclusiveLook(prog); done.Restarts()) return done.RestartStage();
+      continue;
+    }
     TextScreen& s = p.screen();
     s.SetCursor(-1, static_cast<int>(st.CursorRow), static_cast<int>(st.CursorColumn));
     s.SetCursorShape(1, 5);
@@ -358,6 +397,19 @@ int ReadKeys(Program& prog) {
 
 }  // namespace
 
-int MainLoop(Program& prog) { return ReadKeys(prog); }
+int MainLoop(Program& prog) {
+  int stage = 0;
+  try {
+    stage = ReadKeys(prog);
+  } catch (...) {
+    // The error trap and the end set everything up again: no run survives.
+    prog.runs().Drop();
+    throw;
+  }
+  // The set-up from stage C on forgets the runs (the activity is the main
+  // screen again); later stages keep a paused or stopped run's keys.
+  if (stage <= kStageC) prog.runs().Drop();
+  return stage;
+}
 
 }  // namespace zeb

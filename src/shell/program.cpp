@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "shell/run.h"
+
 namespace zeb {
 
 Colours ColoursForScheme(int scheme) {
@@ -13,7 +15,10 @@ Colours ColoursForScheme(int scheme) {
                  kTable[4][scheme], kTable[5][scheme], kTable[6][scheme]};
 }
 
-Program::Program(Platform& p, Modules m) : platform(p), modules(std::move(m)) {}
+Program::Program(Platform& p, Modules m)
+    : platform(p), modules(std::move(m)), runs_(std::make_unique<RunSlot>()) {}
+
+Program::~Program() = default;
 
 void Program::Beep() {
   if (state.BeepOn == 1) platform.Beep();

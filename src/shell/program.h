@@ -7,8 +7,9 @@
 //
 // Control flow: one key loop, MainLoop, waits for keys between commands; it
 // is started by ProgramStart alone and never calls itself. A command (a
-// menu item, a key, a run's step) returns a CommandOutcome: go on reading
-// keys, or run the start-up set-up again from a stage. The end of the
+// menu item, a key) returns a CommandOutcome: go on reading keys, or run
+// the start-up set-up again from a stage. A run (a search, a listing ...)
+// is an object the loop owns and resumes (runs(), shell/run.h). The end of the
 // program (EndProgram) and any RuntimeFailure (the error trap) are
 // exceptions caught by ProgramStart; nothing else leaves a command by an
 // exception.
@@ -35,6 +36,7 @@
 namespace zeb {
 
 class Program;
+class RunSlot;
 
 // The colour roles of the current scheme.
 struct Colours {
@@ -289,6 +291,7 @@ struct Modules {
 class Program {
  public:
   Program(Platform& platform, Modules modules = {});
+  ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -301,6 +304,9 @@ class Program {
   SettingsFile settings;
 
   const FileSystem& files() const { return platform.files(); }
+  // The active run (a search, listing, Quick View list ...) that the key
+  // loop resumes: shell/run.h.
+  RunSlot& runs() { return *runs_; }
   // The attribute of a foreground on a background.
   static int Attr(int foreground, int background) { return MakeAttr(foreground, background); }
   int TextAttr() const { return Attr(state.colours.text, state.colours.background); }
@@ -330,6 +336,7 @@ class Program {
   }
 
  private:
+  std::unique_ptr<RunSlot> runs_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 

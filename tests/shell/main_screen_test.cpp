@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "shell/program.h"
+#include "shell/run.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 
@@ -378,6 +383,120 @@ TEST(MainLoop, TheOutcomeOfAMenuItemIsWhatTheLoopDoesNext) {
     EXPECT_EQ(searchResets, c.searchResets) << c.name;
     EXPECT_EQ(labels, c.labels) << c.name;
   }
+}
+
+
+// A run that does what the test tells it and writes down what the loop
+// asks of it: "step", "key K", "click R,C".
+class ScriptRun final : public Run {
+ public:
+  ScriptRun(std::vector<std::string>& log, std::vector<RunStep> steps, std::map<std::string, RunStep> keys,
+            bool exclusive)
+      : log_(log), steps_(std::move(steps)), keys_(std::move(keys)), exclusive_(exclusive) {}
+  RunStep Step(Program& prog) override {
+    log_.push_back("step");
+    PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
+    if (next_ >= steps_.size()) return RunStep::End();
+    return steps_[next_++];
+  }
+  std::optional<RunStep> Input(Program&, const RunInput& input) override {
+    if (input.pressed != 0) {
+      log_.push_back("click " + std::to_string(input.y / 8 + 1) + "," + std::to_string(input.x / 8 + 1));
+      return RunStep::Wait();
+    }
+    const auto it = keys_.find(input.key);
+    if (it == keys_.end()) return std::nullopt;
+    log_.push_back("key " + input.key);
+    return it->second;
+  }
+  bool Exclusive() const override { return exclusive_; }
+
+ private:
+  std::vector<std::string>& log_;
+  std::vector<RunStep> steps_;
+  std::map<std::string, RunStep> keys_;
+  size_t next_ = 0;
+  bool exclusive_;
+};
+
+// Modules whose Utilities 1 starts a ScriptRun and whose key router asks
+// the active run, then writes "form K" for a key the run leaves.
+Modules RunModules(std::vector<std::string>& log, std::vector<RunStep> steps, std::map<std::string, RunStep> keys,
+                   bool exclusive) {
+  Modules m;
+  m.menuActions[MenuItemOf(3, 1)] = [&log, steps, keys, exclusive](Program& prog) {
+    return prog.runs().Start(prog, std::make_unique<ScriptRun>(log, steps, keys, exclusive));
+  };
+  m.routeKey = [&log](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
+    if (std::optional<CommandOutcome> run = prog.runs().Offer(prog, RunInput{.key = key})) return run;
+    log.push_back("form " + key);
+    return CommandOutcome::GoOn();
+  };
+  return m;
+}
+
+// The loop takes a run's steps while it says continue, gives it the keys
+// while it waits, and drops it when it ends or a set-up from stage C or
+// earlier comes; a later stage keeps it.
+TEST(MainLoop, DrivesTheActiveRunStepByStep) {
+  using L = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<RunStep> steps;
+    RunStep onX;
+    L log;
+  } cases[] = {
+      {"continue then wait, x resumes, the end drops the run",
+       {RunStep::Continue(), RunStep::Wait(), RunStep::End()},
+       RunStep::Continue(),
+       {"step", "step", "key x", "step", "form x"}},
+      {"x ends the run",
+       {RunStep::Wait()},
+       RunStep::End(),
+       {"step", "key x", "form x"}},
+      {"x waits: the run keeps the keys",
+       {RunStep::Wait()},
+       RunStep::Wait(),
+       {"step", "key x", "key x"}},
+      {"a set-up from stage D keeps the run",
+       {RunStep::Wait()},
+       RunStep::Restart(kStageD),
+       {"step", "key x", "key x"}},
+      {"a set-up from stage C drops it",
+       {RunStep::Wait()},
+       RunStep::Restart(kStageC),
+       {"step", "key x", "form x"}},
+      {"the end with a set-up drops it too",
+       {RunStep::Wait()},
+       RunStep::End(CommandOutcome::Restart(kStageE)),
+       {"step", "key x", "form x"}},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    L log;
+    s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+    s.Type("x").Type("x");
+    RunShell(s, "", RunModules(log, c.steps, {{"x", c.onX}}, false));
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+}
+
+// A run waiting on a prompt of its own gets every key and click: Esc does
+// not open the eXit menu, the menu's key bar waits until the prompt is
+// over, and afterwards the shell has its keys again.
+TEST(MainLoop, AnExclusiveRunTakesEscAndClicksInsteadOfTheShell) {
+  HeadlessSession s;
+  std::vector<std::string> log;
+  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  s.Press(keys::Esc).Check([&] {
+    EXPECT_EQ(s.Row(25), std::string(80, '*'));  // no key bar, no menu
+    EXPECT_EQ(s.Text(2, 1, 10), std::string(10, '\xCD'));
+  });
+  s.Click(5, 7).Click(9, 3, 2);
+  s.Type("q").Check([&] { EXPECT_EQ(s.Text(25, 1, 6), "      "); });  // the key bar (entry 1: no "1 Back")
+  s.Type("z");
+  RunShell(s, "", RunModules(log, {RunStep::Wait()}, {{"\x1b", RunStep::Wait()}, {"q", RunStep::End()}}, true));
+  EXPECT_EQ(log, (std::vector<std::string>{"step", "key \x1b", "click 5,7", "click 9,3", "key q", "form z"}));
 }
 
 }  // namespace
