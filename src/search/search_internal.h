@@ -81,16 +81,24 @@ class SearchRun : public Run {
  public:
   explicit SearchRun(Activity activity) : activity_(activity) {}
   Activity activity() const { return activity_; }
+  // The first step begins the run (Begin); each step then goes on from
+  // where it stands (Scan) until it pauses on an entry or ends.
+  RunStep Step(Program& prog) override;
   // A single key while the run's activity is current; other input is
   // not the run's.
   std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
 
  protected:
+  // Asks what the run needs and prepares its destination; a restart ends
+  // the step there (the run stays, and a resumed run goes on to Scan).
+  virtual CommandOutcome Begin(Program& prog) = 0;
+  virtual CommandOutcome Scan(Program& prog) = 0;
   // The key `ch` while the run waits: no value when it is not the run's.
   virtual std::optional<RunStep> Key(Program& prog, unsigned char ch) = 0;
 
  private:
   Activity activity_;
+  bool begun_ = false;
 };
 
 // The active run when it is the run of the current activity; else none.

@@ -195,29 +195,18 @@ namespace {
 class GlobalSearchRun final : public SearchRun {
  public:
   GlobalSearchRun() : SearchRun(Activity::kGlobalSearch) {}
-  RunStep Step(Program& prog) override;
 
  protected:
+  // Asks for the text and prepares the destination.
+  CommandOutcome Begin(Program& prog) override;
+  // From nextStart_ on.
+  CommandOutcome Scan(Program& prog) override;
   std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
  private:
-  // Asks for the text and prepares the destination.
-  CommandOutcome Begin(Program& prog);
-  // From nextStart_ on, until the search pauses on an entry or ends.
-  CommandOutcome Scan(Program& prog);
-
-  bool begun_ = false;
   std::string text_;
   double nextStart_ = 1;  // where the search goes on
 };
-
-RunStep GlobalSearchRun::Step(Program& prog) {
-  if (!begun_) {
-    begun_ = true;
-    if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::Of(begun);
-  }
-  return RunStep::Of(Scan(prog));
-}
 
 std::optional<RunStep> GlobalSearchRun::Key(Program& prog, unsigned char ch) {
   (void)prog;
@@ -630,26 +619,21 @@ namespace {
 class FindDeletedRun final : public SearchRun {
  public:
   FindDeletedRun() : SearchRun(Activity::kFindDeleted) {}
-  RunStep Step(Program& prog) override;
 
  protected:
+  CommandOutcome Begin(Program& prog) override;
+  CommandOutcome Scan(Program& prog) override;
   std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
  private:
-  CommandOutcome Scan(Program& prog);
-
-  bool begun_ = false;
   double nextStart_ = 1;  // where the run goes on
 };
 
-RunStep FindDeletedRun::Step(Program& prog) {
-  if (!begun_) {
-    begun_ = true;
-    prog.state.Activity = Activity::kFindDeleted;
-    PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
-    StartRunTotals(prog);
-  }
-  return RunStep::Of(Scan(prog));
+CommandOutcome FindDeletedRun::Begin(Program& prog) {
+  prog.state.Activity = Activity::kFindDeleted;
+  PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
+  StartRunTotals(prog);
+  return CommandOutcome::GoOn();
 }
 
 std::optional<RunStep> FindDeletedRun::Key(Program& prog, unsigned char ch) {
@@ -690,6 +674,14 @@ CommandOutcome FindDeletedRun::Scan(Program& prog) {
 CommandOutcome StartFindDeleted(Program& prog) { return prog.runs().Start(prog, std::make_unique<FindDeletedRun>()); }
 
 // --- The current run ----------------------------------------------------------------
+
+RunStep SearchRun::Step(Program& prog) {
+  if (!begun_) {
+    begun_ = true;
+    if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::Of(begun);
+  }
+  return RunStep::Of(Scan(prog));
+}
 
 std::optional<RunStep> SearchRun::Input(Program& prog, const RunInput& input) {
   if (input.key.size() != 1 || input.pressed != 0 || prog.state.Activity != activity_) return std::nullopt;
