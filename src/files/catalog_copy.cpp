@@ -30,6 +30,8 @@ namespace zeb {
 namespace {
 
 constexpr ScreenPoint kSourceCountAt{24, 10};  // the entries of the catalog copied from
+constexpr ScreenPoint kSourceListAt{7, 5};     // the first name of the list to copy from
+constexpr ScreenPoint kTargetListAt{7, 40};    // the first name of the list to copy to
 
 // The source (mode 170) and then the target (mode 160); `mode` follows in
 // the caller's variable. False when the user left with Esc.
@@ -49,8 +51,7 @@ bool ChooseCatalogs(Program& prog, int& mode, const MenuColourTable& colours, st
     std::string stem;
     bool picked = false;
     if (list.count() > 0) {
-      TextScreen& s = prog.platform.screen();
-      s.SetCursor(s.activePage(), 7, choosingSource ? 5 : 40);
+      fl::PlaceCursor(prog, choosingSource ? kSourceListAt : kTargetListAt);
       if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
         stem = *chosen;
         picked = true;

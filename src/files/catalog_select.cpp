@@ -27,6 +27,12 @@ constexpr size_t kNoteLength = 37;          // names this long get the length no
 constexpr const char* kCantDelete = "Can't delete this file.  Push any key. ";
 constexpr ScreenPoint kDeleteQuestionAt{22, 10};
 constexpr ScreenPoint kCantDeleteAt{23, 10};
+constexpr ScreenPoint kDeleteYesAt{22, 53};     // the "Y" of the question's "(Y/N)"
+constexpr ScreenPoint kListAt{6, 22};           // the catalog list's first name
+constexpr ScreenPoint kDigitsNoteAt{5, 1};      // a name with digits refused
+constexpr ScreenPoint kBottomLineAt{23, 1};     // the saving line and the delete refusals
+constexpr ScreenPoint kCountAt{20, 10};         // the entry count of the catalog to delete
+constexpr Rect kDeleteArea{19, 1, 23, 79};      // blanked before the count and the question
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -40,12 +46,11 @@ bool AskForName(Program& prog, int mode, const MenuColourTable& colours, const C
   const int attr = prog.TextAttr();
   if (list.count() > 0) {
     fl::PrintAt(prog, fl::kListHelpAt, "Use the cursor keys or mouse to select a catalog.", attr);
-    fl::PrintAt(prog, fl::kListHelpAt.row + 1, fl::kListHelpAt.column,
+    fl::PrintAt(prog, fl::kListHelpSecondAt,
                 mode == kModeChooseCatalog ? "To exit or to enter new drive, path or catalog name push ESC."
                                            : "Push ESC to exit without deleting a catalog.",
                 attr);
-    TextScreen& s = prog.platform.screen();
-    s.SetCursor(s.activePage(), 6, 22);
+    fl::PlaceCursor(prog, kListAt);
     if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
       name = *chosen;
       return true;
@@ -79,7 +84,7 @@ void ShowInvalidName(fl::Teletype& tty, Program& prog, const std::string& name) 
 void ShowDigitsRefused(Program& prog, const std::string& name) {
   const int attr = prog.TextAttr();
   fl::ClearScreen(prog, attr);
-  fl::Teletype tty(prog, 5, 1, attr);
+  fl::Teletype tty(prog, kDigitsNoteAt, attr);
   tty.PrintLine("You have entered " + name);
   tty.PrintLine("as the filename.  Numbers");
   tty.PrintLine("may not be included in filenames.");
@@ -90,7 +95,7 @@ void ShowDigitsRefused(Program& prog, const std::string& name) {
 
 Outcome SaveChosenName(Program& prog, const std::string& name) {
   const int attr = prog.TextAttr();
-  fl::Teletype tty(prog, 23, 1, attr);
+  fl::Teletype tty(prog, kBottomLineAt, attr);
   tty.Print("SAVING NEW NAME... ");
   tty.Print("LENGTH " + std::to_string(name.size()) + " VERIFY [" + name + "] ");
   const CheckedName checked = CheckCatalogName(name, true, ".MCR");
@@ -113,13 +118,13 @@ Outcome SaveChosenName(Program& prog, const std::string& name) {
 }
 
 // The answer to the delete question: Y, or a left press on the "Y" of
-// "(Y/N)" at row 22, column 53.
-bool ConfirmDelete(Program& prog) { return AskYesNo(prog, 22, 53); }
+// "(Y/N)".
+bool ConfirmDelete(Program& prog) { return AskYesNo(prog, kDeleteYesAt.row, kDeleteYesAt.column); }
 
 Outcome DeleteCatalog(Program& prog, const std::string& name) {
   const int attr = prog.TextAttr();
   if (name.empty()) {  // a name of blanks only
-    fl::Teletype tty(prog, 23, 1, attr);
+    fl::Teletype tty(prog, kBottomLineAt, attr);
     tty.Print(kCantDelete);
     fl::WaitOneKey(prog);
     return Outcome::kDone;
@@ -127,13 +132,14 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
   // The four files are named only from a checked name.
   const CheckedName checked = CheckCatalogName(name, false, ".DAT");
   if (checked.result != NameCheck::kValid) {
-    fl::Teletype tty(prog, 23, 1, attr);
+    fl::Teletype tty(prog, kBottomLineAt, attr);
     ShowInvalidName(tty, prog, checked.name);
     return Outcome::kListAgain;
   }
   const std::string& stem = checked.name;
 
-  for (int row = 19; row <= 23; ++row) fl::PrintAt(prog, row, 1, std::string(79, ' '), attr);
+  for (int row = kDeleteArea.top; row <= kDeleteArea.bottom; ++row)
+    fl::PrintAt(prog, row, kDeleteArea.left, std::string(kDeleteArea.right - kDeleteArea.left + 1, ' '), attr);
 
   // The entry count: the first 4 bytes of the entry file.
   double count = 0;
@@ -146,7 +152,7 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
   }
   prog.CloseAllFiles();
 
-  fl::Teletype tty(prog, 20, 10, attr);
+  fl::Teletype tty(prog, kCountAt, attr);
   tty.Print(" THE " + stem + " FILE CONTAINS");
   tty.Print(FormatNumber(" ########, ENTRIES", count));
   fl::PrintAt(prog, kDeleteQuestionAt, "Are you sure you want to delete this file (Y/N)? ", attr);
@@ -183,8 +189,7 @@ void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuC
     const CatalogList list = ListCatalogFiles(prog, mode);
     std::string name;
     if (!AskForName(prog, mode, menuColours, list, name)) return;
-    TextScreen& s = prog.platform.screen();
-    s.SetCursor(s.activePage(), 23, 1);
+    fl::PlaceCursor(prog, kBottomLineAt);
     name = TrimRight(name);
     const Outcome outcome = mode == kModeDeleteCatalog ? DeleteCatalog(prog, name) : SaveChosenName(prog, name);
     if (outcome == Outcome::kDone) return;

@@ -50,6 +50,11 @@ constexpr fl::BlockLine kNameTaken[] = {
 };
 
 constexpr int kLastLetterAttempt = 26;  // DBASE-A .. DBASE-Z
+constexpr ScreenPoint kSourceListAt{8, 30};  // the first name of the dBase file list
+// Before the name-in-use block, 1000 blanks from row 2 on clear the screen
+// under the shade bar.
+constexpr ScreenPoint kNameTakenBlankAt{2, 1};
+constexpr int kNameTakenBlankCells = 1000;
 
 // The character set of the file's text: the one its language byte names,
 // else UTF-8 when every record's field text is valid UTF-8 with at least one
@@ -83,8 +88,7 @@ bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& so
     fl::PrintAt(prog, fl::kShadeBarTitleAt, " dBASE FILE IMPORT UTILITY - dBase File Selection ", attr);
     fl::PrintAt(prog, fl::kSelectHelpAt, "Select the file to import (push ESC to exit).", attr);
     if (list.count() > 0) {
-      TextScreen& s = prog.platform.screen();
-      s.SetCursor(s.activePage(), 8, 30);
+      fl::PlaceCursor(prog, kSourceListAt);
       if (std::optional<std::string> chosen = PickFromList(prog, list, colours)) {
         source = *chosen;
         return true;
@@ -128,8 +132,8 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
   int attempts = 0;
   while (fl::StemFileExists(prog, target, ".DAT")) {
     ++attempts;
-    fl::Teletype blank(prog, 2, 1, attr);
-    blank.Print(std::string(1000, ' '));
+    fl::Teletype blank(prog, kNameTakenBlankAt, attr);
+    blank.Print(std::string(kNameTakenBlankCells, ' '));
     fl::PrintAt(prog, kTryingNameAt, "Trying to use " + target + " as the new catalog name.", attr);
     fl::PrintBlock(prog, kNameTakenColumn, kNameTaken, attr);
     int button = 0, row = 0, column = 0;

@@ -2,6 +2,7 @@
 
 #include "lowlevel/lowlevel.h"
 #include "shell/program.h"
+#include "shell/windows.h"
 
 namespace zeb::fl {
 
@@ -19,13 +20,17 @@ void PrintAt(Program& prog, int row, int column, std::string_view text, int attr
 }
 
 void ClearScreen(Program& prog, int attr) {
-  TextScreen& s = prog.platform.screen();
-  ClearRect(prog.platform, Rect{1, 1, kScreenRows, kScreenColumns}, attr, s.activePage());
-  s.SetCursor(s.activePage(), 1, 1);
+  ClearRect(prog.platform, kWholeScreen, attr, prog.platform.screen().activePage());
+  PlaceCursor(prog, kScreenTopLeft);
 }
 
-Teletype::Teletype(Program& prog, int row, int column, int attr)
-    : prog_(prog), row_(row), column_(column), attr_(attr) {
+void PlaceCursor(Program& prog, ScreenPoint at) {
+  TextScreen& s = prog.platform.screen();
+  s.SetCursor(s.activePage(), at.row, at.column);
+}
+
+Teletype::Teletype(Program& prog, ScreenPoint at, int attr)
+    : prog_(prog), row_(at.row), column_(at.column), attr_(attr) {
   PlaceCursor();
 }
 
@@ -47,7 +52,7 @@ void Teletype::Print(std::string_view text) {
 void Teletype::NewLine() {
   column_ = 1;
   if (row_ >= kScreenRows) {
-    ScrollUp(prog_.platform, Rect{1, 1, kScreenRows, kScreenColumns}, 1, prog_.platform.screen().activePage());
+    ScrollUp(prog_.platform, kWholeScreen, 1, prog_.platform.screen().activePage());
     row_ = kScreenRows;
   } else {
     ++row_;

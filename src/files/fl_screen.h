@@ -22,9 +22,11 @@ inline void PrintAt(Program& prog, ScreenPoint at, std::string_view text, int at
   PrintAt(prog, at.row, at.column, text, attr);
 }
 // Positions the file screens share.
+constexpr ScreenPoint kScreenTopLeft{1, 1};
 constexpr ScreenPoint kMessageAt{23, 5};        // a one-line message that waits for a key
 constexpr ScreenPoint kNamePromptAt{20, 5};     // the prompt for a typed name
 constexpr ScreenPoint kListHelpAt{3, 5};        // the two rows of help above a file list
+constexpr ScreenPoint kListHelpSecondAt{kListHelpAt.row + 1, kListHelpAt.column};
 constexpr ScreenPoint kShadeBarTitleAt{1, 27};  // a utility's title on the shade bar
 constexpr ScreenPoint kSelectHelpAt{5, 5};      // the line above a utility's file list
 constexpr ScreenPoint kFromAt{1, 2};            // the transfer screen's two catalogs
@@ -38,12 +40,14 @@ struct BlockLine {
 void PrintBlock(Program& prog, int column, std::span<const BlockLine> lines, int attr);
 // Blanks the whole active page in the attribute and puts the cursor at 1, 1.
 void ClearScreen(Program& prog, int attr);
+// Places the active page's cursor: where a list or a field starts.
+void PlaceCursor(Program& prog, ScreenPoint at);
 
 // Prints from a starting cell the way a line printer does: text wraps at
 // column 80, and a line below row 25 scrolls the whole screen up one row.
 class Teletype {
  public:
-  Teletype(Program& prog, int row, int column, int attr);
+  Teletype(Program& prog, ScreenPoint at, int attr);
   void Print(std::string_view text);
   void NewLine();
   void PrintLine(std::string_view text) {
@@ -66,6 +70,11 @@ void WaitOneKey(Program& prog);
 // the click that ended a field does nothing more.
 void EndClick(Program& prog);
 
+
+// Whether the cell at row, column lies inside the rectangle.
+inline bool Holds(const Rect& r, int row, int column) {
+  return row >= r.top && row <= r.bottom && column >= r.left && column <= r.right;
+}
 
 // The text cell of a pointer position in pixels (8 per column and row).
 inline int PixelRow(int y) { return y / 8 + 1; }

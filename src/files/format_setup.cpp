@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kFirstRow = 3;   // line 1
 constexpr int kLastRow = 23;   // line 21
+constexpr int kTitleColumn = 1;
 constexpr int kBarColumn = 16;
 constexpr int kMarkerColumn = 15;
 constexpr int kTitleLength = 14;
@@ -62,6 +63,11 @@ constexpr ScreenPoint kF10KeyAt{25, 69};
 constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
 constexpr ScreenPoint kWindowTextEndAt{11, 10};
 constexpr ScreenPoint kWindowKeyAt{12, 10};
+constexpr Rect kNameWindow{7, 5, 14, 74};  // the new name prompt and its refusals
+// A left press on the key bar: the last column of each key's place (F2,
+// F3, F5), and the first column of F10's.
+constexpr int kKeyBarRow = kKeyRowAt.row;
+constexpr int kF2PressLast = 19, kF3PressLast = 31, kF5PressLast = 43, kF10PressFirst = 68;
 
 constexpr int kNewNameLength = 28;
 
@@ -133,6 +139,7 @@ class FormatSetupScreen {
     s.Put(s.activePage(), row, column, Cell{ch, static_cast<uint8_t>(attr)});
   }
   SetupLine& LineOf(int row) { return lines_[static_cast<size_t>(row - kFirstRow + 1)]; }
+  static int RowOfLine(int line) { return kFirstRow + line - 1; }
   static int NextRow(int row) { return row + 1 > kLastRow ? kFirstRow : row + 1; }
   static int PreviousRow(int row) { return row - 1 < kFirstRow ? kLastRow : row - 1; }
 
@@ -163,8 +170,8 @@ class FormatSetupScreen {
 
     LoadLines();
     for (int i = 1; i <= kLineCount; ++i) {
-      At(i + 2, 1, PadText(lines_[static_cast<size_t>(i)].title, kTitleLength), Normal());
-      PutChar(i + 2, kMarkerColumn, kLeftPointer, Accent());
+      At(RowOfLine(i), kTitleColumn, PadText(lines_[static_cast<size_t>(i)].title, kTitleLength), Normal());
+      PutChar(RowOfLine(i), kMarkerColumn, kLeftPointer, Accent());
     }
 
     At(kGettingSizesAt, "Getting field sizes... ", Normal());
@@ -179,9 +186,9 @@ class FormatSetupScreen {
       if (length < 0 || length > kMaxLineWidth) length = 0;  // a damaged width counts as a missing line
       line.length = length;
       total_ += length;
-      DrawBar(i + 2);
+      DrawBar(RowOfLine(i));
       if (line.indexed) total_ += kIndexBytes;
-      DrawIndexMarker(i + 2);
+      DrawIndexMarker(RowOfLine(i));
     }
 
     column_ = hasEntries_ ? kIndexing : kTitles;
@@ -265,7 +272,7 @@ class FormatSetupScreen {
 
   // The row in normal colours: title, bar, value marker and length.
   void RedrawRow(int row) {
-    At(row, 1, PadText(LineOf(row).title, kTitleLength), Normal());
+    At(row, kTitleColumn, PadText(LineOf(row).title, kTitleLength), Normal());
     At(row, kBarColumn, std::string(65, ' '), Normal());
     DrawBar(row);
   }
@@ -283,11 +290,11 @@ class FormatSetupScreen {
   void KeyLoop() {
     TextScreen& s = p_.screen();
     for (;;) {
-      const int cursorColumn = column_ == kLengths ? kBarColumn : 1;
+      const int cursorColumn = column_ == kLengths ? kBarColumn : kTitleColumn;
       prog_.state.CursorRow = row_;
       prog_.state.CursorColumn = cursorColumn;
-      At(row_, 1, std::string(kTitleLength, ' '), Normal());
-      At(row_, 1, LineOf(row_).title, Inverse());
+      At(row_, kTitleColumn, std::string(kTitleLength, ' '), Normal());
+      At(row_, kTitleColumn, LineOf(row_).title, Inverse());
       s.SetCursor(s.activePage(), row_, cursorColumn);
       s.SetCursorShape(4, 7);  // a half-height block
       s.SetCursorVisible(true);
@@ -378,7 +385,7 @@ class FormatSetupScreen {
   void TitleKey(unsigned char ch) {
     SetupLine& line = LineOf(row_);
     if (ch == 13) {
-      At(row_, 1, PadText(line.title, kTitleLength), Normal());
+      At(row_, kTitleColumn, PadText(line.title, kTitleLength), Normal());
       row_ = NextRow(row_);
       position_ = 1;
       return;
@@ -394,7 +401,7 @@ class FormatSetupScreen {
     else line.title += static_cast<char>(ch);
     ++position_;
     if (position_ >= kTitleLength + 1) {
-      At(row_, 1, PadText(line.title, kTitleLength), Normal());
+      At(row_, kTitleColumn, PadText(line.title, kTitleLength), Normal());
       row_ = NextRow(row_);
       position_ = 1;
     }
@@ -455,13 +462,13 @@ class FormatSetupScreen {
 
   // A left press: returns true when the screen is left.
   bool OnPress(int row, int column) {
-    if (row == 25) {
-      if (column <= 19) NextColumn();
-      else if (column <= 31) NewCatalogName();
-      else if (column <= 43) {
+    if (row == kKeyBarRow) {
+      if (column <= kF2PressLast) NextColumn();
+      else if (column <= kF3PressLast) NewCatalogName();
+      else if (column <= kF5PressLast) {
         Save();
         return true;
-      } else if (column >= 68) {
+      } else if (column >= kF10PressFirst) {
         return true;
       }
       return false;
@@ -475,7 +482,7 @@ class FormatSetupScreen {
 
   // --- F3: the format under a new catalog name ------------------------------
   void Refuse(const std::string& first, const std::string& second) {
-    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, kNameWindow);
     At(kWindowTextAt, first, 116);
     At(kWindowTextEndAt, second, 116);
     At(kWindowKeyAt, "Push any key... ", 116);
@@ -484,7 +491,7 @@ class FormatSetupScreen {
   }
 
   void NewCatalogName() {
-    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, kNameWindow);
     At(kWindowTextAt, "Enter the name for the", 116);
     At(kWindowTextEndAt, "new catalog: ", 116);
     std::string name;

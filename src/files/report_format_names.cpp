@@ -30,11 +30,16 @@ namespace {
 constexpr Rect kNamesWindow{1, 1, 24, 80};
 constexpr int kWindowTextAttr = 7;
 constexpr ScreenPoint kHelpAt{3, 3};          // two rows: the current name, the way out
+constexpr ScreenPoint kHelpSecondAt{kHelpAt.row + 1, kHelpAt.column};
+constexpr ScreenPoint kListAt{6, 5};          // the list of names: its corner, width and lowest row
+constexpr int kListWidth = 24;
+constexpr int kListBottomRow = 22;
 constexpr ScreenPoint kNewNamePrompt{20, 7};
 constexpr ScreenPoint kSavingLabel{24, 1};
 constexpr ScreenPoint kNoFormatsMessage{6, 5};
 constexpr ScreenPoint kDeleteRule{24, 2};      // the rule above the delete question
 constexpr ScreenPoint kDeleteQuestion{22, 5};
+constexpr ScreenPoint kDeleteYesAt{22, 33};    // the "Y" of the question's "(Y/N)"
 constexpr ScreenPoint kDeletingLabel{23, 5};
 // The refusal of a name that is no report format name.
 constexpr int kMessageColumn = 3;
@@ -95,9 +100,18 @@ void StoreReportFormatName(Program& prog, const std::string& formatFileName, con
   }
 }
 
-void CloseNamesWindow(Program& prog) {
+void CloseNamesWindow(Program& prog, ScopedWindow& window) {
   MouseHide(prog.platform);
-  prog.windows.CloseWindow(prog.platform);
+  window.Close();
+}
+
+// The list of names at its place; false when the user left it with Esc.
+bool PickName(Program& prog, const std::vector<std::string>& items, const MenuColourTable& menuColours, int& choice) {
+  fl::PlaceCursor(prog, kListAt);
+  int exitKey = 0;
+  choice = 1;
+  PickList(prog, items, choice, kListWidth, kListBottomRow, exitKey, 0, menuColours);
+  return exitKey == 13;
 }
 
 }  // namespace
@@ -111,22 +125,19 @@ bool IsValidReportFormatName(const std::string& name) {
 void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuColours, std::string& reportFormatName,
                         const std::string& formatFileName) {
   Platform& p = prog.platform;
-  TextScreen& s = p.screen();
   for (;;) {
-    prog.windows.OpenWindow(p, kNamesWindow);
+    ScopedWindow window(p, prog.windows, kNamesWindow);
     const std::vector<std::string> items = ReportFormatItems(prog);
     fl::PrintAt(prog, kHelpAt, "The current report format name is: " + reportFormatName, kWindowTextAttr);
-    fl::PrintAt(prog, kHelpAt.row + 1, kHelpAt.column, "Push ESC to exit or to enter new format name.",
-                kWindowTextAttr);
+    fl::PrintAt(prog, kHelpSecondAt, "Push ESC to exit or to enter new format name.", kWindowTextAttr);
 
     std::string name;
     bool picked = false;
     if (items.size() > 1) {
-      s.SetCursor(s.activePage(), 6, 5);
-      int choice = 1, exitKey = 0;
-      PickList(prog, items, choice, 24, 22, exitKey, 0, menuColours);
+      int choice = 1;
+      const bool entered = PickName(prog, items, menuColours, choice);
       WaitTicks(p, 4);
-      if (exitKey == 13 && choice >= 1 && choice < static_cast<int>(items.size())) {
+      if (entered && choice >= 1 && choice < static_cast<int>(items.size())) {
         name = UpToFirstBlank(items[static_cast<size_t>(choice)]);
         picked = true;
       }
@@ -135,7 +146,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
       fl::PrintAt(prog, kNewNamePrompt, "Enter new report format name (ESC to exit): ", kWindowTextAttr);
       if (LineEditor(prog, name, {.maxLength = kTypedNameLength, .attr = kWindowTextAttr}) == EditResult::kEscape) {
         // Nothing chosen: the caller redraws instead of loading a format.
-        CloseNamesWindow(prog);
+        CloseNamesWindow(prog, window);
         mode = kReportFormatNotChosen;
         return;
       }
@@ -147,21 +158,19 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
       const int attr = prog.TextAttr();
       fl::PrintBlock(prog, kMessageColumn, kNotValidName, attr);
       (void)WaitKey(prog);
-      prog.windows.CloseWindow(p);
-      continue;
+      continue;  // the window closes and opens again
     }
 
     StoreReportFormatName(prog, formatFileName, name);
     reportFormatName = name.substr(0, kCurrentNameLength);
-    CloseNamesWindow(prog);
+    CloseNamesWindow(prog, window);
     return;
   }
 }
 
 void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const std::string& reportFormatName) {
   Platform& p = prog.platform;
-  TextScreen& s = p.screen();
-  prog.windows.OpenWindow(p, kNamesWindow);
+  ScopedWindow window(p, prog.windows, kNamesWindow);
   const std::vector<std::string> items = ReportFormatItems(prog);
   fl::PrintAt(prog, kHelpAt, "DELETE A REPORT FORMAT.  The current format name is: " + reportFormatName,
               kWindowTextAttr);
@@ -170,15 +179,13 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
     fl::PrintAt(prog, kNoFormatsMessage, "No report format files found.  Push any key... ", kWindowTextAttr);
     int button = 0, row = 0, column = 0;
     (void)fl::WaitKeyOrPress(prog, button, row, column);
-    CloseNamesWindow(prog);
+    CloseNamesWindow(prog, window);
     return;
   }
-  fl::PrintAt(prog, kHelpAt.row + 1, kHelpAt.column, "Push ESC to exit.", kWindowTextAttr);
-  s.SetCursor(s.activePage(), 6, 5);
-  int choice = 1, exitKey = 0;
-  PickList(prog, items, choice, 24, 22, exitKey, 0, menuColours);
-  if (exitKey != 13 || choice < 1 || choice >= static_cast<int>(items.size())) {
-    CloseNamesWindow(prog);
+  fl::PrintAt(prog, kHelpSecondAt, "Push ESC to exit.", kWindowTextAttr);
+  int choice = 1;
+  if (!PickName(prog, items, menuColours, choice) || choice < 1 || choice >= static_cast<int>(items.size())) {
+    CloseNamesWindow(prog, window);
     return;
   }
 
@@ -188,14 +195,14 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   MouseShow(p);
   int button = 0, row = 0, column = 0;
   const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
-  const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == 1 && row == 22 && column == 33);
+  const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == 1 && row == kDeleteYesAt.row && column == kDeleteYesAt.column);
   if (confirmed && IsValidReportFormatName(name)) {
     fl::PrintAt(prog, kDeletingLabel, "Deleting " + name + ".FMT", kWindowTextAttr);
     WaitTicks(p, 20);
     // Not examined: a format that could not be deleted is still listed next time.
     (void)DeleteFile(p, name + ".FMT");
   }
-  CloseNamesWindow(prog);
+  CloseNamesWindow(prog, window);
 }
 
 }  // namespace zeb

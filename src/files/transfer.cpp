@@ -34,18 +34,34 @@ constexpr int kRecordOverhead = 17;  // status, next, previous, memo and the spa
 constexpr int kMinHeaderRecordLength = 54;
 constexpr int kFirstRow = 3;   // line 1
 constexpr int kLastRow = 23;   // line 21
+constexpr int kLetterColumn = 1;  // the source side: letter, title and width
 constexpr int kWidthColumn = 21;
+constexpr int kGuideLength = 17;  // the hyphens after the width of every third line
 constexpr int kTargetColumn = 45;
 constexpr int kMapColumn = 48;
 constexpr int kCutMarkColumn = 69;
 constexpr int kRed = 4;
 constexpr uint8_t kShadeChar = 178;
 constexpr char kLeftPointer = 17;
+// Where a left press counts: the F6 and Esc keys of the key bar, and the
+// source lines (the letter and the title).
+constexpr Rect kStartKeyClick{25, 31, 25, 48};
+constexpr Rect kExitKeyClick{25, 60, 25, kScreenColumns};
+constexpr Rect kSourceLinesClick{kFirstRow, 1, kLastRow, 30};
 
 // Lines whose rows carry a guide of hyphens towards the target side.
 bool HasGuide(int line) { return line % 3 == 1; }
 
-int RowOf(int line) { return line + 2; }
+int RowOf(int line) { return kFirstRow + line - 1; }
+int LineOfRow(int row) { return row - kFirstRow + 1; }
+
+// A source line's letter and title, and its width, as the source side shows them.
+std::string SourceTitleText(const TransferLines& source, int line) {
+  return std::string(1, LineLetter(line)) + "  " + PadText(source.title[static_cast<size_t>(line)], kTitleWidth) + "   ";
+}
+std::string SourceWidthText(const TransferLines& source, int line) {
+  return std::to_string(source.width[static_cast<size_t>(line)]) + "  ";
+}
 
 }  // namespace
 
@@ -112,20 +128,18 @@ void DrawShadeBar(Program& prog) {
 
 void DrawSourceRow(Program& prog, const Transfer& t, int row, int attr) {
   const int line = t.map[static_cast<size_t>(row)];
-  const std::string& title = t.source.title[static_cast<size_t>(line)];
-  PrintAt(prog, RowOf(row), 1, std::string(1, LineLetter(line)) + "  " + PadText(title, kTitleWidth) + "   ", attr);
-  PrintAt(prog, RowOf(row), kWidthColumn, std::to_string(t.source.width[static_cast<size_t>(line)]) + "  ", attr);
+  PrintAt(prog, RowOf(row), kLetterColumn, SourceTitleText(t.source, line), attr);
+  PrintAt(prog, RowOf(row), kWidthColumn, SourceWidthText(t.source, line), attr);
 }
 
 void DrawSourceLines(Program& prog, const TransferLines& source) {
   const int attr = prog.TextAttr();
   for (int i = 1; i <= kLineCount; ++i) {
-    PrintAt(prog, RowOf(i), 1,
-            std::string(1, LineLetter(i)) + "  " + PadText(source.title[static_cast<size_t>(i)], kTitleWidth) + "   ",
-            attr);
-    PrintAt(prog, RowOf(i), kWidthColumn, std::to_string(source.width[static_cast<size_t>(i)]) + "  ", attr);
-    if (HasGuide(i)) PrintAt(prog, RowOf(i), kWidthColumn + static_cast<int>(std::to_string(source.width[static_cast<size_t>(i)]).size()) + 2,
-                             std::string(17, '-'), attr);
+    const std::string width = SourceWidthText(source, i);
+    PrintAt(prog, RowOf(i), kLetterColumn, SourceTitleText(source, i), attr);
+    PrintAt(prog, RowOf(i), kWidthColumn, width, attr);
+    // The guide starts after the width and its two blanks.
+    if (HasGuide(i)) PrintAt(prog, RowOf(i), kWidthColumn + static_cast<int>(width.size()), std::string(kGuideLength, '-'), attr);
   }
 }
 
@@ -214,9 +228,9 @@ class TransferScreen {
       if (button == 2 || IsChar(key, 27)) return TransferChoice::kExit;
       if (IsChar(key, kKeyF6) || IsScan(key, kScanF1 + 5)) return TransferChoice::kCopy;
       if (button == 1) {
-        if (row == 25 && column >= 31 && column <= 48) return TransferChoice::kCopy;
-        if (row == 25 && column >= 60) return TransferChoice::kExit;
-        if (t_.mapEditable && row >= kFirstRow && row <= kLastRow && column <= 30) PressOnLine(row - 2);
+        if (Holds(kStartKeyClick, row, column)) return TransferChoice::kCopy;
+        if (Holds(kExitKeyClick, row, column)) return TransferChoice::kExit;
+        if (t_.mapEditable && Holds(kSourceLinesClick, row, column)) PressOnLine(LineOfRow(row));
         continue;
       }
       if (IsScan(key, kScanUp)) {

@@ -38,6 +38,7 @@ TEST(ReportFormatName, ChoosingFromTheListStoresRecordTwentyTwo) {
   });
   s.Press(keys::Enter);
   const test::FlResult r = test::RunFl(s, kModeChooseReportFormat, Prepare);
+  EXPECT_EQ(r.windowDepth, 0);  // every way out closes the window
   EXPECT_EQ(r.mode, kModeChooseReportFormat);
   EXPECT_EQ(r.reportFormatName, "LABELS");
   EXPECT_EQ(test::SetTitle(s.dir(), "CAT.SET", 22), "LABELS        ");
@@ -79,6 +80,7 @@ TEST(ReportFormatName, TypedNames) {
       s.Press(keys::Esc).Press(keys::Esc);
     }
     const test::FlResult r = test::RunFl(s, kModeChooseReportFormat, Prepare);
+    EXPECT_EQ(r.windowDepth, 0);  // every way out closes the window
     EXPECT_EQ(r.reportFormatName, c.current) << c.typed;
     if (c.valid) {
       EXPECT_EQ(r.mode, kModeChooseReportFormat);
@@ -102,6 +104,7 @@ TEST(ReportFormatName, WithoutFormatFilesTheNameIsTyped) {
   s.Check([&] { EXPECT_EQ(s.Text(20, 7, 44), "Enter new report format name (ESC to exit): "); });
   s.Type("FIRST").Press(keys::Enter);
   const test::FlResult r = test::RunFl(s, kModeChooseReportFormat, Prepare);
+  EXPECT_EQ(r.windowDepth, 0);  // every way out closes the window
   EXPECT_EQ(r.reportFormatName, "FIRST");
   EXPECT_EQ(test::SetTitle(s.dir(), "CAT.SET", 22), "FIRST         ");
 }
@@ -159,6 +162,7 @@ TEST(ReportFormatDelete, ConfirmingDeletesTheFileAndKeepsTheCurrentName) {
     c.answer(s);
     if (c.deleted) s.Check([&] { EXPECT_EQ(s.Text(23, 5, 21), "Deleting STANDARD.FMT"); });
     const test::FlResult r = test::RunFl(s, kModeDeleteReportFormat, Prepare);
+    EXPECT_EQ(r.windowDepth, 0);  // every way out closes the window
     EXPECT_EQ(s.dir().Exists("STANDARD.FMT"), !c.deleted) << c.what;
     EXPECT_TRUE(s.dir().Exists("LABELS.FMT"));
     EXPECT_EQ(r.reportFormatName, "STANDARD") << c.what;
@@ -171,7 +175,7 @@ TEST(ReportFormatDelete, EscAndAnEmptyDirectoryDeleteNothing) {
     HeadlessSession s;
     WriteFormats(s);
     s.Press(keys::Esc);
-    test::RunFl(s, kModeDeleteReportFormat, Prepare);
+    EXPECT_EQ(test::RunFl(s, kModeDeleteReportFormat, Prepare).windowDepth, 0);
     EXPECT_TRUE(s.dir().Exists("STANDARD.FMT"));
     EXPECT_TRUE(s.dir().Exists("LABELS.FMT"));
   }
@@ -180,6 +184,7 @@ TEST(ReportFormatDelete, EscAndAnEmptyDirectoryDeleteNothing) {
     s.Check([&] { EXPECT_EQ(s.Text(6, 5, 29), "No report format files found."); });
     s.Press(keys::Enter);
     const test::FlResult r = test::RunFl(s, kModeDeleteReportFormat, Prepare);
+    EXPECT_EQ(r.windowDepth, 0);  // every way out closes the window
     EXPECT_EQ(r.mode, kModeDeleteReportFormat);
   }
 }

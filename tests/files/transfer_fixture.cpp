@@ -150,6 +150,7 @@ FlResult RunFl(HeadlessSession& s, int mode, const std::function<void(Program&)>
     FileUtility(prog, m, prog.state.MenuColours, prog.state.ReportFormatName, lineColour, prog.state.FormatFileName);
     out.mode = m;
     out.reportFormatName = prog.state.ReportFormatName;
+    out.windowDepth = prog.windows.depth();
   });
   EXPECT_TRUE(s.backend().scriptDone()) << s.backend().stepsLeft() << " steps left\n" << s.Screen();
   return out;

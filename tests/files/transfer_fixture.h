@@ -51,10 +51,12 @@ int SetCode(const TempDir& dir, const std::string& name, int r);
 
 // Runs FileUtility with a mode on a fresh program (colour display with a
 // mouse, function keys as the start-up defines them). `before` may prepare
-// the program; the mode and report format name after the call come back.
+// the program; the mode, report format name and window stack depth after
+// the call come back.
 struct FlResult {
   int mode = -1;
   std::string reportFormatName;
+  int windowDepth = -1;
 };
 FlResult RunFl(HeadlessSession& s, int mode, const std::function<void(Program&)>& before = {});
 
