@@ -19,6 +19,19 @@ namespace {
 constexpr int kHeight = 17;  // bottom = top + kHeight
 constexpr int kWidth = 21;   // right = left + kWidth
 
+// Columns inside the window, counted from its left frame: the border texts
+// (from the frame's corner + 1), the title on the top border, the operator
+// and "=" of the tape, the result (one column before the number field), and
+// the cells painted in the window's colours after a number and a result.
+constexpr int kBorderTextOffset = 1;
+constexpr int kTitleOffset = 4;  // round(22 / 2 - 14 / 2): the title centred
+constexpr int kOperatorOffset = 3;
+constexpr int kResultOffset = 4;
+constexpr int kNumberPaintFrom = 3, kResultPaintFrom = 2, kPaintTo = 19;
+constexpr int kResultTailOffset = 18;  // the two cells after a first result
+// The tape's first row (the first number) under the top border.
+constexpr int kFirstTapeOffset = 2;
+
 // The number field: 13 cells from column left + 5, black on light grey.
 constexpr int kFieldOffset = 5;
 constexpr int kFieldCells = 13;
@@ -102,10 +115,17 @@ class CalculatorWindow {
   // The bottom border's texts that start at left + 2 leave the frame line
   // at left + 1, where the longer texts put their joint.
   void BorderFromSecondColumn(std::string_view text) {
-    PrintAt(bottom_, left_ + 1, "\xCD", attr_);
-    PrintAt(bottom_, left_ + 2, text, attr_);
+    PrintAt(bottom_, left_ + kBorderTextOffset, "\xCD", attr_);
+    PrintAt(bottom_, left_ + kBorderTextOffset + 1, text, attr_);
   }
+  // A text on the bottom border from its corner + 1.
+  void Border(std::string_view text) { PrintAt(bottom_, left_ + kBorderTextOffset, text, attr_); }
   void Warning() { p_.PlayTune({{40, 1}, {36, 1}}); }
+  int FirstTapeRow() const { return top_ + kFirstTapeOffset; }
+  // The lowest row a number goes to: the tape scrolls up past it.
+  int LastTapeRow() const { return bottom_ - 2; }
+  // The window inside its frame.
+  Rect Inside() const { return Rect{top_ + 1, left_ + 1, bottom_ - 1, right_ - 1}; }
 
   // --- Opening and closing ---------------------------------------------
   void Open() {
@@ -117,9 +137,8 @@ class CalculatorWindow {
     SaveRect(p_, window, saved_, page_);
     ClearRect(p_, window, attr_, page_);
     DrawFrame(p_, window, 2, attr_, page_);
-    // The title centred on the top border: left + round(22 / 2 - 14 / 2).
-    PrintAt(top_, left_ + 4, kTitle, attr_);
-    PrintAt(bottom_, left_ + 1, kEnterCalculation, attr_);
+    PrintAt(top_, left_ + kTitleOffset, kTitle, attr_);
+    Border(kEnterCalculation);
   }
 
   void Close() {
@@ -136,7 +155,7 @@ class CalculatorWindow {
   bool Calculate() {
     double accumulator = 0;
     char lastOperator = '=';
-    tapeRow_ = top_ + 2;
+    tapeRow_ = FirstTapeRow();
     NumberField field;
     for (;;) {
       double value = 0;
@@ -150,12 +169,12 @@ class CalculatorWindow {
       field = NumberField{};
 
       PrintAt(tapeRow_, left_ + kFieldOffset, FormatNumber(kValuePicture, value), attr_);
-      PaintRectPage(p_, Rect{tapeRow_, left_ + 3, tapeRow_, left_ + 19}, attr_, page_);
+      PaintRectPage(p_, Rect{tapeRow_, left_ + kNumberPaintFrom, tapeRow_, left_ + kPaintTo}, attr_, page_);
 
-      if (tapeRow_ == top_ + 2) {  // the first number starts the tape
+      if (tapeRow_ == FirstTapeRow()) {  // the first number starts the tape
         accumulator = value;
         lastOperator = op;
-        tapeRow_ = top_ + 1;
+        tapeRow_ = FirstTapeRow() - 1;  // the result row under it is the first row
         ShowResult(accumulator, false);
         Advance(op, lastOperator);
         continue;
@@ -190,18 +209,18 @@ class CalculatorWindow {
   // and the accumulator, or 14 "%" for a refused result.
   void ShowResult(double accumulator, bool refused) {
     const int row = tapeRow_ + 1;
-    const bool first = row == top_ + 2;
+    const bool first = row == FirstTapeRow();
     // On the first row the result is written over the number; a number
     // printed wider than its picture leaves nothing behind.
-    if (first) ClearRect(p_, Rect{row, left_ + 18, row, left_ + 19}, attr_, page_);
-    PrintAt(row, left_ + 3, first ? " " : "=", attr_);
+    if (first) ClearRect(p_, Rect{row, left_ + kResultTailOffset, row, left_ + kPaintTo}, attr_, page_);
+    PrintAt(row, left_ + kOperatorOffset, first ? " " : "=", attr_);
     if (refused) {
       Warning();
-      PrintAt(row, left_ + 4, std::string(14, '%'), attr_);
+      PrintAt(row, left_ + kResultOffset, std::string(14, '%'), attr_);
       return;
     }
-    PrintAt(row, left_ + 4, FormatNumber(kResultPicture, accumulator), attr_);
-    PaintRectPage(p_, Rect{row, left_ + 2, row, left_ + 19}, attr_, page_);
+    PrintAt(row, left_ + kResultOffset, FormatNumber(kResultPicture, accumulator), attr_);
+    PaintRectPage(p_, Rect{row, left_ + kResultPaintFrom, row, left_ + kPaintTo}, attr_, page_);
   }
 
   // Moves the tape on to the next number's row, scrolling the tape up by two
@@ -209,11 +228,13 @@ class CalculatorWindow {
   void Advance(char op, char& lastOperator) {
     tapeRow_ += 2;
     lastOperator = op;
-    if (tapeRow_ > bottom_ - 2) {
-      ScrollUp(p_, Rect{top_ + 2, left_ + 1, bottom_ - 1, right_ - 1}, 2, page_);
-      tapeRow_ = bottom_ - 2;
+    if (tapeRow_ > LastTapeRow()) {
+      Rect tape = Inside();
+      tape.top = FirstTapeRow();
+      ScrollUp(p_, tape, 2, page_);
+      tapeRow_ = LastTapeRow();
     }
-    PrintAt(tapeRow_, left_ + 3, std::string(1, op), attr_);
+    PrintAt(tapeRow_, left_ + kOperatorOffset, std::string(1, op), attr_);
   }
 
   // --- The number field ------------------------------------------------
@@ -318,7 +339,7 @@ class CalculatorWindow {
   void ToggleTape() {
     if (tapeOn_) {
       tapeOn_ = false;
-      PrintAt(bottom_, left_ + 1, kEnterCalculation, attr_);
+      Border(kEnterCalculation);
       return;
     }
     BorderFromSecondColumn(kTurnPrinterOn);
@@ -330,7 +351,7 @@ class CalculatorWindow {
       }
       if (KeyWaiting(p_) != 0) {
         ReadKey(prog_);
-        PrintAt(bottom_, left_ + 1, kEnterCalculation, attr_);
+        Border(kEnterCalculation);
         return;
       }
       p_.IdleWait();
@@ -341,7 +362,7 @@ class CalculatorWindow {
   // True for Another: the window is cleared for a fresh calculation.
   bool AnotherOrQuit() {
     s_.SetCursorVisible(false);
-    PrintAt(bottom_, left_ + 1, kAnotherOrQuit, attr_);
+    Border(kAnotherOrQuit);
     // A key typed ahead of the question ends the calculator and is left for
     // the screen underneath.
     if (KeyWaiting(p_) != 0) return false;
@@ -355,8 +376,8 @@ class CalculatorWindow {
       const int ch = AsciiUpper(static_cast<unsigned char>(key[0]));
       if (ch == 'Q' || ch == 27) return false;
       if (ch == 'A') {
-        ClearRect(p_, Rect{top_ + 1, left_ + 1, bottom_ - 1, right_ - 1}, attr_, page_);
-        PrintAt(bottom_, left_ + 1, kEnterCalculation, attr_);
+        ClearRect(p_, Inside(), attr_, page_);
+        Border(kEnterCalculation);
         tapeOn_ = false;  // the border shows the tape off again
         return true;
       }

@@ -17,6 +17,10 @@ namespace zeb {
 namespace {
 
 constexpr int kBandRows[5] = {2, 6, 10, 14, 18};
+// A band is four rows across the screen: the sample on its second row, the
+// line colour's rule on its third.
+constexpr int kBandHeight = 4;
+constexpr int kSampleRowOffset = 1, kRuleRowOffset = 2;
 constexpr ScreenPoint kSchemePrompt{23, 15};
 constexpr ScreenPoint kBeepKey{25, 1};  // the key bar: black on white
 constexpr ScreenPoint kExitKey{25, 69};
@@ -41,8 +45,8 @@ void DrawBand(Platform& p, int scheme) {
   const int r = kBandRows[scheme];
   const int text = MakeAttr(c.text, c.background);
   const int accent = MakeAttr(c.accent, c.background);
-  ClearRect(p, Rect{r, 1, r + 3, 80}, text, -1);
-  RowWriter w(p, r + 1, 1);
+  ClearRect(p, Rect{r, 1, r + kBandHeight - 1, kScreenColumns}, text, -1);
+  RowWriter w(p, r + kSampleRowOffset, 1);
   w.Put("COLOR SETTING " + std::to_string(scheme) + " ", text);
   w.Put("\x11", accent);
   w.Put(std::string(40, '\xB1'), text);
@@ -50,7 +54,7 @@ void DrawBand(Platform& p, int scheme) {
   w.Put(" PROMPT ", MakeAttr(c.background, c.text));
   w.Put("  ", text);
   w.Put(std::string(8, ' '), MakeAttr(c.text, c.memoFlag));
-  PrintAt(p, r + 2, 1, std::string(80, '\xCD'), MakeAttr(c.line, c.background));
+  PrintAt(p, r + kRuleRowOffset, 1, std::string(kScreenColumns, '\xCD'), MakeAttr(c.line, c.background));
 }
 
 void DrawScreen(Program& prog) {

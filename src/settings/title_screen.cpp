@@ -19,6 +19,7 @@ namespace {
 
 // Where the access code is typed: a "*", then a "+" for each key.
 constexpr ScreenPoint kAccessCodeAt{10, 1};
+constexpr ScreenPoint kUnderAccessCodeAt{11, 1};  // the cursor once the code is typed
 
 constexpr int kTitleCode = 1007;
 constexpr int kCloseCode = 1005;
@@ -30,6 +31,15 @@ constexpr ScreenPoint kSupportFilesMessage{20, 30};  // below the box
 constexpr ScreenPoint kViolation{12, 10};            // the access code's answers
 constexpr ScreenPoint kReturning{12, 30};
 constexpr int kViolationPause = 18;      // ticks, about a second, after each violation message
+
+// The title's background: pairs of solid bars from row 2 and a shaded bar
+// beside each pair from row 3, down to row 24; the title box with its shadow.
+constexpr int kSolidBarColumns[] = {7, 8, 12, 13, 17, 18};
+constexpr int kShadedBarColumns[] = {9, 14, 19};
+constexpr int kSolidBarTop = 2, kShadedBarTop = 3, kBarBottom = 24;
+constexpr Rect kTitleBox{4, 15, 11, 63};
+constexpr Rect kTitleBoxShadowRight{5, 64, 12, 64};
+constexpr Rect kTitleBoxShadowBelow{12, 16, 12, 64};
 
 
 void ClearScreen(Platform& p) { ClearRect(p, kWholeScreen, 7, -1); }
@@ -64,14 +74,14 @@ void DrawTitle(Platform& p, bool colour) {
   ClearRect(p, kWholeScreen, MakeAttr(text, background), -1);
 
   const int bars = MakeAttr(8, background);
-  for (int column : {7, 8, 12, 13, 17, 18})
-    for (int row = 2; row <= 24; ++row) PrintAt(p, row, column, "\xDB", bars);
-  for (int column : {9, 14, 19})
-    for (int row = 3; row <= 24; ++row) PrintAt(p, row, column, "\xB1", bars);
+  for (int column : kSolidBarColumns)
+    for (int row = kSolidBarTop; row <= kBarBottom; ++row) PrintAt(p, row, column, "\xDB", bars);
+  for (int column : kShadedBarColumns)
+    for (int row = kShadedBarTop; row <= kBarBottom; ++row) PrintAt(p, row, column, "\xB1", bars);
 
-  ClearRect(p, Rect{4, 15, 11, 63}, MakeAttr(boxText, boxBackground), -1);
-  ClearRect(p, Rect{5, 64, 12, 64}, 0, -1);
-  ClearRect(p, Rect{12, 16, 12, 64}, 0, -1);
+  ClearRect(p, kTitleBox, MakeAttr(boxText, boxBackground), -1);
+  ClearRect(p, kTitleBoxShadowRight, 0, -1);
+  ClearRect(p, kTitleBoxShadowBelow, 0, -1);
 
   PrintAt(p, kProductName, "Z E B U L O N", MakeAttr(boxText, boxBackground));
   PrintAt(p, kVersion, "  Version  5.34", MakeAttr(boxText, boxBackground));
@@ -145,7 +155,7 @@ int AskAccessCode(Program& prog, int accessCode) {
     typed += key.empty() ? '\0' : key[0];
     PrintAt(p, kAccessCodeAt.row, column++, "+", 7);
   }
-  p.screen().SetCursor(-1, 11, 1);
+  p.screen().SetCursor(-1, kUnderAccessCodeAt.row, kUnderAccessCodeAt.column);
   if (TypedNumber(typed) == accessCode) return 0;
   if (accessCode >= 251) return 1;
   PrintAt(p, kViolation, "Security violation... ", 7);

@@ -4,30 +4,42 @@
 
 namespace zeb {
 
+namespace {
+
 // The double line above the form, and the insert flag printed over it.
 constexpr ScreenPoint kFrameBarAt{2, 1};
+constexpr int kFrameBarLength = 20;
 constexpr ScreenPoint kInsertFlagAt{2, 1};
+// A line's row and columns (see form_frame.h).
+constexpr int kFrameFirstRow = 3;  // line 1
+constexpr int kFrameTitleColumn = 1;
+constexpr size_t kFrameTitleWidth = 14;
+constexpr int kFrameMarkerColumn = 15;
+constexpr int kFrameFieldColumn = 16;
+
+}  // namespace
 
 void DrawForm(Program& prog) {
   Platform& p = prog.platform;
   const Colours& c = prog.state.colours;
   prog.state.CursorRow = 0;
-  prog.state.CursorColumn = 16;
-  PrintAt(p, kFrameBarAt, std::string(20, '\xCD'), prog.LineAttr());
-  for (int i = 1; i <= 21; ++i) {
+  prog.state.CursorColumn = kFrameFieldColumn;
+  PrintAt(p, kFrameBarAt, std::string(kFrameBarLength, '\xCD'), prog.LineAttr());
+  for (int i = 1; i <= kLineCount; ++i) {
     const int w = prog.store.LineWidth(i);
-    if (w < 1 || w > 64) continue;
-    const int row = i + 2;
+    if (w < 1 || w > kMaxLineWidth) continue;
+    const int row = kFrameFirstRow + i - 1;
     if (prog.state.CursorRow == 0) prog.state.CursorRow = row;
     std::string title = prog.format.LineTitle[static_cast<size_t>(i)];
-    title.resize(14, ' ');
-    PrintAt(p, row, 1, title, prog.TextAttr());
-    PrintAt(p, row, 15, "\x11", Program::Attr(c.accent, c.background));
-    PrintAt(p, row, 16, std::string(static_cast<size_t>(w), '\xB1'), Program::Attr(c.accent, c.text));
-    PrintAt(p, row, 16 + w, prog.format.IsValueLine(i) ? "\xF0" : "\x10", Program::Attr(c.accent, c.background));
-    if (prog.format.IsIndexedLine(i)) PrintAt(p, row, 15, "\x0F", Program::Attr(c.text, c.accent));
+    title.resize(kFrameTitleWidth, ' ');
+    PrintAt(p, row, kFrameTitleColumn, title, prog.TextAttr());
+    PrintAt(p, row, kFrameMarkerColumn, "\x11", Program::Attr(c.accent, c.background));
+    PrintAt(p, row, kFrameFieldColumn, std::string(static_cast<size_t>(w), '\xB1'), Program::Attr(c.accent, c.text));
+    PrintAt(p, row, kFrameFieldColumn + w, prog.format.IsValueLine(i) ? "\xF0" : "\x10",
+            Program::Attr(c.accent, c.background));
+    if (prog.format.IsIndexedLine(i)) PrintAt(p, row, kFrameMarkerColumn, "\x0F", Program::Attr(c.text, c.accent));
   }
-  if (prog.state.CursorRow == 0) prog.state.CursorRow = 3;
+  if (prog.state.CursorRow == 0) prog.state.CursorRow = kFrameFirstRow;
   if (prog.state.insertMode) PrintAt(p, kInsertFlagAt, " INS ", prog.LineAttr());
 }
 

@@ -6,6 +6,21 @@
 
 namespace zeb {
 
+namespace {
+
+// A help page's 14 lines of up to 70 characters from row 4, column 8, and
+// the key prompt under them.
+constexpr ScreenPoint kHelpTextAt{4, 8};
+constexpr int kHelpPageLines = 14;
+constexpr size_t kHelpLineWidth = 70;
+constexpr ScreenPoint kHelpKeyAt{21, 8};
+// The DOS shell's page: the note on row 2, the command interpreter from row 4.
+constexpr int kShellPage = 1;
+constexpr ScreenPoint kShellNoteAt{2, 1};
+constexpr ScreenPoint kShellPromptAt{4, 1};
+
+}  // namespace
+
 void OpenHelpFile(Program& prog, TextReader& reader) {
   const std::string found = prog.platform.FindDataFile(kHelpFileName);
   if (!found.empty()) {
@@ -98,15 +113,15 @@ void ShowHelpPage(Program& prog, int item) {
   const int f = prog.state.helpFirstLine;
   ScopedWindow window(p, prog.windows, kHelpWindow);
   std::string line;
-  for (int n = 1; n <= f + 13; ++n) {
+  for (int n = 1; n < f + kHelpPageLines; ++n) {
     if (!in.ReadLine(line)) break;
     if (n >= f) {
-      p.screen().SetCursor(-1, 4 + n - f, 8);
-      PrintAttr(p, line.substr(0, 70), 7, -1);
+      p.screen().SetCursor(-1, kHelpTextAt.row + n - f, kHelpTextAt.column);
+      PrintAttr(p, line.substr(0, kHelpLineWidth), 7, -1);
     }
   }
   in.Close();
-  p.screen().SetCursor(-1, 21, 8);
+  p.screen().SetCursor(-1, kHelpKeyAt.row, kHelpKeyAt.column);
   WaitAnyKey(p, 7);
   p.WaitTicks(4);
   int status, presses, x, y;
@@ -116,14 +131,14 @@ void ShowHelpPage(Program& prog, int item) {
 void DosShell(Program& prog) {
   Platform& p = prog.platform;
   TextScreen& s = p.screen();
-  s.SetActivePage(1);
-  s.SetVisualPage(1);
-  ClearRect(p, kWholeScreen, 7, 1);
-  s.SetCursor(1, 2, 1);
-  PrintAttr(p, "Type EXIT to return to the program.", 7, 1);
-  s.SetCursor(1, 4, 1);
+  s.SetActivePage(kShellPage);
+  s.SetVisualPage(kShellPage);
+  ClearRect(p, kWholeScreen, 7, kShellPage);
+  s.SetCursor(kShellPage, kShellNoteAt.row, kShellNoteAt.column);
+  PrintAttr(p, "Type EXIT to return to the program.", 7, kShellPage);
+  s.SetCursor(kShellPage, kShellPromptAt.row, kShellPromptAt.column);
   p.RunShell("\r\nType EXIT to return to the program.\r\n\r\n");
-  ClearRect(p, kWholeScreen, 7, 1);
+  ClearRect(p, kWholeScreen, 7, kShellPage);
   s.SetActivePage(0);
   s.SetVisualPage(0);
 }

@@ -13,6 +13,19 @@ namespace {
 
 constexpr int kMenus = 8;
 
+// The menu bar on row 1 (titles from column 2, two columns apart), the
+// pulled-down box under it: its top border on row 2, item i on row i + 2,
+// the bottom border under the last item. The rows a menu may cover are
+// saved while it is open.
+constexpr ScreenPoint kMenuBarAt{1, 1};
+constexpr int kMenuBarRow = kMenuBarAt.row;
+constexpr int kFirstTitleColumn = 2;
+constexpr int kBoxTopRow = 2;
+constexpr int kFirstItemRow = kBoxTopRow + 1;
+constexpr Rect kMenuArea{1, 1, 19, kScreenColumns};
+constexpr int kItemTextOffset = 2;  // an item's text from the box's left border
+constexpr int kMaxItems = 15;
+
 struct Box {
   int left = 1;       // column of the left border
   int width = 0;      // the longest entry text
@@ -32,6 +45,7 @@ class MenuRunner {
   }
   int Attr(int k) const { return prog_.state.MenuColours[static_cast<size_t>(k)]; }
   void Print(int row, int column, std::string_view text, int attr) { PrintAt(p_, row, column, text, attr); }
+  static int ItemRow(int item) { return kFirstItemRow + item - 1; }
   int TitleStart(int menu) const;
   Box Layout(int menu) const;
   void DrawBar();
@@ -53,7 +67,7 @@ class MenuRunner {
 };
 
 int MenuRunner::TitleStart(int menu) const {
-  int l = 1;
+  int l = kFirstTitleColumn - 1;  // the separator column before the title
   for (int m = 0; m < menu; ++m) l += static_cast<int>(Text(m, 0).size()) + 2;
   return l;
 }
@@ -62,7 +76,7 @@ Box MenuRunner::Layout(int menu) const {
   Box b;
   b.titleCol = TitleStart(menu);
   b.left = b.titleCol;
-  for (int i = 1; i <= 15; ++i) {
+  for (int i = 1; i <= kMaxItems; ++i) {
     const std::string& t = Text(menu, i);
     if (t.empty()) break;
     b.count = i;
@@ -73,50 +87,53 @@ Box MenuRunner::Layout(int menu) const {
 }
 
 void MenuRunner::DrawBar() {
-  std::string bar(80, ' ');
-  int col = 2;
+  std::string bar(kScreenColumns, ' ');
+  int col = kFirstTitleColumn;
   for (int m = 0; m < kMenus; ++m) {
     const std::string& t = Text(m, 0);
-    for (size_t i = 0; i < t.size() && col - 1 + static_cast<int>(i) < 80; ++i) bar[static_cast<size_t>(col - 1) + i] = t[i];
+    for (size_t i = 0; i < t.size() && col - 1 + static_cast<int>(i) < kScreenColumns; ++i)
+      bar[static_cast<size_t>(col - 1) + i] = t[i];
     col += static_cast<int>(t.size()) + 2;
   }
-  Print(1, 1, bar, Attr(2));
+  Print(kMenuBarAt.row, kMenuBarAt.column, bar, Attr(2));
 }
 
 void MenuRunner::DrawBox() {
-  RestoreRows(p_, Rect{1, 1, 19, 80}, saved_);
+  RestoreRows(p_, kMenuArea, saved_);
   DrawBar();
   box_ = Layout(menu_);
   const int L = box_.left, w = box_.width, n = box_.count;
   if (n > 0) {
-    Print(2, L, "\xD5" + std::string(static_cast<size_t>(w + 2), '\xCD') + "\xB8", Attr(3));
+    Print(kBoxTopRow, L, "\xD5" + std::string(static_cast<size_t>(w + 2), '\xCD') + "\xB8", Attr(3));
     for (int i = 1; i <= n; ++i) {
-      const int row = i + 2;
+      const int row = ItemRow(i);
       if (Text(menu_, i) == "-") {
         Print(row, L, "\xC3" + std::string(static_cast<size_t>(w + 2), '\xC4') + "\xB4", Attr(3));
       } else {
         Print(row, L, "\xB3" + std::string(static_cast<size_t>(w + 2), ' ') + "\xB3", Attr(3));
-        Print(row, L + 2, Text(menu_, i), Attr(4));
+        Print(row, L + kItemTextOffset, Text(menu_, i), Attr(4));
       }
     }
-    Print(n + 3, L, "\xC0" + std::string(static_cast<size_t>(w + 2), '\xC4') + "\xD9", Attr(3));
+    Print(ItemRow(n) + 1, L, "\xC0" + std::string(static_cast<size_t>(w + 2), '\xC4') + "\xD9", Attr(3));
     // The shadow: two columns right of the box and the row under it.
     const int right = L + w + 3;
-    PaintRectPage(p_, Rect{3, right + 1, n + 3, std::min(right + 2, 80)}, 8, -1);
-    PaintRectPage(p_, Rect{n + 4, L + 2, n + 4, std::min(right + 2, 80)}, 8, -1);
+    const int bottom = ItemRow(n) + 1;
+    PaintRectPage(p_, Rect{kFirstItemRow, right + 1, bottom, std::min(right + 2, kScreenColumns)}, 8, -1);
+    PaintRectPage(p_, Rect{bottom + 1, L + 2, bottom + 1, std::min(right + 2, kScreenColumns)}, 8, -1);
   }
   // The open title in the bright form of the bar's background on black.
   const int len = static_cast<int>(Text(menu_, 0).size());
-  PaintRectPage(p_, Rect{1, box_.titleCol, 1, std::min(box_.titleCol + len + 1, 80)}, Attr(2) / 16 + 8, -1);
+  PaintRectPage(p_, Rect{kMenuBarRow, box_.titleCol, kMenuBarRow, std::min(box_.titleCol + len + 1, kScreenColumns)},
+                Attr(2) / 16 + 8, -1);
 }
 
 void MenuRunner::Select(int item) {
   const int L = box_.left, w = box_.width;
   if (selected_ >= 1 && selected_ <= box_.count && Text(menu_, selected_) != "-")
-    PaintRectPage(p_, Rect{selected_ + 2, L + 1, selected_ + 2, L + w + 2}, Attr(4), -1);
+    PaintRectPage(p_, Rect{ItemRow(selected_), L + 1, ItemRow(selected_), L + w + 2}, Attr(4), -1);
   selected_ = item;
   if (selected_ >= 1 && selected_ <= box_.count)
-    PaintRectPage(p_, Rect{selected_ + 2, L + 1, selected_ + 2, L + w + 2}, Attr(6), -1);
+    PaintRectPage(p_, Rect{ItemRow(selected_), L + 1, ItemRow(selected_), L + w + 2}, Attr(6), -1);
 }
 
 void MenuRunner::OpenMenu(int menu, int item) {
@@ -128,7 +145,7 @@ void MenuRunner::OpenMenu(int menu, int item) {
 
 int MenuRunner::EntryAt(int row, int column) const {
   if (box_.count == 0) return 0;
-  const int item = row - 2;
+  const int item = row - kFirstItemRow + 1;
   if (item < 1 || item > box_.count) return 0;
   if (column < box_.left || column > box_.left + box_.width + 3) return 0;
   return Text(menu_, item) == "-" ? -1 : item;
@@ -158,14 +175,14 @@ int MenuRunner::FindByLetter(char c) const {
 MenuChoice MenuRunner::Run(int menu, int item) {
   MenuChoice result;
   p_.screen().SetCursorVisible(false);
-  SaveRows(p_, Rect{1, 1, 19, 80}, saved_);
+  SaveRows(p_, kMenuArea, saved_);
   OpenMenu(menu, item);
   MouseShow(p_);
   int lastButtons = 0;
   bool chooseOnAltRelease = false;
   auto finish = [&](int m, int i) {
     MouseHide(p_);
-    RestoreRows(p_, Rect{1, 1, 19, 80}, saved_);
+    RestoreRows(p_, kMenuArea, saved_);
     saved_.clear();
     result.menu = m;
     result.item = i;
@@ -181,7 +198,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
     p_.mouse().Status(x, y, buttons);
     const int row = y / 8 + 1, col = x / 8 + 1;
     if (buttons & 1) {
-      if (row == 1) {
+      if (row == kMenuBarRow) {
         const int m = TitleAt(col);
         if (m >= 0 && m != menu_) OpenMenu(m, 0);
         else if (m >= 0 && selected_ != 0) Select(0);
@@ -191,7 +208,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
       }
     } else if (lastButtons & 1) {
       // Released.
-      if (row == 1) {
+      if (row == kMenuBarRow) {
         if (box_.count == 0) return finish(menu_, 0);
         Select(1);
       } else {

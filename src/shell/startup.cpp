@@ -21,6 +21,7 @@ constexpr ScreenPoint kShortFileCutAt{11, 10};
 constexpr ScreenPoint kShortFileKeyAt{12, 10};
 constexpr ScreenPoint kRecoveryAt{10, 10};  // what became of an interrupted change, and advice
 constexpr ScreenPoint kRecoveryAdviceAt{11, 10};
+constexpr ScreenPoint kRecoveryKeyAt{12, 10};
 constexpr ScreenPoint kAccessCodePromptAt{12, 10};  // a new access code: the prompt and the digits typed
 constexpr ScreenPoint kAccessCodeTypedAt{12, 36};
 
@@ -46,7 +47,7 @@ void ShowShortEntryFile(Program& prog) {
   if (st.shortEntryFileTold == st.CatalogName) return;
   st.shortEntryFileTold = st.CatalogName;
   Platform& p = prog.platform;
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, kShortFileAt, "The entry file " + st.CatalogName, 7);
   PrintAt(p, kShortFileCountAt, "holds " + BasicStr(held).substr(1) + " of the " + BasicStr(count).substr(1) +
                          " entries its header counts.", 7);
@@ -54,7 +55,6 @@ void ShowShortEntryFile(Program& prog) {
   PrintAt(p, kShortFileKeyAt, "Push any key... ", 7);
   WaitForKeyOrClick(p);
   (void)p.ReadKey();
-  prog.windows.CloseWindow(p);
 }
 
 // Plays back the journal an interrupted change left beside the catalog,
@@ -62,7 +62,7 @@ void ShowShortEntryFile(Program& prog) {
 void RecoverCatalog(Program& prog, const std::string& stem) {
   const JournalRecovery r = RecoverJournal(prog.files(), stem);
   if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed) return;
-  prog.windows.OpenWindow(prog.platform, kStandardWindow);
+  ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
   if (r == JournalRecovery::kUndone) {
     PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and has been undone.", 7);
   } else {
@@ -70,9 +70,8 @@ void RecoverCatalog(Program& prog, const std::string& stem) {
     PrintAt(prog.platform, kRecoveryAdviceAt, "Check the catalog and make new indexes.", 7);
     prog.state.journalFailed = true;
   }
-  prog.platform.screen().SetCursor(-1, 12, 10);
+  prog.platform.screen().SetCursor(-1, kRecoveryKeyAt.row, kRecoveryKeyAt.column);
   WaitAnyKey(prog.platform, 7);
-  prog.windows.CloseWindow(prog.platform);
 }
 
 void SetFileNames(Program& prog, const std::string& name) {
@@ -181,7 +180,7 @@ void ErrorTrap(Program& prog, int error) {
   Platform& p = prog.platform;
   p.screen().SetActivePage(0);
   p.screen().SetVisualPage(0);
-  prog.windows.OpenWindow(p, kStandardWindow);
+  ScopedWindow window(p, prog.windows, kStandardWindow);
   if (prog.modules.problemReport) {
     try {
       prog.modules.problemReport(prog, error);
@@ -194,7 +193,6 @@ void ErrorTrap(Program& prog, int error) {
       throw EndProgram{};
     }
   }
-  prog.windows.CloseWindow(p);
 }
 
 void SetAccessCode(Program& prog) {

@@ -46,7 +46,7 @@ void WindowStack::OpenWindow(Platform& p, const Rect& r) {
              0, 7);
   SaveRegion(p, r, 116, 7);
   TextScreen& s = p.screen();
-  s.SetCursor(s.activePage(), 10, 10);
+  s.SetCursor(s.activePage(), kWindowCursorAt.row, kWindowCursorAt.column);
   s.SetCursorShape(1, 4);
   s.SetCursorVisible(true);
 }

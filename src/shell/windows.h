@@ -30,7 +30,9 @@ class WindowStack {
   // The last saved rectangle's cells come back and the depth shrinks by 1.
   void RestoreRegion(Platform& p);
 
-  // A standard window with its shadow; the cursor goes to row 10, column 10.
+  // Where a newly opened standard window leaves the cursor.
+  static constexpr ScreenPoint kWindowCursorAt{10, 10};
+  // A standard window with its shadow; the cursor goes to kWindowCursorAt.
   void OpenWindow(Platform& p, const Rect& r);
   // Restores the last window and then its shadow.
   void CloseWindow(Platform& p);
