@@ -468,10 +468,10 @@ void SortAndIndex(const FileSystem& fs, const SampleCatalog& c, CatalogStore& st
         format.WriteFormatRecord(kRecordFirstSortLevel + pass);
         return true;
       }
-      void IndexFailed(bool /*opening*/, int status) override { failed = status; }
+      void IndexFailed(PassFailure /*failure*/, int status) override { failed = status; }
     } records(format);
     SortEngine engine(fs, kit, store, c.stem);
-    const SortOutcome outcome = engine.Run(levels, true, count, records);
+    const SortOutcome outcome = engine.Run(levels, BlankKeys::kIncluded, count, records);
     Require(records.failed == 0, c.stem + ": sort index status " + std::to_string(records.failed));
     Require(outcome == SortOutcome::kSorted, c.stem + ": the sort did not run");
     engine.WriteLinks();

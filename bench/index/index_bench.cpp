@@ -367,8 +367,7 @@ int main(int argc, char** argv) {
       script.push_back(KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)});
       script.push_back(KeyEvent{13, 0});
       return RunHeadless(dir, script, [](Program& prog) {
-               int result = 0;
-               SortModule(prog, 7, 0, result);
+               (void)SortModule(prog, 7, 0);
              })
                  ? 0
                  : 1;

@@ -173,8 +173,11 @@ void ShowOpenFailure(Program& prog, int status);
 // --- Sort and maintenance ------------------------------------------------------
 
 // The SORT module (Utilities item 5): the sort menu, sorting, clearing the
-// sort and erasing an index. The shell restarts at stage D afterwards.
-void SortModule(Program& prog, int textColour, int backgroundColour, int& result);
+// sort and erasing an index, in the colours given. It returns the set-up
+// again from stage D (the shell's function keys and its files come back).
+// An index that cannot be opened for the check of Erase index ends the
+// program (EndProgram).
+CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour);
 // The CO module (Utilities item 7): removes the deleted entries. No value
 // when the command ran its course (the shell restarts at stage C); the
 // outcome of a stopped index rebuild otherwise.

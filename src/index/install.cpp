@@ -14,9 +14,7 @@ void InstallIndexModules(Modules& modules) {
   modules.updateIndexes = UpdateIndexes;
   modules.menuActions[MenuItem::kMakeIndexes] = MakeNewIndexes;
   modules.menuActions[MenuItem::kSort] = [](Program& prog) {
-    int result = 0;
-    SortModule(prog, prog.state.colours.text, prog.state.colours.background, result);
-    return CommandOutcome::Restart(kStageD);
+    return SortModule(prog, prog.state.colours.text, prog.state.colours.background);
   };
   modules.menuActions[MenuItem::kReserveSpace] = [](Program& prog) { ReserveSpace(prog); };
   modules.menuActions[MenuItem::kEliminateDeleted] = [](Program& prog) {

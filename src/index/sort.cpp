@@ -1,6 +1,8 @@
 // The SORT module: the sort menu, the sort passes that relink the entries,
 // clearing the sort and erasing an index.
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "index/index.h"
@@ -19,35 +21,75 @@ namespace zeb {
 
 namespace {
 
-// The module's own function keys: F1 to F9 deliver 171 to 179.
-constexpr int kSortF3 = 173, kSortF6 = 176, kSortF8 = 178, kSortF9 = 179;
+// The module's own function keys: F1 to F9 deliver 171 to 179, F10 Esc.
+constexpr int kSortF1 = 171;
+constexpr int kSortF3 = kSortF1 + 2, kSortF6 = kSortF1 + 5, kSortF8 = kSortF1 + 7, kSortF9 = kSortF1 + 8;
 constexpr int kEsc = 27, kEnter = 13;
 constexpr int kMaxLevels = 10;
+// The narrowest line the sort offers and whose index can be erased.
+constexpr int kNarrowestSortLine = 2;
 constexpr const char* kNotSet = "   NOT SET    ";
+// Progress: the estimate of a run's steps is levels x entries x this.
+constexpr double kStepsPerLevelAndEntry = 2.04;
 
 // Where the sort screens print.
 constexpr ScreenPoint kTitleBarAt{1, 1};  // the shade bar of the sort menu and of Erase index
+constexpr int kTitleBarWidth = 79;
 constexpr ScreenPoint kSortMenuTitleAt{1, 10};
 constexpr ScreenPoint kEraseTitleAt{1, 9};
+constexpr ScreenPoint kMenuCursorAt{3, 10};  // where the cursor waits in the menu
+// Lines 1 to 21 stand one a row from row 3 down, their letter in column 2;
+// a click anywhere on one of those rows picks its line.
+constexpr int kFirstLineRow = 3;
+constexpr int kLineLetterColumn = 2;
+constexpr ScreenPoint LineLetterAt(int line) { return {kFirstLineRow + line - 1, kLineLetterColumn}; }
+constexpr int LineOfRow(int row) { return row - kFirstLineRow + 1; }
+constexpr bool IsLineRow(int row) { return row >= kFirstLineRow && row < kFirstLineRow + kLineCount; }
 constexpr ScreenPoint kOrderHelpAt{20, 40};  // "Push letters in the order you"
 constexpr ScreenPoint kOrderHelpEndAt{21, 40};
+constexpr Rect kOrderHelpArea{20, 40, 21, 78};  // cleared when the sort starts
 constexpr ScreenPoint kExistingSortAt{3, 55};  // the three rows beside the diagram of the sort in effect
 constexpr ScreenPoint kExistingSortHelpAt{4, 55};
 constexpr ScreenPoint kExistingSortHelpEndAt{5, 55};
-constexpr ScreenPoint kDiagramAt{3, 30};  // the first level of a sort diagram; each next one a row down, 3 columns right
-constexpr ScreenPoint kF3KeyAt{25, 1};  // the function keys on the bottom row
-constexpr ScreenPoint kF6KeyAt{25, 22};
-constexpr ScreenPoint kF8KeyAt{25, 36};
-constexpr ScreenPoint kF9KeyAt{25, 54};
-constexpr ScreenPoint kF10KeyAt{25, 68};
+constexpr Rect kExistingSortArea{3, 53, 5, 78};  // cleared by F3
+// A sort diagram: level k one row below and 3 columns right of level k - 1,
+// level 1 at row 3, column 30. Adding the first level clears the diagram of
+// the sort in effect; F3 clears 17 columns of the steps of 11 levels.
+constexpr ScreenPoint kDiagramAt{3, 30};
+constexpr int kDiagramColumnStep = 3;
+constexpr ScreenPoint DiagramLevelAt(int level) {
+  return {kDiagramAt.row + level - 1, kDiagramAt.column + kDiagramColumnStep * (level - 1)};
+}
+constexpr Rect kDiagramArea{3, 30, 13, 78};
+constexpr int kDiagramStepsCleared = kMaxLevels + 1;
+constexpr int kDiagramStepWidth = 17;
+// The function keys on the bottom row: where each is shown, and the last
+// column of the row that a click takes as that key.
+constexpr int kKeyBarRow = 25;
+struct KeyBarItem {
+  int column;
+  const char* label;
+  int lastClickColumn;
+  int key;
+};
+constexpr KeyBarItem kKeyBar[] = {
+    {1, " F3 - CLEAR SCREEN ", 19, kSortF3}, {22, " F6 - START ", 33, kSortF6},      {36, " F8 - CLEAR SORT ", 52, kSortF8},
+    {54, " F9 - ERASE ", 65, kSortF9},      {68, " F10 - EXIT ", kScreenColumns, kEsc},
+};
 constexpr ScreenPoint kLevelLimitAt{22, 40};
 constexpr ScreenPoint kClearSortTitleAt{25, 2};
 constexpr ScreenPoint kBlankLinesQuestionAt{16, 30};  // the two rows of the blank lines question
 constexpr ScreenPoint kBlankLinesAnswerAt{17, 30};
+constexpr ScreenPoint kBlankLinesCursorAt{17, 52};  // on the "Yes"
+constexpr Rect kBlankLinesArea{16, 30, 17, 69};    // cleared when a key answers
+// A left click on these answers yes: the "Y" of "(Y/N)" and the "Yes".
+constexpr Rect kBlankLinesY{17, 46, 17, 46};
+constexpr Rect kBlankLinesYes{17, 52, 17, 54};
 constexpr ScreenPoint kSortedLineAt{3, 20};  // the sort run screen
 constexpr ScreenPoint kSortingCatalogAt{5, 20};
 constexpr ScreenPoint kBlanksLeftOutAt{6, 20};
 constexpr ScreenPoint kEntryCountAt{7, 20};
+constexpr Rect kLeftEdge{3, 1, 23, 1};  // cleared at the start of every pass
 constexpr ScreenPoint kCreatingIndexAt{9, 20};
 constexpr ScreenPoint kIndexingLineAt{15, 20};
 constexpr ScreenPoint kIndexedCountAt{15, 54};
@@ -63,13 +105,34 @@ constexpr ScreenPoint kSortingCancelAnswerAt{24, 55};
 constexpr ScreenPoint kErrorTextAt{16, 1};  // an index error and its key prompt
 constexpr ScreenPoint kErrorKeyAt{18, 1};
 constexpr ScreenPoint kEntryNumberErrorAt{1, 1};
+constexpr ScreenPoint kNoEntriesTextAt{5, 1};  // the lines below it, one a row
 constexpr ScreenPoint kIndexingErrorAt{25, 1};
-constexpr ScreenPoint kKeyRowAt{25, 1};  // the bottom row of Erase index
+constexpr Rect kKeyRow{25, 1, 25, 79};  // the bottom row of Erase index
 constexpr ScreenPoint kEscKeyAt{25, 65};
 constexpr ScreenPoint kPickIndexAt{20, 40};  // "PUSH A LETTER TO SELECT"
 constexpr ScreenPoint kPickIndexEndAt{21, 40};
+constexpr Rect kPickIndexAnswer{21, 40, 21, 78};  // cleared after a letter that cannot be erased
 constexpr ScreenPoint kEraseProblemAt{19, 40};
+constexpr Rect kEraseArea{19, 40, 22, 78};  // cleared when Erase index begins
 
+constexpr bool Covers(const Rect& r, ScreenPoint at) {
+  return at.row >= r.top && at.row <= r.bottom && at.column >= r.left && at.column <= r.right;
+}
+
+// A line code without the value flag, which does not matter to the sort: a
+// value line counts as plain, an indexed value line as indexed.
+constexpr int WithoutValueFlag(int code) { return code > kCodeIndexed ? code - (kCodeValue - kCodePlain) : code; }
+
+// The key a click on the bottom row stands for.
+int KeyBarKeyAt(int column) {
+  for (const KeyBarItem& item : kKeyBar)
+    if (column <= item.lastClickColumn) return item.key;
+  return kEsc;
+}
+
+// The sort menu: one dispatch takes every key and click, in the stage the
+// menu stands in (the menu itself, the blank lines question of F6, the
+// letter of the index F9 erases), and says whether the module goes on.
 class SortMenu : public SortObserver {
  public:
   SortMenu(Program& prog, int textColour, int backgroundColour)
@@ -82,54 +145,84 @@ class SortMenu : public SortObserver {
   void Run();
 
  private:
+  enum class Stage {
+    kMenu,         // the levels are chosen; the function keys
+    kBlankLines,   // F6: whether blank lines go into the indexes
+    kEraseLetter,  // F9: the letter of the index to erase
+  };
+  // What an input leaves the module to do.
+  enum class Outcome { kContinue, kEnd };
+  // One input: a key, or a button pressed (with the cell of a left click).
+  struct Input {
+    std::string key;  // empty for a button
+    int button = 0;   // kLeftButton or kRightButton when there is no key
+    ScreenPoint at;
+  };
+
   void Start();
   void DrawMenu();
-  // The menu's keys until one leaves the module.
-  void KeyLoop();
+  // What the stage shows before it waits for the next input.
+  void ShowStage();
+  // The next input of the stage: keys, and in the menu and the blank lines
+  // question the buttons too (the right button first).
+  Input WaitInput();
+  Outcome Key(const std::string& key);
+  Outcome Click(int button, ScreenPoint at);
+  Outcome MenuKey(int code);
   void AddLevel(int line);
   void ClearLevelsShown();
   // F8; the module ends after it.
   void ClearSort();
-  // F6: the question about blank lines, then the sort; the module ends
-  // after it.
-  void StartSorting();
+  // F6: the question about blank lines; its answer starts the sort, and
+  // the module ends after it.
+  void AskBlankLines();
+  Outcome SortWith(BlankKeys blanks);
   void SortLevels();
   void ShowNoEntries();
   void ProgressStep();
   void DrawProgress();
   // An index error: the message and a key; the run ends.
   void ShowError(const std::string& text, int status);
-  // F9; the module ends after it.
-  void EraseIndex();
+  // F9: the check of the indexes (a failure ends the program), then the
+  // letter; the module ends after an index is erased.
+  void BeginErase();
+  Outcome EraseLetter(int code);
   void CloseOwnIndexes();
   void BuildNames();
-  bool LineReadsKey(int line) const { return line >= 1 && line <= kLineCount && width_[line] >= 2; }
+  bool LineReadsKey(int line) const {
+    return line >= 1 && line <= kLineCount && width_[line] >= kNarrowestSortLine;
+  }
 
   // The passes as the engine runs them.
   bool PassBegins(int pass, int line) override;
   void EntryTaken(int entry, bool blankStart) override;
   bool Poll(int pass) override;
-  void IndexFailed(bool opening, int status) override;
+  void IndexFailed(PassFailure failure, int status) override;
   void KeysIn(int pass) override;
   bool PassEnds(int pass, int lastEntry) override;
 
-  void At(int row, int column, const std::string& text, int attr = -2) {
-    PrintAt(p_, row, column, text, attr == -2 ? attr_ : attr);
+  void At(ScreenPoint at, const std::string& text, int attr = -2) {
+    PrintAt(p_, at, text, attr == -2 ? attr_ : attr);
   }
-  void At(ScreenPoint at, const std::string& text, int attr = -2) { At(at.row, at.column, text, attr); }
+  // Blanks over the rectangle, row by row from the top.
+  void Blank(const Rect& r) {
+    for (int row = r.top; row <= r.bottom; ++row)
+      At({row, r.left}, std::string(static_cast<size_t>(r.right - r.left + 1), ' '));
+  }
   void ClearScreen() {
     progress_.Now();
     TextScreen& s = p_.screen();
     ClearRect(p_, Rect{1, 1, kScreenRows, kScreenColumns}, attr_, s.activePage());
     s.SetCursor(s.activePage(), 1, 1);
   }
-  std::string Key() { return ReadKey(prog_); }
+  std::string ReadMenuKey() { return ReadKey(prog_); }
   static int Code(const std::string& key) { return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1; }
 
   Program& prog_;
   Platform& p_;
   DbaseKit& kit_;
   int attr_ = 7, reverse_ = 112;
+  Stage stage_ = Stage::kMenu;
   std::string stem_;
   std::array<int, kLineCount + 1> width_{};
   std::array<int, kLineCount + 1> code_{};
@@ -140,7 +233,7 @@ class SortMenu : public SortObserver {
   int levelCount_ = 0;
   double count_ = 0;
   double steps_ = 0, estimate_ = 0;
-  bool blanksIncluded_ = true;
+  BlankKeys blanks_ = BlankKeys::kIncluded;
   int pass_ = 0;  // the pass the engine runs
   // The counters of a run, drawn when the screen is shown: each with the
   // value to show and whether it changed since it was drawn.
@@ -173,7 +266,11 @@ void SortMenu::DrawProgress() {
 
 void SortMenu::Run() {
   Start();
-  KeyLoop();
+  for (;;) {
+    ShowStage();
+    const Input in = WaitInput();
+    if ((in.key.empty() ? Click(in.button, in.at) : Key(in.key)) == Outcome::kEnd) break;
+  }
   progress_.Now();
   CloseOwnIndexes();
   // Leaving the module: a clear screen and the entry file open for the shell.
@@ -183,7 +280,7 @@ void SortMenu::Run() {
 
 void SortMenu::Start() {
   Keyboard& kb = p_.keyboard();
-  for (int n = 1; n <= 9; ++n) kb.SetFunctionKey(n, 170 + n);
+  for (int n = 1; n <= 9; ++n) kb.SetFunctionKey(n, kSortF1 + n - 1);
   kb.SetFunctionKey(10, kEsc);
   // The shell's indexes hold the files this module rebuilds and erases.
   CloseIndexes(prog_);
@@ -194,10 +291,9 @@ void SortMenu::Start() {
   ReopenEntryFile(prog_, stem_);
   for (int i = 1; i <= kLineCount; ++i) {
     f.ReadFormatRecord(i);
-    int code = f.Record().Code();
-    if (code > 3) code -= 2;
+    const int code = WithoutValueFlag(f.Record().Code());
     code_[i] = code;
-    title_[i] = code == 2 || code == 3 ? f.Record().Text() : std::string(kNotSet);
+    title_[i] = code == kCodePlain || code == kCodeIndexed ? f.Record().Text() : std::string(kNotSet);
     width_[i] = prog_.store.LineWidth(i);
   }
   count_ = std::max(0.0, RoundWhole(prog_.store.EntryCount()));
@@ -206,7 +302,7 @@ void SortMenu::Start() {
 
 void SortMenu::DrawMenu() {
   ClearScreen();
-  At(kTitleBarAt, std::string(79, '\xDB'));
+  At(kTitleBarAt, std::string(kTitleBarWidth, '\xDB'));
   At(kSortMenuTitleAt, " SORT MENU - FILENAME IN USE: " + stem_ + " ");
   At(kOrderHelpAt, "Push letters in the order you");
   At(kOrderHelpEndAt, "want to sort information.");
@@ -221,92 +317,139 @@ void SortMenu::DrawMenu() {
     At(kExistingSortAt, "DIAGRAM OF EXISTING SORT.");
     At(kExistingSortHelpAt, "Push F3 to clear before");
     At(kExistingSortHelpEndAt, "resorting.");
-    int row = kDiagramAt.row, column = kDiagramAt.column;
-    for (auto it = existing.rbegin(); it != existing.rend(); ++it, ++row, column += 3)
-      At(row, column, std::string("\xC0\xC4") + *it);
+    // The highest record in use first.
+    int level = 1;
+    for (auto it = existing.rbegin(); it != existing.rend(); ++it, ++level)
+      At(DiagramLevelAt(level), std::string("\xC0\xC4") + *it);
   }
-  At(kF3KeyAt, " F3 - CLEAR SCREEN ", reverse_);
-  At(kF6KeyAt, " F6 - START ", reverse_);
-  At(kF8KeyAt, " F8 - CLEAR SORT ", reverse_);
-  At(kF9KeyAt, " F9 - ERASE ", reverse_);
-  At(kF10KeyAt, " F10 - EXIT ", reverse_);
+  for (const KeyBarItem& item : kKeyBar) At({kKeyBarRow, item.column}, item.label, reverse_);
   for (int i = 1; i <= kLineCount; ++i)
-    if (width_[i] >= 2) At(i + 2, 2, std::string(1, static_cast<char>(64 + i)) + "  " + title_[i]);
+    if (LineReadsKey(i)) At(LineLetterAt(i), std::string(1, static_cast<char>('A' - 1 + i)) + "  " + title_[i]);
 }
 
-void SortMenu::KeyLoop() {
+void SortMenu::ShowStage() {
+  switch (stage_) {
+    case Stage::kMenu:
+      CursorAt(p_, kMenuCursorAt);
+      break;
+    case Stage::kBlankLines:
+      break;  // the question stands, the cursor on its "Yes"
+    case Stage::kEraseLetter: {
+      Blank(kKeyRow);
+      At(kEscKeyAt, " ESC - EXIT ", reverse_);
+      At(kPickIndexAt, "PUSH A LETTER TO SELECT");
+      const std::string prompt = "INDEX TO BE ERASED: ";
+      At(kPickIndexEndAt, prompt);
+      CursorAfter(p_, kPickIndexEndAt, prompt);
+      break;
+    }
+  }
+}
+
+SortMenu::Input SortMenu::WaitInput() {
+  // The letter of Erase index is typed; the buttons are not read there.
+  const bool clicks = stage_ != Stage::kEraseLetter;
   for (;;) {
-    p_.screen().SetCursor(-1, 3, 10);
-    const std::string key = Key();
-    if (key.empty()) {
+    Input in;
+    in.key = ReadMenuKey();
+    if (!in.key.empty()) return in;
+    if (clicks) {
       int status = 0, presses = 0, x = 0, y = 0;
-      MouseButtonPress(p_, 2, status, presses, x, y);
-      if (presses > 0) return;
-      MouseButtonPress(p_, 1, status, presses, x, y);
-      if (presses == 0) {
-        p_.IdleWait();
-        continue;
+      MouseButtonPress(p_, kRightButton, status, presses, x, y);
+      if (presses > 0) {
+        in.button = kRightButton;
+        return in;
       }
-      const int row = y / 8 + 1, column = x / 8 + 1;
-      if (row >= 3 && row <= 23) {
+      MouseButtonPress(p_, kLeftButton, status, presses, x, y);
+      if (presses > 0) {
+        in.button = kLeftButton;
+        in.at = {y / 8 + 1, x / 8 + 1};
+        return in;
+      }
+    }
+    p_.IdleWait();
+  }
+}
+
+SortMenu::Outcome SortMenu::Key(const std::string& key) {
+  const int c = Code(key);
+  switch (stage_) {
+    case Stage::kMenu:
+      return MenuKey(c);
+    case Stage::kBlankLines:
+      // A key takes the question off the screen (a click leaves it).
+      Blank(kBlankLinesArea);
+      return SortWith(c == 'Y' || c == 'y' || c == kEnter ? BlankKeys::kIncluded : BlankKeys::kSetAside);
+    case Stage::kEraseLetter:
+      return EraseLetter(c);
+  }
+  return Outcome::kContinue;
+}
+
+SortMenu::Outcome SortMenu::Click(int button, ScreenPoint at) {
+  // The right button leaves the module, from the menu and the question.
+  if (button == kRightButton) return Outcome::kEnd;
+  switch (stage_) {
+    case Stage::kMenu:
+      if (IsLineRow(at.row)) {
+        // The button is let go of before the line is taken.
         WaitTicks(p_, 5);
-        MouseButtonPress(p_, 1, status, presses, x, y);
-        if (LineReadsKey(row - 2)) AddLevel(row - 2);
-      } else if (row == 25) {
-        if (column <= 19) {
-          ClearLevelsShown();
-        } else if (column <= 33) {
-          StartSorting();
-          return;
-        } else if (column <= 52) {
-          ClearSort();
-          return;
-        } else if (column <= 65) {
-          EraseIndex();
-          return;
-        } else {
-          return;
-        }
+        int status = 0, presses = 0, x = 0, y = 0;
+        MouseButtonPress(p_, kLeftButton, status, presses, x, y);
+        if (LineReadsKey(LineOfRow(at.row))) AddLevel(LineOfRow(at.row));
+      } else if (at.row == kKeyBarRow) {
+        return MenuKey(KeyBarKeyAt(at.column));
       }
-      continue;
-    }
-    const int c = Code(key);
-    if (c < 0) continue;
-    if ((c >= 'A' && c <= 'U') || (c >= 'a' && c <= 'u')) {
-      const int line = AsciiUpper(static_cast<char>(c)) - 64;
-      if (LineReadsKey(line)) AddLevel(line);
-    } else if (c == kSortF3) {
+      return Outcome::kContinue;
+    case Stage::kBlankLines:
+      return SortWith(Covers(kBlankLinesY, at) || Covers(kBlankLinesYes, at) ? BlankKeys::kIncluded
+                                                                             : BlankKeys::kSetAside);
+    case Stage::kEraseLetter:
+      break;
+  }
+  return Outcome::kContinue;
+}
+
+SortMenu::Outcome SortMenu::MenuKey(int c) {
+  if ((c >= 'A' && c <= 'U') || (c >= 'a' && c <= 'u')) {
+    const int line = AsciiUpper(static_cast<char>(c)) - 'A' + 1;
+    if (LineReadsKey(line)) AddLevel(line);
+    return Outcome::kContinue;
+  }
+  switch (c) {
+    case kSortF3:
       ClearLevelsShown();
-    } else if (c == kSortF6) {
-      StartSorting();
-      return;
-    } else if (c == kSortF8) {
+      return Outcome::kContinue;
+    case kSortF6:
+      AskBlankLines();
+      return Outcome::kContinue;
+    case kSortF8:
       ClearSort();
-      return;
-    } else if (c == kSortF9) {
-      EraseIndex();
-      return;
-    } else if (c == kEsc) {
-      return;
-    }
+      return Outcome::kEnd;
+    case kSortF9:
+      BeginErase();
+      return Outcome::kContinue;
+    case kEsc:
+      return Outcome::kEnd;
+    default:
+      return Outcome::kContinue;
   }
 }
 
 void SortMenu::AddLevel(int line) {
-  if (levelCount_ == 0)
-    for (int row = 3; row <= 13; ++row) At(row, 30, std::string(49, ' '));
+  if (levelCount_ == 0) Blank(kDiagramArea);
   if (++levelCount_ > kMaxLevels) {
     At(kLevelLimitAt, " SORTING IS LIMITED TO 10 LEVELS ", reverse_);
     levelCount_ = kMaxLevels;
   }
   levels_[static_cast<size_t>(levelCount_)] = line;
   for (int k = 1; k <= levelCount_; ++k)
-    At(k + 2, 3 * k + 27, std::string("\xC0\xC4 ") + title_[static_cast<size_t>(levels_[static_cast<size_t>(k)])]);
+    At(DiagramLevelAt(k), std::string("\xC0\xC4 ") + title_[static_cast<size_t>(levels_[static_cast<size_t>(k)])]);
 }
 
 void SortMenu::ClearLevelsShown() {
-  for (int row = 3; row <= 5; ++row) At(row, 53, std::string(26, ' '));
-  for (int k = 1; k <= 11; ++k) At(k + 2, 3 * k + 27, std::string(17, ' '));
+  Blank(kExistingSortArea);
+  for (int k = 1; k <= kDiagramStepsCleared; ++k) At(DiagramLevelAt(k), std::string(kDiagramStepWidth, ' '));
   levelCount_ = 0;
 }
 
@@ -317,35 +460,21 @@ void SortMenu::ClearSort() {
   f.ClearSortLevels();
 }
 
-void SortMenu::StartSorting() {
-  estimate_ = levelCount_ * count_ * 2.04;
+void SortMenu::AskBlankLines() {
+  estimate_ = levelCount_ * count_ * kStepsPerLevelAndEntry;
   ReopenEntryFile(prog_, stem_);
-  for (int row = 20; row <= 21; ++row) At(row, 40, std::string(39, ' '));
+  Blank(kOrderHelpArea);
   At(kBlankLinesQuestionAt, "Do you want to include blank lines     ");
   At(kBlankLinesAnswerAt, "in the indexes (Y/N)? Yes              ");
   TextScreen& s = p_.screen();
   s.SetCursorShape(4, 7);
   s.SetCursorVisible(true);
-  s.SetCursor(-1, 17, 52);
-  for (;;) {
-    const std::string key = Key();
-    if (!key.empty()) {
-      const int c = Code(key);
-      blanksIncluded_ = c == 'Y' || c == 'y' || c == kEnter;
-      for (int row = 16; row <= 17; ++row) At(row, 30, std::string(40, ' '));
-      break;
-    }
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p_, 2, status, presses, x, y);
-    if (presses > 0) return;
-    MouseButtonPress(p_, 1, status, presses, x, y);
-    if (presses > 0) {
-      const int row = y / 8 + 1, column = x / 8 + 1;
-      blanksIncluded_ = row == 17 && (column == 46 || (column >= 52 && column <= 54));
-      break;
-    }
-    p_.IdleWait();
-  }
+  CursorAt(p_, kBlankLinesCursorAt);
+  stage_ = Stage::kBlankLines;
+}
+
+SortMenu::Outcome SortMenu::SortWith(BlankKeys blanks) {
+  blanks_ = blanks;
   // The whole sort is one change: the levels, the index of each line sorted
   // on, every link and record 26. A run that stops part-way keeps what was
   // done (a cancelled sort is switched off by the run itself).
@@ -353,6 +482,7 @@ void SortMenu::StartSorting() {
     prog_.format.ClearSortLevels();
     if (levelCount_ > 0) SortLevels();
   });
+  return Outcome::kEnd;
 }
 
 // The passes, from the last level chosen to the first, run by the engine
@@ -364,9 +494,9 @@ void SortMenu::SortLevels() {
     const size_t line = static_cast<size_t>(levels_[static_cast<size_t>(k)]);
     levels.push_back(SortLevel{static_cast<int>(line), KeyLengthFor(width_[line]), names_[line], title_[line]});
   }
-  const int count = static_cast<int>(std::min(count_, 2147483647.0));
+  const int count = static_cast<int>(std::min(count_, static_cast<double>(std::numeric_limits<int>::max())));
   SortEngine engine(prog_.files(), kit_, prog_.store, stem_);
-  const SortOutcome outcome = engine.Run(levels, blanksIncluded_, count, *this);
+  const SortOutcome outcome = engine.Run(levels, blanks_, count, *this);
   progress_.Now();
   if (outcome == SortOutcome::kNoEntries) ShowNoEntries();
   if (outcome != SortOutcome::kSorted) return;
@@ -377,10 +507,10 @@ void SortMenu::SortLevels() {
 bool SortMenu::PassBegins(int pass, int line) {
   ClearScreen();
   At(kSortingCatalogAt, "SORTING CATALOG NAMED: " + stem_ + ".DAT");
-  if (!blanksIncluded_) At(kBlanksLeftOutAt, "Blank lines will not be included.");
+  if (blanks_ == BlankKeys::kSetAside) At(kBlanksLeftOutAt, "Blank lines will not be included.");
   At(kEntryCountAt, FormatNumber("THERE ARE ##########, ENTRIES.", count_));
   At(kPercentCompleteAt, "% COMPLETE");
-  for (int row = 3; row <= 23; ++row) At(row, 1, " ");
+  Blank(kLeftEdge);
   const std::string& title = title_[static_cast<size_t>(line)];
   At(kSortedLineAt, "THE LINE TO BE SORTED IS: " + title);
   prog_.format.WriteSortLevel(pass + 1, title);
@@ -399,7 +529,7 @@ void SortMenu::EntryTaken(int entry, bool blankStart) {
 }
 
 bool SortMenu::Poll(int pass) {
-  const int c = Code(Key());
+  const int c = Code(ReadMenuKey());
   if (c == kSortF9) {
     progress_.Now();
     At(kPauseQuestionAt, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
@@ -411,12 +541,14 @@ bool SortMenu::Poll(int pass) {
   } else if (c == kEsc) {
     return false;
   }
-  return !(pass > 0 && Code(Key()) == kSortF9);
+  return !(pass > 0 && Code(ReadMenuKey()) == kSortF9);
 }
 
-void SortMenu::IndexFailed(bool opening, int status) {
+void SortMenu::IndexFailed(PassFailure failure, int status) {
   progress_.Now();
-  ShowError(opening ? "5210 Error detected in opening index." : "5207 Error detected in adding to index.", status);
+  ShowError(failure == PassFailure::kOpeningIndex ? "5210 Error detected in opening index."
+                                                 : "5207 Error detected in adding to index.",
+            status);
 }
 
 void SortMenu::KeysIn(int /*pass*/) {
@@ -430,7 +562,7 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
   linked_.Set(lastEntry);
   steps_ += count_;
   ProgressStep();
-  const int c = Code(Key());
+  const int c = Code(ReadMenuKey());
   if (c == kSortF9 || c == kEsc) {
     progress_.Now();
     At(kPauseQuestionAt, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
@@ -452,8 +584,9 @@ void SortMenu::ProgressStep() {
 
 void SortMenu::ShowError(const std::string& text, int status) {
   At(kErrorTextAt, text + FormatStatus(status));
-  At(kErrorKeyAt, "Push any key for menu... ");
-  p_.screen().SetCursor(-1, 18, 26);
+  const std::string prompt = "Push any key for menu... ";
+  At(kErrorKeyAt, prompt);
+  CursorAfter(p_, kErrorKeyAt, prompt);
   WaitKey(prog_);
 }
 
@@ -461,18 +594,21 @@ void SortMenu::ShowError(const std::string& text, int status) {
 void SortMenu::ShowNoEntries() {
   ClearScreen();
   At(kEntryNumberErrorAt, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
-  const char* lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
-                         "PLEASE START OVER WITH A DIFFERENT FILE.",
-                         "",
-                         "If you think there should be entries in this file, go to the Main Menu,",
-                         "and select #1.  If there are entries in the file you",
-                         "will see the entry numbers count up.  When this is complete push F10 to",
-                         "return to the Main Menu.",
-                         "",
-                         "Push any key to start over... "};
-  int row = 5;
-  for (const char* l : lines) At(row++, 1, l);
-  p_.screen().SetCursor(-1, row - 1, 31);
+  const std::string lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
+                               "PLEASE START OVER WITH A DIFFERENT FILE.",
+                               "",
+                               "If you think there should be entries in this file, go to the Main Menu,",
+                               "and select #1.  If there are entries in the file you",
+                               "will see the entry numbers count up.  When this is complete push F10 to",
+                               "return to the Main Menu.",
+                               "",
+                               "Push any key to start over... "};
+  ScreenPoint at = kNoEntriesTextAt;
+  for (const std::string& l : lines) {
+    At(at, l);
+    ++at.row;
+  }
+  CursorAfter(p_, {at.row - 1, kNoEntriesTextAt.column}, lines[std::size(lines) - 1]);
   WaitKey(prog_);
 }
 
@@ -485,17 +621,18 @@ void SortMenu::BuildNames() {
   for (int i = 1; i <= kLineCount; ++i) names_[i] = IndexFileName(stem_, i);
 }
 
-void SortMenu::EraseIndex() {
-  At(kTitleBarAt, std::string(79, '\xB1'));
+void SortMenu::BeginErase() {
+  At(kTitleBarAt, std::string(kTitleBarWidth, '\xB1'));
   At(kEraseTitleAt, " ERASE INDEX  - FILENAME IN USE: " + stem_);
-  for (int row = 19; row <= 22; ++row) At(row, 40, std::string(39, ' '));
+  Blank(kEraseArea);
   CloseOwnIndexes();
   BuildNames();
   for (int i = 1; i <= kLineCount; ++i) {
-    if (code_[i] != 3 || width_[i] <= 0) continue;
+    if (code_[i] != kCodeIndexed || width_[i] <= 0) continue;
     if (!prog_.files().Exists(names_[i] + ".NDX")) continue;
     const int status = kit_.OpenIndex(handle_[i], names_[i]);
     if (status != kKitOk) {
+      // An index that cannot be opened here ends the program.
       At(kIndexingErrorAt, "   Indexing error.   ");
       prog_.state.endMessage = "Indexing error (index status" + FormatStatus(status) + "in " + names_[i] + ".NDX)";
       CloseOwnIndexes();
@@ -504,30 +641,25 @@ void SortMenu::EraseIndex() {
   }
   // The check is done: the indexes are not needed open.
   CloseOwnIndexes();
-  for (;;) {
-    At(kKeyRowAt, std::string(79, ' '));
-    At(kEscKeyAt, " ESC - EXIT ", reverse_);
-    At(kPickIndexAt, "PUSH A LETTER TO SELECT");
-    At(kPickIndexEndAt, "INDEX TO BE ERASED: ");
-    p_.screen().SetCursor(-1, 21, 60);
-    const std::string key = WaitKey(prog_);
-    int c = Code(key);
-    if (c == kEsc || c == kEnter) return;
-    if (c > 85) c -= 32;
-    const int line = c - 64;
-    const char* problem = nullptr;
-    if (line < 1 || line > kLineCount || width_[static_cast<size_t>(line)] < 2)
-      problem = "Not a valid letter. ";
-    else if (!prog_.files().Exists(names_[static_cast<size_t>(line)] + ".NDX"))
-      problem = "There is no index for this field. ";
-    if (problem) {
-      At(kPickIndexEndAt, std::string(39, ' '));
-      At(kEraseProblemAt, problem);
-      continue;
-    }
-    EraseIndexFile(prog_, stem_, names_[static_cast<size_t>(line)]);
-    return;
+  stage_ = Stage::kEraseLetter;
+}
+
+SortMenu::Outcome SortMenu::EraseLetter(int c) {
+  if (c == kEsc || c == kEnter) return Outcome::kEnd;
+  if (c > 'U') c -= 'a' - 'A';  // a to u count as A to U
+  const int line = c - 'A' + 1;
+  const char* problem = nullptr;
+  if (!LineReadsKey(line))
+    problem = "Not a valid letter. ";
+  else if (!prog_.files().Exists(names_[static_cast<size_t>(line)] + ".NDX"))
+    problem = "There is no index for this field. ";
+  if (problem) {
+    Blank(kPickIndexAnswer);
+    At(kEraseProblemAt, problem);
+    return Outcome::kContinue;
   }
+  EraseIndexFile(prog_, stem_, names_[static_cast<size_t>(line)]);
+  return Outcome::kEnd;
 }
 
 }  // namespace
@@ -546,10 +678,10 @@ void ReopenEntryFile(Program& prog, const std::string& stem) {
   prog.store.OpenEntryFile(prog.files(), stem);
 }
 
-void SortModule(Program& prog, int textColour, int backgroundColour, int& result) {
+CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour) {
   SortMenu menu(prog, textColour, backgroundColour);
   menu.Run();
-  result = 0;
+  return CommandOutcome::Restart(kStageD);
 }
 
 }  // namespace zeb

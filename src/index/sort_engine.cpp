@@ -173,7 +173,7 @@ void SortEngine::CloseIndex() {
   handle_ = 0;
 }
 
-SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksIncluded, int count,
+SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blanks, int count,
                             SortObserver& observer) {
   count_ = std::max(count, 0);
   first_ = last_ = 0;
@@ -200,7 +200,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksInc
     const int opened = kit_.CreateIndexForBuilding(handle_, level.indexName, level.title, level.keyLength);
     if (opened != kKitOk) {
       handle_ = 0;
-      observer.IndexFailed(true, opened);
+      observer.IndexFailed(PassFailure::kOpeningIndex, opened);
       return SortOutcome::kStopped;
     }
     const size_t kl = static_cast<size_t>(level.keyLength);
@@ -214,7 +214,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksInc
     auto take = [&](uint32_t n, const uint8_t* key, const uint8_t* restKeys) {
       if (arrival % kPollEvery == 0 && !observer.Poll(pass)) return false;
       bool blankStart = false, setAside = false;
-      if (!blanksIncluded && (key[0] == ' ' || key[0] == '\0')) {
+      if (blanks == BlankKeys::kSetAside && (key[0] == ' ' || key[0] == '\0')) {
         blankStart = true;
         setAside = std::all_of(key, key + kl, [](uint8_t c) { return c == ' '; });
       }
@@ -222,7 +222,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, bool blanksInc
         const int status =
             kit_.IndexAddKey(handle_, std::string_view(reinterpret_cast<const char*>(key), kl), static_cast<int>(n));
         if (status != kKitOk) {
-          observer.IndexFailed(false, status);
+          observer.IndexFailed(PassFailure::kAddingKey, status);
           return false;
         }
       }

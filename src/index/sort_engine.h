@@ -62,6 +62,14 @@ struct SortLevel {
   std::string title;      // the index's key expression
 };
 
+// Whether entries whose key for a level is blank go into the level's index
+// (kIncluded) or are set aside ahead of all others (kSetAside: a key that
+// begins with a blank or character 0 is marked, an all-blank one set aside).
+enum class BlankKeys { kIncluded, kSetAside };
+
+// The kit operation of a pass that failed.
+enum class PassFailure { kOpeningIndex, kAddingKey };
+
 // What a screen does while the engine runs. Every call but EntryTaken may
 // stop the run.
 class SortObserver {
@@ -75,8 +83,8 @@ class SortObserver {
   virtual void EntryTaken(int /*entry*/, bool /*blankStart*/) {}
   // At the first entry of a pass and after every few hundred.
   virtual bool Poll(int /*pass*/) { return true; }
-  // The kit refused to open the index (`opening`) or to add a key.
-  virtual void IndexFailed(bool /*opening*/, int /*status*/) {}
+  // The kit refused to open the index or to add a key.
+  virtual void IndexFailed(PassFailure /*failure*/, int /*status*/) {}
   // Every key of the pass is in its index; the entries are ordered next.
   virtual void KeysIn(int /*pass*/) {}
   // The pass has ordered the entries; `lastEntry` ends its order.
@@ -103,7 +111,7 @@ class SortEngine {
   SortEngine& operator=(const SortEngine&) = delete;
 
   // Runs the passes over entries 1 to `count`; `levels[0]` is level 1.
-  SortOutcome Run(const std::vector<SortLevel>& levels, bool blanksIncluded, int count, SortObserver& observer);
+  SortOutcome Run(const std::vector<SortLevel>& levels, BlankKeys blanks, int count, SortObserver& observer);
   // The ends of the chain of a sorted run.
   int first() const { return first_; }
   int last() const { return last_; }

@@ -157,8 +157,7 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Type("B").Press(keys::F(6)).Press(keys::Enter);
          test::RunOnCatalog(s, [](Program& prog) {
-           int result = 0;
-           SortModule(prog, 7, 0, result);
+           (void)SortModule(prog, 7, 0);
          });
        }},
       {"eliminate deleted entries",
@@ -177,8 +176,7 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Press(keys::F(9)).Type("b");
          test::RunOnCatalog(s, [](Program& prog) {
-           int result = 0;
-           SortModule(prog, 7, 0, result);
+           (void)SortModule(prog, 7, 0);
          });
        }},
       {"catalog copy",
@@ -230,8 +228,7 @@ Files MakeTemplate() {
   test::RunOnCatalog(s, [](Program& prog) { (void)MakeNewIndexes(prog); });
   s.Type("A").Press(keys::F(6)).Press(keys::Enter);
   test::RunOnCatalog(s, [](Program& prog) {
-    int result = 0;
-    SortModule(prog, 7, 0, result);
+    (void)SortModule(prog, 7, 0);
   });
   // Names changed since the indexes were made (as after an interrupted
   // rebuild of old), so that Make new indexes has work to do; and the memo

@@ -74,8 +74,7 @@ std::string SortAndFingerprint(const CatalogFixture& c, const std::string& lette
   if (!sortRecord.empty()) test::WriteFormatRecord(s.dir(), 26, sortRecord);
   s.Type(letters).Press(test::keys::F(6)).Type(blanks ? "Y" : "N");
   test::RunOnCatalog(s, [](Program& prog) {
-    int result = -1;
-    SortModule(prog, 7, 0, result);
+    (void)SortModule(prog, 7, 0);
   });
   return Fingerprint(s.dir());
 }
@@ -339,7 +338,7 @@ void RunEngine(const CatalogFixture& catalog, const std::string& letters, bool b
   }
   SortEngine engine(fs, kit, store, "BOOKS");
   SortObserver quiet;
-  ASSERT_EQ(engine.Run(levels, blanks, static_cast<int>(catalog.entries.size()), quiet), SortOutcome::kSorted);
+  ASSERT_EQ(engine.Run(levels, blanks ? BlankKeys::kIncluded : BlankKeys::kSetAside, static_cast<int>(catalog.entries.size()), quiet), SortOutcome::kSorted);
   engine.WriteLinks();
   EXPECT_TRUE(store.isOpen());
   check(engine, store, s.dir(), levels);
@@ -360,8 +359,7 @@ TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
     test::WriteBooks(module.dir(), catalog);
     module.Type(c.letters).Press(test::keys::F(6)).Type(c.blanks ? "Y" : "N");
     test::RunOnCatalog(module, [](Program& prog) {
-      int result = -1;
-      SortModule(prog, 7, 0, result);
+      (void)SortModule(prog, 7, 0);
     });
     for (const size_t bound : {size_t(256) << 20, size_t(600)}) {
       RunEngine(catalog, c.letters, c.blanks, bound,

@@ -3,6 +3,7 @@
 #include "entry/entry_fixture.h"
 #include "index/index.h"
 #include "index/index_fixture.h"
+#include "lowlevel/lowlevel.h"
 #include "shell/program.h"
 
 namespace zeb {
@@ -15,8 +16,7 @@ using test::HeadlessSession;
 // The sort module on the catalog; its own function-key table applies.
 void RunSort(HeadlessSession& s) {
   test::RunOnCatalog(s, [](Program& prog) {
-    int result = -1;
-    SortModule(prog, 7, 0, result);
+    (void)SortModule(prog, 7, 0);
   });
 }
 
@@ -199,6 +199,110 @@ TEST(Sort, PausingAsksWhetherToCancel) {
     } else {
       EXPECT_EQ(chain.links[1].first, 0) << c.name;  // no entry was relinked
     }
+  }
+}
+
+// Every key and click of the sort menu, its blank lines question and the
+// letter prompt of Erase index: whether the module goes on or ends, and what
+// it leaves on the screen or in the files. Line A is indexed, B plain, C on
+// have no width; the sort is on at the start.
+TEST(Sort, EachKeyAndClickDoesWhatItStandsFor) {
+  struct Input {
+    KeyEvent key{};
+    int row = 0, column = 0, button = 0;  // a click when the button is set
+  };
+  const auto K = [](KeyEvent k) { return Input{k}; };
+  const auto C = [](int row, int column, int button = 1) { return Input{{}, row, column, button}; };
+  const KeyEvent F3 = test::keys::F(3), F6 = test::keys::F(6), F8 = test::keys::F(8), F9 = test::keys::F(9);
+  const KeyEvent a = test::keys::Char('a'), Esc = test::keys::Esc, Enter = test::keys::Enter;
+  const std::string level1 = "\xC0\xC4 LINE 1", level2 = "\xC0\xC4 LINE 2", nothing(9, ' ');
+  const std::string question = "in the indexes (Y/N)? Yes", letterPrompt = "PUSH A LETTER TO SELECT";
+  struct Shown {
+    int row, column;
+    std::string text;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Input> inputs;
+    bool ends;
+    std::vector<Shown> shown;  // on the screen afterwards, when the menu goes on
+    double flag = 1;           // record 26's sort flag afterwards
+    int indexKeys = 0;         // keys in line A's index afterwards
+  } cases[] = {
+      // The menu.
+      {"Esc", {K(Esc)}, true, {}},
+      {"F10", {K(test::keys::F(10))}, true, {}},
+      {"the right button", {C(10, 10, 2)}, true, {}},
+      {"a click on F10's columns", {C(25, 66)}, true, {}},
+      {"a click on the last column", {C(25, 80)}, true, {}},
+      {"F8", {K(F8)}, true, {}, 0},
+      {"a click on F8's first column", {C(25, 34)}, true, {}, 0},
+      {"a click on F8's last column", {C(25, 52)}, true, {}, 0},
+      {"a letter", {K(test::keys::Char('b'))}, false, {{3, 30, level2}}},
+      {"a capital letter", {K(test::keys::Char('B'))}, false, {{3, 30, level2}}},
+      {"a click on a line's row", {C(4, 70)}, false, {{3, 30, level2}}},
+      {"a click on row 3", {C(3, 1), C(4, 2)}, false, {{3, 30, level1}, {4, 33, level2}}},
+      {"a click on the row of a line without width", {C(5, 2), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"a click on row 23", {C(23, 2), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"a click on row 2", {C(2, 30), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"a click on row 24", {C(24, 30), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"the letter of a line without width", {K(test::keys::Char('c')), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"a two-character key", {K(test::keys::Up), K(a)}, false, {{3, 30, level1}, {4, 33, nothing}}},
+      {"F3", {K(a), K(F3)}, false, {{3, 30, nothing}}},
+      {"a click on F3's last column", {K(a), C(25, 19)}, false, {{3, 30, nothing}}},
+      {"F6", {K(F6)}, false, {{17, 30, question}}},
+      {"a click on F6's first column", {C(25, 20)}, false, {{17, 30, question}}},
+      {"a click on F6's last column", {C(25, 33)}, false, {{17, 30, question}}},
+      {"F9", {K(F9)}, false, {{20, 40, letterPrompt}}},
+      {"a click on F9's first column", {C(25, 53)}, false, {{20, 40, letterPrompt}}},
+      {"a click on F9's last column", {C(25, 65)}, false, {{20, 40, letterPrompt}}},
+      // The blank lines question: blank keys go into the index or not.
+      {"Y", {K(a), K(F6), K(test::keys::Char('Y'))}, true, {}, 1, 3},
+      {"y", {K(a), K(F6), K(test::keys::Char('y'))}, true, {}, 1, 3},
+      {"Enter", {K(a), K(F6), K(Enter)}, true, {}, 1, 3},
+      {"another key", {K(a), K(F6), K(test::keys::Char('x'))}, true, {}, 1, 2},
+      {"a two-character key", {K(a), K(F6), K(test::keys::Up)}, true, {}, 1, 2},
+      {"a click on the Y of (Y/N)", {K(a), K(F6), C(17, 46)}, true, {}, 1, 3},
+      {"a click on Yes", {K(a), K(F6), C(17, 52)}, true, {}, 1, 3},
+      {"a click on the end of Yes", {K(a), K(F6), C(17, 54)}, true, {}, 1, 3},
+      {"a click after Yes", {K(a), K(F6), C(17, 55)}, true, {}, 1, 2},
+      {"a click on another row", {K(a), K(F6), C(16, 46)}, true, {}, 1, 2},
+      {"the right button", {K(a), K(F6), C(17, 46, 2)}, true, {}, 1, 0},
+      // The letter of Erase index: the buttons are not read there.
+      {"Esc at the letter", {K(F9), K(Esc)}, true, {}},
+      {"Enter at the letter", {K(F9), K(Enter)}, true, {}},
+      {"clicks at the letter", {K(F9), C(25, 70), C(10, 10, 2)}, false, {{20, 40, letterPrompt}}},
+      {"a letter without a line", {K(F9), K(test::keys::Char('z'))}, false, {{19, 40, "Not a valid letter. "}}},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteBooks(s.dir(), TwoLines({{"b", ""}, {"", ""}, {"a", ""}}));
+    test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 3, 1));
+    for (size_t k = 0; k < c.inputs.size(); ++k) {
+      const Input& in = c.inputs[k];
+      if (in.button == 0) {
+        s.Press(in.key);
+        continue;
+      }
+      s.Click(in.row, in.column, in.button);
+      // A click on a line's row is taken 5 ticks later.
+      if (k + 1 < c.inputs.size() || !c.ends) s.Wait(6);
+    }
+    if (!c.ends)
+      s.Check([&] {
+        for (const Shown& w : c.shown)
+          EXPECT_EQ(s.Text(w.row, w.column, static_cast<int>(w.text.size())), w.text) << c.name;
+      });
+    bool ended = false;
+    test::RunOnCatalog(s, [&](Program& prog) {
+      ASSERT_EQ(MouseReset(prog.platform), -1);  // the mouse answers, as at the program's start
+      EXPECT_EQ(SortModule(prog, 7, 0), CommandOutcome::Restart(kStageD)) << c.name;
+      ended = true;
+    });
+    EXPECT_EQ(ended, c.ends) << c.name;
+    if (!c.ends) continue;
+    EXPECT_EQ(test::ReadChain(s.dir(), 3).flag, c.flag) << c.name;
+    EXPECT_EQ(test::ReadIndex(s, "BOOKSX01").size(), static_cast<size_t>(c.indexKeys)) << c.name;
   }
 }
 
