@@ -307,7 +307,7 @@ TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
 std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
   // The shell's files are closed while the utilities run; the restart
   // after them (stage B) opens them again.
-  const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, false, kStageB);
+  const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, AfterRebuild::kLeaveShellIndexesClosed, kStageB);
   if (rebuild.ended) return rebuild.ended;
   if (!SwitchSortOff(prog, stem)) return std::nullopt;
   PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());

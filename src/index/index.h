@@ -142,10 +142,10 @@ CommandOutcome MakeNewIndexes(Program& prog);
 // entries, the elimination renumbered them): builds the index of every
 // indexed line of the catalog `stem` anew from its entries, as Make New
 // Indexes builds them and with its window and progress. The shell's indexes
-// are closed first (they may be the same files) and opened again when
-// `reopen` is set. Esc stops the build with Make New Indexes' warning and a
-// restart at `stopStage`; an index error stops it with what its handling
-// asks for. Nothing is built (built false, no outcome) when the catalog has
+// are closed first (they may be the same files) and opened again after a
+// build that ran its course when `after` says so. Esc stops the build with
+// Make New Indexes' warning and a restart at `stopStage`; an index error
+// stops it with what its handling asks for. Nothing is built (built false, no outcome) when the catalog has
 // no indexed line or its name holds a digit. A stopped build keeps what it
 // wrote: the caller's journaled change returns normally and commits it, and
 // the caller leaves its screen with the outcome.
@@ -153,7 +153,10 @@ struct [[nodiscard]] IndexRebuild {
   bool built = false;                   // every index was built anew
   std::optional<CommandOutcome> ended;  // what a stopped build leaves the key loop to do
 };
-IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage);
+// Whether the shell's indexes are opened again after the rebuild (the open
+// catalog's were rebuilt) or stay closed (the set-up opens them).
+enum class AfterRebuild { kReopenShellIndexes, kLeaveShellIndexesClosed };
+IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, AfterRebuild after, int stopStage);
 
 // The sort chain no longer holds every entry, or names them by old
 // numbers: the sort is switched off in record 26 (and in `format`). False

@@ -28,6 +28,7 @@ constexpr Rect kIndexErrorWindow = kSmallWindow;  // rows 8 to 14, columns 15 to
 // Where the index screens print.
 constexpr ScreenPoint kDigitNameAt{10, 10};  // a catalog name with a digit, on two rows
 constexpr ScreenPoint kDigitNameEndAt{11, 10};
+constexpr ScreenPoint kDigitNameKeyAt{12, 10};  // " Push any key... "
 constexpr ScreenPoint kNoIndexAt{24, 1};
 constexpr ScreenPoint kOpenFailureAt{10, 10};  // the five rows of an index that would not open
 constexpr ScreenPoint kOpenFailure2At{11, 10};
@@ -40,6 +41,9 @@ constexpr ScreenPoint kIndexingLineAt{10, 20};  // the line an index is built fo
 constexpr ScreenPoint kIndexingCountAt{12, 20};
 constexpr ScreenPoint kMakeNewIndexesTitleAt{7, 29};
 constexpr ScreenPoint kStartQuestionAt{9, 20};
+constexpr ScreenPoint kStartYesAt{9, 33};  // the "Y" of "(Y/N)", which a click takes as yes
+// The warning of a stopped build: yellow on red.
+constexpr int kWarningForeground = 14, kWarningBackground = 4;
 constexpr ScreenPoint kIndexErrorAt{10, 17};  // an index error: two rows and the key prompt
 constexpr ScreenPoint kIndexErrorEndAt{11, 17};
 constexpr ScreenPoint kIndexErrorKeyAt{12, 17};
@@ -49,10 +53,10 @@ constexpr ScreenPoint kIndexErrorKeyAt{12, 17};
 CommandOutcome RefuseCatalog(Program& prog) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
-  PrintAt(p, kDigitNameAt, "You are using catalog name: " + prog.state.CatalogName, 7);
-  PrintAt(p, kDigitNameEndAt, "Numbers may not be used in catalog names.", 7);
-  p.screen().SetCursor(-1, 12, 10);
-  WaitAnyKey(p, 7);
+  PrintAt(p, kDigitNameAt, "You are using catalog name: " + prog.state.CatalogName, kWindowTextAttr);
+  PrintAt(p, kDigitNameEndAt, "Numbers may not be used in catalog names.", kWindowTextAttr);
+  CursorAt(p, kDigitNameKeyAt);
+  WaitAnyKey(p, kWindowTextAttr);
   window.Close();
   // The selection sets the shell up again from the stage it returns;
   // without one the shell starts over.
@@ -166,14 +170,14 @@ void ShowOpenFailure(Program& prog, int status) {
     return;
   }
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, kOpenFailureAt, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", 7);
-  PrintAt(p, kOpenFailure2At, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", 7);
-  PrintAt(p, kOpenFailure3At, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", 7);
-  PrintAt(p, kOpenFailure4At, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", 7);
+  PrintAt(p, kOpenFailureAt, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", kWindowTextAttr);
+  PrintAt(p, kOpenFailure2At, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", kWindowTextAttr);
+  PrintAt(p, kOpenFailure3At, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", kWindowTextAttr);
+  PrintAt(p, kOpenFailure4At, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", kWindowTextAttr);
   const std::string text = "INDEX STATUS IS " + FormatStatus(status) + ".  ";
-  PrintAt(p, kOpenStatusAt, text, 7);
-  p.screen().SetCursor(-1, kOpenStatusAt.row, kOpenStatusAt.column + static_cast<int>(text.size()));
-  WaitAnyKey(p, 7);
+  PrintAt(p, kOpenStatusAt, text, kWindowTextAttr);
+  CursorAfter(p, kOpenStatusAt, text);
+  WaitAnyKey(p, kWindowTextAttr);
   window.Close();
   ClearAndDrawForm(prog);
 }
@@ -251,7 +255,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
     // or Esc stops the walk where it stands.
     while (status == kKitOk && r != walkEntry) {
       status = kit.IndexMove(walkHandle, k, r, IndexStep::kNext);
-      if (IsChar(ReadKey(prog), 27)) break;
+      if (IsChar(ReadKey(prog), kEsc)) break;
     }
   }
   return std::nullopt;
@@ -272,12 +276,12 @@ namespace {
 // "OK to start (Y/N)? ": Y, or a left click on its "Y" (row 9, column 33).
 bool ConfirmStart(Program& prog) {
   MouseShow(prog.platform);
-  return AskYesNo(prog, 9, 33);
+  return AskYesNo(prog, kStartYesAt.row, kStartYesAt.column);
 }
 
 CommandOutcome IndexingStopped(Program& prog, int restartStage) {
   Platform& p = prog.platform;
-  const int warn = Program::Attr(14, 4);
+  const int warn = Program::Attr(kWarningForeground, kWarningBackground);
   PrintAt(p, kIndexingStoppedAt, " WARNING - Indexing has been stopped.  The  ", warn);
   PrintAt(p, kIndexingStoppedEndAt, " indexes are not complete.  Push any key... ", warn);
   WaitKey(prog);
@@ -348,7 +352,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
                                              int stopStage, KeyOf&& keyOf, AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
-  PrintAt(p, kIndexingLineAt, "Indexing " + b.title + std::string(10, ' '), 7);
+  PrintAt(p, kIndexingLineAt, "Indexing " + b.title + std::string(10, ' '), kWindowTextAttr);
   int& handle = *b.handle;
   (void)kit.IndexClose(handle);
   const int opened = kit.CreateIndexForBuilding(handle, b.name, b.title, keyLength);
@@ -358,7 +362,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
   }
   // The entry number is drawn when the screen is shown.
   int shown = 0;
-  LateDraw counter(p, [&] { PrintAt(p, kIndexingCountAt, FormatNumber("Entry number: ########, ", shown), 7); });
+  LateDraw counter(p, [&] { PrintAt(p, kIndexingCountAt, FormatNumber("Entry number: ########, ", shown), kWindowTextAttr); });
   for (int n = 1; n <= count; ++n) {
     const int status = kit.IndexAddKey(handle, keyOf(n), n);
     if (status != kKitOk) {
@@ -370,7 +374,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
     shown = n;
     counter.Mark();
     // Any key is taken, so that a key typed before Esc does not hide it.
-    if (IsChar(ReadKey(prog), 27)) {
+    if (IsChar(ReadKey(prog), kEsc)) {
       atStop(n);
       counter.Now();
       return IndexingStopped(prog, stopStage);
@@ -434,8 +438,9 @@ CommandOutcome MakeNewIndexes(Program& prog) {
   IndexState& ix = prog.State<IndexState>();
   ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, kMakeNewIndexesTitleAt, kMakeNewIndexesTitle, prog.ReverseAttr());
-  PrintAt(p, kStartQuestionAt, "OK to start (Y/N)? ", 7);
-  p.screen().SetCursor(-1, 9, 39);
+  const std::string question = "OK to start (Y/N)? ";
+  PrintAt(p, kStartQuestionAt, question, kWindowTextAttr);
+  CursorAfter(p, kStartQuestionAt, question);
   if (!ConfirmStart(prog)) {
     CloseIndexes(prog);
     OpenIndexes(prog);
@@ -465,7 +470,7 @@ CommandOutcome MakeNewIndexes(Program& prog) {
   return CommandOutcome::GoOn();
 }
 
-IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool reopen, int stopStage) {
+IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, AfterRebuild after, int stopStage) {
   CatalogFormat format;
   format.OpenFormatFile(prog.files(), stem);
   format.LoadLineRules();
@@ -497,7 +502,7 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, bool 
     for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
   }
   if (ended) return {false, ended};
-  if (reopen) OpenIndexes(prog);
+  if (after == AfterRebuild::kReopenShellIndexes) OpenIndexes(prog);
   return {true, std::nullopt};
 }
 
@@ -522,20 +527,21 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   }
   ScopedWindow window(p, prog.windows, kIndexErrorWindow);
   if (s == kKitWrongKeyLength) {
-    PrintAt(p, kIndexErrorAt, "No indexes.  Reindex to create an index.", 7);
+    PrintAt(p, kIndexErrorAt, "No indexes.  Reindex to create an index.", kWindowTextAttr);
   } else if (indexEnd) {
-    PrintAt(p, kIndexErrorAt, "End of index. ", 7);
+    PrintAt(p, kIndexErrorAt, "End of index. ", kWindowTextAttr);
   } else if (s == kKitHandleNotOpen) {
-    PrintAt(p, kIndexErrorAt, "Can't find the required index.", 7);
-    PrintAt(p, kIndexErrorEndAt, "Try reindexing.", 7);
+    PrintAt(p, kIndexErrorAt, "Can't find the required index.", kWindowTextAttr);
+    PrintAt(p, kIndexErrorEndAt, "Try reindexing.", kWindowTextAttr);
   } else {
-    PrintAt(p, kIndexErrorAt, "OLD SEARCH CRITERIA IN EFFECT -", 7);
-    PrintAt(p, kIndexErrorEndAt, "RESETTING (" + FormatStatus(s) + ")", 7);
+    PrintAt(p, kIndexErrorAt, "OLD SEARCH CRITERIA IN EFFECT -", kWindowTextAttr);
+    PrintAt(p, kIndexErrorEndAt, "RESETTING (" + FormatStatus(s) + ")", kWindowTextAttr);
   }
   if (s != kKitHandleNotOpen && hooks.showTotals) hooks.showTotals(prog);
   if (st.Activity == Activity::kListing && hooks.searchContinuePrompt) return hooks.searchContinuePrompt(prog);
-  PrintAt(p, kIndexErrorKeyAt, "Push any key... ", 7);
-  p.screen().SetCursor(-1, 12, 33);
+  const std::string prompt = "Push any key... ";
+  PrintAt(p, kIndexErrorKeyAt, prompt, kWindowTextAttr);
+  CursorAfter(p, kIndexErrorKeyAt, prompt);
   if (st.Activity >= Activity::kAlphaListing && s >= kKitEndOfSeek) {
     if (st.Destination == Destination::kQuickView) {
       if (hooks.presentQuickView) return hooks.presentQuickView(prog);

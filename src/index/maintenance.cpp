@@ -21,6 +21,8 @@ constexpr ScreenPoint kWarningAt{5, 10};  // the two rows of the warning
 constexpr ScreenPoint kWarningEndAt{6, 10};
 constexpr ScreenPoint kContinueQuestionAt{8, 10};
 constexpr ScreenPoint kContinueAnswerAt{8, 41};
+constexpr ScreenPoint kContinueYesAt{8, 35};  // the "Y" and the "N" of "(Y/N)", which a click answers
+constexpr ScreenPoint kContinueNoAt{8, 37};
 constexpr ScreenPoint kCheckingAt{12, 10};
 constexpr ScreenPoint kCheckedNumberAt{12, 27};
 constexpr ScreenPoint kEntryShownAt{14, 10};  // the entry deleted or blanked
@@ -33,18 +35,15 @@ constexpr ScreenPoint kReserveCountAt{9, 10};
 constexpr ScreenPoint kReservePromptAt{10, 10};  // the two rows of the prompt, and the number typed
 constexpr ScreenPoint kReservePromptEndAt{11, 10};
 constexpr ScreenPoint kReserveTypedAt{11, 43};
+constexpr ScreenPoint kReserveCursorAt{11, 49};
 constexpr ScreenPoint kReservingAt{13, 10};
-
-}  // namespace
-
-namespace {
 
 // The answer at row 8: Y or a left click on its "Y" (column 35); a click
 // on the "N" (column 37), the right button or any other key is no; other
 // left clicks are ignored.
 bool ConfirmElimination(Program& prog) {
   MouseShow(prog.platform);
-  return AskYesNo(prog, 8, 35, 37, true);
+  return AskYesNo(prog, kContinueYesAt.row, kContinueYesAt.column, kContinueNoAt.column, /*ignoreOtherClicks=*/true);
 }
 
 void WaitKeyOrButton(Program& prog) {
@@ -52,9 +51,9 @@ void WaitKeyOrButton(Program& prog) {
   for (;;) {
     if (!ReadKey(prog).empty()) return;
     int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 1, status, presses, x, y);
+    MouseButtonPress(p, kLeftButton, status, presses, x, y);
     if (presses > 0) return;
-    MouseButtonPress(p, 2, status, presses, x, y);
+    MouseButtonPress(p, kRightButton, status, presses, x, y);
     if (presses > 0) return;
     p.IdleWait();
   }
@@ -75,14 +74,14 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   }
   const int attr = prog.TextAttr();
   TextScreen& s = p.screen();
-  ClearRect(p, Rect{1, 1, kScreenRows, kScreenColumns}, attr, s.activePage());
+  ClearRect(p, kWholeScreen, attr, s.activePage());
   const double count = std::max(0.0, RoundWhole(store.EntryCount()));
 
   PrintAt(p, kTitleBarAt, std::string(20, '\xB1') + " ELIMINATED DELETED ENTRIES " + std::string(20, '\xB1'), attr);
   PrintAt(p, kWarningAt, "This function will permanently erase deleted", attr);
   PrintAt(p, kWarningEndAt, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
   PrintAt(p, kContinueQuestionAt, "Do you want to continue (Y/N)? ", attr);
-  s.SetCursor(-1, kContinueAnswerAt.row, kContinueAnswerAt.column);
+  CursorAt(p, kContinueAnswerAt);
   if (!ConfirmElimination(prog)) return std::nullopt;
   PrintAt(p, kContinueAnswerAt, "YES ", attr);
   PrintAt(p, kCheckingAt, "Checking entry: ", attr);
@@ -126,7 +125,7 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
     sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
     // The indexes name entries by their old numbers too: they are built anew.
     if (deleted > 0) {
-      const IndexRebuild rebuild = RebuildCatalogIndexes(prog, name, true, kStageC);
+      const IndexRebuild rebuild = RebuildCatalogIndexes(prog, name, AfterRebuild::kReopenShellIndexes, kStageC);
       reindexed = rebuild.built;
       stopped = rebuild.ended;
     }
@@ -137,8 +136,9 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   PrintAt(p, kReindexNoteAt, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
           attr);
   if (sortOff) PrintAt(p, kSortOffNoteAt, "The sort is off now: sort again to use the sorted order.", attr);
-  PrintAt(p, kContinueKeyAt, "Push any key to continue... ", attr);
-  s.SetCursor(-1, 19, 48);
+  const std::string prompt = "Push any key to continue... ";
+  PrintAt(p, kContinueKeyAt, prompt, attr);
+  CursorAfter(p, kContinueKeyAt, prompt);
   WaitKeyOrButton(prog);
   return std::nullopt;
 }
@@ -149,26 +149,20 @@ void ReserveSpace(Program& prog) {
   ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, kReserveTitleAt, " RESERVE SPACE ", prog.ReverseAttr());
   const double count = std::max(0.0, RoundWhole(store.EntryCount()));
-  PrintAt(p, kReserveCountAt, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), 7);
-  PrintAt(p, kReservePromptAt, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", 7);
-  PrintAt(p, kReservePromptEndAt, "WHICH TO RESERVE SPACE: ", 7);
+  PrintAt(p, kReserveCountAt, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), kWindowTextAttr);
+  PrintAt(p, kReservePromptAt, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", kWindowTextAttr);
+  PrintAt(p, kReservePromptEndAt, "WHICH TO RESERVE SPACE: ", kWindowTextAttr);
   // At most what the number field shows.
   constexpr double kMostReserved = 9999999;
   double n = 0;
   std::string typed;
   for (;;) {
     p.screen().SetCursorVisible(false);
-    PrintAt(p, kReserveTypedAt, FormatNumber("####### ", n), 7);
-    p.screen().SetCursor(-1, 11, 49);
-    const std::string key = ReadKey(prog);
-    if (key.empty()) {
-      p.IdleWait();
-      continue;
-    }
-    if (IsChar(key, 27)) {
-      return;
-    }
-    if (IsChar(key, 13)) break;
+    PrintAt(p, kReserveTypedAt, FormatNumber("####### ", n), kWindowTextAttr);
+    CursorAt(p, kReserveCursorAt);
+    const std::string key = WaitKey(prog);
+    if (IsChar(key, kEsc)) return;  // nothing is written
+    if (IsChar(key, kEnter)) break;
     typed += key;
     n = std::min(BasicVal(typed), kMostReserved);
   }
@@ -180,7 +174,7 @@ void ReserveSpace(Program& prog) {
     store.File().SetWriteBatching(true);
     for (double r = count + 1; r <= count + 1 + n; ++r) {
       store.WriteEntry(r);
-      PrintAt(p, kReservingAt, FormatNumber("Reserving number: ######## ", r), 7);
+      PrintAt(p, kReservingAt, FormatNumber("Reserving number: ######## ", r), kWindowTextAttr);
     }
     store.File().SetWriteBatching(false);
   });

@@ -15,6 +15,7 @@
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "shell/windows.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -24,7 +25,6 @@ namespace {
 // The module's own function keys: F1 to F9 deliver 171 to 179, F10 Esc.
 constexpr int kSortF1 = 171;
 constexpr int kSortF3 = kSortF1 + 2, kSortF6 = kSortF1 + 5, kSortF8 = kSortF1 + 7, kSortF9 = kSortF1 + 8;
-constexpr int kEsc = 27, kEnter = 13;
 constexpr int kMaxLevels = 10;
 // The narrowest line the sort offers and whose index can be erased.
 constexpr int kNarrowestSortLine = 2;
@@ -33,6 +33,7 @@ constexpr const char* kNotSet = "   NOT SET    ";
 constexpr double kStepsPerLevelAndEntry = 2.04;
 
 // Where the sort screens print.
+constexpr ScreenPoint kScreenHome{1, 1};  // the cursor after the screen is cleared
 constexpr ScreenPoint kTitleBarAt{1, 1};  // the shade bar of the sort menu and of Erase index
 constexpr int kTitleBarWidth = 79;
 constexpr ScreenPoint kSortMenuTitleAt{1, 10};
@@ -45,6 +46,8 @@ constexpr int kLineLetterColumn = 2;
 constexpr ScreenPoint LineLetterAt(int line) { return {kFirstLineRow + line - 1, kLineLetterColumn}; }
 constexpr int LineOfRow(int row) { return row - kFirstLineRow + 1; }
 constexpr bool IsLineRow(int row) { return row >= kFirstLineRow && row < kFirstLineRow + kLineCount; }
+// A click on a line's row is taken once the button had time to come up.
+constexpr int kClickSettleTicks = 5;
 constexpr ScreenPoint kOrderHelpAt{20, 40};  // "Push letters in the order you"
 constexpr ScreenPoint kOrderHelpEndAt{21, 40};
 constexpr Rect kOrderHelpArea{20, 40, 21, 78};  // cleared when the sort starts
@@ -80,7 +83,8 @@ constexpr ScreenPoint kLevelLimitAt{22, 40};
 constexpr ScreenPoint kClearSortTitleAt{25, 2};
 constexpr ScreenPoint kBlankLinesQuestionAt{16, 30};  // the two rows of the blank lines question
 constexpr ScreenPoint kBlankLinesAnswerAt{17, 30};
-constexpr ScreenPoint kBlankLinesCursorAt{17, 52};  // on the "Yes"
+constexpr ScreenPoint kBlankLinesCursorAt{17, 52};  // on the "Yes", scan lines 4 to 7
+constexpr int kAnswerCursorTop = 4, kAnswerCursorBottom = 7;
 constexpr Rect kBlankLinesArea{16, 30, 17, 69};    // cleared when a key answers
 // A left click on these answers yes: the "Y" of "(Y/N)" and the "Yes".
 constexpr Rect kBlankLinesY{17, 46, 17, 46};
@@ -212,8 +216,8 @@ class SortMenu : public SortObserver {
   void ClearScreen() {
     progress_.Now();
     TextScreen& s = p_.screen();
-    ClearRect(p_, Rect{1, 1, kScreenRows, kScreenColumns}, attr_, s.activePage());
-    s.SetCursor(s.activePage(), 1, 1);
+    ClearRect(p_, kWholeScreen, attr_, s.activePage());
+    s.SetCursor(s.activePage(), kScreenHome.row, kScreenHome.column);
   }
   std::string ReadMenuKey() { return ReadKey(prog_); }
   static int Code(const std::string& key) { return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1; }
@@ -393,7 +397,7 @@ SortMenu::Outcome SortMenu::Click(int button, ScreenPoint at) {
     case Stage::kMenu:
       if (IsLineRow(at.row)) {
         // The button is let go of before the line is taken.
-        WaitTicks(p_, 5);
+        WaitTicks(p_, kClickSettleTicks);
         int status = 0, presses = 0, x = 0, y = 0;
         MouseButtonPress(p_, kLeftButton, status, presses, x, y);
         if (LineReadsKey(LineOfRow(at.row))) AddLevel(LineOfRow(at.row));
@@ -467,7 +471,7 @@ void SortMenu::AskBlankLines() {
   At(kBlankLinesQuestionAt, "Do you want to include blank lines     ");
   At(kBlankLinesAnswerAt, "in the indexes (Y/N)? Yes              ");
   TextScreen& s = p_.screen();
-  s.SetCursorShape(4, 7);
+  s.SetCursorShape(kAnswerCursorTop, kAnswerCursorBottom);
   s.SetCursorVisible(true);
   CursorAt(p_, kBlankLinesCursorAt);
   stage_ = Stage::kBlankLines;

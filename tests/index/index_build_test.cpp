@@ -285,7 +285,7 @@ TEST(RebuildCatalogIndexes, EscClosesTheIndexesItOpened) {
   bool stopped = false;
   int reopened = -1;
   test::RunOnCatalog(s, [&](Program& prog) {
-    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, "BOOKS", false, kStageC);
+    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, "BOOKS", AfterRebuild::kLeaveShellIndexesClosed, kStageC);
     stopped = !rebuild.built && rebuild.ended == CommandOutcome::Restart(kStageC);
     int h = 0;
     reopened = SharedKit(prog).IndexOpen(h, "BOOKSX02", 3, 0, "", 0, 0, 0);

@@ -322,5 +322,24 @@ TEST(EraseIndex, DeletesTheChosenIndexFile) {
   EXPECT_FALSE(s.dir().Exists("BOOKSX01.NDX"));
 }
 
+TEST(EraseIndex, AnIndexThatCannotBeOpenedEndsTheProgram) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+  s.dir().Write("BOOKSX01.NDX", std::string(512, '\xFF'));
+  // The shell's own opening of the index fails first: its message and a key.
+  s.Press(test::keys::Enter).Press(test::keys::F(9));
+  bool ended = false;
+  test::RunOnCatalog(s, [&](Program& prog) {
+    try {
+      (void)SortModule(prog, 7, 0);
+    } catch (const EndProgram&) {
+      ended = true;
+    }
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(s.Text(25, 1, 21), "   Indexing error.   ");
+  EXPECT_TRUE(s.dir().Exists("BOOKSX01.NDX"));  // nothing is erased
+}
+
 }  // namespace
 }  // namespace zeb
