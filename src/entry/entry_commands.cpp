@@ -244,9 +244,12 @@ void MemoCommand(Program& prog) {
   for (int row = kWholeScreen.top; row <= kWholeScreen.bottom; ++row)
     PrintAt(prog.platform, row, kWholeScreen.left, shade, prog.TextAttr());
   p.screen().SetCursor(-1, kMemoEditorCornerAt.row, kMemoEditorCornerAt.column);
+  // The memo editor keeps its own geometry and colour whatever it is asked
+  // for, and writes them back; an action other than 0 leaves its screen for
+  // this command to redraw.
   const int display = GetDisplayType(p);
   int width = 74, height = 20, margin = 70, frame = 1;
-  int colour = (display == 3 || display == 5 || display == 7) ? 23 : 7;
+  int colour = IsColourDisplay(display) ? 23 : 7;
   int action = 1;
   QEdit(prog, lines, width, height, margin, frame, colour, action);
 

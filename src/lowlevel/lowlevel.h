@@ -54,6 +54,7 @@ void MouseCall(Platform& p, int& function, int& p1, int& p2, int& p3);
 // --- Display adapter and screen -------------------------------------------
 // 1 monochrome adapter ... 7 colour VGA.
 int GetDisplayType(Platform& p);
+inline bool IsColourDisplay(int type) { return type == 3 || type == 5 || type == 7; }  // the colour adapters
 void VideoInfo(Platform& p, int& mode, int& rows, int& pageSize, int& page, int& columns);
 int CellCount(const Rect& r);
 void SaveRect(Platform& p, const Rect& r, CellBuffer& buffer, int page);

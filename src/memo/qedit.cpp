@@ -41,8 +41,7 @@ constexpr Rect kHelpShadowRight{kHelpBox.top + 1, kHelpBox.right + 1, kHelpBox.b
 constexpr Rect kHelpShadowBelow{kHelpBox.bottom + 1, kHelpBox.left + 2, kHelpBox.bottom + 1, kHelpBox.right + 2};
 constexpr Rect kHelpArea{kHelpBox.top, kHelpBox.left, kHelpShadowBelow.bottom, kHelpShadowRight.right};
 
-// The cursor's last scan line on colour adapters (display types 3, 5, 7)
-// and on the others.
+// The cursor's last scan line on colour adapters and on the others.
 constexpr int kColourCursorBottom = 7, kMonoCursorBottom = 12;
 
 // A memo line is stored in 71 characters. No key may make the text of a
@@ -711,7 +710,7 @@ void MemoEditor::Run(bool restoreScreen) {
   const int shapeStart = s_.cursorStart(), shapeEnd = s_.cursorEnd();
   const bool cursorWasVisible = s_.cursorVisible();
   const int type = GetDisplayType(p_);
-  cursorBottom_ = (type == 3 || type == 5 || type == 7) ? kColourCursorBottom : kMonoCursorBottom;
+  cursorBottom_ = IsColourDisplay(type) ? kColourCursorBottom : kMonoCursorBottom;
 
   // Save the screen under the frame (the part of it on the screen) and
   // draw the frame.
