@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entry/entry_fixture.h"
+#include "platform/process.h"
 #include "shell/program.h"
 
 namespace zeb {
@@ -86,6 +87,43 @@ TEST(EntryScreens, TextsStandAtTheirPlaces) {
     });
     test::RunEntryShell(s);
   }
+}
+
+// What the screen showed while the picture viewer ran.
+class ScreenAtRun : public ProcessRunner {
+ public:
+  explicit ScreenAtRun(HeadlessSession& s) : s_(s) {}
+  int CheckArchiver() override { return 0; }
+  int RunShell(const std::string&, const std::string&) override { return 0; }
+  int RunProgram(const std::vector<std::string>&, const std::string&) override {
+    rows.clear();
+    for (int r = 1; r <= kScreenRows; ++r) rows.push_back(s_.Text(r, 1, kScreenColumns));
+    return 0;
+  }
+  std::vector<std::string> rows;
+
+ private:
+  HeadlessSession& s_;
+};
+
+TEST(EntryScreens, TheViewerRunsUnderTheSettingUpNote) {
+  HeadlessSession s;
+  test::CatalogFixture c;
+  c.widths.assign(21, 0);
+  c.widths[0] = 5;
+  c.widths[20] = 12;
+  test::EntryFixture e{2, std::vector<std::string>(21)};
+  e.lines[20] = "PICTURE.PCX";
+  c.entries = {e};
+  test::WriteBooks(s.dir(), c);
+  ScreenAtRun screen(s);
+  s.runner().passTo = &screen;
+  s.Press(keys::F(1)).Wait(1).Press(keys::CtrlPgDn).Check([&] {
+    ASSERT_EQ(screen.rows.size(), static_cast<size_t>(kScreenRows));
+    EXPECT_EQ(screen.rows[10].substr(29, 29), "Setting up graphics image... ");
+    EXPECT_EQ(screen.rows[10].substr(1, 28), std::string(28, ' '));  // inside the window's frame
+  });
+  test::RunEntryShell(s);
 }
 
 }  // namespace
