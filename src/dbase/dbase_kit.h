@@ -162,7 +162,7 @@ class DbaseKit {
   template <typename F>
   [[nodiscard]] int Guard(F&& f);
   [[nodiscard]] int FreeSlot() const;
-  bool OpenElsewhere(const std::string& hostPath) const;
+  [[nodiscard]] bool OpenElsewhere(const std::string& hostPath) const;
 
   const FileSystem& fs_;
   std::function<DbfDate()> today_;

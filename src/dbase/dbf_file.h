@@ -99,7 +99,7 @@ struct DbfField {
 
 // True when the name is a valid field name: 1 to 10 letters, digits or "_",
 // starting with a letter.
-bool IsValidDbfFieldName(std::string_view name);
+[[nodiscard]] bool IsValidDbfFieldName(std::string_view name);
 
 class DbfFile {
  public:

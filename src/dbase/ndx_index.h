@@ -211,7 +211,7 @@ class NdxIndex {
   struct PairSource {
     // The next pair in key order (equal keys in arrival order); the key
     // stays valid until the next call. False at the end.
-    virtual bool Next(const uint8_t*& key, uint32_t& record) = 0;
+    [[nodiscard]] virtual bool Next(const uint8_t*& key, uint32_t& record) = 0;
 
    protected:
     ~PairSource() = default;
@@ -219,7 +219,7 @@ class NdxIndex {
   size_t PairBytes() const;
   size_t GatheredBytes() const;
   void ReserveGathered();
-  bool TreeEmpty();
+  [[nodiscard]] bool TreeEmpty();
   std::vector<uint32_t> SortGathered() const;
   void SpillGathered();
   void ApplyGathered();
@@ -233,10 +233,10 @@ class NdxIndex {
   void DescendToFirst(Path& path);
   void DescendToLast(Path& path);
   void CheckPathPage(const Path& path, uint32_t child) const;
-  bool StepNext(Path& path);
-  bool StepPrev(Path& path);
-  bool Normalize(Path& path);  // moves a slot at the end of a leaf on
-  bool FindPair(std::string_view key, uint32_t record, Path& path);
+  [[nodiscard]] bool StepNext(Path& path);
+  [[nodiscard]] bool StepPrev(Path& path);
+  [[nodiscard]] bool Normalize(Path& path);  // moves a slot at the end of a leaf on
+  [[nodiscard]] bool FindPair(std::string_view key, uint32_t record, Path& path);
   void UpdateMaxUp(Path& path, size_t level, const uint8_t* newMax);
   void InsertIntoBranch(Path& path, size_t level, uint32_t leftChild, const uint8_t* key);
   std::string KeyString(const Page& p, int i) const;

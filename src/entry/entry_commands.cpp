@@ -316,7 +316,7 @@ void ShowPicture(Program& prog) {
   const std::string name = PictureName(prog.store.LineView(kPictureLine));
   const std::string viewer = p.environment().GetOr("ZEB_VIEWER", "ZEBOVL");
   // A viewer that cannot be started (-1) is passed over like one that ran.
-  p.RunProgram({viewer, name});
+  (void)p.RunProgram({viewer, name});
   window.Close();
   MouseMoveTo(p, mx, my);
 }

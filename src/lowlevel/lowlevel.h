@@ -32,7 +32,7 @@ struct ScreenPoint {
 using CellBuffer = std::vector<Cell>;
 
 // --- Mouse (every routine does nothing and returns zeros without a mouse) --
-int MouseReset(Platform& p);  // -1 when a mouse answers, else 0
+[[nodiscard]] int MouseReset(Platform& p);  // -1 when a mouse answers, else 0
 void MouseShow(Platform& p);
 void MouseHide(Platform& p);
 void MouseStatus(Platform& p, int& x, int& y, int& buttons);
@@ -96,7 +96,7 @@ int Peek(Platform& p, int segment, int offset);
 void WaitTicks(Platform& p, int n);
 
 // --- Files and directories (names up to 64 characters) ---------------------
-int FileExists(Platform& p, std::string_view pattern);
+[[nodiscard]] int FileExists(Platform& p, std::string_view pattern);
 int CountMatches(Platform& p, std::string_view pattern);
 // Element 0 holds the pattern; the names found (blank-padded to 12) go into
 // elements 1, 2, ... as long as the elements are 12 characters long.
@@ -106,13 +106,13 @@ int64_t FileSize(Platform& p, std::string_view name);
 // exists; otherwise the DOS error number (it never raises).
 [[nodiscard]] int DeleteFile(Platform& p, std::string_view name);
 int CurrentDrive(Platform& p);
-int ValidFileName(std::string_view name);
+[[nodiscard]] int ValidFileName(std::string_view name);
 // The index of the last non-empty element, scanning down from `count`.
 int LastUsed(int count, const std::vector<std::string>& array);
 void UpperCase(std::string& text);
 void LowerCase(std::string& text);
 
 // --- Printer ----------------------------------------------------------------
-int PrinterReady(Platform& p, int port);
+[[nodiscard]] int PrinterReady(Platform& p, int port);
 
 }  // namespace zeb

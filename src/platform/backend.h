@@ -34,7 +34,7 @@ class Backend {
   // times a second, and always before an idle wait. Returns false when the
   // picture did not reach the screen in full: the platform presents it
   // again at its next flush, changed or not.
-  virtual bool Present(const TextScreen& screen, const Mouse& mouse) {
+  [[nodiscard]] virtual bool Present(const TextScreen& screen, const Mouse& mouse) {
     (void)screen;
     (void)mouse;
     return true;

@@ -317,7 +317,7 @@ void FileSystem::RenameFile(std::string_view from, std::string_view to) const {
   struct stat st;
   if (::stat(a.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "rename: " + a);
   if (::stat(b.c_str(), &st) == 0) RaiseFailure(kErrFileExists, "rename: " + b);
-  journal_hook::BeforeRemove(a, false);
+  (void)journal_hook::BeforeRemove(a, false);  // without moving aside it only records: the rename is ours to do
   journal_hook::BeforeOpen(b, false);
   journal_hook::CountWrite();
   if (::rename(a.c_str(), b.c_str()) != 0) RaiseFailure(ErrorFromErrno(errno), "rename: " + a);

@@ -31,12 +31,12 @@ namespace zeb {
 // True when `name` is a valid 8.3 file name (no path): 1 to 8 name
 // characters, an optional "." and 0 to 3 extension characters, none of them
 // blanks, control characters or the characters DOS refuses.
-bool IsValid83Name(std::string_view name);
+[[nodiscard]] bool IsValid83Name(std::string_view name);
 
 // DOS wildcard match of a plain name (no path) against a pattern such as
 // "*.DAT" or "BOOKS??.*", without regard to case, the way the DOS directory
 // search matches 8.3 names.
-bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+[[nodiscard]] bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 class FileSystem {
  public:
@@ -52,7 +52,7 @@ class FileSystem {
   // sorted by name. Names that are not valid 8.3 names are not listed. A
   // directory that does not exist gives an empty list.
   std::vector<std::string> FindFiles(std::string_view dosPattern) const;
-  bool Exists(std::string_view dosPattern) const { return !FindFiles(dosPattern).empty(); }
+  [[nodiscard]] bool Exists(std::string_view dosPattern) const { return !FindFiles(dosPattern).empty(); }
 
   // Size in bytes of the first match, -1 when none.
   int64_t FileSize(std::string_view dosPattern) const;
@@ -72,7 +72,7 @@ class FileSystem {
   std::string CurrentDirectory(char drive) const;
   const std::string& hostCwd() const { return hostCwd_; }
   // Whether a drive letter is mapped to a host directory.
-  bool DriveReady(char drive) const;
+  [[nodiscard]] bool DriveReady(char drive) const;
 
  private:
   struct Parsed {
@@ -187,13 +187,13 @@ class TextReader {
   bool isOpen() const { return file_.isOpen(); }
   void Close() { file_.Close(); }
   // The next line without its end; false at the end of the file.
-  bool ReadLine(std::string& line);
-  bool AtEnd();
+  [[nodiscard]] bool ReadLine(std::string& line);
+  [[nodiscard]] bool AtEnd();
   // The rest of the file as it stands.
   std::string ReadRest();
 
  private:
-  bool Fill();
+  [[nodiscard]] bool Fill();
   HostFile file_;
   std::vector<char> buf_;
   size_t pos_ = 0, len_ = 0;

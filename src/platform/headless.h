@@ -50,7 +50,7 @@ class HeadlessBackend : public Backend {
   bool scriptDone() const { return script_.empty(); }
   size_t stepsLeft() const { return script_.size(); }
 
-  bool Present(const TextScreen& screen, const Mouse& mouse) override;
+  [[nodiscard]] bool Present(const TextScreen& screen, const Mouse& mouse) override;
   void PollInput(std::vector<InputEvent>& out) override;
   void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
@@ -78,7 +78,7 @@ class HeadlessBackend : public Backend {
   uint64_t stuckLimit = 200'000'000;
 
  private:
-  bool DeliverInput(std::vector<InputEvent>& out);
+  [[nodiscard]] bool DeliverInput(std::vector<InputEvent>& out);
   std::deque<ScriptStep> script_;
   uint32_t ticks_ = 0;
   uint64_t msCounter_ = 0;

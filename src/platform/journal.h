@@ -119,7 +119,7 @@ enum class JournalRecovery {
 };
 
 // Plays back the journal of `stem` when there is one.
-JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem);
+[[nodiscard]] JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem);
 
 // The host path of a catalog's journal.
 std::string JournalPath(const FileSystem& fs, std::string_view stem);
@@ -135,11 +135,11 @@ void BeforeOpen(const std::string& path, bool truncate);
 void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length);
 // Before `path` is deleted or renamed away. With `moveAside`, the journal
 // renames it aside itself and returns true (the caller's delete is done).
-bool BeforeRemove(const std::string& path, bool moveAside);
+[[nodiscard]] bool BeforeRemove(const std::string& path, bool moveAside);
 // The current undo count; a handle opened at `generation` may not write to
 // `path` when the journal restored it since.
 uint64_t Generation();
-bool Stale(const std::string& path, uint64_t generation);
+[[nodiscard]] bool Stale(const std::string& path, uint64_t generation);
 // Stops the program (as a kill would) before the N-th write when the
 // environment variable ZEB_CRASH_AT_WRITE is N: the crash tests' kill points.
 void CountWrite();

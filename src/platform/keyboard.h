@@ -29,7 +29,7 @@ class Keyboard {
   // A key from the backend. Plain F1..F10 go through the function-key table.
   // False when the buffer is full and the key was not taken (the caller
   // keeps it for later: nothing typed is lost).
-  bool Push(KeyEvent key);
+  [[nodiscard]] bool Push(KeyEvent key);
   bool full() const { return buffer_.size() >= kBufferSize; }
   bool HasKey() const { return !buffer_.empty(); }
   // Takes the first key as the program's key string: empty (no key), one

@@ -24,7 +24,7 @@ class Mouse {
   void SetAvailable(bool on) { available_ = on; }
 
   // The standard driver functions used by the program.
-  bool Reset();  // function 0: true when a mouse answers
+  [[nodiscard]] bool Reset();  // function 0: true when a mouse answers
   void Show();   // 1
   void Hide();   // 2
   void Status(int& x, int& y, int& buttons) const;  // 3

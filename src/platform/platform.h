@@ -82,12 +82,12 @@ class Platform {
   void PlayTune(const std::vector<std::pair<int, int>>& notes);
 
   // Other programs, with the terminal handed over meanwhile.
-  int RunShell(const std::string& banner = "");
-  int RunProgram(const std::vector<std::string>& argv);
-  int RunBatchFile(const std::string& dosName);
+  [[nodiscard]] int RunShell(const std::string& banner = "");
+  [[nodiscard]] int RunProgram(const std::vector<std::string>& argv);
+  [[nodiscard]] int RunBatchFile(const std::string& dosName);
   // Whether the archiver that batch files run as LHA can be started and can
   // create archives (ProcessRunner::CheckArchiver); the terminal stays.
-  int CheckArchiver() { return runner_->CheckArchiver(); }
+  [[nodiscard]] int CheckArchiver() { return runner_->CheckArchiver(); }
 
   // The byte at a memory address the program peeks at: the keyboard status
   // byte (0040:0017) and the video port byte (0040:0063: B4 hex on a

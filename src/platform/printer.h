@@ -33,7 +33,7 @@ class Printer {
   // file cannot be reached; 57 device I/O error).
   void Write(std::string_view bytes);
   // Whether the printer can take output now.
-  bool Ready();
+  [[nodiscard]] bool Ready();
   void EndJob();
 
   // Where the bytes go: a host path, or the program's words.

@@ -31,25 +31,25 @@ class ProcessRunner {
   // an archive of a small file in a directory of its own, with its output
   // thrown away. 0 when it made one; -1 when it cannot be started; else
   // its exit status (1 when it ended well but made no archive).
-  virtual int CheckArchiver() = 0;
+  [[nodiscard]] virtual int CheckArchiver() = 0;
   // Runs the user's command interpreter ($SHELL, else /bin/sh) in the
   // current directory, after writing `banner` to the terminal, and waits
   // until the user leaves it.
-  virtual int RunShell(const std::string& hostCwd, const std::string& banner) = 0;
+  [[nodiscard]] virtual int RunShell(const std::string& hostCwd, const std::string& banner) = 0;
   // Starts a program with its arguments (argv[0] is the program, found on
   // the PATH when it has no "/", as spelled or else in lower case; LHA is
   // the host archiver) and waits for it in `hostCwd`. Returns its exit
   // status, or -1 when it cannot be started.
-  virtual int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) = 0;
+  [[nodiscard]] virtual int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) = 0;
 };
 
 // The real runner: fork/exec, waiting for the child.
 class HostProcessRunner : public ProcessRunner {
  public:
   explicit HostProcessRunner(const Environment& env);
-  int CheckArchiver() override;
-  int RunShell(const std::string& hostCwd, const std::string& banner) override;
-  int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
+  [[nodiscard]] int CheckArchiver() override;
+  [[nodiscard]] int RunShell(const std::string& hostCwd, const std::string& banner) override;
+  [[nodiscard]] int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
 
  private:
   std::string Resolve(const std::string& program) const;
@@ -62,9 +62,9 @@ class HostProcessRunner : public ProcessRunner {
 // status.
 class RecordingProcessRunner : public ProcessRunner {
  public:
-  int CheckArchiver() override;
-  int RunShell(const std::string& hostCwd, const std::string& banner) override;
-  int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
+  [[nodiscard]] int CheckArchiver() override;
+  [[nodiscard]] int RunShell(const std::string& hostCwd, const std::string& banner) override;
+  [[nodiscard]] int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
   std::vector<std::vector<std::string>> runs;  // {"<shell>"} for a shell
   std::vector<std::string> cwds;               // the directory of each run
   int status = 0;
@@ -87,6 +87,6 @@ class RecordingProcessRunner : public ProcessRunner {
 // and each file to add by its name alone, from its own directory, so the
 // archive holds bare names. Returns the status of the first program that
 // failed (-1 when it could not be started), else 0.
-int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string& dosName);
+[[nodiscard]] int RunBatchFile(const FileSystem& fs, ProcessRunner& runner, const std::string& dosName);
 
 }  // namespace zeb

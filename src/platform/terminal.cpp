@@ -218,7 +218,7 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
   sigaction(SIGWINCH, &winch, nullptr);
 
   EnterProgramMode();
-  UpdateSize();
+  (void)UpdateSize();  // the first size: nothing is shown yet, so nothing is to be shown afresh
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -322,7 +322,7 @@ bool TerminalBackend::PaintTooSmall() {
 
 bool TerminalBackend::Paint() {
   if (suspended_) return true;
-  UpdateSize();
+  (void)UpdateSize();  // a new size has cleared shownValid_, which this paint goes by
   if (termRows_ < kScreenRows || termColumns_ < kScreenColumns) return PaintTooSmall();
   out_.clear();
   written_.clear();
@@ -448,7 +448,9 @@ void TerminalBackend::Wait(uint32_t untilTick, bool returnOnInput, std::vector<I
   for (;;) {
     ReadAvailable(out);
     CheckModifiers(out);
-    if (UpdateSize()) Paint();  // resized: show the screen afresh
+    // Resized: show the screen afresh. A paint cut short has marked the
+    // cells it did not write, which the next paint writes again.
+    if (UpdateSize()) (void)Paint();
     if (returnOnInput && out.size() > before) return;
     const uint64_t now = Milliseconds();
     if (now >= endMs) return;
@@ -487,8 +489,8 @@ void TerminalBackend::Resume() {
   if (!suspended_) return;
   suspended_ = false;
   EnterProgramMode();
-  UpdateSize();
-  Paint();
+  (void)UpdateSize();  // program mode starts from a cleared screen whatever the size
+  (void)Paint();       // a paint cut short has marked what the next paint writes again
 }
 
 }  // namespace zeb

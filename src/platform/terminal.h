@@ -74,7 +74,7 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  bool Present(const TextScreen& screen, const Mouse& mouse) override;
+  [[nodiscard]] bool Present(const TextScreen& screen, const Mouse& mouse) override;
   void PollInput(std::vector<InputEvent>& out) override;
   void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
@@ -107,9 +107,9 @@ class TerminalBackend : public Backend {
   };
 
   // False when the terminal did not take the whole picture.
-  bool Paint();
-  bool PaintTooSmall();
-  bool UpdateSize();
+  [[nodiscard]] bool Paint();
+  [[nodiscard]] bool PaintTooSmall();
+  [[nodiscard]] bool UpdateSize();
   void ReadAvailable(std::vector<InputEvent>& out);
   void CheckModifiers(std::vector<InputEvent>& out);
   // Sleeps in poll() for input until the tick; returns when the tick is

@@ -23,7 +23,7 @@ std::string WaitKey(Program& prog);
 // the keyboard when it is the next key waiting; any other key typed ahead
 // stays for whatever reads keys next.
 enum class WaitingKey { kNone, kEscape, kPause };
-WaitingKey TakeEscOrPause(Program& prog);
+[[nodiscard]] WaitingKey TakeEscOrPause(Program& prog);
 // Whether a key string is the extended key with this scan code.
 inline bool IsScan(const std::string& key, int scan) {
   return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
@@ -60,7 +60,7 @@ enum class EditResult {
 
 // How a key finishes a field: forward for Enter, Tab and Down, backward for
 // Shift+Tab and Up, escape for Esc; nothing for any other key.
-std::optional<EditResult> FieldExit(const std::string& key);
+[[nodiscard]] std::optional<EditResult> FieldExit(const std::string& key);
 
 // Refreshes " CAP " (row 25, column 69) and " NUM " (row 25, column 75)
 // when the lock states have changed since they were last shown.
@@ -74,7 +74,7 @@ void BlockCursor(Program& prog);
 // the right button (no), or a left click: on the "Y" at (row, yesColumn)
 // yes, on the "N" at (row, noColumn) no, and anywhere else no, or nothing
 // when `ignoreOtherClicks`.
-bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0, bool ignoreOtherClicks = false);
+[[nodiscard]] bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0, bool ignoreOtherClicks = false);
 
 struct ClickPosition {
   int x = 0, y = 0;  // pixels

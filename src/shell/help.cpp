@@ -137,7 +137,8 @@ void DosShell(Program& prog) {
   s.SetCursor(kShellPage, kShellNoteAt.row, kShellNoteAt.column);
   PrintAttr(p, "Type EXIT to return to the program.", 7, kShellPage);
   s.SetCursor(kShellPage, kShellPromptAt.row, kShellPromptAt.column);
-  p.RunShell("\r\nType EXIT to return to the program.\r\n\r\n");
+  // The shell's exit status is the user's last command's: nothing to report.
+  (void)p.RunShell("\r\nType EXIT to return to the program.\r\n\r\n");
   ClearRect(p, kWholeScreen, 7, kShellPage);
   s.SetActivePage(0);
   s.SetVisualPage(0);

@@ -42,7 +42,7 @@ class FieldReader {
   double NextNumber();
 
  private:
-  bool Fill();
+  [[nodiscard]] bool Fill();
   std::function<bool(std::string&)> nextLine_;
   std::string line_;
   size_t pos_ = 0;

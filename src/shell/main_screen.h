@@ -34,7 +34,7 @@ void RebuildMenuTexts(Program& prog);
 // keys and the mouse and carries out their commands until one asks for the
 // start-up set-up again; returns that stage. Only ProgramStart calls it; a
 // command goes back to it by returning its CommandOutcome.
-int MainLoop(Program& prog);
+[[nodiscard]] int MainLoop(Program& prog);
 
 // Opens a menu and carries out the choice; returns what the choice leaves
 // the key loop to do (the user is back at the key bar when it goes on).

@@ -15,6 +15,6 @@ struct MenuChoice {
 
 // Runs the menus, starting with `menu` open and `item` selected; returns
 // the choice. The screen under the menus (rows 1 to 19) is restored.
-MenuChoice PullDownMenu(Program& prog, int menu, int item);
+[[nodiscard]] MenuChoice PullDownMenu(Program& prog, int menu, int item);
 
 }  // namespace zeb

@@ -148,7 +148,7 @@ class CatalogFormat {
   // Record 26 says the sort chain is in force: it is switched off there
   // (the chain's ends kept) and in SortFlag. False, and nothing written,
   // when it was not on.
-  bool WriteSortOff();
+  [[nodiscard]] bool WriteSortOff();
   // Sort level `level` (1 to 10, record 28 + level): the line title sorted
   // on and code 2 (in use).
   void WriteSortLevel(int level, std::string_view title);
@@ -202,7 +202,7 @@ inline std::string_view OnOffText(bool on) { return on ? "ON" : "OFF"; }
 // The bare file name of a catalog stem: what follows its last ":" or "\".
 std::string BareName(std::string_view stem);
 // True when the bare name holds one of the digits 1 to 9 ("0" is allowed).
-bool NameHasDigit(std::string_view stem);
+[[nodiscard]] bool NameHasDigit(std::string_view stem);
 // The index file name (stem padded with X to 8 characters, its last two the
 // line number), without extension, of a line of a catalog stem.
 std::string IndexFileName(std::string_view stem, int line);

@@ -130,7 +130,7 @@ class CatalogStore {
   // false when the user pressed Esc, which stops the check. Reads through its
   // own buffer: the record buffer is not touched.
   using EndCheckProgress = std::function<bool(double shown)>;
-  EndCheckResult RunEndCheck(const EndCheckProgress& progress = {});
+  [[nodiscard]] EndCheckResult RunEndCheck(const EndCheckProgress& progress = {});
 
   // Field access to the record buffer. Lines are 1..21; a line of width 0
   // (or a number outside 1..21) has the empty text.

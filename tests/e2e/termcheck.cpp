@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr) return 2;
     Platform platform(std::move(backend), std::make_unique<zeb::RecordingProcessRunner>(), env, cwd);
-    platform.mouse().Reset();
+    (void)platform.mouse().Reset();  // without a mouse the screen is checked all the same
     DrawScreen(platform.screen());
     platform.screen().SetCursor(0, 25, 7);
     platform.screen().SetCursorVisible(true);

@@ -11,7 +11,7 @@ namespace zeb::test {
 void RunFileUtility(HeadlessSession& s, int mode) {
   s.Run([&](Platform& p) {
     Program prog(p);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
     int m = mode;
     int lineColour = 7;

@@ -116,7 +116,7 @@ TEST(ReportFormatName, TheShellsOpenFormatFileReadsTheNewName) {
   std::string seen, held;
   s.Run([&](Platform& p) {
     Program prog(p);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
     Prepare(prog);
     prog.format.OpenFormatFile(p.files(), "CAT");

@@ -137,7 +137,7 @@ FlResult RunFl(HeadlessSession& s, int mode, const std::function<void(Program&)>
   FlResult out;
   s.Run([&](Platform& p) {
     Program prog(p);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
     Keyboard& kb = p.keyboard();
     for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);

@@ -27,7 +27,7 @@ void UseCatalog(HeadlessSession& s, const std::string& name, int marker = 2) {
 void RunEditor(HeadlessSession& s) {
   const bool returned = s.Run([&](Platform& p) {
     Program prog(p);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     MacroEditor(prog, 7, 0);
   });
   EXPECT_TRUE(returned) << "the editor was still waiting for input";

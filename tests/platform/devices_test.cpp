@@ -18,7 +18,7 @@ namespace keys = test::keys;
 
 TEST(Keyboard, FunctionKeysGoThroughTheTable) {
   Keyboard kb;
-  kb.Push(keys::F(1));
+  ASSERT_TRUE(kb.Push(keys::F(1)));
   EXPECT_EQ(kb.Take(), std::string({'\0', char(59)}));  // unprogrammed: extended code
   for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
   kb.SetFunctionKey(8, 176);
@@ -26,10 +26,10 @@ TEST(Keyboard, FunctionKeysGoThroughTheTable) {
   kb.SetFunctionKey(10, 27);
   const int want[] = {169, 170, 171, 172, 173, 174, 175, 176, 177, 27};
   for (int n = 1; n <= 10; ++n) {
-    kb.Push(keys::F(n));
+    ASSERT_TRUE(kb.Push(keys::F(n)));
     EXPECT_EQ(kb.Take(), std::string(1, char(want[n - 1]))) << "F" << n;
   }
-  kb.Push(keys::AltF3);  // not a plain function key: keeps its code
+  ASSERT_TRUE(kb.Push(keys::AltF3));  // not a plain function key: keeps its code
   EXPECT_EQ(kb.Take(), std::string({'\0', char(106)}));
 }
 
@@ -37,11 +37,11 @@ TEST(Keyboard, LookLeavesTheKeyAndTakeReturnsKeyStrings) {
   Keyboard kb;
   EXPECT_EQ(kb.Look(), 0);
   EXPECT_EQ(kb.Take(), "");
-  kb.Push(keys::Up);
+  ASSERT_TRUE(kb.Push(keys::Up));
   EXPECT_EQ(kb.Look(), -72);
   EXPECT_EQ(kb.Look(), -72);
   EXPECT_EQ(kb.Take(), std::string({'\0', char(72)}));
-  kb.Push(keys::Char('a'));
+  ASSERT_TRUE(kb.Push(keys::Char('a')));
   EXPECT_EQ(kb.Look(), 'a');
   EXPECT_EQ(kb.Take(), "a");
 }
@@ -210,7 +210,7 @@ TEST(Platform, APictureNotShownInFullIsPresentedAgain) {
   struct FailingOnce : HeadlessBackend {
     int calls = 0;
     bool Present(const TextScreen& screen, const Mouse& mouse) override {
-      HeadlessBackend::Present(screen, mouse);
+      (void)HeadlessBackend::Present(screen, mouse);  // counts the present; this backend answers itself
       return ++calls > 1;
     }
   };
@@ -291,7 +291,7 @@ TEST(Programs, BatchFileDeletesRunsProgramsAndStopsAtExit) {
   s.dir().Write("KEEP.TXT", "");
   s.dir().Write("BU.BAT",
                 "@ECHO OFF\r\nREM backup\r\nDEL *.TMP\r\nLHA a A:\\BOOKS C:\\LISTS\\BOOKS.*\r\nEXIT\r\nDEL KEEP.TXT\r\n");
-  s.platform().RunBatchFile("BU.BAT");
+  EXPECT_EQ(s.platform().RunBatchFile("BU.BAT"), 0);
   EXPECT_FALSE(s.dir().Exists("OLD1.TMP"));
   EXPECT_FALSE(s.dir().Exists("OLD2.TMP"));
   EXPECT_TRUE(s.dir().Exists("KEEP.TXT"));
@@ -317,7 +317,7 @@ TEST(Programs, BatchFileWordsNamingFilesBecomeTheirHostNames) {
   s.dir().Write("books.set", "");
   floppy.Write("gobackup.lzh", "");
   s.dir().Write("BU.BAT", "COPY BOOKS.SET A:GOBACKUP.LZH VERIFY\r\nLHA E A:GOBACKUP \r\nLHA A A:GOBACKUP BOOKS.SET\r\n");
-  s.platform().RunBatchFile("BU.BAT");
+  EXPECT_EQ(s.platform().RunBatchFile("BU.BAT"), 0);
   const std::vector<std::vector<std::string>> runs = {
       {"COPY", s.dir().Host("books.set"), floppy.Host("gobackup.lzh"), "VERIFY"},
       {"LHA", "ef", floppy.Host("gobackup.lzh")},
@@ -328,8 +328,8 @@ TEST(Programs, BatchFileWordsNamingFilesBecomeTheirHostNames) {
 
 TEST(Programs, ShellAndProgramsHandTheTerminalOver) {
   HeadlessSession s;
-  s.platform().RunShell();
-  s.platform().RunProgram({"ZEBOVL", "PICTURE.PCX"});
+  EXPECT_EQ(s.platform().RunShell(), 0);
+  EXPECT_EQ(s.platform().RunProgram({"ZEBOVL", "PICTURE.PCX"}), 0);
   ASSERT_EQ(s.runner().runs.size(), 2u);
   EXPECT_EQ(s.runner().runs[0], std::vector<std::string>{"<shell>"});
   EXPECT_EQ(s.runner().runs[1], (std::vector<std::string>{"ZEBOVL", "PICTURE.PCX"}));
@@ -357,7 +357,7 @@ TEST(Programs, BatchFileNamingAnUnmappedDriveFails) {
   HeadlessSession s;
   s.dir().Write("BU.BAT", "LHA a B:\\BOOKS\r\n");
   try {
-    s.platform().RunBatchFile("BU.BAT");
+    (void)s.platform().RunBatchFile("BU.BAT");  // raises: nothing runs
     FAIL() << "ran with an unmapped drive";
   } catch (const RuntimeFailure& f) {
     EXPECT_EQ(f.error(), kErrDiskNotReady);

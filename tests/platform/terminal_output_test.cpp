@@ -68,16 +68,16 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
     EXPECT_NE(init.find("\x1B[?1002h\x1B[?1006h"), std::string::npos) << "mouse reporting not switched on";
     EXPECT_NE(init.find("\x1B[?2004h"), std::string::npos) << "bracketed paste not switched on";
 
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     const std::string first = Drain(master_);
     EXPECT_EQ(Count(first, " "), 2000u) << "the first picture sends every cell";
 
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     EXPECT_EQ(Drain(master_), "") << "nothing changed, nothing sent";
 
     screen.Put(0, 3, 5, Cell{4, 0x0E});
     screen.Put(0, 3, 6, Cell{'A', 0x0E});
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     const std::string second = Drain(master_);
     EXPECT_NE(second.find("\x1B[3;5H"), std::string::npos) << second;
     EXPECT_NE(second.find("\x1B[93m"), std::string::npos) << "yellow is bright yellow: " << second;
@@ -89,7 +89,7 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
     screen.SetCursor(0, 10, 20);
     screen.SetCursorShape(0, 7);
     screen.SetCursorVisible(true);
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     const std::string cursor = Drain(master_);
     EXPECT_NE(cursor.find("\x1B[10;20H"), std::string::npos) << cursor;
     EXPECT_NE(cursor.find("\x1B[1 q"), std::string::npos) << "block cursor: " << cursor;
@@ -99,17 +99,17 @@ TEST_F(TerminalOnPty, SendsOnlyTheCellsThatChanged) {
     screen.SetCursor(0, 10, 20);
     screen.SetCursorShape(0, 7);
     screen.SetCursorVisible(true);
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     EXPECT_EQ(Drain(master_), "") << "an unchanged cursor is sent again";
     screen.Put(0, 1, 1, Cell{'Q', 0x07});
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     const std::string moved = Drain(master_);
     EXPECT_NE(moved.find("\x1B[10;20H"), std::string::npos) << moved;
 
     // The visual page is what is shown.
     screen.Put(1, 1, 1, Cell{'Z', 0x07});
     screen.SetVisualPage(1);
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     const std::string page = Drain(master_);
     EXPECT_NE(page.find("Z"), std::string::npos);
 
@@ -131,13 +131,13 @@ TEST_F(TerminalOnPty, MousePointerIsDrawnOnItsCell) {
   TextScreen screen;
   screen.Put(0, 2, 3, Cell{'x', 0x07});
   Mouse mouse(true);
-  mouse.Reset();
+  ASSERT_TRUE(mouse.Reset());
   mouse.MoveTo(16, 8);  // row 2, column 3
   mouse.Show();
   TerminalBackend backend(env_, false, slave_, slave_);
   const std::string init = Drain(master_);
   EXPECT_EQ(init.find("\x1B[?1002h"), std::string::npos) << "mouse switched off, but reporting on";
-  backend.Present(screen, mouse);
+  EXPECT_TRUE(backend.Present(screen, mouse));
   const std::string shown = Drain(master_);
   // The default pointer: screen mask 77FF, cursor mask 7700 (attribute 0x07
   // becomes 0x70, black on light grey).
@@ -175,13 +175,13 @@ TEST_F(TerminalOnPty, SmallTerminalShowsWhy) {
   Drain(master_);
   TextScreen screen;
   Mouse mouse(false);
-  backend.Present(screen, mouse);
+  EXPECT_TRUE(backend.Present(screen, mouse));
   const std::string shown = Drain(master_);
   EXPECT_NE(shown.find("ZEB needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos) << shown;
   ws.ws_row = 25;
   ws.ws_col = 80;
   ioctl(slave_, TIOCSWINSZ, &ws);
-  backend.Present(screen, mouse);
+  EXPECT_TRUE(backend.Present(screen, mouse));
   EXPECT_EQ(Count(Drain(master_), " "), 2000u) << "the whole screen after the resize";
 }
 
@@ -197,7 +197,7 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
   ASSERT_GE(out, 0);
   {
     TerminalBackend backend(env_, true, slave_, out);
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     Drain(master_);
     // Every cell changes, each in other colours than its neighbour, so that
     // the picture is far longer than the pipe below holds.
@@ -215,7 +215,7 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
       if (n > 0) taken.assign(buf, static_cast<size_t>(n));
       close(fds[0]);  // the terminal is gone
     });
-    backend.Present(screen, mouse);
+    EXPECT_FALSE(backend.Present(screen, mouse)) << "the terminal went away part-way";
     reader.join();
     ASSERT_EQ(dup2(slave_, out), out);  // and back
 
@@ -223,7 +223,7 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
     // is read while it is written.
     std::string again;
     std::thread drain([&] { again = Drain(master_); });
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     drain.join();
     const size_t first = Count(taken, "X"), second = Count(again, "X");
     EXPECT_GT(first, 0u);
@@ -232,7 +232,7 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
     // 4096 bytes, far fewer than 300 cells of 16 bytes.
     EXPECT_LE(first + second, 2000u);
     EXPECT_GE(first + second, 1700u) << "cells the terminal never got were counted as shown";
-    backend.Present(screen, mouse);
+    EXPECT_TRUE(backend.Present(screen, mouse));
     EXPECT_EQ(Drain(master_), "") << "the whole picture is shown now";
   }
   close(out);

@@ -36,7 +36,7 @@ bool RunBackup(HeadlessSession& s) {
   return s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     test::DefineFunctionKeys(p);
     test::OpenCatalog(prog, "CATALOG");
     LoadReportFormat(prog);

@@ -52,7 +52,7 @@ bool RunEditor(HeadlessSession& s, const std::function<void(Program&)>& after = 
   return s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     test::DefineFunctionKeys(p);
     prog.state.BeepOn = 1;
     test::OpenCatalog(prog, "BOOKS");
@@ -326,7 +326,7 @@ TEST(FormatEditor, MouseOnTheBarsAndTheLayout) {
   EXPECT_TRUE(s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     test::DefineFunctionKeys(p);
     test::OpenCatalog(prog, "BOOKS");
     LoadReportFormat(prog);

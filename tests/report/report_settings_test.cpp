@@ -27,7 +27,7 @@ void WithCatalog(HeadlessSession& s, const std::function<void(Program&)>& body) 
   s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     test::DefineFunctionKeys(p);
     test::OpenCatalog(prog, "BOOKS");
     body(prog);

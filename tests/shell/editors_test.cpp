@@ -115,7 +115,7 @@ TEST(LineEditor, LeftClickFinishesWithCode5AndTheTextUnchanged) {
   ClickPosition click;
   s.Run([&](Platform& p) {
     Program prog(p);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     p.screen().SetCursor(-1, 5, 10);
     exit = LineEditor(prog, text, {.maxLength = 5, .click = &click});
   });

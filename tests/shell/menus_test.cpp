@@ -17,7 +17,7 @@ MenuChoice RunMenu(HeadlessSession& s, int menu, int item, const std::function<v
   s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);
-    MouseReset(p);
+    (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     if (setup) setup(prog);
     choice = PullDownMenu(prog, menu, item);
   });
@@ -126,7 +126,7 @@ TEST(PullDownMenu, RestoresTheScreenUnderIt) {
     p.screen().SetCursor(-1, 5, 1);
     PrintAttr(p, std::string(80, 'x'), 0x1E, -1);
     before = s.Screen();
-    PullDownMenu(prog, 3, 1);
+    (void)PullDownMenu(prog, 3, 1);  // left with Esc: what it leaves on the screen is the point
     EXPECT_EQ(s.Screen(), before);
     EXPECT_EQ(s.Attr(5, 40), 0x1E);
   });
