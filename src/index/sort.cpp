@@ -302,6 +302,13 @@ void SortMenu::Start() {
   }
   count_ = std::max(0.0, RoundWhole(prog_.store.EntryCount()));
   DrawMenu();
+  // The shell reads the buttons' state, so the presses made on its screens
+  // are still counted: they are not the menu's. (Only the counters go; the
+  // input not yet taken is left to the menu's first look; the mouse
+  // numbers its buttons from 0.)
+  int status = 0, presses = 0, x = 0, y = 0;
+  p_.mouse().ButtonPress(kLeftButton - 1, status, presses, x, y);
+  p_.mouse().ButtonPress(kRightButton - 1, status, presses, x, y);
 }
 
 void SortMenu::DrawMenu() {

@@ -306,6 +306,24 @@ TEST(Sort, EachKeyAndClickDoesWhatItStandsFor) {
   }
 }
 
+// Clicks made on the main screen before the sort menu opened (the shell
+// reads the buttons' state, not their press counters) are not the menu's:
+// a right click there does not leave it, a left click adds no level.
+TEST(Sort, ClicksMadeBeforeTheMenuOpenedAreNotItsOwn) {
+  for (const int button : {1, 2}) {
+    HeadlessSession s;
+    CatalogFixture c = TwoLines({{"A", "B"}});
+    c.widths = std::vector<int>(kLineCount, 4);
+    test::WriteBooks(s.dir(), c);
+    s.Click(button == 1 ? 4 : 12, 70, button).Wait(2);
+    s.Press(test::keys::Alt('U')).Type("S").Press(test::keys::Enter).Wait(10).Check([&] {
+      EXPECT_EQ(s.Text(1, 10, 36), " SORT MENU - FILENAME IN USE: BOOKS ") << button;
+      EXPECT_EQ(s.Text(3, 30, 3), "   ") << button;  // no level
+    });
+    test::RunIndexShell(s);
+  }
+}
+
 TEST(EraseIndex, DeletesTheChosenIndexFile) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
