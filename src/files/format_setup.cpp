@@ -63,7 +63,7 @@ constexpr ScreenPoint kF10KeyAt{25, 69};
 constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
 constexpr ScreenPoint kWindowTextEndAt{11, 10};
 constexpr ScreenPoint kWindowKeyAt{12, 10};
-constexpr Rect kNameWindow{7, 5, 14, 74};  // the new name prompt and its refusals
+constexpr Rect kNameWindow = kNarrowWindow;  // the new name prompt and its refusals
 // A left press on the key bar: the last column of each key's place (F2,
 // F3, F5), and the first column of F10's.
 constexpr int kKeyBarRow = kKeyRowAt.row;

@@ -51,13 +51,22 @@ constexpr std::array<ScreenLine, 8> kIntroduction{{
     {16, "If you are using a print buffer the screens may go by very quickly."},
 }};
 constexpr const char* kIntroductionPrompt = "Push any key to print manual, ESC to exit: ";
-constexpr int kIntroductionPromptRow = 19;
+constexpr ScreenPoint kIntroductionPromptAt{19, 1};
 
 constexpr const char* kPrintingOrderForm = "Printing order form.";
 constexpr const char* kPrintingShown = "Printing... ";
 constexpr const char* kPrintingLabel = "Printing...";
 constexpr const char* kPrintingBlank = "           ";  // 11 blanks
-constexpr int kStatusRow = 25, kStatusColumn = 60;
+constexpr ScreenPoint kStatusAt{25, 60};         // "Printing..." while a screen shows
+constexpr ScreenPoint kEndMessageAt{25, 1};      // how the printing ended
+constexpr ScreenPoint kPrintingOrderFormAt{10, 1};
+constexpr ScreenPoint kErrorNumberAt{1, 1};
+constexpr ScreenPoint kScreenTopLeft{1, 1};
+constexpr Rect kWholeScreen{1, 1, kScreenRows, kScreenColumns};
+constexpr Rect kBottomRow{kScreenRows, 1, kScreenRows, kScreenColumns};
+// Screen A: rows 1 to 24 filled with solid blocks, the title over row 2.
+constexpr int kScreenAFillCells = 24 * kScreenColumns;
+constexpr ScreenPoint kScreenATitleAt{2, 12};
 
 constexpr const char* kScreenATitle = " ZEBULON (ZEB) - Printing The User's Manual ";
 constexpr std::array<ScreenLine, 11> kScreenA{{
@@ -75,6 +84,7 @@ constexpr std::array<ScreenLine, 11> kScreenA{{
 }};
 
 constexpr const char* kScreenBHeading = "Working on printing the manual.... ";
+constexpr ScreenPoint kScreenBHeadingAt{1, 1};
 constexpr std::array<ScreenLine, 16> kScreenB{{
     {3, "Catalog formats can be set up for almost any list you keep: an office"},
     {4, "inventory, a mailing list, employee records, a client list, government"},
@@ -95,6 +105,7 @@ constexpr std::array<ScreenLine, 16> kScreenB{{
 }};
 
 constexpr const char* kScreenCTitle = " ZEBULON - Still Printing The User's Manual ";
+constexpr ScreenPoint kScreenCTitleAt{2, 9};
 constexpr Rect kScreenCFrame{4, 7, 15, 73};
 constexpr Rect kScreenCInterior{5, 8, 14, 72};
 constexpr Rect kScreenCShadowRow{16, 9, 16, 74};
@@ -121,6 +132,7 @@ constexpr std::array<ScreenLine, 4> kScreenCNote{{
 }};
 
 constexpr const char* kScreenDTitle = " Quillstone Software - Still Working on the User's Manual ";
+constexpr ScreenPoint kScreenDTitleAt{2, 9};
 constexpr int kScreenDKeyColumn = 9;
 constexpr std::array<ScreenLine, 3> kScreenDKey{{
     {4, "A handy feature is the F7 key.  Pushing F7 will clear"},
@@ -156,7 +168,7 @@ constexpr std::array<ScreenLine, 9> kErrorScreen{{
     {14, ""},
 }};
 constexpr const char* kErrorPrompt = "Push any key to continue or ESC to exit... ";
-constexpr int kErrorPromptRow = 15;
+constexpr ScreenPoint kErrorPromptAt{15, 1};
 
 // --- Stretches of the manual ---------------------------------------------------
 
@@ -228,7 +240,7 @@ class ManualPrinter {
     started_ = true;
 
     ClearScreen();
-    PrintText(10, 1, kPrintingOrderForm);
+    PrintText(kPrintingOrderFormAt, kPrintingOrderForm);
     Attempt([&] { OpenData(kOrderFormFile); });
     for (int n = 1; n <= kOrderFormMaxLines; ++n)
       if (!PrintLine(true, Pause{}, Pause{})) break;
@@ -254,7 +266,7 @@ class ManualPrinter {
     }
     LineEnd();
     LineEnd();
-    PrintText(kStatusRow, 1, kComplete);
+    PrintText(kEndMessageAt, kComplete);
     return true;
   }
 
@@ -278,10 +290,10 @@ class ManualPrinter {
         },
         /*pastEndEndsManual=*/true);
     if (ended) return false;
-    PrintText(kStatusRow, kStatusColumn, kPrintingShown);
+    PrintText(kStatusAt, kPrintingShown);
     WaitTicks(p_, before.ticks);
     Attempt([&] { p_.printer().Write(PrinterLines(line)); });
-    PrintText(kStatusRow, kStatusColumn, kPrintingBlank);
+    PrintText(kStatusAt, kPrintingBlank);
     WaitTicks(p_, after.ticks);
     return true;
   }
@@ -341,9 +353,9 @@ class ManualPrinter {
 
   void ShowErrorScreen(int error) {
     ClearScreen();
-    PrintText(1, 1, " " + std::to_string(error));
+    PrintText(kErrorNumberAt, " " + std::to_string(error));
     PrintLines(kErrorScreen, 1);
-    PrintText(kErrorPromptRow, 1, kErrorPrompt);
+    PrintText(kErrorPromptAt, kErrorPrompt);
     if (WaitKey() == std::string(1, kEsc)) throw ManualStopped{};
   }
 
@@ -351,23 +363,23 @@ class ManualPrinter {
 
   void ShowIntroduction() {
     PrintLines(kIntroduction, 1);
-    PrintText(kIntroductionPromptRow, 1, kIntroductionPrompt);
+    PrintText(kIntroductionPromptAt, kIntroductionPrompt);
   }
 
   void ShowScreenA() {
     attr_ = colours_.fill;
-    PrintText(1, 1, std::string(24 * kScreenColumns, static_cast<char>(219)));
+    PrintText(kScreenTopLeft, std::string(kScreenAFillCells, static_cast<char>(219)));
     attr_ = colours_.title;
-    PrintText(2, 12, kScreenATitle);
+    PrintText(kScreenATitleAt, kScreenATitle);
     attr_ = colours_.body;
     PrintLines(kScreenA, 1);
-    PrintText(kStatusRow, kStatusColumn, kPrintingLabel);
+    PrintText(kStatusAt, kPrintingLabel);
   }
 
   void ShowScreenB() {
     attr_ = colours_.body;
     ClearScreen();
-    PrintText(1, 1, kScreenBHeading);
+    PrintText(kScreenBHeadingAt, kScreenBHeading);
     WaitTicks(p_, 36);
     PrintLines(kScreenB, 1);
   }
@@ -380,20 +392,20 @@ class ManualPrinter {
     PaintRect(p_, kScreenCShadowColumn, colours_.shadow);
     WaitTicks(p_, 16);
     attr_ = colours_.title;
-    PrintText(2, 9, kScreenCTitle);
+    PrintText(kScreenCTitleAt, kScreenCTitle);
     attr_ = colours_.body;
     WaitTicks(p_, 36);
     PrintLines(kScreenC, kScreenCTextColumn);
     WaitTicks(p_, 4);
     PrintLines(kScreenCNote, kScreenCNoteColumn);
-    PrintText(kStatusRow, kStatusColumn, kPrintingLabel);
+    PrintText(kStatusAt, kPrintingLabel);
   }
 
   void ShowScreenD() {
     ClearScreen();
     WaitTicks(p_, 10);
     attr_ = colours_.title;
-    PrintText(2, 9, kScreenDTitle);
+    PrintText(kScreenDTitleAt, kScreenDTitle);
     attr_ = colours_.body;
     WaitTicks(p_, 48);
     PrintLines(kScreenDKey, kScreenDKeyColumn);
@@ -411,6 +423,8 @@ class ManualPrinter {
     p_.screen().SetCursor(-1, at / kScreenColumns + 1, at % kScreenColumns + 1);
   }
 
+  void PrintText(ScreenPoint at, const std::string& text) { PrintText(at.row, at.column, text); }
+
   template <size_t N>
   void PrintLines(const std::array<ScreenLine, N>& lines, int column) {
     for (const ScreenLine& line : lines)
@@ -418,8 +432,8 @@ class ManualPrinter {
   }
 
   void ClearScreen() {
-    ClearRect(p_, Rect{1, 1, kScreenRows, kScreenColumns}, attr_, -1);
-    p_.screen().SetCursor(-1, 1, 1);
+    ClearRect(p_, kWholeScreen, attr_, -1);
+    p_.screen().SetCursor(-1, kScreenTopLeft.row, kScreenTopLeft.column);
   }
 
   // A line end at the cursor: column 1 of the next row; below the last row
@@ -430,8 +444,8 @@ class ManualPrinter {
       p_.screen().SetCursor(-1, at.row + 1, 1);
       return;
     }
-    ScrollUp(p_, Rect{1, 1, kScreenRows, kScreenColumns}, 1, -1);
-    PaintRect(p_, Rect{kScreenRows, 1, kScreenRows, kScreenColumns}, attr_);
+    ScrollUp(p_, kWholeScreen, 1, -1);
+    PaintRect(p_, kBottomRow, attr_);
     p_.screen().SetCursor(-1, kScreenRows, 1);
   }
 

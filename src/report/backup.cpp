@@ -6,6 +6,8 @@
 #include "report/report_internal.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
+#include "shell/windows.h"
 
 namespace zeb {
 
@@ -19,22 +21,23 @@ constexpr ScreenPoint kFailureAt{9, 10};  // why a backup or recovery failed, an
 constexpr ScreenPoint kFailureEndAt{10, 10};
 
 constexpr const char* kBatchFile = "BU.BAT";
-const Rect kBackupWindow{6, 5, 14, 74};
+constexpr Rect kBackupWindow = kDialogWindow;
+// The introduction: seven rows from row 7, column 10.
+constexpr int kIntroductionColumn = 10;
+constexpr TextRow kIntroduction[] = {
+    {7, "This function provides a simple catalog backup system that"},
+    {8, "uses one formatted floppy disk to save a backup copy of"},
+    {9, "your catalog.  If your catalog contains more entries than"},
+    {10, "one backup disk can hold, then you will need to purchase"},
+    {11, "a hard disk backup utility.  When backed-up your catalog"},
+    {12, "will be compressed and one disk should hold about one"},
+    {13, "meg of catalog files.  Push any key... "},
+};
+constexpr ScreenPoint kFailureKeyAt{12, 10};
 
 enum class Choice { kFinish, kBackup, kRecover };
 
-void DrawIntroduction(Platform& p) {
-  static const char* kLines[] = {
-      "This function provides a simple catalog backup system that",
-      "uses one formatted floppy disk to save a backup copy of",
-      "your catalog.  If your catalog contains more entries than",
-      "one backup disk can hold, then you will need to purchase",
-      "a hard disk backup utility.  When backed-up your catalog",
-      "will be compressed and one disk should hold about one",
-      "meg of catalog files.  Push any key... ",
-  };
-  for (int k = 0; k < 7; ++k) PrintAt(p, 7 + k, 10, kLines[k], 7);
-}
+void DrawIntroduction(Platform& p) { PrintRows(p, kIntroductionColumn, kIntroduction, 7); }
 
 void DrawMenu(Platform& p) {
   PrintAt(p, kMenuTitleAt, "CATALOG BACKUP AND RECOVERY UTILITY", 7);
@@ -97,7 +100,7 @@ void ShowFailure(Program& prog, const std::string& why, bool backup) {
   PrintAt(p, kFailureAt, why, 7);
   PrintAt(p, kFailureEndAt, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
           7);
-  p.screen().SetCursor(-1, 12, 10);
+  p.screen().SetCursor(-1, kFailureKeyAt.row, kFailureKeyAt.column);
   WaitAnyKey(p);
 }
 

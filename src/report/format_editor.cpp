@@ -35,6 +35,26 @@ constexpr ScreenPoint kSavingAt{23, 69};
 constexpr ScreenPoint kNoFormatAt{10, 10};  // no catalog format yet: two rows and the key prompt
 constexpr ScreenPoint kNoFormatEndAt{12, 10};
 constexpr ScreenPoint kNoFormatKeyAt{14, 10};
+constexpr Rect kNoFormatWindow = kNarrowWindow;
+// The layout area: report row r on screen row r + 1, below the title bar;
+// the lower frame on the row under the last report row. The standard
+// layout's note stands on row 23 while no item is placed.
+constexpr int kLayoutTopRow = 2;  // report row 1
+constexpr int kLayoutColumns = kScreenColumns;
+constexpr ScreenPoint kStandardNoteAt{23, 12};
+constexpr int kShiftedCursorColumn = 40;  // where the cursor stands after the view moves
+// A left press on the key rows: each key's place ends before the pixel
+// column given (8 pixels a text column), in the order of the keys.
+constexpr int kKeysRow = 24, kLowerKeysRow = 25;
+constexpr int kKeysPressEnds[] = {192, 280, 424, 528, 624};  // F2, F3, F4, F8, F9
+constexpr int kKeysPressKeys[] = {kKeyF2, kKeyF3, kKeyF4, kKeyF8, kKeyF9};
+constexpr int kLowerKeysPressEnds[] = {104, 320, 536};  // F5, F6, F7; then F10 up to 632
+constexpr int kLowerKeysPressKeys[] = {kKeyF5, kKeyF6, kKeyF7};
+constexpr int kExitPressEnd = 632;
+
+// The screen row of a report row, and the report row of a screen row.
+constexpr int ScreenRowOf(int reportRow) { return kLayoutTopRow + reportRow - 1; }
+constexpr int ReportRowOf(int screenRow) { return screenRow - kLayoutTopRow + 1; }
 
 // Opens the format file of the current name and reads it; a file that
 // cannot be opened or read loads as the blank format (nothing is written
@@ -74,6 +94,8 @@ class FormatEditor {
   int reverse() const { return prog_.ReverseAttr(); }
   int normal() const { return prog_.TextAttr(); }
   bool Usable(int i) const { return lines_.widths[static_cast<size_t>(i)] > 0; }
+  // The row under the last report row.
+  int LowerFrameRow() { return ScreenRowOf(fmt().rows) + 1; }
 
   void ClearGrid();
   void Mark(int i, int value);
@@ -109,8 +131,8 @@ class FormatEditor {
   ReportState& rs_;
   ReportLines lines_;
   std::array<std::array<uint8_t, kGridColumns>, kMaxReportRows + 1> grid_{};  // [row 1..21][column]
-  int cursorRow_ = 2;     // screen row 2..rows + 1
-  int cursorColumn_ = 1;  // screen column 1..80
+  int cursorRow_ = kLayoutTopRow;  // screen row kLayoutTopRow .. ScreenRowOf(rows)
+  int cursorColumn_ = 1;  // screen column 1..kLayoutColumns
   int current_ = 1;
   int view_ = 0;          // the report column shown at screen column 1 is view_ + 1
 };
@@ -137,10 +159,10 @@ bool FormatEditor::Free(int row, int column, int length) const {
 
 void FormatEditor::DrawItem(int i, bool erase) {
   const ReportItem& it = item(i);
-  const int screenRow = it.row + 1;
+  const int screenRow = ScreenRowOf(it.row);
   if (it.row < 1 || it.row > fmt().rows) return;
   const int column = it.column, length = it.length, v = view_;
-  if (length < 1 || column + length < v || column > v + 80) return;
+  if (length < 1 || column + length < v || column > v + kLayoutColumns) return;
   const std::string text = erase ? std::string(static_cast<size_t>(length), ' ')
                                  : ItemDisplayText(lines_.titles[static_cast<size_t>(i)], length);
   std::string shown;
@@ -151,9 +173,10 @@ void FormatEditor::DrawItem(int i, bool erase) {
     shown = text.substr(static_cast<size_t>(length - n));
   } else {
     at = column - v;
-    shown = column + length < v + 80 ? text : text.substr(0, static_cast<size_t>(v + 80 - column));
+    shown = column + length < v + kLayoutColumns ? text : text.substr(0, static_cast<size_t>(v + kLayoutColumns - column));
   }
-  if (static_cast<int>(shown.size()) > 81 - at) shown.resize(static_cast<size_t>(81 - at));
+  const int room = kLayoutColumns + 1 - at;  // the cells from `at` to the right edge
+  if (static_cast<int>(shown.size()) > room) shown.resize(static_cast<size_t>(room));
   PrintAt(p_, screenRow, at, shown, normal());
 }
 
@@ -172,26 +195,25 @@ void FormatEditor::DrawLayout() {
 }
 
 void FormatEditor::RedrawArea() {
-  ClearRect(p_, Rect{2, 1, fmt().rows + 1, 80}, normal(), -1);
+  ClearRect(p_, Rect{kLayoutTopRow, 1, ScreenRowOf(fmt().rows), kLayoutColumns}, normal(), -1);
   ClearGrid();
   DrawLayout();
 }
 
 void FormatEditor::DrawLowerFrame(bool blank) {
-  PrintAt(p_, fmt().rows + 2, 1, std::string(80, blank ? ' ' : '\xB1'), normal());
+  PrintAt(p_, LowerFrameRow(), 1, std::string(kLayoutColumns, blank ? ' ' : '\xB1'), normal());
 }
 
 // Row 23, above the keys: while no item is placed, the note that reports
 // use the standard layout; otherwise what the row holds without it (the
 // lower frame when the layout area reaches down to it, or blanks).
 void FormatEditor::DrawStandardNote() {
-  constexpr int kNoteRow = 23, kNoteColumn = 12;
   if (!HasPlacedItem(fmt())) {
-    PrintAt(p_, kNoteRow, kNoteColumn, " REPORTS USE THE STANDARD LAYOUT UNTIL AN ITEM IS PLACED ", reverse());
-  } else if (fmt().rows + 2 == kNoteRow) {
+    PrintAt(p_, kStandardNoteAt, " REPORTS USE THE STANDARD LAYOUT UNTIL AN ITEM IS PLACED ", reverse());
+  } else if (LowerFrameRow() == kStandardNoteAt.row) {
     DrawLowerFrame(false);
   } else {
-    PrintAt(p_, kNoteRow, 1, std::string(80, ' '), normal());
+    PrintAt(p_, kStandardNoteAt.row, 1, std::string(kScreenColumns, ' '), normal());
   }
 }
 
@@ -206,7 +228,7 @@ void FormatEditor::DrawBars() {
   PrintAt(p_, kF7KeyAt, FormatText(" F7 - FORMAT [ \\      \\ ] ", fmt().name), rv);
   PrintAt(p_, kF5KeyAt, " F5 - SAVE ", rv);
   PrintAt(p_, kF10KeyAt, " F10 - EXIT ", rv);
-  PrintAt(p_, kTitleBarAt, std::string(80, '\xB1'), normal());
+  PrintAt(p_, kTitleBarAt, std::string(kScreenColumns, '\xB1'), normal());
   DrawLowerFrame(false);
 }
 
@@ -226,7 +248,7 @@ void FormatEditor::Load() {
   view_ = 0;
   LoadNamedFormat(prog_);
   DrawLayout();
-  if (cursorRow_ > fmt().rows + 1) cursorRow_ = fmt().rows + 1;
+  if (cursorRow_ > ScreenRowOf(fmt().rows)) cursorRow_ = ScreenRowOf(fmt().rows);
   DrawBars();
   DrawItemBox();
 }
@@ -245,14 +267,14 @@ void FormatEditor::StepItem(int direction) {
 
 void FormatEditor::Place() {
   if (item(current_).placed()) Erase(current_);
-  PlaceAt(cursorRow_ - 1, view_ + cursorColumn_);
+  PlaceAt(ReportRowOf(cursorRow_), view_ + cursorColumn_);
 }
 
 void FormatEditor::PlaceAt(int row, int column) {
   ReportItem& it = item(current_);
   it.row = row;
   it.column = column;
-  if (it.column + it.length >= 255 || !Free(it.row, it.column, it.length)) {
+  if (it.column + it.length >= kGridColumns - 1 || !Free(it.row, it.column, it.length)) {
     it.row = 0;
     prog_.Beep();
     return;
@@ -289,7 +311,7 @@ bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed
 
 Outcome FormatEditor::SetLength() {
   ReportItem& it = item(current_);
-  if (it.column < view_ || it.column > view_ + 80) return Outcome::kContinue;
+  if (it.column < view_ || it.column > view_ + kLayoutColumns) return Outcome::kContinue;
   PrintAt(p_, kLengthFieldAt, "  ", reverse());
   std::string typed;
   if (!ReadDigits(kLengthFieldAt.row, kLengthFieldAt.column, 2, typed)) return Outcome::kEnd;
@@ -302,8 +324,8 @@ Outcome FormatEditor::SetLength() {
   it.length = value;
   if (wasPlaced) {
     // Placed again as F3 places it, with the cursor on its first cell.
-    cursorRow_ = row + 1;
-    cursorColumn_ = std::clamp(column - view_, 1, 80);
+    cursorRow_ = ScreenRowOf(row);
+    cursorColumn_ = std::clamp(column - view_, 1, kLayoutColumns);
     PlaceAt(row, column);
   }
   DrawItemBox();
@@ -320,13 +342,13 @@ Outcome FormatEditor::SetRows() {
   // Items on rows beyond the new count leave the screen and the grid but
   // keep their places, so they are saved as they stand; items brought back
   // into range by a larger count show again.
-  ClearRect(p_, Rect{2, 1, std::max(oldRows, value) + 1, 80}, normal(), -1);
+  ClearRect(p_, Rect{kLayoutTopRow, 1, ScreenRowOf(std::max(oldRows, value)), kLayoutColumns}, normal(), -1);
   fmt().rows = value;
   ClearGrid();
   DrawLayout();
   DrawLowerFrame(false);
   PrintAt(p_, kRowsFieldAt, FormatNumber("##", value), reverse());
-  if (cursorRow_ > value + 1) cursorRow_ = value + 1;
+  if (cursorRow_ > ScreenRowOf(value)) cursorRow_ = ScreenRowOf(value);
   return Outcome::kContinue;
 }
 
@@ -347,7 +369,7 @@ void FormatEditor::Clear() {
 
 void FormatEditor::Delete() {
   ReportItem& it = item(current_);
-  if (!it.placed() || it.column + it.length < view_ || it.column > view_ + 80) return;
+  if (!it.placed() || it.column + it.length < view_ || it.column > view_ + kLayoutColumns) return;
   Erase(current_);
   it.row = 0;
 }
@@ -373,28 +395,25 @@ Outcome FormatEditor::ChooseFormat() {
 
 void FormatEditor::ShiftView(int by) {
   view_ = std::clamp(view_ + by, 0, kViewLimit);
-  cursorColumn_ = 40;
+  cursorColumn_ = kShiftedCursorColumn;
   RedrawArea();
 }
 
 Outcome FormatEditor::Click(int x, int y) {
   p_.WaitTicks(4);
-  if (y == report::PixelY(25)) {
-    if (x < 104) return Key(std::string(1, static_cast<char>(kKeyF5)));
-    if (x < 320) return Key(std::string(1, static_cast<char>(kKeyF6)));
-    if (x < 536) return Key(std::string(1, static_cast<char>(kKeyF7)));
-    if (x < 632) return Outcome::kEnd;
+  if (y == report::PixelY(kLowerKeysRow)) {
+    for (size_t k = 0; k < std::size(kLowerKeysPressEnds); ++k)
+      if (x < kLowerKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kLowerKeysPressKeys[k])));
+    if (x < kExitPressEnd) return Outcome::kEnd;
     return Outcome::kContinue;
   }
-  if (y == report::PixelY(24)) {
-    const int limits[] = {192, 280, 424, 528, 624};
-    const int keys[] = {kKeyF2, kKeyF3, kKeyF4, kKeyF8, kKeyF9};
-    for (int k = 0; k < 5; ++k)
-      if (x < limits[k]) return Key(std::string(1, static_cast<char>(keys[k])));
+  if (y == report::PixelY(kKeysRow)) {
+    for (size_t k = 0; k < std::size(kKeysPressEnds); ++k)
+      if (x < kKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kKeysPressKeys[k])));
     return Outcome::kContinue;
   }
-  cursorRow_ = std::clamp(report::CellRow(y), 2, fmt().rows + 1);
-  cursorColumn_ = std::clamp(report::CellColumn(x), 1, 80);
+  cursorRow_ = std::clamp(report::CellRow(y), kLayoutTopRow, ScreenRowOf(fmt().rows));
+  cursorColumn_ = std::clamp(report::CellColumn(x), 1, kLayoutColumns);
   return Outcome::kContinue;
 }
 
@@ -403,13 +422,13 @@ Outcome FormatEditor::Key(const std::string& key) {
   if (key.size() == 2 && key[0] == '\0') {
     switch (static_cast<unsigned char>(key[1])) {
       case kScanDown:
-        cursorRow_ = cursorRow_ >= rows + 1 ? 2 : cursorRow_ + 1;
+        cursorRow_ = cursorRow_ >= ScreenRowOf(rows) ? kLayoutTopRow : cursorRow_ + 1;
         break;
       case kScanUp:
-        cursorRow_ = cursorRow_ <= 2 ? rows + 1 : cursorRow_ - 1;
+        cursorRow_ = cursorRow_ <= kLayoutTopRow ? ScreenRowOf(rows) : cursorRow_ - 1;
         break;
       case kScanRight:
-        if (cursorColumn_ < 79) ++cursorColumn_;
+        if (cursorColumn_ < kLayoutColumns - 1) ++cursorColumn_;
         else if (view_ < kViewLimit) ShiftView(kViewStep);
         break;
       case kScanLeft:
@@ -460,7 +479,7 @@ Outcome FormatEditor::Key(const std::string& key) {
       return Outcome::kReload;
     case 13:
       cursorColumn_ = 1;
-      cursorRow_ = cursorRow_ >= rows + 1 ? 2 : cursorRow_ + 1;
+      cursorRow_ = cursorRow_ >= ScreenRowOf(rows) ? kLayoutTopRow : cursorRow_ + 1;
       break;
     case 27:
       return Outcome::kEnd;
@@ -474,7 +493,7 @@ void FormatEditor::Run() {
   bool any = false;
   for (int i = 1; i <= kLineCount; ++i) any = any || Usable(i);
   if (!any) {
-    ScopedWindow window(p_, prog_.windows, Rect{7, 5, 14, 74});
+    ScopedWindow window(p_, prog_.windows, kNoFormatWindow);
     PrintAt(p_, kNoFormatAt, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
     PrintAt(p_, kNoFormatEndAt, "REPORT FORMAT CAN BE CREATED", 7);
     PrintAt(p_, kNoFormatKeyAt, " Push any key... ", 7);
@@ -483,7 +502,7 @@ void FormatEditor::Run() {
   }
   TextScreen& s = p_.screen();
   for (;;) {  // step 2: a fresh start
-    cursorRow_ = 2;
+    cursorRow_ = kLayoutTopRow;
     cursorColumn_ = 1;
     // The current item is the first that can be chosen.
     current_ = 1;
@@ -495,7 +514,7 @@ void FormatEditor::Run() {
       ClearMousePresses(prog_.platform);
       outcome = Outcome::kContinue;
       while (outcome == Outcome::kContinue) {
-        PrintAt(p_, kCursorRowAt, FormatNumber(" ROW ## ", cursorRow_ - 1), reverse());
+        PrintAt(p_, kCursorRowAt, FormatNumber(" ROW ## ", ReportRowOf(cursorRow_)), reverse());
         PrintAt(p_, kCursorColumnAt, FormatNumber(" COL ### ", view_ + cursorColumn_), reverse());
         DrawStandardNote();
         MouseShow(p_);

@@ -10,6 +10,7 @@
 #include "shell/form_frame.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -17,14 +18,30 @@ namespace zeb {
 namespace {
 
 // Where the destination and paper length screens print.
-constexpr ScreenPoint kDestinationsAt{8, 10};  // the four rows of destinations
-constexpr ScreenPoint kDestinations2At{9, 10};
-constexpr ScreenPoint kDestinations3At{10, 10};
-constexpr ScreenPoint kDestinations4At{11, 10};
+// The destinations in two columns: 1 to 4 on rows 8 to 11 at the left,
+// 5 to 7 on rows 8 to 10 at the right; each choice's mark is the cell
+// between its brackets.
+constexpr int kDestinationsColumn = 10;
+constexpr TextRow kDestinationRows[] = {
+    {8, "[X] Monitor                         [ ] DBase File"},
+    {9, "[ ] Printer - Continuous Paper      [ ] Quick View"},
+    {10, "[ ] Printer - Single Sht. Feed      [ ] Labels"},
+    {11, "[ ] ASCII (document) file"},
+};
+constexpr int kFirstDestinationRow = 8;
+constexpr int kLeftDestinations = 4;  // 1 to 4 at the left, the rest at the right
+constexpr int kLastDestination = 7;
+constexpr int kLeftMarkColumn = 11, kRightMarkColumn = 47;
+// A left press chooses by its row: at the left of pixel column 300 the
+// left choices, at the right of 350 the right ones.
+constexpr int kLeftChoicesEndX = 300, kRightChoicesStartX = 350;
+// Where the pointer is put after a press that chose (pixels).
+constexpr int kParkedPointerX = 600, kParkedPointerY = 16;
 constexpr ScreenPoint kDestinationHelpAt{13, 15};
 constexpr ScreenPoint kPaperTitleAt{9, 30};
 constexpr ScreenPoint kPaperLengthAt{11, 10};
 constexpr ScreenPoint kPaperPromptAt{13, 10};
+constexpr ScreenPoint kPaperFieldAt{13, 48};  // after the prompt
 
 }  // namespace
 
@@ -66,12 +83,12 @@ std::string OnOff(bool on) { return std::string(OnOffText(on)); }
 // The marks of the destination selector.
 void DrawDestinationMarks(Program& prog, int selection) {
   Platform& p = prog.platform;
-  for (int row = 8; row <= 11; ++row) {
-    PrintAt(p, row, 11, " ", 7);
-    PrintAt(p, row, 47, " ", 7);
+  for (int row = kFirstDestinationRow; row < kFirstDestinationRow + kLeftDestinations; ++row) {
+    PrintAt(p, row, kLeftMarkColumn, " ", 7);
+    PrintAt(p, row, kRightMarkColumn, " ", 7);
   }
-  if (selection <= 4) PrintAt(p, selection + 7, 11, "X", 7);
-  else PrintAt(p, selection + 3, 47, "X", 7);
+  if (selection <= kLeftDestinations) PrintAt(p, kFirstDestinationRow + selection - 1, kLeftMarkColumn, "X", 7);
+  else PrintAt(p, kFirstDestinationRow + selection - kLeftDestinations - 1, kRightMarkColumn, "X", 7);
 }
 
 }  // namespace
@@ -114,11 +131,8 @@ void WaitForLeftRelease(Platform& p) {
 
 Destination DestinationSelector(Program& prog) {
   Platform& p = prog.platform;
-  ScopedWindow window(p, prog.windows, Rect{6, 5, 14, 74});
-  PrintAt(p, kDestinationsAt, "[X] Monitor                         [ ] DBase File", 7);
-  PrintAt(p, kDestinations2At, "[ ] Printer - Continuous Paper      [ ] Quick View", 7);
-  PrintAt(p, kDestinations3At, "[ ] Printer - Single Sht. Feed      [ ] Labels", 7);
-  PrintAt(p, kDestinations4At, "[ ] ASCII (document) file", 7);
+  ScopedWindow window(p, prog.windows, kDialogWindow);
+  PrintRows(p, kDestinationsColumn, kDestinationRows, 7);
   PrintAt(p, kDestinationHelpAt, "Push TAB to change setting.  Push ENTER when done.", 7);
   int selection = 1;
   ClearMousePresses(prog.platform);
@@ -127,9 +141,11 @@ Destination DestinationSelector(Program& prog) {
     const UserInput in = report::WaitInput(prog);
     if (in.left) {
       const int row = report::CellRow(in.y);
-      if (in.x < 300 && row >= 8 && row <= 11) selection = row - 7;
-      else if (in.x > 350 && row >= 8 && row <= 10) selection = row - 3;
-      MouseMoveTo(p, 600, 16);
+      const int onRow = row - kFirstDestinationRow + 1;  // 1 on the first row of choices
+      if (in.x < kLeftChoicesEndX && onRow >= 1 && onRow <= kLeftDestinations) selection = onRow;
+      else if (in.x > kRightChoicesStartX && onRow >= 1 && onRow <= kLastDestination - kLeftDestinations)
+        selection = kLeftDestinations + onRow;
+      MouseMoveTo(p, kParkedPointerX, kParkedPointerY);
       // The release belongs to this click: it is awaited here, so that it
       // does not choose an item of the menu that opens next.
       WaitForLeftRelease(p);
@@ -138,10 +154,10 @@ Destination DestinationSelector(Program& prog) {
     if (in.right) continue;
     if (IsChar(in.key, 13) || IsChar(in.key, 27)) break;
     if (IsChar(in.key, 9)) {
-      selection = selection == 7 ? 1 : selection + 1;
+      selection = selection == kLastDestination ? 1 : selection + 1;
       DrawDestinationMarks(prog, selection);
     } else if (IsScan(in.key, kScanShiftTab)) {
-      selection = selection == 1 ? 7 : selection - 1;
+      selection = selection == 1 ? kLastDestination : selection - 1;
       DrawDestinationMarks(prog, selection);
     }
   }
@@ -159,7 +175,7 @@ void PaperLengthDialog(Program& prog) {
   PrintAt(p, kPaperTitleAt, "[ SET PAPER LENGTH ]", prog.HighlightAttr());
   PrintAt(p, kPaperLengthAt, FormatNumber("Paper length is set to ### lines.", f.PaperLength), 7);
   PrintAt(p, kPaperPromptAt, "Enter any length from 1 to 999 lines: ", 7);
-  p.screen().SetCursor(-1, 13, 48);
+  p.screen().SetCursor(-1, kPaperFieldAt.row, kPaperFieldAt.column);
   double value = 0;
   const EditResult result = NumberEditor(prog, value, {.width = 4});
   window.Close();

@@ -16,6 +16,8 @@ constexpr Rect kStandardWindow{7, 3, 14, 77};  // messages, prompts, the error t
 constexpr Rect kSmallWindow{8, 15, 14, 65};    // short prompts
 constexpr Rect kHelpWindow{2, 5, 22, 78};      // help pages
 constexpr Rect kMiddleWindow{9, 7, 16, 76};    // the access code, paper length ...
+constexpr Rect kDialogWindow{6, 5, 14, 74};    // the destinations, backup and recovery
+constexpr Rect kNarrowWindow{7, 5, 14, 74};    // a new catalog name, a report format without lines
 constexpr Rect kFullWindow{1, 1, 24, 80};      // the picture command
 constexpr Rect kWholeScreen{1, 1, 25, 80};     // every row, the key bar included
 
