@@ -11,7 +11,6 @@ namespace zeb {
 std::optional<CommandOutcome> RouteKey(Program& prog, const std::string& key) {
   NoteContinueKey(prog, key);
   if (std::optional<CommandOutcome> run = prog.runs().Offer(prog, RunInput{.key = key})) return run;
-  if (std::optional<CommandOutcome> run = SearchRunKey(prog, key)) return run;
   return EntryFormKey(prog, key);
 }
 

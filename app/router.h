@@ -4,8 +4,8 @@
 // A key the shell does not take itself (its own keys are the menu letters
 // with Alt, Esc, PgDn, Ctrl+PgDn, Ctrl+A, Ctrl+C, Ctrl+J and Ctrl+P, and Alt
 // keys bound to macros) goes through RouteKey: first to the active run (a
-// search, listing or Quick View paused on an entry: SearchRunKey), then to
-// the entry form (EntryFormKey). So F2 in Edit shows the next entry (the
+// search, listing or Quick View paused on an entry: prog.runs().Offer,
+// shell/run.h), then to the entry form (EntryFormKey). So F2 in Edit shows the next entry (the
 // form's F2, since no run is active in Edit), F2 in a paused search finds
 // the next match (the run's F2).
 #pragma once

@@ -93,7 +93,7 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
 
 void InstallIndexHooks(Program& prog) {
   IndexErrorHooks h;
-  h.presentQuickView = PresentQuickView;
+  h.presentQuickView = PresentQuickViewAndWait;
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
     const Destination d = pr.state.Destination;
@@ -108,68 +108,39 @@ void InstallIndexHooks(Program& prog) {
 
 namespace {
 
-// Step 9 of the listing from the index position: passes over entries that
-// are not saved, hands the others on; the index is moved on by itself for
-// every destination but the Monitor.
-CommandOutcome ShowLoop(Program& prog, int direction) {
-  SearchState& ss = prog.State<SearchState>();
-  ShellIndexes ix(prog);
-  for (;;) {
-    const int n = ss.indexEntry;
-    bool handOn = false;
-    if (n <= 0) {
-      PrintAt(prog.platform, kEntryNumberAt, "NO ENTRY         ", prog.TextAttr());
-    } else {
-      prog.store.ReadEntry(n);
-      handOn = prog.store.StatusValue() == kStatusSaved;
-    }
-    if (handOn) {
-      if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, n)) return *stop;
-    }
-    if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
-    std::string key;
-    int entry = 0;
-    const int handle = ix.Handle(ix.WalkLine());
-    const int status = StepWalk(prog, handle, key, entry, direction);
-    if (status != kKitOk) return IndexErrorHandling(prog, status);
-    ss.indexEntry = entry;
-  }
-}
+// The alphabetical listing (activity Alpha Listing): the entries in the
+// order of the cursor line's index, from its first key or the starting
+// point; with the Monitor it pauses on each until F2 (F1 goes back).
+class ListingRun final : public SearchRun {
+ public:
+  ListingRun(bool startingPoint, int startEntry, std::string startKey)
+      : SearchRun(Activity::kAlphaListing),
+        startingPoint_(startingPoint),
+        startEntry_(startEntry),
+        startKey_(std::move(startKey)) {}
+  // Moves the index on by one entry in `direction`, then goes on from there.
+  RunStep Resume(Program& prog, int direction) override;
 
-}  // namespace
+ protected:
+  std::optional<CommandOutcome> Begin(Program& prog) override;
+  // Step 9 of the listing from the index position: passes over entries
+  // that are not saved, hands the others on; the index is moved on by
+  // itself for every destination but the Monitor.
+  CommandOutcome Scan(Program& prog) override;
+  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
-CommandOutcome ContinueListing(Program& prog, int direction) {
-  SearchState& ss = prog.State<SearchState>();
-  ShellIndexes ix(prog);
-  InstallIndexHooks(prog);
-  ss.direction = direction;
-  if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return CommandOutcome::GoOn();
-  std::string key;
-  int entry = 0;
-  const int status = StepWalk(prog, ix.Handle(ix.WalkLine()), key, entry, direction);
-  if (status != kKitOk) return IndexErrorHandling(prog, status);
-  ss.indexEntry = entry;
-  return ShowLoop(prog, direction);
-}
+ private:
+  bool startingPoint_;  // the starting point positioned this line's index
+  int startEntry_;
+  std::string startKey_;
+};
 
-}  // namespace search_detail
-
-using namespace search_detail;
-
-CommandOutcome AlphabeticalListing(Program& prog) {
+std::optional<CommandOutcome> ListingRun::Begin(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ShellIndexes ix(prog);
   SearchState& ss = prog.State<SearchState>();
   const int line = static_cast<int>(st.CursorRow) - 2;
-  if (!prog.format.HasIndexedLines) return CheckListingIndex(prog, line);
-  // The starting point survives the reopening of the indexes only when it
-  // positioned this line's index, which the reopening loses: it is set
-  // again below from the word's position.
-  const bool startingPoint = ix.StartingPointSet() && ix.WalkLine() == line;
-  const int startEntry = ss.indexEntry;
-  const std::string startKey = ss.startKey;
-  if (const CommandOutcome opened = SetUpIndexNames(prog); opened.Restarts()) return opened;
   InstallIndexHooks(prog);
   st.Activity = Activity::kAlphaListing;
   if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;
@@ -179,15 +150,15 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   std::string key;
   int entry = 0;
   int status;
-  if (startingPoint) {
+  if (startingPoint_) {
     // Reopening lost the position: seek the starting key again and go on
     // over equal keys to the entry the starting point stood on.
-    key = startKey;
+    key = startKey_;
     status = SharedKit(prog).IndexMove(handle, key, entry, IndexStep::kSeek);
-    while (status == kKitOk && entry != startEntry && key == startKey) {
+    while (status == kKitOk && entry != startEntry_ && key == startKey_) {
       std::string k = key;
       int e = 0;
-      if (SharedKit(prog).IndexMove(handle, k, e, IndexStep::kNext) != kKitOk || k != startKey) break;
+      if (SharedKit(prog).IndexMove(handle, k, e, IndexStep::kNext) != kKitOk || k != startKey_) break;
       key = k;
       entry = e;
     }
@@ -212,14 +183,207 @@ CommandOutcome AlphabeticalListing(Program& prog) {
   PrintAt(p, kPauseLabelAt, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = Activity::kAlphaListing;
   ss.direction = 1;
-  return ShowLoop(prog, 1);
+  return std::nullopt;
+}
+
+CommandOutcome ListingRun::Scan(Program& prog) {
+  SearchState& ss = prog.State<SearchState>();
+  ShellIndexes ix(prog);
+  const int direction = ss.direction;
+  for (;;) {
+    const int n = ss.indexEntry;
+    bool handOn = false;
+    if (n <= 0) {
+      PrintAt(prog.platform, kEntryNumberAt, "NO ENTRY         ", prog.TextAttr());
+    } else {
+      prog.store.ReadEntry(n);
+      handOn = prog.store.StatusValue() == kStatusSaved;
+    }
+    if (handOn) {
+      if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, n)) return *stop;
+    }
+    if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
+    std::string key;
+    int entry = 0;
+    const int handle = ix.Handle(ix.WalkLine());
+    const int status = StepWalk(prog, handle, key, entry, direction);
+    if (status != kKitOk) return IndexErrorHandling(prog, status);
+    ss.indexEntry = entry;
+  }
+}
+
+RunStep ListingRun::Resume(Program& prog, int direction) {
+  SearchState& ss = prog.State<SearchState>();
+  ShellIndexes ix(prog);
+  InstallIndexHooks(prog);
+  ss.direction = direction;
+  if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return RunStep::Wait();
+  std::string key;
+  int entry = 0;
+  const int status = StepWalk(prog, ix.Handle(ix.WalkLine()), key, entry, direction);
+  if (status != kKitOk) return RunStep::Of(IndexErrorHandling(prog, status));
+  ss.indexEntry = entry;
+  return RunStep::Continue();
+}
+
+std::optional<RunStep> ListingRun::Key(Program& prog, unsigned char ch) {
+  switch (ch) {
+    case kKeyF1: return Resume(prog, -1);
+    case kKeyF2: return Resume(prog, 1);
+    case kKeyF9: return RunStep::Of(StopRun(prog));
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CommandOutcome StartAlphabeticalListing(Program& prog) {
+  ShellState& st = prog.state;
+  ShellIndexes ix(prog);
+  SearchState& ss = prog.State<SearchState>();
+  const int line = static_cast<int>(st.CursorRow) - 2;
+  if (!prog.format.HasIndexedLines) return CheckListingIndex(prog, line);
+  // The starting point survives the reopening of the indexes only when it
+  // positioned this line's index, which the reopening loses: it is set
+  // again from the word's position.
+  const bool startingPoint = ix.StartingPointSet() && ix.WalkLine() == line;
+  const int startEntry = ss.indexEntry;
+  const std::string startKey = ss.startKey;
+  if (const CommandOutcome opened = SetUpIndexNames(prog); opened.Restarts()) return opened;
+  return prog.runs().Start(prog, std::make_unique<ListingRun>(startingPoint, startEntry, startKey));
 }
 
 // --- Entry-range listing ---------------------------------------------------------------
 
-CommandOutcome EntryRangeListing(Program& prog) {
+namespace {
+
+// The entry-range listing: the entries from one number to another. With
+// the Monitor it waits on each, on a prompt of its own: F2 the next, F1 the
+// one before, Esc ends it, any other key ends it and goes to the form,
+// which then edits the entry shown (F9 first waits for the key to hand
+// on). With any other destination it runs to its end by itself.
+class RangeListingRun final : public Run {
+ public:
+  RangeListingRun(double first, double last) : next_(first), last_(last) {}
+  RunStep Step(Program& prog) override;
+  std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+  bool Exclusive() const override { return wait_ != Wait::kNone; }
+
+ private:
+  enum class Wait { kNone, kKey, kKeyAfterF9 };
+  // Labels, totals and the destination before the first entry.
+  CommandOutcome Begin(Program& prog);
+  // From next_ on, until the Monitor waits on an entry or the listing ends.
+  CommandOutcome Scan(Program& prog);
+  // Any other key: the listing ends and the form takes the key.
+  RunStep HandToForm(Program& prog, const std::string& key);
+
+  bool begun_ = false;
+  double shown_ = 0;  // the entry the Monitor waits on
+  double next_;
+  double last_;
+  Wait wait_ = Wait::kNone;
+};
+
+RunStep RangeListingRun::Step(Program& prog) {
+  if (!begun_) {
+    begun_ = true;
+    if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::End(begun);
+  }
+  const CommandOutcome scanned = Scan(prog);
+  if (wait_ != Wait::kNone) return RunStep::Wait();
+  return RunStep::End(scanned);
+}
+
+CommandOutcome RangeListingRun::Begin(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
+  DrawBottomRule(prog);
+  PrintAt(p, kEscLabelAt, " ESC TO EXIT ", prog.ReverseAttr());
+  StartRunTotals(prog);
+  if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);
+  if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
+  SetLineCounter(prog, 1);
+  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+  if (st.Destination == Destination::kDbase) return CreateDbaseFile(prog);
+  return CommandOutcome::GoOn();
+}
+
+CommandOutcome RangeListingRun::Scan(Program& prog) {
+  Platform& p = prog.platform;
+  ShellState& st = prog.state;
+  CatalogStore& store = prog.store;
+  while (next_ <= last_) {
+    const double r = next_;
+    store.SetCurrentEntry(r);
+    PrintAt(p, kEntryNumberAt, FormatNumber("LISTING:########,", r), prog.TextAttr());
+    if (st.Destination != Destination::kQuickView) {
+      // A deleted entry is shown (Monitor) but adds nothing to the totals
+      // and is not counted.
+      const RunningTotals before = CurrentTotals(prog);
+      if (const CommandOutcome shown = LoadEntry(prog, r); shown.Restarts()) return shown;
+      if (store.StatusValue() == kStatusDeleted) RestoreRunningTotals(prog, before);
+    } else {
+      store.ReadEntry(r);
+    }
+    next_ = r + 1;
+    if (st.Destination == Destination::kMonitor) {
+      shown_ = r;
+      wait_ = Wait::kKey;
+      return CommandOutcome::GoOn();
+    }
+    const RunKey runKey = PollRunKeys(prog);
+    if (runKey == RunKey::kAbandon) return AbandonRun(prog);
+    if (runKey == RunKey::kStop) break;
+    if (store.StatusValue() != kStatusDeleted) {
+      if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
+      else if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
+    }
+  }
+  DrawBottomRule(prog);
+  PrintAt(p, kEndOfListingAt, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
+  if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
+  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+  WaitForKeyOrClick(p);
+  p.ReadKey();
+  ResetTotals(prog);
+  st.Activity = Activity::kMainScreen;
+  return CommandOutcome::Restart(kStageC);
+}
+
+std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& input) {
+  if (wait_ == Wait::kNone) return std::nullopt;
+  const std::string& key = input.key;
+  if (key.empty()) return RunStep::Wait();  // the Monitor's wait takes no clicks
+  if (wait_ == Wait::kKeyAfterF9) return HandToForm(prog, key);
+  if (IsChar(key, kKeyF1)) {
+    next_ = shown_ - 1 < 1 ? 1 : shown_ - 1;
+  } else if (IsChar(key, 27)) {
+    wait_ = Wait::kNone;
+    prog.state.Activity = Activity::kMainScreen;
+    return RunStep::End(CommandOutcome::Restart(kStageD));
+  } else if (IsChar(key, kKeyF9)) {
+    wait_ = Wait::kKeyAfterF9;
+    return RunStep::Wait();
+  } else if (!IsChar(key, kKeyF2)) {
+    return HandToForm(prog, key);
+  }
+  wait_ = Wait::kNone;
+  return RunStep::Continue();
+}
+
+RunStep RangeListingRun::HandToForm(Program& prog, const std::string& key) {
+  wait_ = Wait::kNone;
+  // The form holds the entry shown: it edits it from now on.
+  prog.state.Activity = Activity::kEdit;
+  if (!prog.modules.routeKey) return RunStep::End();
+  return RunStep::End(prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn()));
+}
+
+}  // namespace
+
+CommandOutcome StartEntryRangeListing(Program& prog) {
+  Platform& p = prog.platform;
   CatalogStore& store = prog.store;
   double first = 0, last = 0;
   for (;;) {
@@ -256,66 +420,15 @@ CommandOutcome EntryRangeListing(Program& prog) {
     }
     break;
   }
-  DrawBottomRule(prog);
-  PrintAt(p, kEscLabelAt, " ESC TO EXIT ", prog.ReverseAttr());
-  StartRunTotals(prog);
-  if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);
-  if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
-  SetLineCounter(prog, 1);
-  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  if (st.Destination == Destination::kDbase) {
-    if (const CommandOutcome created = CreateDbaseFile(prog); created.Restarts()) return created;
-  }
-
-  double r = first;
-  while (r <= last) {
-    store.SetCurrentEntry(r);
-    PrintAt(p, kEntryNumberAt, FormatNumber("LISTING:########,", r), prog.TextAttr());
-    if (st.Destination != Destination::kQuickView) {
-      // A deleted entry is shown (Monitor) but adds nothing to the totals
-      // and is not counted.
-      const RunningTotals before = CurrentTotals(prog);
-      if (const CommandOutcome shown = LoadEntry(prog, r); shown.Restarts()) return shown;
-      if (store.StatusValue() == kStatusDeleted) RestoreRunningTotals(prog, before);
-    } else {
-      store.ReadEntry(r);
-    }
-    double next = r + 1;
-    if (st.Destination == Destination::kMonitor) {
-      const std::string key = WaitKey(prog);
-      if (IsChar(key, kKeyF1)) {
-        next = r - 1 < 1 ? 1 : r - 1;
-      } else if (IsChar(key, 27)) {
-        st.Activity = Activity::kMainScreen;
-        return CommandOutcome::Restart(kStageD);
-      } else if (!IsChar(key, kKeyF2)) {
-        // Any other key ends the listing and goes to the form, which holds
-        // the entry shown: the form edits it from now on.
-        const std::string handed = IsChar(key, kKeyF9) ? WaitKey(prog) : key;
-        st.Activity = Activity::kEdit;
-        if (!prog.modules.routeKey) return CommandOutcome::GoOn();
-        return prog.modules.routeKey(prog, handed).value_or(CommandOutcome::GoOn());
-      }
-    } else {
-      const RunKey runKey = PollRunKeys(prog);
-      if (runKey == RunKey::kAbandon) return AbandonRun(prog);
-      if (runKey == RunKey::kStop) break;
-      if (store.StatusValue() != kStatusDeleted) {
-        if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
-        else if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
-      }
-    }
-    r = next;
-  }
-  DrawBottomRule(prog);
-  PrintAt(p, kEndOfListingAt, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
-  if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
-  WaitForKeyOrClick(p);
-  p.ReadKey();
-  ResetTotals(prog);
-  st.Activity = Activity::kMainScreen;
-  return CommandOutcome::Restart(kStageC);
+  return prog.runs().Start(prog, std::make_unique<RangeListingRun>(first, last));
 }
+
+}  // namespace search_detail
+
+using namespace search_detail;
+
+CommandOutcome AlphabeticalListing(Program& prog) { return StartAlphabeticalListing(prog); }
+
+CommandOutcome EntryRangeListing(Program& prog) { return StartEntryRangeListing(prog); }
 
 }  // namespace zeb

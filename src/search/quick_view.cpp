@@ -19,6 +19,7 @@
 #include "shell/editors.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/run.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -176,111 +177,161 @@ void StatusLine(Program& prog, QuickViewState& qv) {
   }
 }
 
-// The browse loop; returns when an entry is open on the form (go on), the
-// list is closed or a new entry asked for (the set-up again).
-CommandOutcome Browse(Program& prog, QuickViewState& qv) {
-  Platform& p = prog.platform;
+// The Quick View list as a run: it shows the list and browses it on a
+// prompt of its own (the cursor keys, PgUp, PgDn, Home, End, the mouse);
+// Enter or a held click opens the selected entry on the form, after which
+// the run waits, without keys of its own but F1 and F2 (activity Quick
+// View On), to show the list again.
+class QuickViewRun final : public Run {
+ public:
+  RunStep Step(Program& prog) override;
+  std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+  bool Exclusive() const override { return browsing_; }
+
+ private:
+  // One look while browsing.
+  RunStep Browse(Program& prog, const RunInput& input);
+  void MoveTo(Program& prog, QuickViewState& qv, int record, int row);
+
+  bool presented_ = false;  // the list was shown once; later steps show it again
+  bool browsing_ = false;
+};
+
+RunStep QuickViewRun::Step(Program& prog) {
+  QuickViewState& qv = prog.State<QuickViewState>();
+  if (!presented_) {
+    presented_ = true;
+    ShowListPage(prog);
+    if (qv.count == 0) return RunStep::End(CloseList(prog));
+    qv.selected = qv.count;
+    qv.selectedRow = std::min(qv.nextRow - 1, kLastRow);
+    if (qv.selectedRow < kFirstRow) qv.selectedRow = kFirstRow;
+    qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
+  } else {
+    // Back from the entry opened: the selection it was opened from.
+    if (!qv.open || qv.count == 0) return RunStep::Wait();
+    ShowListPage(prog);
+    qv.selected = std::clamp(qv.remembered, 1, qv.count);
+    qv.selectedRow = std::clamp(qv.rememberedRow, kFirstRow, kLastRow);
+    qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
+    qv.selectedRow = qv.selected - qv.top + kFirstRow;
+  }
+  StatusLine(prog, qv);
   ShowPage(prog, qv);
-  int lastButtons = 0;
-  auto moveTo = [&](int record, int row) {
-    const int old = qv.selected, oldRow = qv.selectedRow;
-    qv.selected = record;
-    qv.selectedRow = row;
-    ShowRow(prog, qv, old, oldRow);
-    ShowRow(prog, qv, qv.selected, qv.selectedRow);
-  };
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    int x = 0, y = 0, buttons = 0;
-    p.mouse().Status(x, y, buttons);
-    const bool left = (buttons & 1) && !(lastButtons & 1);
-    const bool right = (buttons & 2) && !(lastButtons & 2);
-    lastButtons = buttons;
-    if (right || IsChar(key, 27)) return CloseList(prog);
-    bool enter = IsChar(key, 13);
-    if (left) {
-      const int row = y / 8 + 1, column = x / 8 + 1;
-      if (row == 25) {
-        enter = column >= 63;
-      } else {
-        // The selection moves by the row difference, within the listed
-        // records and the page.
-        int target = qv.selected + (row - qv.selectedRow);
-        int targetRow = row;
-        const int firstOnPage = qv.top, lastOnPage = std::min(qv.count, qv.top + kLastRow - kFirstRow);
-        target = std::clamp(target, firstOnPage, lastOnPage);
-        targetRow = target - qv.top + kFirstRow;
-        moveTo(target, targetRow);
-        WaitTicks(p, 4);
-        int bx = 0, by = 0, held = 0;
-        p.mouse().Status(bx, by, held);
-        enter = (held & 1) != 0;
-        // The release seen here ends this click: the next press is a new one.
-        lastButtons = held;
-      }
-    }
-    if (enter) {
-      if (qv.selected == 0) return ClearForNewEntry(prog);
-      if (const CommandOutcome opened = OpenSelected(prog, qv); opened.Restarts()) return opened;
-      if (prog.state.Activity == Activity::kQuickView) return CommandOutcome::GoOn();
-      continue;
-    }
-    if (key.empty()) {
-      if (!left) p.IdleWait();
-      continue;
-    }
-    if (IsScan(key, kScanDown)) {
-      if (qv.selected >= qv.count) continue;
-      if (qv.selectedRow + 1 > kLastRow) {
-        qv.selected += 1;
-        qv.selectedRow = kLastRow;
-        qv.top = std::max(1, qv.selected - 20);
-        ShowPage(prog, qv);
-      } else {
-        moveTo(qv.selected + 1, qv.selectedRow + 1);
-      }
-    } else if (IsScan(key, kScanUp)) {
-      if (qv.selected <= 1) continue;
-      if (qv.selectedRow - 1 < kFirstRow) {
-        qv.selected -= 1;
-        qv.selectedRow = kFirstRow;
-        qv.top = qv.selected;
-        ShowPage(prog, qv);
-      } else {
-        moveTo(qv.selected - 1, qv.selectedRow - 1);
-      }
-    } else if (IsScan(key, kScanPgDn)) {
-      qv.top += 20;
-      if (qv.top + 20 > qv.count + 1) qv.top = qv.count - 20;
-      qv.top = std::max(1, qv.top);
-      PlaceSelection(qv);
-      ShowPage(prog, qv);
-    } else if (IsScan(key, kScanPgUp)) {
-      qv.top = std::max(1, qv.top - 20);
-      PlaceSelection(qv);
-      ShowPage(prog, qv);
-    } else if (IsScan(key, kScanHome)) {
-      qv.top = 1;
-      PlaceSelection(qv);
-      ShowPage(prog, qv);
-    } else if (IsScan(key, kScanEnd)) {
-      qv.top = std::max(1, qv.count - 20);
-      PlaceSelection(qv);
-      ShowPage(prog, qv);
-    } else if (IsScan(key, kScanRight)) {
-      const std::string text = ReadListRecord(qv, qv.selected).text;
-      const size_t found = text.find('\xB3', static_cast<size_t>(qv.offset));  // after the offset
-      qv.offset = found == std::string::npos ? 1 : static_cast<int>(found) + 1;
-      ShowPage(prog, qv);
-    } else if (IsScan(key, kScanLeft)) {
-      const std::string text = ReadListRecord(qv, qv.selected).text;
-      if (qv.offset < 3) qv.offset = qv.rowLength;
-      int pos = qv.offset - 2;
-      while (pos > 1 && (pos > static_cast<int>(text.size()) || text[static_cast<size_t>(pos - 1)] != '\xB3')) --pos;
-      qv.offset = std::max(pos, 1);
-      ShowPage(prog, qv);
+  browsing_ = true;
+  return RunStep::Wait();
+}
+
+std::optional<RunStep> QuickViewRun::Input(Program& prog, const RunInput& input) {
+  if (browsing_) return Browse(prog, input);
+  // An entry from the list is open: F1 and F2 show the list again.
+  if (prog.state.Activity != Activity::kQuickView || input.pressed != 0) return std::nullopt;
+  if (IsChar(input.key, kKeyF1) || IsChar(input.key, kKeyF2)) return RunStep::Continue();
+  return std::nullopt;
+}
+
+void QuickViewRun::MoveTo(Program& prog, QuickViewState& qv, int record, int row) {
+  const int old = qv.selected, oldRow = qv.selectedRow;
+  qv.selected = record;
+  qv.selectedRow = row;
+  ShowRow(prog, qv, old, oldRow);
+  ShowRow(prog, qv, qv.selected, qv.selectedRow);
+}
+
+RunStep QuickViewRun::Browse(Program& prog, const RunInput& input) {
+  Platform& p = prog.platform;
+  QuickViewState& qv = prog.State<QuickViewState>();
+  const std::string& key = input.key;
+  const bool left = input.Pressed(1);
+  if (input.Pressed(2) || IsChar(key, 27)) {
+    browsing_ = false;
+    return RunStep::End(CloseList(prog));
+  }
+  bool enter = IsChar(key, 13);
+  if (left) {
+    const int row = input.y / 8 + 1, column = input.x / 8 + 1;
+    if (row == 25) {
+      enter = column >= 63;
+    } else {
+      // The selection moves by the row difference, within the listed
+      // records and the page.
+      int target = qv.selected + (row - qv.selectedRow);
+      const int firstOnPage = qv.top, lastOnPage = std::min(qv.count, qv.top + kLastRow - kFirstRow);
+      target = std::clamp(target, firstOnPage, lastOnPage);
+      MoveTo(prog, qv, target, target - qv.top + kFirstRow);
+      WaitTicks(p, 4);
+      int bx = 0, by = 0, held = 0;
+      p.mouse().Status(bx, by, held);
+      enter = (held & 1) != 0;
+      // The release seen here ends this click: the next press is a new one.
+      prog.runs().buttonsSeen = held;
     }
   }
+  if (enter) {
+    if (qv.selected == 0) {
+      browsing_ = false;
+      return RunStep::End(ClearForNewEntry(prog));
+    }
+    if (const CommandOutcome opened = OpenSelected(prog, qv); opened.Restarts()) {
+      browsing_ = false;
+      return RunStep::End(opened);
+    }
+    // Open on the form: the run waits for F1 or F2.
+    if (prog.state.Activity == Activity::kQuickView) browsing_ = false;
+    return RunStep::Wait();
+  }
+  if (IsScan(key, kScanDown)) {
+    if (qv.selected >= qv.count) return RunStep::Wait();
+    if (qv.selectedRow + 1 > kLastRow) {
+      qv.selected += 1;
+      qv.selectedRow = kLastRow;
+      qv.top = std::max(1, qv.selected - 20);
+      ShowPage(prog, qv);
+    } else {
+      MoveTo(prog, qv, qv.selected + 1, qv.selectedRow + 1);
+    }
+  } else if (IsScan(key, kScanUp)) {
+    if (qv.selected <= 1) return RunStep::Wait();
+    if (qv.selectedRow - 1 < kFirstRow) {
+      qv.selected -= 1;
+      qv.selectedRow = kFirstRow;
+      qv.top = qv.selected;
+      ShowPage(prog, qv);
+    } else {
+      MoveTo(prog, qv, qv.selected - 1, qv.selectedRow - 1);
+    }
+  } else if (IsScan(key, kScanPgDn)) {
+    qv.top += 20;
+    if (qv.top + 20 > qv.count + 1) qv.top = qv.count - 20;
+    qv.top = std::max(1, qv.top);
+    PlaceSelection(qv);
+    ShowPage(prog, qv);
+  } else if (IsScan(key, kScanPgUp)) {
+    qv.top = std::max(1, qv.top - 20);
+    PlaceSelection(qv);
+    ShowPage(prog, qv);
+  } else if (IsScan(key, kScanHome)) {
+    qv.top = 1;
+    PlaceSelection(qv);
+    ShowPage(prog, qv);
+  } else if (IsScan(key, kScanEnd)) {
+    qv.top = std::max(1, qv.count - 20);
+    PlaceSelection(qv);
+    ShowPage(prog, qv);
+  } else if (IsScan(key, kScanRight)) {
+    const std::string text = ReadListRecord(qv, qv.selected).text;
+    const size_t found = text.find('\xB3', static_cast<size_t>(qv.offset));  // after the offset
+    qv.offset = found == std::string::npos ? 1 : static_cast<int>(found) + 1;
+    ShowPage(prog, qv);
+  } else if (IsScan(key, kScanLeft)) {
+    const std::string text = ReadListRecord(qv, qv.selected).text;
+    if (qv.offset < 3) qv.offset = qv.rowLength;
+    int pos = qv.offset - 2;
+    while (pos > 1 && (pos > static_cast<int>(text.size()) || text[static_cast<size_t>(pos - 1)] != '\xB3')) --pos;
+    qv.offset = std::max(pos, 1);
+    ShowPage(prog, qv);
+  }
+  return RunStep::Wait();
 }
 
 }  // namespace
@@ -334,28 +385,11 @@ void AddToQuickView(Program& prog, double entry) {
   prog.state.quickViewCount = qv.count;
 }
 
-CommandOutcome PresentQuickView(Program& prog) {
-  QuickViewState& qv = prog.State<QuickViewState>();
-  ShowListPage(prog);
-  if (qv.count == 0) return CloseList(prog);
-  qv.selected = qv.count;
-  qv.selectedRow = std::min(qv.nextRow - 1, kLastRow);
-  if (qv.selectedRow < kFirstRow) qv.selectedRow = kFirstRow;
-  qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
-  StatusLine(prog, qv);
-  return Browse(prog, qv);
-}
+CommandOutcome PresentQuickView(Program& prog) { return prog.runs().Start(prog, std::make_unique<QuickViewRun>()); }
 
-CommandOutcome ReturnToQuickView(Program& prog) {
-  QuickViewState& qv = prog.State<QuickViewState>();
-  if (!qv.open || qv.count == 0) return CommandOutcome::GoOn();
-  ShowListPage(prog);
-  qv.selected = std::clamp(qv.remembered, 1, qv.count);
-  qv.selectedRow = std::clamp(qv.rememberedRow, kFirstRow, kLastRow);
-  qv.top = std::max(1, qv.selected - (qv.selectedRow - kFirstRow));
-  qv.selectedRow = qv.selected - qv.top + kFirstRow;
-  StatusLine(prog, qv);
-  return Browse(prog, qv);
+CommandOutcome PresentQuickViewAndWait(Program& prog) {
+  if (const CommandOutcome shown = PresentQuickView(prog); shown.Restarts()) return shown;
+  return WaitOnExclusiveRun(prog);
 }
 
 void DiscardQuickView(Program& prog) {

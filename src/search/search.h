@@ -4,12 +4,14 @@
 // (criteria typed into the entry form, F8), the indexed search by example
 // (the same criteria, driven by the index of the cursor's line, F6), find
 // deleted, the entry-range listing and the alphabetical listing (the index
-// of the cursor's line). Each run visits entries and hands every one that
-// qualifies to the current destination: with the Monitor the entry is shown
-// on the form and the run pauses until F2 (or F1) on the form resumes it
-// from the position kept in SearchState; with any other destination the run
+// of the cursor's line). Each is a run object (shell/run.h) that the key
+// loop owns. It visits entries and hands every one that qualifies to the
+// current destination: with the Monitor the entry is shown on the form and
+// the run waits until F2 (or F1) resumes it; with any other destination it
 // outputs the entry and goes on by itself until its end, looking at the
 // keyboard between entries for Esc (abandon), F8 (pause) and F9 (stop).
+// What the runs share across runs (the entry last handed on, the criteria,
+// the index position) is SearchState.
 //
 // Quick View: a destination that collects one row per entry into the work
 // file QUIKVIEW.TMP and on display page 1, and then lets the user browse
@@ -94,30 +96,31 @@ CommandOutcome ContinueActivity(Program& prog);    // Search 14
 // Resumes the paused run of the current activity: key F2 forward, F1
 // backward. Returns when the run pauses again or has ended.
 CommandOutcome ResumeRun(Program& prog, int key);
-// Stops the paused run (F9).
+// Stops the run (F9): the activity is Search, whose run (the search by
+// example) F2 then goes on with; the set-up again from stage D.
 CommandOutcome StopRun(Program& prog);
 
 // --- Quick View -------------------------------------------------------------------
 
 void OpenQuickView(Program& prog);
 void AddToQuickView(Program& prog, double entry);
-// Shows the list and browses it. Returns when an entry picked from it is
-// open on the form (activity Quick View On: go on), or when the list was
-// closed (the set-up again from stage D) or a new entry asked for (stage C).
+// Shows the list and starts browsing it: the Quick View run, on a prompt
+// of its own, takes the keys from the key loop until an entry picked from
+// it is open on the form (activity Quick View On; F1 or F2 show the list
+// again), the list is closed (the set-up again from stage D) or a new
+// entry asked for (stage C). What that leaves the key loop to do.
 CommandOutcome PresentQuickView(Program& prog);
-// F1 or F2 while the activity is Quick View On.
-CommandOutcome ReturnToQuickView(Program& prog);
+// The same for a caller that must keep its window until the browsing is
+// over (the index error handling): the list is browsed before this
+// returns.
+CommandOutcome PresentQuickViewAndWait(Program& prog);
 // Clears page 1, deletes QUIKVIEW.TMP; no restart.
 void DiscardQuickView(Program& prog);
 
 // Records a single key as the one Continue repeats (the key router gives
-// it every key it routes).
+// it every key it routes; the keys of a paused run are the active run's,
+// shell/run.h).
 void NoteContinueKey(Program& prog, const std::string& key);
-// The keys of a search, listing or Quick View paused on an entry that is
-// not yet a run object of its own: F1, F2 resume it, F3, F4 start a
-// listing from a search, F9 stops it. No value when the run does not take
-// the key (or no run is active): the entry form is next.
-std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
 // No value when no search is paused; the entry form's Back is next.
 std::optional<CommandOutcome> SearchBackKey(Program& prog);

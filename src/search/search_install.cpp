@@ -27,52 +27,18 @@ void ResetSearchState(Program& prog) {
   DiscardQuickView(prog);
 }
 
-// The listings, searches and Quick View (activities 4 to 11).
-bool IsRunActivity(Activity a) {
-  return static_cast<int>(a) >= static_cast<int>(Activity::kAlphaListing) &&
-         static_cast<int>(a) <= static_cast<int>(Activity::kQuickView);
-}
-
-// The keys of the search and listing activities: the outcome of a key
-// taken, no value for a key left to the entry form.
-std::optional<CommandOutcome> SearchKey(Program& prog, unsigned char ch) {
-  const Activity a = prog.state.Activity;
-  if (a == Activity::kQuickView) {
-    if (ch == kKeyF1 || ch == kKeyF2) return ReturnToQuickView(prog);
-    return std::nullopt;
-  }
-  switch (ch) {
-    case kKeyF1:
-      if (a == Activity::kSearch || a == Activity::kListing || a == Activity::kAlphaListing)
-        return ResumeRun(prog, kKeyF1);
-      return CommandOutcome::GoOn();
-    case kKeyF2: return ResumeRun(prog, kKeyF2);
-    case kKeyF3:
-      if (a == Activity::kSearch) return EntryRangeListing(prog);
-      return std::nullopt;
-    case kKeyF4:
-      if (a == Activity::kSearch) return AlphabeticalListing(prog);
-      return std::nullopt;
-    case kKeyF9:
-      if (a == Activity::kSearch) return ClearForNewEntry(prog);
-      if (a == Activity::kGlobalSearch) return CommandOutcome::GoOn();
-      return StopRun(prog);
-    default:
-      return std::nullopt;
-  }
-}
-
 CommandOutcome ContinueByActivity(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   const bool back = IsChar(ss.lastKey, kKeyF1);
   switch (prog.state.Activity) {
-    case Activity::kFindDeleted: return ResumeCurrentRun(prog);
+    // Find deleted and the global search only go forward, whatever the key.
+    case Activity::kFindDeleted:
+    case Activity::kGlobalSearch: return ResumeRun(prog, kKeyF2);
     case Activity::kEdit: return ShowNextEntry(prog);
-    case Activity::kAlphaListing: return ContinueListing(prog, back ? -1 : 1);
+    case Activity::kAlphaListing:
     case Activity::kSearch:
     case Activity::kAlphaSearch:
     case Activity::kListing: return ResumeRun(prog, back ? kKeyF1 : kKeyF2);
-    case Activity::kGlobalSearch: return ResumeCurrentRun(prog);
     case Activity::kMakeEntries: return OpenMenu(prog, 0);
     default:
       if (!ss.lastKey.empty() && prog.modules.routeKey)
@@ -88,13 +54,6 @@ CommandOutcome ContinueActivity(Program& prog) { return ContinueByActivity(prog)
 
 void NoteContinueKey(Program& prog, const std::string& key) {
   if (key.size() == 1) prog.State<SearchState>().lastKey = key;
-}
-
-std::optional<CommandOutcome> SearchRunKey(Program& prog, const std::string& key) {
-  if (key.size() != 1) return std::nullopt;
-  const unsigned char ch = static_cast<unsigned char>(key[0]);
-  if (!IsRunActivity(prog.state.Activity)) return std::nullopt;
-  return SearchKey(prog, ch);
 }
 
 std::optional<CommandOutcome> SearchBackKey(Program& prog) {

@@ -67,34 +67,44 @@ CommandOutcome EndRunQuietly(Program& prog, int stage);
 // the message window, and the set-up again (the outcome returned).
 CommandOutcome CheckListingIndex(Program& prog, int line);
 
-// The indexed search's end prompt in the window already open: Esc ends the
-// run, F1 starts a new entry, Enter goes on without the index.
+// The indexed search's end prompt in the index error handling's window:
+// Esc ends the run, F1 starts a new entry, Enter goes on without the
+// index. The window stays until the answer (the prompt is answered before
+// this returns).
 CommandOutcome RunContinuePrompt(Program& prog);
 
 // The index error handling's hooks for the runs of this folder.
 void InstallIndexHooks(Program& prog);
 
-// A run of this folder: the run of one activity, which takes the keys of
-// a paused run (F1, F2 ...) only while that activity is the current one
-// (a command that changes the activity leaves the run without keys).
+// A run of this folder: the run of an activity, which takes the keys of a
+// paused run (F1, F2 ...) only while its activity is the current one (a
+// command that changes the activity leaves the run without keys).
 class SearchRun : public Run {
  public:
   explicit SearchRun(Activity activity) : activity_(activity) {}
-  Activity activity() const { return activity_; }
+  // Whether `a` is the activity the run is the run of (some runs have two).
+  virtual bool Owns(Activity a) const { return a == activity_; }
   // The first step begins the run (Begin); each step then goes on from
   // where it stands (Scan) until it pauses on an entry or ends.
   RunStep Step(Program& prog) override;
   // A single key while the run's activity is current; other input is
   // not the run's.
   std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+  // F2 (direction 1) or F1 (-1), Continue and Edit 3 on the paused run:
+  // the step it leads to.
+  virtual RunStep Resume(Program& prog, int direction) = 0;
 
  protected:
-  // Asks what the run needs and prepares its destination; a restart ends
-  // the step there (the run stays, and a resumed run goes on to Scan).
-  virtual CommandOutcome Begin(Program& prog) = 0;
+  // Asks what the run needs and prepares its destination: no value when
+  // the scan follows, else how the step ends (paused on the first entry,
+  // or the set-up again; the run stays, and a resumed run goes on with
+  // Scan).
+  virtual std::optional<CommandOutcome> Begin(Program& prog) = 0;
   virtual CommandOutcome Scan(Program& prog) = 0;
   // The key `ch` while the run waits: no value when it is not the run's.
   virtual std::optional<RunStep> Key(Program& prog, unsigned char ch) = 0;
+  // A run made already begun (the stopped search) goes on with Scan.
+  void SetBegun() { begun_ = true; }
 
  private:
   Activity activity_;
@@ -103,22 +113,19 @@ class SearchRun : public Run {
 
 // The active run when it is the run of the current activity; else none.
 SearchRun* CurrentSearchRun(Program& prog);
-// Resumes the current activity's run from where it stands (F2, Continue);
-// goes on when there is none.
-CommandOutcome ResumeCurrentRun(Program& prog);
 
-// The global search and find deleted, started (their first step is taken
-// at once): what that leaves the key loop to do.
+// The runs, started (their first step is taken at once): what that leaves
+// the key loop to do. `reuse` keeps the criteria already built.
 CommandOutcome StartGlobalSearch(Program& prog);
 CommandOutcome StartFindDeleted(Program& prog);
-
-// The sequential search loop and the others, from where they stand, until
-// the run pauses on an entry (the loop goes on reading keys) or ends.
-CommandOutcome ContinueSequential(Program& prog);
-CommandOutcome ContinueIndexed(Program& prog);
-CommandOutcome ContinueListing(Program& prog, int direction);
-// Starts the search by example; `reuse` keeps the criteria already built.
 CommandOutcome StartSearchByExample(Program& prog, bool reuse);
+CommandOutcome StartIndexedSearch(Program& prog);
+CommandOutcome StartAlphabeticalListing(Program& prog);
+CommandOutcome StartEntryRangeListing(Program& prog);
+// After a stop (F9) the activity is Search and F2 goes on with the
+// search by example from the entry last handed on: the stopped search is
+// made the active run unless it is already.
+void LeaveStoppedSearch(Program& prog);
 
 }  // namespace search_detail
 }  // namespace zeb

@@ -178,6 +178,7 @@ CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
 
 CommandOutcome EndRunQuietly(Program& prog, int stage) {
   prog.state.Activity = Activity::kSearch;
+  LeaveStoppedSearch(prog);
   if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   ResetTotals(prog);
@@ -195,10 +196,12 @@ namespace {
 class GlobalSearchRun final : public SearchRun {
  public:
   GlobalSearchRun() : SearchRun(Activity::kGlobalSearch) {}
+  // Only forward.
+  RunStep Resume(Program&, int direction) override { return direction > 0 ? RunStep::Continue() : RunStep::Wait(); }
 
  protected:
   // Asks for the text and prepares the destination.
-  CommandOutcome Begin(Program& prog) override;
+  std::optional<CommandOutcome> Begin(Program& prog) override;
   // From nextStart_ on.
   CommandOutcome Scan(Program& prog) override;
   std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
@@ -218,7 +221,7 @@ std::optional<RunStep> GlobalSearchRun::Key(Program& prog, unsigned char ch) {
   }
 }
 
-CommandOutcome GlobalSearchRun::Begin(Program& prog) {
+std::optional<CommandOutcome> GlobalSearchRun::Begin(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   st.Activity = Activity::kGlobalSearch;
@@ -233,12 +236,15 @@ CommandOutcome GlobalSearchRun::Begin(Program& prog) {
     return CommandOutcome::Restart(kStageC);
   }
   StartRunTotals(prog);
+  CommandOutcome prepared = CommandOutcome::GoOn();
   switch (st.Destination) {
     case Destination::kPrinterContinuous:
     case Destination::kPrinterSingle:
-    case Destination::kAscii: return GlobalSearchHeading(prog, text_);
-    default: return PrepareSearchDestination(prog);
+    case Destination::kAscii: prepared = GlobalSearchHeading(prog, text_); break;
+    default: prepared = PrepareSearchDestination(prog); break;
   }
+  if (prepared.Restarts()) return prepared;
+  return std::nullopt;
 }
 
 CommandOutcome GlobalSearchRun::Scan(Program& prog) {
@@ -357,13 +363,38 @@ CommandOutcome EndSortedOrder(Program& prog) {
   return EndRunAndWait(prog);
 }
 
-}  // namespace
+// The search by example (activities Alpha Search while it begins, then
+// Search): the criteria typed into the form, then the entries in number
+// order or along the sort chain, in the run's direction. It stays the run
+// of the Search activity after it ended on a stop, so that F2 goes on.
+class SequentialRun final : public SearchRun {
+ public:
+  explicit SequentialRun(bool reuse) : SearchRun(Activity::kSearch), reuse_(reuse) {}
+  // The search left after a stop: begun, going on from the entry last
+  // handed on.
+  static std::unique_ptr<SequentialRun> Stopped() {
+    auto run = std::make_unique<SequentialRun>(true);
+    run->SetBegun();
+    return run;
+  }
+  bool Owns(Activity a) const override { return a == Activity::kSearch || a == Activity::kAlphaSearch; }
+  RunStep Resume(Program& prog, int direction) override;
 
-CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
+ protected:
+  std::optional<CommandOutcome> Begin(Program& prog) override;
+  // Visits entries from SearchState::current (inclusive).
+  CommandOutcome Scan(Program& prog) override;
+  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
+
+ private:
+  bool reuse_;
+};
+
+std::optional<CommandOutcome> SequentialRun::Begin(Program& prog) {
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
   st.Activity = Activity::kAlphaSearch;
-  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, prog.format.Case == 1, reuse)) return *none;
+  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, prog.format.Case == 1, reuse_)) return none;
   Platform& p = prog.platform;
   PrintAt(p, kDestinationAt, " " + DestinationName(st.Destination) + " ", prog.HighlightAttr());
   PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
@@ -376,11 +407,48 @@ CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
   ss.chainSteps = 0;
   // A sorted run always starts at the first entry of the sorted order.
   ss.current = ss.sortedRun ? RoundWhole(prog.format.SortFirst) : 1;
-  return ContinueSequential(prog);
+  return std::nullopt;
 }
 
-// Visits entries from ss.current (inclusive) in the run's direction.
-CommandOutcome ContinueSequential(Program& prog) {
+RunStep SequentialRun::Resume(Program& prog, int direction) {
+  SearchState& ss = prog.State<SearchState>();
+  // The search by example in number order does not go back while it begins.
+  if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return RunStep::Wait();
+  ss.direction = direction;
+  const double cur = RoundWhole(ss.current);
+  if (ss.sortedRun) {
+    if (cur < 1 || cur > prog.store.EntryCount()) {
+      ss.current = 0;
+    } else {
+      prog.store.ReadEntry(cur);
+      const double link = RoundWhole(direction > 0 ? prog.store.Next() : prog.store.Previous());
+      ss.current = link == cur ? 0 : link;
+    }
+  } else {
+    ss.current = cur + direction;
+  }
+  return RunStep::Continue();
+}
+
+std::optional<RunStep> SequentialRun::Key(Program& prog, unsigned char ch) {
+  const bool search = prog.state.Activity == Activity::kSearch;
+  switch (ch) {
+    case kKeyF1: return search ? Resume(prog, -1) : RunStep::Wait();
+    case kKeyF2: return Resume(prog, 1);
+    case kKeyF3:
+      if (search) return RunStep::Of(StartEntryRangeListing(prog));
+      return std::nullopt;
+    case kKeyF4:
+      if (search) return RunStep::Of(StartAlphabeticalListing(prog));
+      return std::nullopt;
+    case kKeyF9:
+      if (search) return RunStep::Of(ClearForNewEntry(prog));
+      return RunStep::Of(StopRun(prog));
+    default: return std::nullopt;
+  }
+}
+
+CommandOutcome SequentialRun::Scan(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
@@ -435,6 +503,17 @@ CommandOutcome ContinueSequential(Program& prog) {
   }
 }
 
+}  // namespace
+
+CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
+  return prog.runs().Start(prog, std::make_unique<SequentialRun>(reuse));
+}
+
+void LeaveStoppedSearch(Program& prog) {
+  if (dynamic_cast<SequentialRun*>(prog.runs().active())) return;
+  prog.runs().Hand(SequentialRun::Stopped());
+}
+
 // --- Indexed search by example ---------------------------------------------------------
 
 namespace {
@@ -476,68 +555,41 @@ CommandOutcome EndIndexedOutput(Program& prog) {
   return CommandOutcome::Restart(kStageC);
 }
 
-// The continue prompt in the window already open.
-CommandOutcome ContinuePrompt(Program& prog) {
+// Shows the continue prompt in the window already open.
+void ShowContinuePrompt(Program& prog) { PrintRows(prog.platform, kContinuePromptColumn, kContinuePromptRows, 7); }
+
+// The continue prompt's answer to one look: Esc or the right button ends
+// the run, F1 starts a new entry, Enter goes on without the index (the
+// window closed first); no value while the prompt waits.
+std::optional<CommandOutcome> AnswerContinuePrompt(Program& prog, const RunInput& input) {
   Platform& p = prog.platform;
-  PrintRows(p, kContinuePromptColumn, kContinuePromptRows, 7);
-  int lastButtons = 0;
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    int x = 0, y = 0, buttons = 0;
-    p.mouse().Status(x, y, buttons);
-    const bool right = (buttons & 2) && !(lastButtons & 2);
-    lastButtons = buttons;
-    if (right || IsChar(key, 27)) {
-      prog.windows.CloseWindow(p);
-      return EndRunQuietly(prog, kStageC);
-    }
-    if (IsChar(key, kKeyF1)) {
-      prog.windows.CloseWindow(p);
-      return NewEntryAfterIndex(prog);
-    }
-    if (IsChar(key, 13)) {
-      prog.windows.CloseWindow(p);
-      return StartSearchByExample(prog, true);
-    }
-    if (key.empty()) p.IdleWait();
+  if (input.Pressed(2) || IsChar(input.key, 27)) {
+    prog.windows.CloseWindow(p);
+    return EndRunQuietly(prog, kStageC);
   }
+  if (IsChar(input.key, kKeyF1)) {
+    prog.windows.CloseWindow(p);
+    return NewEntryAfterIndex(prog);
+  }
+  if (IsChar(input.key, 13)) {
+    prog.windows.CloseWindow(p);
+    return StartSearchByExample(prog, true);
+  }
+  return std::nullopt;
 }
 
-// The end of the indexed search when its walk fails (status s) or stops
-// matching (s = 0).
-CommandOutcome IndexSearchEnd(Program& prog, int s) {
-  Platform& p = prog.platform;
+// The end-of-index prompt's answer to one look (a key, or the left or
+// right button): no value while it waits.
+std::optional<CommandOutcome> AnswerEndOfIndex(Program& prog, const RunInput& input) {
   ShellIndexes ix(prog);
-  if (s == kKitMovedPastEnd) {
-    prog.windows.OpenWindow(p, kSmallWindow);
-    PrintAt(p, kNoOtherEntriesAt, " NO OTHER ENTRIES IN INDEX. ", 7);
-    return ContinuePrompt(prog);
+  if (input.key.empty() && !input.Pressed(1) && !input.Pressed(2)) return std::nullopt;
+  if (!ix.StartingPointSet() && IsChar(input.key, 13)) return StartSearchByExample(prog, true);
+  if (!ix.StartingPointSet() && IsChar(input.key, kKeyF1)) {
+    prog.platform.screen().SetActivePage(0);
+    prog.platform.screen().SetVisualPage(0);
+    return NewEntryAfterIndex(prog);
   }
-  PrintAt(p, kStatusRowAt,
-          ix.StartingPointSet() ? " Error in entering search criteria.  See README.TXT file.  "
-                              : " END OF INDEX.  ESC to end, F1 for new entry or ENTER to continue search.",
-          prog.TextAttr());
-  PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
-  p.screen().SetCursor(-1, 24, 75);
-  int lastButtons = 0;
-  for (;;) {
-    const std::string key = ReadKey(prog);
-    int x = 0, y = 0, buttons = 0;
-    p.mouse().Status(x, y, buttons);
-    const bool click = (buttons & 3) && !(lastButtons & 3);
-    lastButtons = buttons;
-    if (key.empty() && !click) {
-      p.IdleWait();
-      continue;
-    }
-    if (!ix.StartingPointSet() && IsChar(key, 13)) return StartSearchByExample(prog, true);
-    if (!ix.StartingPointSet() && IsChar(key, kKeyF1)) {
-      p.screen().SetActivePage(0);
-      p.screen().SetVisualPage(0);
-      return NewEntryAfterIndex(prog);
-    }
-    return EndIndexedOutput(prog);
-  }
+  return EndIndexedOutput(prog);
 }
 
 // Examines the entry in the record buffer against every criterion, the
@@ -546,24 +598,48 @@ bool IndexedQualifies(Program& prog) {
   return Qualifies(prog, prog.State<SearchState>().criteria, false);
 }
 
-}  // namespace
+// The indexed search by example (activity Listing): the criteria typed into
+// the form, the entries in the order of the cursor line's index while that
+// line matches. At the end of the index it asks on a prompt of its own
+// whether to go on without the index.
+class IndexedRun final : public SearchRun {
+ public:
+  IndexedRun() : SearchRun(Activity::kListing) {}
+  RunStep Resume(Program& prog, int direction) override {
+    prog.State<SearchState>().direction = direction;
+    return RunStep::Continue();
+  }
+  std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+  bool Exclusive() const override { return prompt_ != Prompt::kNone; }
+  // The continue prompt in a window already open: the run waits on it.
+  void AskToContinue(Program& prog) {
+    ShowContinuePrompt(prog);
+    prompt_ = Prompt::kContinue;
+  }
 
-CommandOutcome RunContinuePrompt(Program& prog) { return ContinuePrompt(prog); }
+ protected:
+  std::optional<CommandOutcome> Begin(Program& prog) override;
+  CommandOutcome Scan(Program& prog) override;
+  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
-}  // namespace search_detail
+ private:
+  enum class Prompt { kNone, kContinue, kEndOfIndex };
+  // The end when the index walk fails (status s) or stops matching (s = 0):
+  // a prompt put up, the run waits on it.
+  CommandOutcome End(Program& prog, int s);
 
-using namespace search_detail;
+  Prompt prompt_ = Prompt::kNone;
+};
 
-CommandOutcome IndexedSearch(Program& prog) {
+std::optional<CommandOutcome> IndexedRun::Begin(Program& prog) {
   ShellState& st = prog.state;
-  if (st.Activity == Activity::kEdit) return CommandOutcome::GoOn();
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   InstallIndexHooks(prog);
   st.Activity = Activity::kListing;
   ss.cursorCriterion.clear();
   ss.seekKey.clear();
-  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, false, false)) return *none;
+  if (const std::optional<CommandOutcome> none = BeginExampleSearch(prog, false, false)) return none;
   const int line = ss.cursorLine;
   ix.StartWalk(line);
   const int width = line >= 1 && line <= kLineCount ? prog.store.LineWidth(line) : 0;
@@ -580,14 +656,12 @@ CommandOutcome IndexedSearch(Program& prog) {
   }
   ss.direction = 1;
   if (ReadIndexedEntry(prog, ss.indexEntry) && IndexedQualifies(prog)) {
-    if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, ss.indexEntry)) return *stop;
+    if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, ss.indexEntry)) return stop;
   }
-  return ContinueIndexed(prog);
+  return std::nullopt;
 }
 
-namespace search_detail {
-
-CommandOutcome ContinueIndexed(Program& prog) {
+CommandOutcome IndexedRun::Scan(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   for (;;) {
@@ -595,19 +669,77 @@ CommandOutcome ContinueIndexed(Program& prog) {
     std::string key;
     int entry = 0;
     const int status = StepWalk(prog, CursorIndexHandle(prog), key, entry, ss.direction);
-    if (status != kKitOk) return IndexSearchEnd(prog, status);
+    if (status != kKitOk) return End(prog, status);
     ss.indexEntry = entry;
     const bool read = ReadIndexedEntry(prog, entry);
     if (!ss.cursorCriterion.empty()) {
       const std::string_view text = read ? prog.store.LineView(ss.cursorLine) : std::string_view();
       const bool firstDiffers = text.empty() || ss.seekKey.empty() || text[0] != ss.seekKey[0];
-      if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) return IndexSearchEnd(prog, kKitOk);
+      if (firstDiffers || text.find(ss.cursorCriterion) == std::string_view::npos) return End(prog, kKitOk);
       ix.ClearStartingPoint();
     }
     if (read && IndexedQualifies(prog)) {
       if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, entry)) return *stop;
     }
   }
+}
+
+CommandOutcome IndexedRun::End(Program& prog, int s) {
+  Platform& p = prog.platform;
+  ShellIndexes ix(prog);
+  if (s == kKitMovedPastEnd) {
+    prog.windows.OpenWindow(p, kSmallWindow);
+    PrintAt(p, kNoOtherEntriesAt, " NO OTHER ENTRIES IN INDEX. ", 7);
+    AskToContinue(prog);
+    return CommandOutcome::GoOn();
+  }
+  PrintAt(p, kStatusRowAt,
+          ix.StartingPointSet() ? " Error in entering search criteria.  See README.TXT file.  "
+                                : " END OF INDEX.  ESC to end, F1 for new entry or ENTER to continue search.",
+          prog.TextAttr());
+  PrintAt(p, kKeyRowAt, std::string(80, ' '), prog.TextAttr());
+  p.screen().SetCursor(-1, 24, 75);
+  prompt_ = Prompt::kEndOfIndex;
+  return CommandOutcome::GoOn();
+}
+
+std::optional<RunStep> IndexedRun::Input(Program& prog, const RunInput& input) {
+  std::optional<CommandOutcome> answer;
+  switch (prompt_) {
+    case Prompt::kNone: return SearchRun::Input(prog, input);
+    case Prompt::kContinue: answer = AnswerContinuePrompt(prog, input); break;
+    case Prompt::kEndOfIndex: answer = AnswerEndOfIndex(prog, input); break;
+  }
+  if (!answer) return RunStep::Wait();
+  // Answered: the run is over (or a search without the index replaced it).
+  prompt_ = Prompt::kNone;
+  return RunStep::End(*answer);
+}
+
+std::optional<RunStep> IndexedRun::Key(Program& prog, unsigned char ch) {
+  switch (ch) {
+    case kKeyF1: return Resume(prog, -1);
+    case kKeyF2: return Resume(prog, 1);
+    case kKeyF9: return RunStep::Of(StopRun(prog));
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CommandOutcome StartIndexedSearch(Program& prog) { return prog.runs().Start(prog, std::make_unique<IndexedRun>()); }
+
+CommandOutcome RunContinuePrompt(Program& prog) {
+  auto* run = dynamic_cast<IndexedRun*>(CurrentSearchRun(prog));
+  if (!run) {
+    // The activity is the indexed search's but its run is gone: the prompt
+    // gets one of its own.
+    auto made = std::make_unique<IndexedRun>();
+    run = made.get();
+    prog.runs().Hand(std::move(made));
+  }
+  run->AskToContinue(prog);
+  return WaitOnExclusiveRun(prog);
 }
 
 // --- Find deleted -------------------------------------------------------------------
@@ -619,9 +751,11 @@ namespace {
 class FindDeletedRun final : public SearchRun {
  public:
   FindDeletedRun() : SearchRun(Activity::kFindDeleted) {}
+  // Only forward.
+  RunStep Resume(Program&, int direction) override { return direction > 0 ? RunStep::Continue() : RunStep::Wait(); }
 
  protected:
-  CommandOutcome Begin(Program& prog) override;
+  std::optional<CommandOutcome> Begin(Program& prog) override;
   CommandOutcome Scan(Program& prog) override;
   std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
@@ -629,11 +763,11 @@ class FindDeletedRun final : public SearchRun {
   double nextStart_ = 1;  // where the run goes on
 };
 
-CommandOutcome FindDeletedRun::Begin(Program& prog) {
+std::optional<CommandOutcome> FindDeletedRun::Begin(Program& prog) {
   prog.state.Activity = Activity::kFindDeleted;
   PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
   StartRunTotals(prog);
-  return CommandOutcome::GoOn();
+  return std::nullopt;
 }
 
 std::optional<RunStep> FindDeletedRun::Key(Program& prog, unsigned char ch) {
@@ -678,26 +812,21 @@ CommandOutcome StartFindDeleted(Program& prog) { return prog.runs().Start(prog, 
 RunStep SearchRun::Step(Program& prog) {
   if (!begun_) {
     begun_ = true;
-    if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::Of(begun);
+    if (const std::optional<CommandOutcome> begun = Begin(prog)) return RunStep::Of(*begun);
   }
   return RunStep::Of(Scan(prog));
 }
 
 std::optional<RunStep> SearchRun::Input(Program& prog, const RunInput& input) {
-  if (input.key.size() != 1 || input.pressed != 0 || prog.state.Activity != activity_) return std::nullopt;
+  if (input.key.size() != 1 || input.pressed != 0 || !Owns(prog.state.Activity)) return std::nullopt;
   return Key(prog, static_cast<unsigned char>(input.key[0]));
 }
 
 SearchRun* CurrentSearchRun(Program& prog) {
   auto* run = dynamic_cast<SearchRun*>(prog.runs().active());
-  return run && run->activity() == prog.state.Activity ? run : nullptr;
+  return run && run->Owns(prog.state.Activity) ? run : nullptr;
 }
 
-CommandOutcome ResumeCurrentRun(Program& prog) {
-  SearchRun* run = CurrentSearchRun(prog);
-  if (!run) return CommandOutcome::GoOn();
-  return prog.runs().Take(prog, run, RunStep::Continue());
-}
 
 }  // namespace search_detail
 
@@ -708,6 +837,11 @@ CommandOutcome GlobalSearch(Program& prog) { return StartGlobalSearch(prog); }
 CommandOutcome SearchByExample(Program& prog) { return StartSearchByExample(prog, false); }
 
 CommandOutcome FindDeleted(Program& prog) { return StartFindDeleted(prog); }
+
+CommandOutcome IndexedSearch(Program& prog) {
+  if (prog.state.Activity == Activity::kEdit) return CommandOutcome::GoOn();
+  return StartIndexedSearch(prog);
+}
 
 CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   Platform& p = prog.platform;
@@ -742,39 +876,9 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
 }
 
 CommandOutcome ResumeRun(Program& prog, int key) {
-  SearchState& ss = prog.State<SearchState>();
-  const int direction = key == kKeyF1 ? -1 : 1;
-  switch (prog.state.Activity) {
-    case Activity::kSearch:
-    case Activity::kAlphaSearch: {
-      if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return CommandOutcome::GoOn();
-      ss.direction = direction;
-      const double cur = RoundWhole(ss.current);
-      if (ss.sortedRun) {
-        if (cur < 1 || cur > prog.store.EntryCount()) {
-          ss.current = 0;
-        } else {
-          prog.store.ReadEntry(cur);
-          const double link = RoundWhole(direction > 0 ? prog.store.Next() : prog.store.Previous());
-          ss.current = link == cur ? 0 : link;
-        }
-      } else {
-        ss.current = cur + direction;
-      }
-      return ContinueSequential(prog);
-    }
-    case Activity::kListing:
-      ss.direction = direction;
-      return ContinueIndexed(prog);
-    case Activity::kFindDeleted:
-    case Activity::kGlobalSearch:
-      if (direction > 0) return ResumeCurrentRun(prog);
-      return CommandOutcome::GoOn();
-    case Activity::kAlphaListing:
-      return ContinueListing(prog, direction);
-    default:
-      return CommandOutcome::GoOn();
-  }
+  SearchRun* run = CurrentSearchRun(prog);
+  if (!run) return CommandOutcome::GoOn();
+  return prog.runs().Take(prog, run, run->Resume(prog, key == kKeyF1 ? -1 : 1));
 }
 
 CommandOutcome StopRun(Program& prog) {

@@ -397,6 +397,13 @@ int ReadKeys(Program& prog) {
 
 }  // namespace
 
+CommandOutcome WaitOnExclusiveRun(Program& prog) {
+  while (prog.runs().exclusive()) {
+    if (const CommandOutcome done = ExclusiveLook(prog); done.Restarts()) return done;
+  }
+  return CommandOutcome::GoOn();
+}
+
 int MainLoop(Program& prog) {
   int stage = 0;
   try {
@@ -407,8 +414,9 @@ int MainLoop(Program& prog) {
     throw;
   }
   // The set-up from stage C on forgets the runs (the activity is the main
-  // screen again); later stages keep a paused or stopped run's keys.
-  if (stage <= kStageC) prog.runs().Drop();
+  // screen again); later stages keep a paused or stopped run's keys, but
+  // no prompt of a run outlives the screen it was drawn on.
+  if (stage <= kStageC || prog.runs().exclusive()) prog.runs().Drop();
   return stage;
 }
 

@@ -36,6 +36,12 @@ void RebuildMenuTexts(Program& prog);
 // command goes back to it by returning its CommandOutcome.
 [[nodiscard]] int MainLoop(Program& prog);
 
+// For a command that must keep its window until a prompt of the active run
+// is answered (the index error handling): takes the run's input in a loop
+// of its own while the run waits on a prompt of its own; what the answer
+// leaves the key loop to do.
+CommandOutcome WaitOnExclusiveRun(Program& prog);
+
 // Opens a menu and carries out the choice; returns what the choice leaves
 // the key loop to do (the user is back at the key bar when it goes on).
 CommandOutcome OpenMenu(Program& prog, int menu, int item = 1);

@@ -22,6 +22,11 @@ CommandOutcome RunSlot::Start(Program& prog, std::unique_ptr<Run> run) {
   return Take(prog, run_.get(), RunStep::Continue());
 }
 
+void RunSlot::Hand(std::unique_ptr<Run> run) {
+  Retire();
+  run_ = std::move(run);
+}
+
 CommandOutcome RunSlot::Take(Program& prog, const Run* from, RunStep step) {
   for (;;) {
     if (!run_ || from != run_.get()) return step.Outcome();

@@ -107,6 +107,9 @@ class RunSlot {
   // Makes `run` the active run in place of any other and takes its first
   // steps: what they leave the key loop to do.
   CommandOutcome Start(Program& prog, std::unique_ptr<Run> run);
+  // Makes `run` the active run in place of any other, waiting for input:
+  // no step is taken until its input asks for one.
+  void Hand(std::unique_ptr<Run> run);
   // Carries out the step `from` asked for: further steps while it says
   // continue, the run dropped when it ends. A step of a run that is no
   // longer the active one only passes its restart on.
