@@ -44,6 +44,7 @@
 #include "report/report.h"
 #include "search/output.h"
 #include "search/search.h"
+#include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 #include "store/catalog_store.h"
@@ -382,8 +383,9 @@ int main(int argc, char** argv) {
       script.push_back(KeyEvent{27, 0});
       return RunHeadless(dir, script, [](Program& prog) {
                prog.state.Destination = Destination::kQuickView;
-               // The run ends when Esc closes the list (the set-up again).
-               (void)GlobalSearch(prog);
+               // The run ends when Esc closes the list (the set-up again);
+               // the list waits for its keys as the key loop would give them.
+               if (!GlobalSearch(prog).Restarts()) (void)WaitOnExclusiveRun(prog);
              })
                  ? 0
                  : 1;

@@ -127,7 +127,6 @@ class ListingRun final : public SearchRun {
   // that are not saved, hands the others on; the index is moved on by
   // itself for every destination but the Monitor.
   CommandOutcome Scan(Program& prog) override;
-  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
  private:
   bool startingPoint_;  // the starting point positioned this line's index
@@ -224,15 +223,6 @@ RunStep ListingRun::Resume(Program& prog, int direction) {
   if (status != kKitOk) return RunStep::Of(IndexErrorHandling(prog, status));
   ss.indexEntry = entry;
   return RunStep::Continue();
-}
-
-std::optional<RunStep> ListingRun::Key(Program& prog, unsigned char ch) {
-  switch (ch) {
-    case kKeyF1: return Resume(prog, -1);
-    case kKeyF2: return Resume(prog, 1);
-    case kKeyF9: return RunStep::Of(StopRun(prog));
-    default: return std::nullopt;
-  }
 }
 
 }  // namespace

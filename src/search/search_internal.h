@@ -102,7 +102,8 @@ class SearchRun : public Run {
   virtual std::optional<CommandOutcome> Begin(Program& prog) = 0;
   virtual CommandOutcome Scan(Program& prog) = 0;
   // The key `ch` while the run waits: no value when it is not the run's.
-  virtual std::optional<RunStep> Key(Program& prog, unsigned char ch) = 0;
+  // By default F1 and F2 resume the run backward and forward, F9 stops it.
+  virtual std::optional<RunStep> Key(Program& prog, unsigned char ch);
   // A run made already begun (the stopped search) goes on with Scan.
   void SetBegun() { begun_ = true; }
 

@@ -620,7 +620,6 @@ class IndexedRun final : public SearchRun {
  protected:
   std::optional<CommandOutcome> Begin(Program& prog) override;
   CommandOutcome Scan(Program& prog) override;
-  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
  private:
   enum class Prompt { kNone, kContinue, kEndOfIndex };
@@ -716,14 +715,6 @@ std::optional<RunStep> IndexedRun::Input(Program& prog, const RunInput& input) {
   return RunStep::End(*answer);
 }
 
-std::optional<RunStep> IndexedRun::Key(Program& prog, unsigned char ch) {
-  switch (ch) {
-    case kKeyF1: return Resume(prog, -1);
-    case kKeyF2: return Resume(prog, 1);
-    case kKeyF9: return RunStep::Of(StopRun(prog));
-    default: return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -757,7 +748,6 @@ class FindDeletedRun final : public SearchRun {
  protected:
   std::optional<CommandOutcome> Begin(Program& prog) override;
   CommandOutcome Scan(Program& prog) override;
-  std::optional<RunStep> Key(Program& prog, unsigned char ch) override;
 
  private:
   double nextStart_ = 1;  // where the run goes on
@@ -768,15 +758,6 @@ std::optional<CommandOutcome> FindDeletedRun::Begin(Program& prog) {
   PrintAt(prog.platform, kSearchNoteAt, "FINDING DELETED ", prog.HighlightAttr());
   StartRunTotals(prog);
   return std::nullopt;
-}
-
-std::optional<RunStep> FindDeletedRun::Key(Program& prog, unsigned char ch) {
-  switch (ch) {
-    case kKeyF1: return RunStep::Wait();  // taken: find deleted does not go back
-    case kKeyF2: return RunStep::Continue();
-    case kKeyF9: return RunStep::Of(StopRun(prog));
-    default: return std::nullopt;
-  }
 }
 
 CommandOutcome FindDeletedRun::Scan(Program& prog) {
@@ -820,6 +801,15 @@ RunStep SearchRun::Step(Program& prog) {
 std::optional<RunStep> SearchRun::Input(Program& prog, const RunInput& input) {
   if (input.key.size() != 1 || input.pressed != 0 || !Owns(prog.state.Activity)) return std::nullopt;
   return Key(prog, static_cast<unsigned char>(input.key[0]));
+}
+
+std::optional<RunStep> SearchRun::Key(Program& prog, unsigned char ch) {
+  switch (ch) {
+    case kKeyF1: return Resume(prog, -1);
+    case kKeyF2: return Resume(prog, 1);
+    case kKeyF9: return RunStep::Of(StopRun(prog));
+    default: return std::nullopt;
+  }
 }
 
 SearchRun* CurrentSearchRun(Program& prog) {
