@@ -698,6 +698,75 @@ TEST(RunKeysShell, F9StopsAndEscAbandonsAnUnattendedRun) {
   }
 }
 
+// A paused run keeps the keys of its activity only: F2 goes to the run
+// while the activity is its own, to the form once a command changed it;
+// after a stop (F9) the activity is Search, whose run F2 then resumes; the
+// entry-range listing waiting on the Monitor takes Esc itself (no eXit
+// menu) and hands any other key to the form.
+TEST(RunKeysShell, TheRunOfTheCurrentActivityTakesTheKeys) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> start;  // the run, paused
+    std::vector<KeyEvent> then;   // what changes (or keeps) the activity
+    Activity activity;            // the activity before the key
+    KeyEvent key;
+    double entryAfter;  // the entry on the form after the key
+    Activity activityAfter;
+  } cases[] = {
+      {"global search: F2 finds the next match",
+       {keys::Alt('S'), keys::Char('G'), keys::Enter, keys::Char('r'), keys::Enter},
+       {},
+       Activity::kGlobalSearch,
+       keys::F(2),
+       2,
+       Activity::kGlobalSearch},
+      {"global search, then Edit by number: F2 is the form's",
+       {keys::Alt('S'), keys::Char('G'), keys::Enter, keys::Char('r'), keys::Enter},
+       {keys::Alt('E'), keys::Enter, keys::Char('3'), keys::Enter},
+       Activity::kEdit,
+       keys::F(2),
+       4,
+       Activity::kEdit},
+      {"alphabetical listing stopped: F2 goes on with the search from the entry after",
+       {keys::Alt('S'), keys::Char('A'), keys::Enter},
+       {keys::F(9)},
+       Activity::kSearch,
+       keys::F(2),
+       3,
+       Activity::kSearch},
+      {"entry-range listing: Esc ends it instead of opening the eXit menu",
+       {keys::Alt('S'), keys::Char('L'), keys::Enter, keys::Char('2'), keys::Enter, keys::Char('4'), keys::Enter},
+       {},
+       Activity::kMainScreen,
+       keys::Esc,
+       6,  // the set-up again from stage D: a new entry
+       Activity::kMainScreen},
+      {"entry-range listing: another key goes to the form, which edits the entry",
+       {keys::Alt('S'), keys::Char('L'), keys::Enter, keys::Char('2'), keys::Enter, keys::Char('4'), keys::Enter},
+       {},
+       Activity::kMainScreen,
+       keys::Down,
+       2,
+       Activity::kEdit},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteFruit(s);
+    Program* prog = nullptr;
+    for (const KeyEvent& k : c.start) s.Press(k);
+    for (const KeyEvent& k : c.then) Step(s, k);
+    s.Check([&] { EXPECT_EQ(prog->state.Activity, c.activity) << c.name; });
+    Step(s, c.key).Check([&] {
+      EXPECT_EQ(prog->store.CurrentEntry(), c.entryAfter) << c.name;
+      // No menu is open: the key bar is back, or a run's own row.
+      EXPECT_EQ(s.Text(1, 1, 14), " Make entries ") << c.name;
+      EXPECT_EQ(prog->windows.depth(), 0) << c.name;
+      EXPECT_EQ(prog->state.Activity, c.activityAfter) << c.name;
+    });
+    RunWholeShell(s, &prog);
+  }
+}
+
 // --- A sorted catalog, then a search ----------------------------------------------------
 
 // Utilities 5 sorts on line 1; the search by example then follows the
