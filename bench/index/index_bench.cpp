@@ -33,6 +33,7 @@
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "index/index.h"
+#include "shell/main_screen.h"
 #include "index/sort_engine.h"
 #include "macro/macros.h"
 #include "platform/environment.h"
@@ -368,7 +369,8 @@ int main(int argc, char** argv) {
       script.push_back(KeyEvent{0, static_cast<uint8_t>(kScanF1 + 5)});
       script.push_back(KeyEvent{13, 0});
       return RunHeadless(dir, script, [](Program& prog) {
-               (void)SortModule(prog, 7, 0);
+               (void)SortModule(prog, 7, 0);  // the menu is a run: the key loop drives it
+               (void)MainLoop(prog);
              })
                  ? 0
                  : 1;

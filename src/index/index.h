@@ -176,10 +176,12 @@ void ShowOpenFailure(Program& prog, int status);
 // --- Sort and maintenance ------------------------------------------------------
 
 // The SORT module (Utilities item 5): the sort menu, sorting, clearing the
-// sort and erasing an index, in the colours given. It returns the set-up
-// again from stage D (the shell's function keys and its files come back).
-// An index that cannot be opened for the check of Erase index ends the
-// program (EndProgram).
+// sort and erasing an index, in the colours given. The menu is a run that
+// the key loop drives (it takes every key and click while it is active);
+// this starts it and returns what its first steps leave the loop to do.
+// Leaving the module ends the run with the set-up again from stage D (the
+// shell's function keys and its files come back). An index that cannot be
+// opened for the check of Erase index ends the program (EndProgram).
 CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour);
 // The CO module (Utilities item 7): removes the deleted entries. No value
 // when the command ran its course (the shell restarts at stage C); the

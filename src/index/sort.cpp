@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "index/index.h"
@@ -14,6 +16,7 @@
 #include "shell/editors.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/run.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 #include "store/codec.h"
@@ -134,10 +137,19 @@ int KeyBarKeyAt(int column) {
   return kEsc;
 }
 
-// The sort menu: one dispatch takes every key and click, in the stage the
-// menu stands in (the menu itself, the blank lines question of F6, the
-// letter of the index F9 erases), and says whether the module goes on.
-class SortMenu : public SortObserver {
+// The sort menu, a run the shell's key loop drives: it waits on prompts of
+// its own (exclusive), and one dispatch takes every key and click in the
+// stage the menu stands in (the menu itself, the blank lines question of
+// F6, the letter of the index F9 erases). The sort itself runs inside the
+// step the answer to the question leads to, with its own look at the
+// keyboard between entries. When the module is left the run ends with the
+// set-up from stage D.
+//
+// The buttons are read as the menu always read them, by their press
+// counters (the right button first); the loop's look only says that one
+// was pressed. A press seen together with a key waits until the keys typed
+// before it are taken.
+class SortMenu : public Run, private SortObserver {
  public:
   SortMenu(Program& prog, int textColour, int backgroundColour)
       : prog_(prog), p_(prog.platform), kit_(SharedKit(prog)) {
@@ -146,7 +158,9 @@ class SortMenu : public SortObserver {
   }
   ~SortMenu() override { CloseOwnIndexes(); }
 
-  void Run();
+  RunStep Step(Program& prog) override;
+  std::optional<RunStep> Input(Program& prog, const RunInput& in) override;
+  bool Exclusive() const override { return true; }
 
  private:
   enum class Stage {
@@ -155,21 +169,28 @@ class SortMenu : public SortObserver {
     kEraseLetter,  // F9: the letter of the index to erase
   };
   // What an input leaves the module to do.
-  enum class Outcome { kContinue, kEnd };
-  // One input: a key, or a button pressed (with the cell of a left click).
-  struct Input {
-    std::string key;  // empty for a button
-    int button = 0;   // kLeftButton or kRightButton when there is no key
-    ScreenPoint at;
+  enum class Outcome {
+    kNothing,   // nothing was taken: the menu waits as it stands
+    kContinue,  // the stage shows itself again and waits
+    kEnd,       // the module is left
   };
 
   void Start();
+  // Leaving the module: a clear screen and the entry file open for the shell.
+  void Leave();
   void DrawMenu();
   // What the stage shows before it waits for the next input.
   void ShowStage();
-  // The next input of the stage: keys, and in the menu and the blank lines
-  // question the buttons too (the right button first).
-  Input WaitInput();
+  // The step an outcome leads to.
+  RunStep After(Outcome outcome);
+  // The stage takes the buttons (not at the letter of Erase index, which is
+  // typed).
+  bool TakesClicks() const { return stage_ != Stage::kEraseLetter; }
+  // A press of the right button, else of the left one, by the counters.
+  Outcome TakePress();
+  // Reads a button's press counter; the loop's look goes on from the
+  // buttons' state it saw.
+  int Presses(int button, int& x, int& y);
   Outcome Key(const std::string& key);
   Outcome Click(int button, ScreenPoint at);
   Outcome MenuKey(int code);
@@ -214,12 +235,15 @@ class SortMenu : public SortObserver {
       At({row, r.left}, std::string(static_cast<size_t>(r.right - r.left + 1), ' '));
   }
   void ClearScreen() {
-    progress_.Now();
+    DrawProgressNow();
     TextScreen& s = p_.screen();
     ClearRect(p_, kWholeScreen, attr_, s.activePage());
     s.SetCursor(s.activePage(), kScreenHome.row, kScreenHome.column);
   }
   std::string ReadMenuKey() { return ReadKey(prog_); }
+  void DrawProgressNow() {
+    if (progress_) progress_->Now();
+  }
   static int Code(const std::string& key) { return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1; }
 
   Program& prog_;
@@ -227,6 +251,8 @@ class SortMenu : public SortObserver {
   DbaseKit& kit_;
   int attr_ = 7, reverse_ = 112;
   Stage stage_ = Stage::kMenu;
+  bool started_ = false, ended_ = false;
+  bool pressPending_ = false;  // a press came with a key
   std::string stem_;
   std::array<int, kLineCount + 1> width_{};
   std::array<int, kLineCount + 1> code_{};
@@ -254,7 +280,7 @@ class SortMenu : public SortObserver {
   const char* linkLabel_ = nullptr;  // row 17: what the linking does, when changed
   Counter linked_;                   // row 17: the entry being linked
   Counter share_;                    // row 20: the share done
-  LateDraw progress_{p_, [this] { DrawProgress(); }};
+  std::optional<LateDraw> progress_;  // while the sort runs
 };
 
 void SortMenu::DrawProgress() {
@@ -268,16 +294,63 @@ void SortMenu::DrawProgress() {
   linkLabel_ = nullptr;
 }
 
-void SortMenu::Run() {
-  Start();
-  for (;;) {
-    ShowStage();
-    const Input in = WaitInput();
-    if ((in.key.empty() ? Click(in.button, in.at) : Key(in.key)) == Outcome::kEnd) break;
+RunStep SortMenu::Step(Program& /*prog*/) {
+  if (!started_) {
+    started_ = true;
+    Start();
   }
-  progress_.Now();
+  if (ended_) {
+    Leave();
+    return RunStep::End(CommandOutcome::Restart(kStageD));
+  }
+  ShowStage();
+  if (pressPending_ && !TakesClicks()) pressPending_ = false;
+  if (pressPending_ && KeyWaiting(p_) == 0) {
+    pressPending_ = false;
+    const Outcome outcome = TakePress();
+    if (outcome != Outcome::kNothing) return After(outcome);
+  }
+  return RunStep::Wait();
+}
+
+std::optional<RunStep> SortMenu::Input(Program& /*prog*/, const RunInput& in) {
+  if (!in.key.empty()) {
+    if (in.Pressed(kLeftButton) || in.Pressed(kRightButton)) pressPending_ = true;
+    return After(Key(in.key));
+  }
+  if (!TakesClicks()) return RunStep::Wait();
+  return After(TakePress());
+}
+
+RunStep SortMenu::After(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kNothing:
+      return RunStep::Wait();
+    case Outcome::kEnd:
+      ended_ = true;
+      return RunStep::Continue();
+    case Outcome::kContinue:
+      break;
+  }
+  return RunStep::Continue();
+}
+
+int SortMenu::Presses(int button, int& x, int& y) {
+  int status = 0, presses = 0;
+  MouseButtonPress(p_, button, status, presses, x, y);
+  prog_.runs().buttonsSeen = status;
+  return presses;
+}
+
+SortMenu::Outcome SortMenu::TakePress() {
+  int x = 0, y = 0;
+  if (Presses(kRightButton, x, y) > 0) return Click(kRightButton, {});
+  if (Presses(kLeftButton, x, y) > 0) return Click(kLeftButton, {y / 8 + 1, x / 8 + 1});
+  return Outcome::kNothing;
+}
+
+void SortMenu::Leave() {
   CloseOwnIndexes();
-  // Leaving the module: a clear screen and the entry file open for the shell.
   ClearScreen();
   ReopenEntryFile(prog_, stem_);
 }
@@ -357,31 +430,6 @@ void SortMenu::ShowStage() {
   }
 }
 
-SortMenu::Input SortMenu::WaitInput() {
-  // The letter of Erase index is typed; the buttons are not read there.
-  const bool clicks = stage_ != Stage::kEraseLetter;
-  for (;;) {
-    Input in;
-    in.key = ReadMenuKey();
-    if (!in.key.empty()) return in;
-    if (clicks) {
-      int status = 0, presses = 0, x = 0, y = 0;
-      MouseButtonPress(p_, kRightButton, status, presses, x, y);
-      if (presses > 0) {
-        in.button = kRightButton;
-        return in;
-      }
-      MouseButtonPress(p_, kLeftButton, status, presses, x, y);
-      if (presses > 0) {
-        in.button = kLeftButton;
-        in.at = {y / 8 + 1, x / 8 + 1};
-        return in;
-      }
-    }
-    p_.IdleWait();
-  }
-}
-
 SortMenu::Outcome SortMenu::Key(const std::string& key) {
   const int c = Code(key);
   switch (stage_) {
@@ -405,8 +453,8 @@ SortMenu::Outcome SortMenu::Click(int button, ScreenPoint at) {
       if (IsLineRow(at.row)) {
         // The button is let go of before the line is taken.
         WaitTicks(p_, kClickSettleTicks);
-        int status = 0, presses = 0, x = 0, y = 0;
-        MouseButtonPress(p_, kLeftButton, status, presses, x, y);
+        int x = 0, y = 0;
+        (void)Presses(kLeftButton, x, y);
         if (LineReadsKey(LineOfRow(at.row))) AddLevel(LineOfRow(at.row));
       } else if (at.row == kKeyBarRow) {
         return MenuKey(KeyBarKeyAt(at.column));
@@ -486,6 +534,13 @@ void SortMenu::AskBlankLines() {
 
 SortMenu::Outcome SortMenu::SortWith(BlankKeys blanks) {
   blanks_ = blanks;
+  // The counters of the run are drawn when the screen is shown, and once
+  // more when it is over.
+  progress_.emplace(p_, [this] { DrawProgress(); });
+  struct ProgressEnd {
+    std::optional<LateDraw>& progress;
+    ~ProgressEnd() { progress.reset(); }
+  } progressEnd{progress_};
   // The whole sort is one change: the levels, the index of each line sorted
   // on, every link and record 26. A run that stops part-way keeps what was
   // done (a cancelled sort is switched off by the run itself).
@@ -508,7 +563,7 @@ void SortMenu::SortLevels() {
   const int count = static_cast<int>(std::min(count_, static_cast<double>(std::numeric_limits<int>::max())));
   SortEngine engine(prog_.files(), kit_, prog_.store, stem_);
   const SortOutcome outcome = engine.Run(levels, blanks_, count, *this);
-  progress_.Now();
+  DrawProgressNow();
   if (outcome == SortOutcome::kNoEntries) ShowNoEntries();
   if (outcome != SortOutcome::kSorted) return;
   prog_.format.WriteSortRecord(1, engine.last(), engine.first());
@@ -542,7 +597,7 @@ void SortMenu::EntryTaken(int entry, bool blankStart) {
 bool SortMenu::Poll(int pass) {
   const int c = Code(ReadMenuKey());
   if (c == kSortF9) {
-    progress_.Now();
+    DrawProgressNow();
     At(kPauseQuestionAt, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
     const int answer = Code(WaitKey(prog_));
     if (answer == 'Y' || answer == 'y') {
@@ -556,14 +611,14 @@ bool SortMenu::Poll(int pass) {
 }
 
 void SortMenu::IndexFailed(PassFailure failure, int status) {
-  progress_.Now();
+  DrawProgressNow();
   ShowError(failure == PassFailure::kOpeningIndex ? "5210 Error detected in opening index."
                                                  : "5207 Error detected in adding to index.",
             status);
 }
 
 void SortMenu::KeysIn(int /*pass*/) {
-  progress_.Now();
+  DrawProgressNow();
   At(kSettingUpAt, "SETTING UP SORT...");
 }
 
@@ -575,7 +630,7 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
   ProgressStep();
   const int c = Code(ReadMenuKey());
   if (c == kSortF9 || c == kEsc) {
-    progress_.Now();
+    DrawProgressNow();
     At(kPauseQuestionAt, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
     const int answer = Code(WaitKey(prog_));
     if (answer == 'Y' || answer == 'y') {
@@ -590,7 +645,7 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
 void SortMenu::ProgressStep() {
   steps_ += 1;
   share_.Set(estimate_ > 0 ? steps_ / estimate_ : 0);
-  progress_.Mark();
+  if (progress_) progress_->Mark();
 }
 
 void SortMenu::ShowError(const std::string& text, int status) {
@@ -690,9 +745,7 @@ void ReopenEntryFile(Program& prog, const std::string& stem) {
 }
 
 CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour) {
-  SortMenu menu(prog, textColour, backgroundColour);
-  menu.Run();
-  return CommandOutcome::Restart(kStageD);
+  return prog.runs().Start(prog, std::make_unique<SortMenu>(prog, textColour, backgroundColour));
 }
 
 }  // namespace zeb

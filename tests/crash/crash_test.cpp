@@ -30,6 +30,7 @@
 #include "files/files.h"
 #include "files/transfer_fixture.h"
 #include "index/index.h"
+#include "shell/main_screen.h"
 #include "macro/macros.h"
 #include "platform/errors.h"
 #include "platform/journal.h"
@@ -157,7 +158,8 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Type("B").Press(keys::F(6)).Press(keys::Enter);
          test::RunOnCatalog(s, [](Program& prog) {
-           (void)SortModule(prog, 7, 0);
+           (void)SortModule(prog, 7, 0);  // the menu is a run: the key loop drives it
+           (void)MainLoop(prog);
          });
        }},
       {"eliminate deleted entries",
@@ -176,7 +178,8 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Press(keys::F(9)).Type("b");
          test::RunOnCatalog(s, [](Program& prog) {
-           (void)SortModule(prog, 7, 0);
+           (void)SortModule(prog, 7, 0);  // the menu is a run: the key loop drives it
+           (void)MainLoop(prog);
          });
        }},
       {"catalog copy",
@@ -228,7 +231,8 @@ Files MakeTemplate() {
   test::RunOnCatalog(s, [](Program& prog) { (void)MakeNewIndexes(prog); });
   s.Type("A").Press(keys::F(6)).Press(keys::Enter);
   test::RunOnCatalog(s, [](Program& prog) {
-    (void)SortModule(prog, 7, 0);
+    (void)SortModule(prog, 7, 0);  // the menu is a run: the key loop drives it
+    (void)MainLoop(prog);
   });
   // Names changed since the indexes were made (as after an interrupted
   // rebuild of old), so that Make new indexes has work to do; and the memo

@@ -7,6 +7,7 @@
 #include "entry/entry.h"
 #include "index/index.h"
 #include "macro/macros.h"
+#include "shell/main_screen.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 
@@ -42,6 +43,12 @@ void BuildIndex(HeadlessSession& s, const std::string& name, int keyLength, cons
   ASSERT_EQ(kit.IndexOpen(h, name, 3, 0, "LINE", keyLength, 0, 2), 0);
   for (const auto& [key, record] : pairs) ASSERT_EQ(kit.IndexAddKey(h, key, record), 0);
   EXPECT_EQ(kit.IndexClose(h), kKitOk);
+}
+
+int RunSortModule(Program& prog) {
+  const CommandOutcome started = SortModule(prog, 7, 0);
+  if (started.Restarts()) return started.RestartStage();
+  return MainLoop(prog);
 }
 
 void RunIndexShell(HeadlessSession& s, Program** program) {

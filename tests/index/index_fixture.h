@@ -22,6 +22,10 @@ IndexPairs ReadIndex(HeadlessSession& s, const std::string& name, int* status = 
 // Writes an index file with these pairs (key length = the keys' length).
 void BuildIndex(HeadlessSession& s, const std::string& name, int keyLength, const IndexPairs& pairs);
 
+// The sort module in colours 7 on 0, driven by the shell's key loop as from
+// its menu item until it ends: the stage the set-up then starts from.
+int RunSortModule(Program& prog);
+
 // Runs the whole shell with the entry form and the index modules installed.
 void RunIndexShell(HeadlessSession& s, Program** program = nullptr);
 

@@ -74,7 +74,7 @@ std::string SortAndFingerprint(const CatalogFixture& c, const std::string& lette
   if (!sortRecord.empty()) test::WriteFormatRecord(s.dir(), 26, sortRecord);
   s.Type(letters).Press(test::keys::F(6)).Type(blanks ? "Y" : "N");
   test::RunOnCatalog(s, [](Program& prog) {
-    (void)SortModule(prog, 7, 0);
+    (void)test::RunSortModule(prog);
   });
   return Fingerprint(s.dir());
 }
@@ -359,7 +359,7 @@ TEST(SortEngine, PatchesTheEntryFileInPlaceOutsideAJournal) {
     test::WriteBooks(module.dir(), catalog);
     module.Type(c.letters).Press(test::keys::F(6)).Type(c.blanks ? "Y" : "N");
     test::RunOnCatalog(module, [](Program& prog) {
-      (void)SortModule(prog, 7, 0);
+      (void)test::RunSortModule(prog);
     });
     for (const size_t bound : {size_t(256) << 20, size_t(600)}) {
       RunEngine(catalog, c.letters, c.blanks, bound,

@@ -16,7 +16,7 @@ using test::HeadlessSession;
 // The sort module on the catalog; its own function-key table applies.
 void RunSort(HeadlessSession& s) {
   test::RunOnCatalog(s, [](Program& prog) {
-    (void)SortModule(prog, 7, 0);
+    (void)test::RunSortModule(prog);
   });
 }
 
@@ -296,7 +296,7 @@ TEST(Sort, EachKeyAndClickDoesWhatItStandsFor) {
     bool ended = false;
     test::RunOnCatalog(s, [&](Program& prog) {
       ASSERT_EQ(MouseReset(prog.platform), -1);  // the mouse answers, as at the program's start
-      EXPECT_EQ(SortModule(prog, 7, 0), CommandOutcome::Restart(kStageD)) << c.name;
+      EXPECT_EQ(test::RunSortModule(prog), kStageD) << c.name;
       ended = true;
     });
     EXPECT_EQ(ended, c.ends) << c.name;
@@ -324,6 +324,22 @@ TEST(Sort, ClicksMadeBeforeTheMenuOpenedAreNotItsOwn) {
   }
 }
 
+// A click that arrives together with keys is taken in its place among them.
+TEST(Sort, AClickThatComesWithKeysIsTakenInItsPlace) {
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+  s.Type("a").Click(4, 70).Type("a").Wait(6).Check([&] {
+    EXPECT_EQ(s.Text(3, 30, 9), "\xC0\xC4 LINE 1");
+    EXPECT_EQ(s.Text(4, 33, 9), "\xC0\xC4 LINE 2");
+    EXPECT_EQ(s.Text(5, 36, 9), "\xC0\xC4 LINE 1");
+  });
+  s.Press(test::keys::Esc);
+  test::RunOnCatalog(s, [](Program& prog) {
+    ASSERT_EQ(MouseReset(prog.platform), -1);
+    EXPECT_EQ(test::RunSortModule(prog), kStageD);
+  });
+}
+
 TEST(EraseIndex, DeletesTheChosenIndexFile) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
@@ -349,7 +365,7 @@ TEST(EraseIndex, AnIndexThatCannotBeOpenedEndsTheProgram) {
   bool ended = false;
   test::RunOnCatalog(s, [&](Program& prog) {
     try {
-      (void)SortModule(prog, 7, 0);
+      (void)test::RunSortModule(prog);
     } catch (const EndProgram&) {
       ended = true;
     }
