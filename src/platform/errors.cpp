@@ -43,4 +43,6 @@ int ErrorFromErrno(int err, bool missingPath) {
   }
 }
 
+int SyncErrorFromErrno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull : kErrDeviceIO; }
+
 }  // namespace zeb

@@ -52,5 +52,8 @@ class RuntimeFailure : public std::runtime_error {
 // The program's error number for a host errno value. `missingPath` tells a
 // missing directory (path not found) from a missing file.
 int ErrorFromErrno(int err, bool missingPath = false);
+// The error number for a failed sync of data to disk: 61 (disk full) for
+// ENOSPC, EDQUOT and EFBIG, else 57 (device I/O error).
+int SyncErrorFromErrno(int err);
 
 }  // namespace zeb

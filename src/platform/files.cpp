@@ -351,7 +351,7 @@ HostFile::HostFile(HostFile&& other) noexcept
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)CloseDescriptor();  // a move cannot report: the program closes its files with Close()
     fd_ = other.fd_;
     writable_ = other.writable_;
     generation_ = other.generation_;
@@ -361,7 +361,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   return *this;
 }
 
-HostFile::~HostFile() { Close(); }
+HostFile::~HostFile() { (void)CloseDescriptor(); }  // a destructor has no one to report to: Close() reports
 
 void HostFile::Fail(int err, const char* what) const {
   RaiseFailure(ErrorFromErrno(err), std::string(what) + " " + path_ + ": " + std::strerror(err));
@@ -411,13 +411,28 @@ void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
   writable_ = mode != Mode::kReadOnly;
 }
 
-void HostFile::Close() {
+int HostFile::CloseDescriptor() noexcept {
+  if (fd_ < 0) return 0;
   // Inside a transaction the commit syncs every file written: starting the
-  // write-back of this one now lets it run while the change goes on.
-  if (fd_ >= 0 && writable_ && journal_hook::Active()) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (fd_ >= 0) ::close(fd_);
+  // write-back of this one now lets it run while the change goes on. Its
+  // failures are the commit's sync's to report.
+  if (writable_ && journal_hook::Active()) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  const bool wrote = writable_;
+  const int r = ::close(fd_);
+  const int err = errno;
   fd_ = -1;
   writable_ = false;
+  // The descriptor is gone whatever close() says (it is never closed
+  // twice); EINTR tells nothing about the data.
+  return r != 0 && wrote && err != EINTR ? err : 0;
+}
+
+void HostFile::Close() {
+  // A file system that writes back late (a network or user-space one)
+  // reports a write it could not make at the close: the data is lost as by
+  // a failed write, and is reported as one (61 disk full, 57 device I/O).
+  if (const int err = CloseDescriptor(); err != 0)
+    RaiseFailure(SyncErrorFromErrno(err), "close of " + path_ + ": " + std::strerror(err));
 }
 
 size_t HostFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
@@ -496,8 +511,7 @@ void HostFile::Sync() {
   if (fd_ < 0) return;
   if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     const int err = errno;
-    RaiseFailure(err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull : kErrDeviceIO,
-                 std::string("sync of ") + path_ + ": " + std::strerror(err));
+    RaiseFailure(SyncErrorFromErrno(err), std::string("sync of ") + path_ + ": " + std::strerror(err));
   }
 }
 
@@ -530,13 +544,13 @@ void RecordFile::Open(const FileSystem& fs, std::string_view dosName, int record
 
 void RecordFile::Close() {
   if (!file_.isOpen()) return;
-  Flush();
-  file_.Close();
+  Flush();  // a failed write raises with the file open and the batch kept
   windowCount_ = 0;
   window_.clear();
   window_.shrink_to_fit();
   pending_.clear();
   pending_.shrink_to_fit();
+  file_.Close();
 }
 
 void RecordFile::CheckRecord(int64_t record) const {

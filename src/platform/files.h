@@ -109,6 +109,9 @@ class HostFile {
   void OpenHost(const std::string& hostPath, Mode mode);
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
+  // Closes the file. A close the host refuses after writes (a late
+  // write-back that failed) raises 61 (disk full) or 57 (device I/O); the
+  // file is closed all the same. The destructor closes without reporting.
   void Close();
 
   // Reads up to n bytes at the offset; returns the count read (short at the
@@ -124,6 +127,8 @@ class HostFile {
 
  private:
   [[noreturn]] void Fail(int err, const char* what) const;
+  // Closes the descriptor; the errno of a failed close after writes, else 0.
+  [[nodiscard]] int CloseDescriptor() noexcept;
   int fd_ = -1;
   bool writable_ = false;
   uint64_t generation_ = 0;  // the journal's undo count when opened

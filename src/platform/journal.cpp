@@ -85,7 +85,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, cut);
 }
 
-int SyncError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG ? kErrDiskFull : kErrDeviceIO; }
 
 void SyncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,7 +92,7 @@ void SyncDirectory(const std::string& dir) {
   const int r = ::fsync(fd);
   const int err = errno;
   ::close(fd);
-  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncError(err), "sync of directory " + dir + ": " + std::strerror(err));
+  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncErrorFromErrno(err), "sync of directory " + dir + ": " + std::strerror(err));
 }
 
 void SyncPath(const std::string& path) {
@@ -102,7 +101,7 @@ void SyncPath(const std::string& path) {
   const int r = ::fdatasync(fd);
   const int err = errno;
   ::close(fd);
-  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncError(err), "sync of " + path + ": " + std::strerror(err));
+  if (r != 0 && err != EINVAL && err != EROFS) RaiseFailure(SyncErrorFromErrno(err), "sync of " + path + ": " + std::strerror(err));
 }
 
 // Syncs every file and directory named, at once: each sync waits for its
@@ -179,7 +178,7 @@ Restored& R() {
 }
 
 [[noreturn]] void JournalFail(int err, const std::string& what) {
-  RaiseFailure(SyncError(err), what + " " + J().path + ": " + std::strerror(err));
+  RaiseFailure(SyncErrorFromErrno(err), what + " " + J().path + ": " + std::strerror(err));
 }
 
 void WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {

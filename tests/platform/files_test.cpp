@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
@@ -232,6 +236,98 @@ TEST(RecordFile, FailuresCarryTheirErrorNumbers) {
   } catch (const RuntimeFailure& e) {
     EXPECT_EQ(e.error(), kErrBadFileNumber);
   }
+}
+
+// Writes the disk refuses (/dev/full answers every write with ENOSPC) reach
+// the caller as disk full (61), and nothing waiting to be written is
+// dropped: a batch that could not go out is still read back from the file.
+TEST(RecordFile, WritesTheDiskRefusesRaiseDiskFullAndKeepTheBatch) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir d;
+  Environment env = DriveC(d);
+  env.Set("ZEB_DRIVE_F", "/dev");
+  FileSystem fs(d.path(), env);
+  const std::string rec = "0123456789";
+  struct Case {
+    const char* name;
+    bool batching;
+    std::function<void(RecordFile&)> fail;  // raises
+  } cases[] = {
+      {"a write", false, [&](RecordFile& f) { f.Write(1, rec.data()); }},
+      {"a flush", true, [](RecordFile& f) { f.Flush(); }},
+      {"a close", true, [](RecordFile& f) { f.Close(); }},
+      {"a switch to unbatched", true, [](RecordFile& f) { f.SetWriteBatching(false); }},
+  };
+  for (const Case& c : cases) {
+    RecordFile f;
+    f.Open(fs, "F:\\FULL", 10);
+    f.SetWriteBatching(c.batching);
+    if (c.batching)
+      for (int r = 1; r <= 3; ++r) f.Write(r, rec.data());
+    try {
+      c.fail(f);
+      ADD_FAILURE() << c.name << " went through";
+    } catch (const RuntimeFailure& e) {
+      EXPECT_EQ(e.error(), kErrDiskFull) << c.name;
+    }
+    if (!c.batching) continue;
+    char back[10] = {};
+    f.Read(2, back);
+    EXPECT_EQ(std::string(back, 10), rec) << c.name << ": the batch was dropped";
+  }
+  TextWriter w;
+  w.Create(fs, "F:\\FULL");
+  w.WriteLine("text");
+  try {
+    w.Close();
+    ADD_FAILURE() << "the text went through";
+  } catch (const RuntimeFailure& e) {
+    EXPECT_EQ(e.error(), kErrDiskFull);
+  }
+}
+
+// A close the host refuses after writes is reported (a file system that
+// writes back late says there that a write was lost); a file only read
+// closes quietly. The refusal here: the descriptor was taken away.
+TEST(HostFile, ACloseTheHostRefusesAfterWritesRaises) {
+  TempDir d;
+  d.Write("R.DAT", "abc");
+  auto descriptorOf = [](const std::string& path) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(e.path(), ec) == path) return std::stoi(e.path().filename().string());
+    }
+    return -1;
+  };
+  for (const HostFile::Mode mode : {HostFile::Mode::kReadWrite, HostFile::Mode::kReadOnly}) {
+    HostFile f;
+    f.OpenHost(d.Host("R.DAT"), mode);
+    const int fd = descriptorOf(d.Host("R.DAT"));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::close(fd), 0);
+    if (mode == HostFile::Mode::kReadOnly) {
+      EXPECT_NO_THROW(f.Close());
+      continue;
+    }
+    try {
+      f.Close();
+      ADD_FAILURE() << "the refused close went unreported";
+    } catch (const RuntimeFailure& e) {
+      EXPECT_EQ(e.error(), kErrDeviceIO);
+    }
+    EXPECT_FALSE(f.isOpen());
+  }
+}
+
+TEST(Errors, FailedSyncsAreDiskFullOrDeviceErrors) {
+  const struct {
+    int err;
+    int error;
+  } cases[] = {{ENOSPC, kErrDiskFull}, {EDQUOT, kErrDiskFull}, {EFBIG, kErrDiskFull}, {EIO, kErrDeviceIO},
+               {EBADF, kErrDeviceIO}, {EACCES, kErrDeviceIO}};
+  for (const auto& c : cases) EXPECT_EQ(SyncErrorFromErrno(c.err), c.error) << c.err;
+  for (const int err : {ENOSPC, EDQUOT, EFBIG}) EXPECT_EQ(ErrorFromErrno(err), kErrDiskFull) << err;
+  EXPECT_EQ(ErrorFromErrno(EIO), kErrDeviceIO);
 }
 
 TEST(TextFiles, ReadAnyLineEndAndWriteCrLf) {
