@@ -44,16 +44,24 @@ DbaseKit::~DbaseKit() {
 
 template <typename F>
 int DbaseKit::Guard(F&& f) {
+  hostError_ = 0;
   try {
     f();
     return kKitOk;
   } catch (const KitFailure& k) {
     return k.status;
   } catch (const RuntimeFailure& r) {
+    hostError_ = r.error();
+    hostWhat_ = r.what();
     return KitStatusForFailure(r.error());
   } catch (const std::bad_alloc&) {
     return kKitGeneralFailure;
   }
+}
+
+void DbaseKit::RaiseDiskFailure(int status) const {
+  if (status == kKitOk || (hostError_ != kErrDiskFull && hostError_ != kErrDeviceIO)) return;
+  if (status == KitStatusForFailure(hostError_)) RaiseFailure(hostError_, hostWhat_);
 }
 
 int DbaseKit::FreeSlot() const {

@@ -149,6 +149,12 @@ class DbaseKit {
   // DbfClose flag 1: the record count and today's date go into the header.
   [[nodiscard]] int CloseDbfUpdatingHeader(int& handle) { return DbfClose(handle, 1); }
 
+  // A status that stands for a failure of the disk itself, a write it did
+  // not take (61 disk full, 57 device I/O error), is no index or dBase
+  // error: this raises the RuntimeFailure the last operation met again, for
+  // the error trap. Any other status (0 included) returns.
+  void RaiseDiskFailure(int status) const;
+
   // The open index or data file of a handle, or null (for tools and tests).
   NdxIndex* IndexOf(int handle);
   DbfFile* DbfOf(int handle);
@@ -167,6 +173,9 @@ class DbaseKit {
   const FileSystem& fs_;
   std::function<DbfDate()> today_;
   std::array<Slot, kKitHandles + 1> slots_;  // slot 0 unused
+  // The file layer's failure behind the last guarded operation's status.
+  int hostError_ = 0;
+  std::string hostWhat_;
 };
 
 // The name with `extension` (".NDX", ".DBF") added when its last component

@@ -1,6 +1,8 @@
 // Index names, opening and closing, the upkeep on save, Make new indexes
 // and the index error handling.
 #include <algorithm>
+#include <exception>
+#include <span>
 #include <vector>
 
 #include "entry/entry.h"
@@ -113,14 +115,30 @@ std::string FormatStatus(int status) { return BasicStr(status) + " "; }
 
 // --- Opening and closing ------------------------------------------------------
 
+namespace {
+
+// Closes every open handle (0 stands for none). A close the disk refused
+// (the last pages of a build) raises once all are closed, for the error trap.
+void CloseHandles(DbaseKit& kit, std::span<int> handles) {
+  std::exception_ptr failed;
+  for (int& h : handles) {
+    if (h == 0) continue;
+    try {
+      kit.RaiseDiskFailure(kit.IndexClose(h));
+    } catch (const RuntimeFailure&) {
+      if (!failed) failed = std::current_exception();
+    }
+    h = 0;
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+}  // namespace
+
 void CloseIndexes(Program& prog) {
   IndexState& ix = prog.State<IndexState>();
   ix.walkBeforeFirst = false;
-  DbaseKit& kit = SharedKit(prog);
-  for (int i = 1; i <= kLineCount; ++i) {
-    if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
-    ix.IndexHandle[i] = 0;
-  }
+  CloseHandles(SharedKit(prog), ix.IndexHandle);
 }
 
 void OpenIndexes(Program& prog) {
@@ -226,6 +244,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
       std::string old = text.substr(0, static_cast<size_t>(ix.KeyLength[i]));
       old.resize(static_cast<size_t>(ix.KeyLength[i]), ' ');
       const int status = kit.IndexDeleteKey(ix.IndexHandle[i], old, n);
+      kit.RaiseDiskFailure(status);
       // An old key that never went in (an interrupted rebuild, a blank line)
       // is no error.
       if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) return IndexErrorHandling(prog, status);
@@ -380,8 +399,12 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
       return IndexingStopped(prog, stopStage);
     }
   }
-  // A failure to write shows when the index is next used, as at its close.
-  (void)kit.IndexFlush(handle);
+  // The pages go to disk now; a write that fails ends the build as an
+  // index error does (a full disk goes on to the error trap).
+  if (const int flushed = kit.IndexFlush(handle); flushed != kKitOk) {
+    atStop(count);
+    return IndexErrorHandling(prog, flushed);
+  }
   return std::nullopt;
 }
 
@@ -496,10 +519,11 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, After
     try {
       ended = BuildLineIndexes(prog, store, builds, stopStage);
     } catch (...) {
+      // A failure is on its way already: the closes can only add to it.
       for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
       throw;
     }
-    for (int& h : handles) (void)SharedKit(prog).IndexClose(h);
+    CloseHandles(SharedKit(prog), handles);
   }
   if (ended) return {false, ended};
   if (after == AfterRebuild::kReopenShellIndexes) OpenIndexes(prog);
@@ -517,6 +541,8 @@ bool SwitchSortOff(Program& prog, const std::string& stem) {
 // --- Index errors -----------------------------------------------------------------
 
 CommandOutcome IndexErrorHandling(Program& prog, int s) {
+  // A write the disk refused is no index error: it goes to the error trap.
+  SharedKit(prog).RaiseDiskFailure(s);
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   const IndexErrorHooks& hooks = prog.State<IndexState>().hooks;

@@ -449,6 +449,35 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
   std::printf("%d changes ended with a full disk\n", diskFull);
 }
 
+// A full disk that the change's own writes meet after the journal took
+// what it needs: a save whose second index cannot be covered once the entry
+// file and the first index are, an index build whose pages do not fit. The
+// kit's status for it (disk full) must reach the error trap as 61 and undo
+// the change, not end it as an index error that keeps half of it.
+TEST(CrashSweep, AFullDiskPartWayThroughTheIndexesUndoesTheChange) {
+  const Files start = MakeTemplate();
+  const long entries = static_cast<long>(start.at("BOOKS.DAT").size());
+  const long index = static_cast<long>(start.at("BOOKSX01.NDX").size());
+  const struct {
+    const char* op;
+    long sizeLimit;
+  } cases[] = {
+      {"save a new entry", entries + index + 1024},
+      {"save an edited entry", entries + index + 1024},
+      {"make new indexes", index / 2},
+  };
+  for (const auto& c : cases) {
+    const Op* op = nullptr;
+    for (const Op& o : Ops())
+      if (std::string(o.name) == c.op) op = &o;
+    ASSERT_NE(op, nullptr) << c.op;
+    const Outcome o = RunFrom(start, *op, 0, c.sizeLimit);
+    EXPECT_EQ(o.child.exitCode, kErrDiskFull) << c.op;
+    EXPECT_EQ(Diff(start, o.files), "") << c.op;
+    EXPECT_EQ(o.problems, "") << c.op;
+  }
+}
+
 // What the next start finds: an undone change is told once; a journal that
 // cannot be played back, or an index whose page count does not fit its
 // file, gives the index-status window that sends the user to make new
