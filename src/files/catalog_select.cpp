@@ -163,17 +163,20 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
   bool missing = false;
   RunJournaled(prog.files(), stem, [&] {
     for (const char* extension : {".DAT", ".SET", ".MCR"}) {
-      if (DeleteFile(p, stem + extension) == -1) {
+      const int deleted = DeleteFile(p, stem + extension);
+      if (deleted == -1) {
         missing = true;
         return;
       }
+      // Any other failure (a full disk for the journal) undoes the deletion.
+      if (deleted != 0) RaiseFailure(deleted, "delete of " + stem + extension);
     }
-    (void)DeleteFile(p, stem + ".MEM");  // a catalog without memos has none
+    prog.files().DeleteFileIfPresent(stem + ".MEM");  // a catalog without memos has none
     // Its index files go too: a catalog set up again under the name would
     // otherwise take over their keys. A name with a digit has none.
     if (!NameHasDigit(stem))
       for (int line = 1; line <= kLineCount; ++line)
-        (void)DeleteFile(p, IndexFileName(stem, line) + ".NDX");  // only indexed lines have one
+        prog.files().DeleteFileIfPresent(IndexFileName(stem, line) + ".NDX");  // only indexed lines have one
   });
   if (missing) {
     fl::PrintAt(prog, kCantDeleteAt, kCantDelete, attr);

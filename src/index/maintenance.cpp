@@ -181,7 +181,7 @@ void ReserveSpace(Program& prog) {
 }
 
 void EraseIndexFile(Program& prog, const std::string& stem, const std::string& indexName) {
-  RunJournaled(prog.files(), stem, [&] { (void)DeleteFile(prog.platform, indexName + ".NDX"); });
+  RunJournaled(prog.files(), stem, [&] { prog.files().DeleteFileIfPresent(indexName + ".NDX"); });
 }
 
 }  // namespace zeb

@@ -449,12 +449,14 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
   std::printf("%d changes ended with a full disk\n", diskFull);
 }
 
-// A full disk that the change's own writes meet after the journal took
-// what it needs: a save whose second index cannot be covered once the entry
-// file and the first index are, an index build whose pages do not fit. The
-// kit's status for it (disk full) must reach the error trap as 61 and undo
-// the change, not end it as an index error that keeps half of it.
-TEST(CrashSweep, AFullDiskPartWayThroughTheIndexesUndoesTheChange) {
+// A full disk met part-way, where a layer between the file and the screen
+// turned the failure into a status: a save whose second index cannot be
+// covered once the entry file and the first index are, an index build whose
+// pages do not fit (the kit's disk-full status), a deletion whose journal
+// record does not fit (the delete's error number). It must reach the error
+// trap as 61 and undo the change, not end as an index error or a success
+// that kept part of it.
+TEST(CrashSweep, AFullDiskMetPartWayUndoesTheChangeAndReportsIt) {
   const Files start = MakeTemplate();
   const long entries = static_cast<long>(start.at("BOOKS.DAT").size());
   const long index = static_cast<long>(start.at("BOOKSX01.NDX").size());
@@ -465,6 +467,8 @@ TEST(CrashSweep, AFullDiskPartWayThroughTheIndexesUndoesTheChange) {
       {"save a new entry", entries + index + 1024},
       {"save an edited entry", entries + index + 1024},
       {"make new indexes", index / 2},
+      {"erase index", 100},
+      {"delete a catalog", 300},
   };
   for (const auto& c : cases) {
     const Op* op = nullptr;
