@@ -169,6 +169,7 @@ SortEngine::SortEngine(const FileSystem& fs, DbaseKit& kit, CatalogStore& store,
 SortEngine::~SortEngine() { CloseIndex(); }
 
 void SortEngine::CloseIndex() {
+  // Before a pass and when a run ends early: the pass's own close checks.
   if (handle_ != 0) (void)kit_.IndexClose(handle_);
   handle_ = 0;
 }
@@ -258,7 +259,16 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
       }
       source.reset();
     }
-    CloseIndex();
+    // The gathered keys and the pages go to disk at the close; a disk that
+    // does not take them goes to the error trap, another failure stops the
+    // sort as a refused key does.
+    const int closed = kit_.IndexClose(handle_);
+    handle_ = 0;
+    if (closed != kKitOk) {
+      kit_.RaiseDiskFailure(closed);
+      observer.IndexFailed(PassFailure::kAddingKey, closed);
+      return SortOutcome::kStopped;
+    }
     if (count_ == 0) return SortOutcome::kNoEntries;
     observer.KeysIn(pass);
     sink->Finish();

@@ -4,6 +4,11 @@
 // expected fingerprints were taken from the sort that ran one pass per
 // level; any engine must leave the very same bytes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdint>
@@ -420,6 +425,47 @@ TEST(SortEngine, OrdersALargeCatalogAsStableSortsPerLevel) {
                 });
     }
   }
+}
+
+// A pass's index goes to disk at its close (the gathered keys, then the
+// pages). A disk that cannot take them (a file size limit here, in a child
+// process) stops the sort with disk full (61) for the error trap: a sort
+// that went on would link the entries with a short index.
+TEST(SortEngine, AFullDiskAtAPassIndexCloseRaisesDiskFull) {
+  const CatalogFixture catalog = GeneratedCatalog(7, 250, {5, 2, 12, 40});
+  HeadlessSession s;
+  test::WriteBooks(s.dir(), catalog);
+  const FileSystem& fs = s.platform().files();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = 1024;  // two index pages: the header and the root
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    int code = 0;
+    try {
+      DbaseKit kit(fs, [] { return DbfDate{1995, 1, 1}; });
+      CatalogStore store;
+      store.OpenEntryFile(fs, "BOOKS");
+      const int line = 3;
+      const std::vector<SortLevel> levels = {
+          SortLevel{line, KeyLengthFor(store.LineWidth(line)), IndexFileName("BOOKS", line), "LINE 3        "}};
+      SortEngine engine(fs, kit, store, "BOOKS");
+      SortObserver quiet;
+      code = engine.Run(levels, BlankKeys::kIncluded, static_cast<int>(catalog.entries.size()), quiet) ==
+                     SortOutcome::kSorted
+                 ? 10  // sorted with an index the disk did not take
+                 : 11;
+    } catch (const RuntimeFailure& f) {
+      code = f.error() == kErrDiskFull ? 0 : 12;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
