@@ -119,7 +119,7 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
         // them read as something else.
         fl::PrintAt(prog, fl::kMessageAt, "The catalog to copy to is damaged.  Push any key... ", attr);
         int button = 0, row = 0, column = 0;
-        (void)fl::WaitKeyOrPress(prog, button, row, column);
+        (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
         return;
       }
       fl::WriteTargetHeader(prog, target, t.source);
@@ -136,6 +136,8 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
     to.OpenEntryFile(prog.files(), target);
     t.targetCount = to.EntryCount();
     const double countBefore = t.targetCount;
+    // Finished or quit, the target's count says what came over (reading a
+    // catalog entry cannot fail short of a raise).
     (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
       from.ReadEntry(static_cast<double>(n));
       for (int line = 1; line <= kLineCount; ++line) {

@@ -154,7 +154,7 @@ void ShowKitError(Program& prog, int status) {
   fl::PrintAt(prog, fl::kMessageAt, "The dBase file can't be read (error " + std::to_string(status) + ").  Push any key... ",
               prog.TextAttr());
   int button = 0, row = 0, column = 0;
-  (void)fl::WaitKeyOrPress(prog, button, row, column);
+  (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
 }
 
 // A dBase file that ends before the records its header claims: what it
@@ -165,7 +165,7 @@ void ShowShortFile(Program& prog, int read, int claimed) {
                   " records read.  Push any key... ",
               prog.TextAttr());
   int button = 0, row = 0, column = 0;
-  (void)fl::WaitKeyOrPress(prog, button, row, column);
+  (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuCol
     if (!IsValidReportFormatName(name)) {
       const int attr = prog.TextAttr();
       fl::PrintBlock(prog, kMessageColumn, kNotValidName, attr);
-      (void)WaitKey(prog);
+      (void)WaitKey(prog);  // any key goes on
       continue;  // the window closes and opens again
     }
 
@@ -178,7 +178,7 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
     // Nothing to delete.
     fl::PrintAt(prog, kNoFormatsMessage, "No report format files found.  Push any key... ", kWindowTextAttr);
     int button = 0, row = 0, column = 0;
-    (void)fl::WaitKeyOrPress(prog, button, row, column);
+    (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
     CloseNamesWindow(prog, window);
     return;
   }

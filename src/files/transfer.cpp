@@ -94,7 +94,7 @@ bool StemFileExists(Program& prog, const std::string& stem, const char* extensio
 void ShowCantFind(Program& prog) {
   PrintAt(prog, kMessageAt, "Can't find the selected file.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
-  (void)WaitKeyOrPress(prog, button, row, column);
+  (void)WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
 }
 
 std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
@@ -312,7 +312,7 @@ std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::s
   if (!SwitchSortOff(prog, stem)) return std::nullopt;
   PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
-  (void)WaitKeyOrPress(prog, button, row, column);
+  (void)WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
   return std::nullopt;
 }
 

@@ -158,9 +158,11 @@ void OpenIndexes(Program& prog) {
     const std::string& title = prog.format.LineTitle[static_cast<size_t>(i)];
     if (!prog.files().Exists(name + ".NDX")) {
       int h = 0;
+      // A creation that failed shows as the failure of the open below.
       (void)kit.CreateIndex(h, name, title, ix.KeyLength[i]);
       (void)kit.IndexClose(h);
     }
+    // Opened anew: the handle's index is written through, nothing waits.
     if (ix.IndexHandle[i] != 0) (void)kit.IndexClose(ix.IndexHandle[i]);
     const int status = kit.OpenIndex(ix.IndexHandle[i], name);
     if (status != kKitOk) {
@@ -261,13 +263,13 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
   if (walkHandle != 0 && walkAtFirst) {
     std::string k;
     int r = 0;
-    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);
+    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);  // only the position: an empty index has none
     ix.walkBeforeFirst = true;
   } else if (walkHandle != 0 && walkKnown) {
     ix.walkBeforeFirst = false;
     std::string k;
     int r = 0;
-    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);
+    (void)kit.IndexMove(walkHandle, k, r, IndexStep::kFirst);  // only the position: an empty index has none
     k = walkKey;
     int status = kit.IndexMove(walkHandle, k, r, IndexStep::kSeek);
     // On until the remembered entry; a failed move (the end of the index)
@@ -373,7 +375,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
   DbaseKit& kit = SharedKit(prog);
   PrintAt(p, kIndexingLineAt, "Indexing " + b.title + std::string(10, ' '), kWindowTextAttr);
   int& handle = *b.handle;
-  (void)kit.IndexClose(handle);
+  (void)kit.IndexClose(handle);  // the index on the handle is made anew: nothing of it is kept
   const int opened = kit.CreateIndexForBuilding(handle, b.name, b.title, keyLength);
   if (opened != kKitOk) {
     handle = 0;

@@ -680,7 +680,7 @@ void SortMenu::ShowNoEntries() {
 
 void SortMenu::CloseOwnIndexes() {
   for (int& h : handle_)
-    if (h != 0) (void)kit_.IndexClose(h);
+    if (h != 0) (void)kit_.IndexClose(h);  // opened to read: written through, nothing waits
 }
 
 void SortMenu::BuildNames() {

@@ -109,7 +109,7 @@ CommandOutcome DbaseError(Program& prog, int step, int status, int line) {
     PrintAt(p, kDbaseErrorCauseAt, "Duplicate field names are not allowed in dBase", kWindowAttr);
   PrintAt(p, kDbaseErrorKeyAt, "Push any key... ", kWindowAttr);
   WaitForKeyOrClick(p);
-  (void)p.ReadKey();
+  (void)p.ReadKey();  // takes the key the wait saw: any key goes on
   window.Close();
   prog.state.Activity = Activity::kMakeEntries;
   return CommandOutcome::Restart(kStageD);

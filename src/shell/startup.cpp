@@ -54,7 +54,7 @@ void ShowShortEntryFile(Program& prog) {
   if (cutEntry) PrintAt(p, kShortFileCutAt, "It ends inside entry " + BasicStr(held + 1).substr(1) + ".", 7);
   PrintAt(p, kShortFileKeyAt, "Push any key... ", 7);
   WaitForKeyOrClick(p);
-  (void)p.ReadKey();
+  (void)p.ReadKey();  // takes the key the wait saw: any key goes on
 }
 
 // Plays back the journal an interrupted change left beside the catalog,
