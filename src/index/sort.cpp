@@ -226,9 +226,9 @@ class SortMenu : public Run, private SortObserver {
   void KeysIn(int pass) override;
   bool PassEnds(int pass, int lastEntry) override;
 
-  void At(ScreenPoint at, const std::string& text, int attr = -2) {
-    PrintAt(p_, at, text, attr == -2 ? attr_ : attr);
-  }
+  // A text in the module's colours, or in `attr`.
+  void At(ScreenPoint at, const std::string& text) { PrintAt(p_, at, text, attr_); }
+  void At(ScreenPoint at, const std::string& text, int attr) { PrintAt(p_, at, text, attr); }
   // Blanks over the rectangle, row by row from the top.
   void Blank(const Rect& r) {
     for (int row = r.top; row <= r.bottom; ++row)
