@@ -12,25 +12,12 @@ BIN=${1:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
 DATA=${2:?usage: zeb_entry_tmux.sh PATH/TO/zeb DATA_DIR}
 source "$(dirname "$0")/zeb_tmux_lib.sh"
 
-# The book catalog as the current one (record 2, marker 2) and an access
-# code above 500 (record 3), so that no access prompt is shown.
+# The book catalog, current and without an access prompt.
 home="$WORK/home"
-mkdir -p "$home"
-cp "$DATA"/samples/BOOKS* "$home"/
-{
-  head -c 42 /dev/zero
-  printf 'BOOKS%35s\002\000' ''
-  printf '\347\003'
-  head -c 40 /dev/zero
-} >"$home/QUILSTON.SET"
+books_home "$home"
 count_before=$(( $(stat -c %s "$home/BOOKS.DAT") ))
 
-T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
-  "cd '$home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
-wait_for "Z E B U L O N" || fail "no title screen"
-T send-keys -t zeb Enter
-wait_for "BOOKS" || fail "the book catalog did not open"
-wait_for "TITLE" || fail "no entry form"
+start_books "$home"
 
 # A new entry: the title, then Enter to the author line.
 T send-keys -t zeb -l "Tmux Test Title"
@@ -64,10 +51,6 @@ wait_for "Tester, Tina" || fail "the global search did not find the entry"
 T send-keys -t zeb F9
 sleep 0.5
 
-T send-keys -t zeb M-x
-wait_for "End the program" || fail "Alt+X did not open eXit"
-T send-keys -t zeb Enter
-for i in $(seq 1 100); do [ -f "$WORK/ended" ] && break; sleep 0.1; done
-[ -f "$WORK/ended" ] || fail "the program did not end"
+end_program
 
 finish "zeb entry end to end"

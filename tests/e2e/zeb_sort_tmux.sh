@@ -12,17 +12,9 @@ BIN=${1:?usage: zeb_sort_tmux.sh PATH/TO/zeb DATA_DIR}
 DATA=${2:?usage: zeb_sort_tmux.sh PATH/TO/zeb DATA_DIR}
 source "$(dirname "$0")/zeb_tmux_lib.sh"
 
-# The book catalog as the current one (record 2, marker 2) and an access
-# code above 500 (record 3), so that no access prompt is shown.
+# The book catalog, current and without an access prompt.
 home="$WORK/home"
-mkdir -p "$home"
-cp "$DATA"/samples/BOOKS* "$home"/
-{
-  head -c 42 /dev/zero
-  printf 'BOOKS%35s\002\000' ''
-  printf '\347\003'
-  head -c 40 /dev/zero
-} >"$home/QUILSTON.SET"
+books_home "$home"
 # The sort flag: the first byte of record 26 of the format file, a Real4
 # whose exponent byte (its fourth) is 0 for 0 and 129 for 1.
 sort_flag() { od -A n -t u1 -j 403 -N 1 "$home/BOOKS.SET" | tr -d ' '; }
@@ -39,11 +31,7 @@ open_sort() {
   wait_for "SORT MENU - FILENAME IN USE: BOOKS" || fail "$1: no sort menu"
 }
 
-T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
-  "cd '$home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
-wait_for "Z E B U L O N" || fail "no title screen"
-T send-keys -t zeb Enter
-wait_for "TITLE" || fail "no entry form"
+start_books "$home"
 
 open_sort "first"
 T send-keys -t zeb b
@@ -63,10 +51,6 @@ click 25 40
 wait_for "Make entries  Edit" || fail "the shell did not come back after a click on F8"
 [ "$(sort_flag)" = 0 ] || fail "a click on F8 did not clear the sort (flag byte $(sort_flag))"
 
-T send-keys -t zeb M-x
-wait_for "End the program" || fail "Alt+X did not open eXit"
-T send-keys -t zeb Enter
-for i in $(seq 1 100); do [ -f "$WORK/ended" ] && break; sleep 0.1; done
-[ -f "$WORK/ended" ] || fail "the program did not end"
+end_program
 
 finish "zeb sort end to end"
