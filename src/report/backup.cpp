@@ -34,6 +34,15 @@ constexpr TextRow kIntroduction[] = {
     {13, "meg of catalog files.  Push any key... "},
 };
 constexpr ScreenPoint kFailureKeyAt{12, 10};
+// A left press on the row of choices picks by its pixel column (8 a text
+// column): the ranges over "E - Exit", "B - Backup" and "R - Recover", then
+// over the two drives.
+struct PressRange {
+  int first, last;
+};
+constexpr PressRange kExitPress{96, 152}, kBackupPress{216, 288}, kRecoverPress{360, 440};
+constexpr PressRange kDriveAPress{96, 232}, kDriveBPress{304, 440};
+bool Within(const PressRange& range, int x) { return x >= range.first && x <= range.last; }
 
 enum class Choice { kFinish, kBackup, kRecover };
 
@@ -51,10 +60,10 @@ Choice ReadChoice(Program& prog) {
     const report::UserInput in = report::WaitInput(prog);
     if (in.right) return Choice::kFinish;
     if (in.left) {
-      if (in.y != report::PixelY(12)) continue;
-      if (in.x >= 96 && in.x <= 152) return Choice::kFinish;
-      if (in.x >= 216 && in.x <= 288) return Choice::kBackup;
-      if (in.x >= 360 && in.x <= 440) return Choice::kRecover;
+      if (in.y != report::PixelY(kChoicesAt.row)) continue;
+      if (Within(kExitPress, in.x)) return Choice::kFinish;
+      if (Within(kBackupPress, in.x)) return Choice::kBackup;
+      if (Within(kRecoverPress, in.x)) return Choice::kRecover;
       continue;
     }
     if (in.key.size() == 1) {
@@ -76,9 +85,9 @@ char ReadDrive(Program& prog) {
     const report::UserInput in = report::WaitInput(prog);
     if (in.right) return 0;
     if (in.left) {
-      if (in.y != report::PixelY(12)) continue;
-      if (in.x >= 96 && in.x <= 232) return 'A';
-      if (in.x >= 304 && in.x <= 440) return 'B';
+      if (in.y != report::PixelY(kChoicesAt.row)) continue;
+      if (Within(kDriveAPress, in.x)) return 'A';
+      if (Within(kDriveBPress, in.x)) return 'B';
       continue;
     }
     if (in.key.size() == 1 && (in.key[0] == 'A' || in.key[0] == 'a' || in.key[0] == 'B' || in.key[0] == 'b'))

@@ -25,6 +25,10 @@ constexpr ScreenPoint kSchemePrompt{23, 15};
 constexpr ScreenPoint kBeepKey{25, 1};  // the key bar: black on white
 constexpr ScreenPoint kExitKey{25, 69};
 constexpr int kKeyBarAttr = 0x70;
+constexpr int kKeyBarRow = kBeepKey.row;
+constexpr int kBeepKeyLastColumn = 26;  // a left press up to here toggles the beep
+// Where the pointer is put when the screen ends (pixels).
+constexpr int kParkedPointerX = 300, kParkedPointerY = 0;
 
 // Prints pieces one after another along a row.
 class RowWriter {
@@ -83,9 +87,10 @@ void StoreScheme(Program& prog, int scheme) {
 
 // The scheme a left press on a row chooses (rows 1 and 24 choose none).
 int SchemeForRow(int row) {
-  if (row <= 1 || row == 24) return -1;
-  if (row >= 18) return 4;
-  return (row - 2) / 4;
+  constexpr int kLastScheme = 4;
+  if (row < kBandRows[0] || row == kKeyBarRow - 1) return -1;
+  if (row >= kBandRows[kLastScheme]) return kLastScheme;
+  return (row - kBandRows[0]) / kBandHeight;
 }
 
 // The scheme a key chooses by its numeric value: a digit from 0 to 4 that
@@ -117,13 +122,13 @@ void ColourSettings(Program& prog) {
     const bool left = leftPresses > 0, right = rightPresses > 0;
 
     if (IsChar(key, 27) || right) break;
-    if (IsChar(key, kKeyF1) || (left && row == 25 && column <= 26)) {
+    if (IsChar(key, kKeyF1) || (left && row == kKeyBarRow && column <= kBeepKeyLastColumn)) {
       ToggleBeep(prog);
       DrawScreen(prog);
       continue;
     }
     if (left) {
-      if (row == 25 && column >= 69) break;
+      if (row == kKeyBarRow && column >= kExitKey.column) break;
       const int scheme = SchemeForRow(row);
       if (scheme < 0) continue;
       StoreScheme(prog, scheme);
@@ -136,7 +141,7 @@ void ColourSettings(Program& prog) {
     p.IdleWait();
   }
   MouseHide(p);
-  MouseMoveTo(p, 300, 0);
+  MouseMoveTo(p, kParkedPointerX, kParkedPointerY);
 }
 
 }  // namespace zeb

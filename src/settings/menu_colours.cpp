@@ -23,7 +23,7 @@ void FillMenuColours(Program& prog) {
   static constexpr int kOther[8] = {112, 2, 10, 4, 112, 80, 7, 13};
   std::array<int, 11>& mc = prog.state.MenuColours;
   const int type = GetDisplayType(prog.platform);
-  const bool colour = type == 3 || type == 5 || type == 7;
+  const bool colour = IsColourDisplay(type);
   for (size_t i = 0; i < 8; ++i) mc[i + 2] = colour ? kColour[i] : kOther[i];
   if (type == 5) mc[9] = 7;
   mc[1] = type;

@@ -6,10 +6,9 @@ namespace zeb {
 
 namespace {
 
-// The double line above the form, and the insert flag printed over it.
+// The double line above the form (the insert flag prints over it).
 constexpr ScreenPoint kFrameBarAt{2, 1};
 constexpr int kFrameBarLength = 20;
-constexpr ScreenPoint kInsertFlagAt{2, 1};
 // A line's row and columns (see form_frame.h).
 constexpr int kFrameFirstRow = 3;  // line 1
 constexpr int kFrameTitleColumn = 1;
@@ -40,7 +39,7 @@ void DrawForm(Program& prog) {
     if (prog.format.IsIndexedLine(i)) PrintAt(p, row, kFrameMarkerColumn, "\x0F", Program::Attr(c.text, c.accent));
   }
   if (prog.state.CursorRow == 0) prog.state.CursorRow = kFrameFirstRow;
-  if (prog.state.insertMode) PrintAt(p, kInsertFlagAt, " INS ", prog.LineAttr());
+  if (prog.state.insertMode) PrintAt(p, kFormInsertFlagAt, " INS ", prog.LineAttr());
 }
 
 }  // namespace zeb
