@@ -103,20 +103,16 @@ std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
   for (;;) {
     std::string key = ReadKey(prog);
     if (!key.empty()) return key;
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 2, status, presses, x, y);
-    if (presses > 0) {
-      button = 2;
-      row = PixelRow(y);
-      column = PixelColumn(x);
-      return {};
-    }
-    MouseButtonPress(p, 1, status, presses, x, y);
-    if (presses > 0) {
-      button = 1;
-      row = PixelRow(y);
-      column = PixelColumn(x);
-      return {};
+    // The right button is looked at first.
+    for (const int pressed : {2, 1}) {
+      int status = 0, presses = 0, x = 0, y = 0;
+      MouseButtonPress(p, pressed, status, presses, x, y);
+      if (presses > 0) {
+        button = pressed;
+        row = PixelRow(y);
+        column = PixelColumn(x);
+        return {};
+      }
     }
     p.IdleWait();
   }

@@ -8,6 +8,13 @@ namespace zeb {
 
 namespace {
 
+// The line editor's own Alt keys: Alt+C clears the field, Alt+R restores the
+// text it started with.
+constexpr int kScanAltC = 46, kScanAltR = 19;
+// The lock keys' flags on the key bar.
+constexpr ScreenPoint kCapsLockAt{25, 69};
+constexpr ScreenPoint kNumLockAt{25, 75};
+
 bool Mono(Program& prog) { return prog.platform.Peek(0x40, 0x63) == 180; }
 
 TextScreen& Screen(Program& prog) { return prog.platform.screen(); }
@@ -76,11 +83,11 @@ void ShowLockKeys(Program& prog) {
   const int status = prog.platform.Peek(0x40, 0x17);
   const bool caps = status & 64, num = status & 32;
   if (caps != prog.state.capsShown) {
-    PutAt(prog, 25, 69, caps ? " CAP " : "     ", caps ? 112 : 7);
+    PutAt(prog, kCapsLockAt.row, kCapsLockAt.column, caps ? " CAP " : "     ", caps ? 112 : 7);
     prog.state.capsShown = caps;
   }
   if (num != prog.state.numShown) {
-    PutAt(prog, 25, 75, num ? " NUM " : "     ", num ? 112 : 7);
+    PutAt(prog, kNumLockAt.row, kNumLockAt.column, num ? " NUM " : "     ", num ? 112 : 7);
     prog.state.numShown = num;
   }
 }
@@ -117,6 +124,13 @@ restart:
     s.SetCursor(page, start.row, start.column + from - 1);
     PrintAttr(prog.platform, std::string_view(work).substr(static_cast<size_t>(from - 1)), attr, page);
     place();
+  };
+  // Takes out the character at position `at`; the rest moves left.
+  auto deleteAt = [&](int at) {
+    work.erase(static_cast<size_t>(at - 1), 1);
+    work += ' ';
+    printFrom(at);
+    --L;
   };
   printFrom(1);
   NormalCursor(prog);
@@ -194,12 +208,7 @@ restart:
           }
           break;
         case kScanDel:
-          if (p <= L) {
-            work.erase(static_cast<size_t>(p - 1), 1);
-            work += ' ';
-            printFrom(p);
-            --L;
-          }
+          if (p <= L) deleteAt(p);
           break;
         case kScanCtrlEnd:
           if (p <= L) {
@@ -208,11 +217,11 @@ restart:
             L = p - 1;
           }
           break;
-        case 46:  // Alt+C: clear
+        case kScanAltC:  // clear
           begin.clear();
           insert = false;
           goto restart;
-        case 19:  // Alt+R: restore
+        case kScanAltR:  // restore
           begin = original;
           insert = false;
           goto restart;
@@ -227,12 +236,7 @@ restart:
     if (IsChar(key, 8)) {
       if (p == 1) continue;
       --p;
-      if (p <= L) {
-        work.erase(static_cast<size_t>(p - 1), 1);
-        work += ' ';
-        printFrom(p);
-        --L;
-      }
+      if (p <= L) deleteAt(p);
       continue;
     }
     unsigned char ch = static_cast<unsigned char>(TextChar(key));
