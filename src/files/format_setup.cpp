@@ -27,6 +27,7 @@
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
 #include "shell/settings_file.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
@@ -63,6 +64,8 @@ constexpr ScreenPoint kF10KeyAt{25, 69};
 constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
 constexpr ScreenPoint kWindowTextEndAt{11, 10};
 constexpr ScreenPoint kWindowKeyAt{12, 10};
+// The key labels that never change (F2's shows the column being set).
+constexpr PlacedText kKeyLabels[] = {{kF3KeyAt, " F3 - COPY "}, {kF5KeyAt, " F5 - SAVE "}, {kF10KeyAt, " F10 - EXIT "}};
 constexpr Rect kNameWindow = kNarrowWindow;  // the new name prompt and its refusals
 // A left press on the key bar: the last column of each key's place (F2,
 // F3, F5), and the first column of F10's.
@@ -238,9 +241,7 @@ class FormatSetupScreen {
 
   // --- Drawing -------------------------------------------------------------
   void DrawKeyLabels() {
-    At(kF3KeyAt, " F3 - COPY ", Inverse());
-    At(kF5KeyAt, " F5 - SAVE ", Inverse());
-    At(kF10KeyAt, " F10 - EXIT ", Inverse());
+    for (const PlacedText& label : kKeyLabels) At(label.at, label.text, Inverse());
   }
 
   void DrawColumnLabel(bool whole) {

@@ -48,11 +48,13 @@ enum class Choice { kFinish, kBackup, kRecover };
 
 void DrawIntroduction(Platform& p) { PrintRows(p, kIntroductionColumn, kIntroduction, 7); }
 
-void DrawMenu(Platform& p) {
-  PrintAt(p, kMenuTitleAt, "CATALOG BACKUP AND RECOVERY UTILITY", 7);
-  PrintAt(p, kChoicePromptAt, "Push the letter that specifies what you want to do: ", 7);
-  PrintAt(p, kChoicesAt, "E - Exit       B - Backup        R - Recover ", 7);
-}
+constexpr PlacedText kMenu[] = {
+    {kMenuTitleAt, "CATALOG BACKUP AND RECOVERY UTILITY"},
+    {kChoicePromptAt, "Push the letter that specifies what you want to do: "},
+    {kChoicesAt, "E - Exit       B - Backup        R - Recover "},
+};
+
+void DrawMenu(Platform& p) { PrintTexts(p, kMenu, 7); }
 
 Choice ReadChoice(Program& prog) {
   Platform& p = prog.platform;

@@ -8,6 +8,7 @@
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
 
 namespace zeb {
 
@@ -32,9 +33,20 @@ constexpr ScreenPoint kRowsFieldAt{25, 35};  // the report length typed after F6
 constexpr ScreenPoint kF7KeyAt{25, 42};
 constexpr ScreenPoint kF10KeyAt{25, 69};
 constexpr ScreenPoint kSavingAt{23, 69};
-constexpr ScreenPoint kNoFormatAt{10, 10};  // no catalog format yet: two rows and the key prompt
-constexpr ScreenPoint kNoFormatEndAt{12, 10};
-constexpr ScreenPoint kNoFormatKeyAt{14, 10};
+// No catalog format yet: two rows and the key prompt.
+constexpr int kNoFormatColumn = 10;
+constexpr TextRow kNoFormatRows[] = {
+    {10, "A CATALOG FORMAT MUST BE SETUP BEFORE A"},
+    {12, "REPORT FORMAT CAN BE CREATED"},
+    {14, " Push any key... "},
+};
+// The key labels that say the same at every redraw (F6 and F7 show the
+// report length and the format's name), in the order they are printed.
+constexpr PlacedText kFixedKeyLabels[] = {
+    {kF2KeyAt, " F2 [                 ] "}, {kF3KeyAt, " F3 - SET "},    {kF4KeyAt, " F4 - SET LENGTH "},
+    {kF8KeyAt, " F8 - CLEAR "},              {kF9KeyAt, " F9 - DELETE "},
+};
+constexpr PlacedText kLowerKeyLabels[] = {{kF5KeyAt, " F5 - SAVE "}, {kF10KeyAt, " F10 - EXIT "}};
 constexpr Rect kNoFormatWindow = kNarrowWindow;
 // The layout area: report row r on screen row r + 1, below the title bar;
 // the lower frame on the row under the last report row. The standard
@@ -219,15 +231,10 @@ void FormatEditor::DrawStandardNote() {
 
 void FormatEditor::DrawBars() {
   const int rv = reverse();
-  PrintAt(p_, kF2KeyAt, " F2 [                 ] ", rv);
-  PrintAt(p_, kF3KeyAt, " F3 - SET ", rv);
-  PrintAt(p_, kF4KeyAt, " F4 - SET LENGTH ", rv);
-  PrintAt(p_, kF8KeyAt, " F8 - CLEAR ", rv);
-  PrintAt(p_, kF9KeyAt, " F9 - DELETE ", rv);
+  PrintTexts(p_, kFixedKeyLabels, rv);
   PrintAt(p_, kF6KeyAt, FormatNumber(" F6 - RPRT LENGTH [ ## ] ", fmt().rows), rv);
   PrintAt(p_, kF7KeyAt, FormatText(" F7 - FORMAT [ \\      \\ ] ", fmt().name), rv);
-  PrintAt(p_, kF5KeyAt, " F5 - SAVE ", rv);
-  PrintAt(p_, kF10KeyAt, " F10 - EXIT ", rv);
+  PrintTexts(p_, kLowerKeyLabels, rv);
   PrintAt(p_, kTitleBarAt, std::string(kScreenColumns, '\xB1'), normal());
   DrawLowerFrame(false);
 }
@@ -494,9 +501,7 @@ void FormatEditor::Run() {
   for (int i = 1; i <= kLineCount; ++i) any = any || Usable(i);
   if (!any) {
     ScopedWindow window(p_, prog_.windows, kNoFormatWindow);
-    PrintAt(p_, kNoFormatAt, "A CATALOG FORMAT MUST BE SETUP BEFORE A", 7);
-    PrintAt(p_, kNoFormatEndAt, "REPORT FORMAT CAN BE CREATED", 7);
-    PrintAt(p_, kNoFormatKeyAt, " Push any key... ", 7);
+    PrintRows(p_, kNoFormatColumn, kNoFormatRows, 7);
     WaitKey(prog_);
     return;
   }

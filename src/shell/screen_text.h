@@ -20,4 +20,16 @@ inline void PrintRows(Platform& p, int column, std::span<const TextRow> rows, in
   for (const TextRow& r : rows) PrintAt(p, r.row, column, r.text, attr);
 }
 
+// A text of a screen and where it starts: the labels of a key bar, the
+// pieces of a menu.
+struct PlacedText {
+  ScreenPoint at;
+  std::string_view text;
+};
+
+// Prints each text at its place, in the order of the table.
+inline void PrintTexts(Platform& p, std::span<const PlacedText> texts, int attr) {
+  for (const PlacedText& t : texts) PrintAt(p, t.at, t.text, attr);
+}
+
 }  // namespace zeb
