@@ -181,14 +181,14 @@ std::optional<CommandOutcome> ListingRun::Begin(Program& prog) {
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   PrintAt(p, kPauseLabelAt, " F8 -PAUSE  ", prog.ReverseAttr());
   st.Activity = Activity::kAlphaListing;
-  ss.direction = 1;
+  direction_ = 1;
   return std::nullopt;
 }
 
 CommandOutcome ListingRun::Scan(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
-  const int direction = ss.direction;
+  const int direction = direction_;
   for (;;) {
     const int n = ss.indexEntry;
     bool handOn = false;
@@ -215,7 +215,7 @@ RunStep ListingRun::Resume(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
   InstallIndexHooks(prog);
-  ss.direction = direction;
+  direction_ = direction;
   if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return RunStep::Wait();
   std::string key;
   int entry = 0;

@@ -36,7 +36,6 @@ struct Modules;
 // Where the runs stand between the entry form's keys.
 struct SearchState {
   double current = 0;          // the entry last handed on
-  int direction = 1;           // +1 forward (F2), -1 backward (F1)
   bool sortedRun = false;      // the search by example follows the sort chain
   double chainSteps = 0;       // entries visited along the chain (guards a damaged chain)
   LineCriteria criteria;       // as typed on the form (printed in the heading)

@@ -1,6 +1,7 @@
 // The search module's place in the shell: the reset of the search state,
-// the keys of a paused run (which the key router in app/ asks first), the
-// Search menu items and Continue.
+// the key Continue repeats, Edit 3 during a search (both asked by the key
+// router in app/), the Search menu items and Continue. The keys of a
+// paused run are the run object's own (search_internal.h SearchRun).
 #include "entry/entry.h"
 #include "index/index.h"
 #include "search/search.h"
@@ -18,7 +19,6 @@ namespace {
 void ResetSearchState(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   ss.current = 0;
-  ss.direction = 1;
   ss.sortedRun = false;
   ss.chainSteps = 0;
   ss.indexEntry = 0;

@@ -107,6 +107,8 @@ class SearchRun : public Run {
   // A run made already begun (the stopped search) goes on with Scan.
   void SetBegun() { begun_ = true; }
 
+  int direction_ = 1;  // the way the run goes: +1 forward (F2), -1 backward (F1)
+
  private:
   Activity activity_;
   bool begun_ = false;

@@ -402,7 +402,7 @@ std::optional<CommandOutcome> SequentialRun::Begin(Program& prog) {
   PrintAt(p, kStopLabelAt, " F9 - STOP ", prog.ReverseAttr());
   PrintAt(p, kSearchNoteAt, "-SEQUENTIAL SEARCH", prog.HighlightAttr());
   st.Activity = Activity::kSearch;
-  ss.direction = 1;
+  direction_ = 1;
   ss.sortedRun = prog.format.SortFlag == 1;
   ss.chainSteps = 0;
   // A sorted run always starts at the first entry of the sorted order.
@@ -414,7 +414,7 @@ RunStep SequentialRun::Resume(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
   // The search by example in number order does not go back while it begins.
   if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return RunStep::Wait();
-  ss.direction = direction;
+  direction_ = direction;
   const double cur = RoundWhole(ss.current);
   if (ss.sortedRun) {
     if (cur < 1 || cur > prog.store.EntryCount()) {
@@ -488,10 +488,10 @@ CommandOutcome SequentialRun::Scan(Program& prog) {
     store.ReadEntry(r);
     double following;
     if (ss.sortedRun) {
-      const double link = RoundWhole(ss.direction > 0 ? store.Next() : store.Previous());
+      const double link = RoundWhole(direction_ > 0 ? store.Next() : store.Previous());
       following = link == r ? 0 : link;  // an end of the chain links to itself
     } else {
-      following = r + ss.direction;
+      following = r + direction_;
     }
     if (Qualifies(prog, ss.compare, capitals)) {
       progress.Now();
@@ -606,7 +606,7 @@ class IndexedRun final : public SearchRun {
  public:
   IndexedRun() : SearchRun(Activity::kListing) {}
   RunStep Resume(Program& prog, int direction) override {
-    prog.State<SearchState>().direction = direction;
+    direction_ = direction;
     return RunStep::Continue();
   }
   std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
@@ -653,7 +653,7 @@ std::optional<CommandOutcome> IndexedRun::Begin(Program& prog) {
     if (status != kKitOk) return IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
-  ss.direction = 1;
+  direction_ = 1;
   if (ReadIndexedEntry(prog, ss.indexEntry) && IndexedQualifies(prog)) {
     if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, ss.indexEntry)) return stop;
   }
@@ -667,7 +667,7 @@ CommandOutcome IndexedRun::Scan(Program& prog) {
     if (const std::optional<CommandOutcome> end = EndOnRunKey(prog, PollRunKeys(prog))) return *end;
     std::string key;
     int entry = 0;
-    const int status = StepWalk(prog, CursorIndexHandle(prog), key, entry, ss.direction);
+    const int status = StepWalk(prog, CursorIndexHandle(prog), key, entry, direction_);
     if (status != kKitOk) return End(prog, status);
     ss.indexEntry = entry;
     const bool read = ReadIndexedEntry(prog, entry);
