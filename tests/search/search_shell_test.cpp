@@ -200,6 +200,51 @@ TEST(IndexedSearchShell, QuickViewCollectsInIndexOrder) {
   RunWholeShell(s, &prog);
 }
 
+// An index error during an indexed search (the cursor's line has no index)
+// asks to continue in the error's own window, which stays drawn until the
+// prompt is answered, however it is answered.
+TEST(IndexedSearchShell, AnIndexErrorAsksToContinueInItsWindowUntilAnswered) {
+  struct Case {
+    const char* name;
+    bool rightClick;
+    KeyEvent key;
+    Activity activityAfter;
+    double entryAfter;
+  } cases[] = {
+      {"Esc ends the run", false, keys::Esc, Activity::kMainScreen, 6},
+      {"the right button ends it too", true, {}, Activity::kMainScreen, 6},
+      {"F1 starts a new entry", false, keys::F(1), Activity::kMakeEntries, 6},
+      {"Enter searches without the index", false, keys::Enter, Activity::kSearch, 2},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteFruit(s);
+    Program* prog = nullptr;
+    s.Press(keys::Down).Type("red").Press(keys::F(6)).Check([&] {
+      EXPECT_EQ(s.Text(10, 17, 30), "Can't find the required index.") << c.name;
+      EXPECT_EQ(s.Text(11, 17, 31), "ESC to Exit or F1 for New Entry") << c.name;
+      EXPECT_EQ(prog->windows.depth(), 2) << c.name;  // the window and its shadow
+    });
+    // A key the prompt does not take leaves it as it is.
+    s.Type("x").Check([&] { EXPECT_EQ(s.Text(11, 17, 31), "ESC to Exit or F1 for New Entry") << c.name; });
+    if (c.rightClick) s.Click(5, 5, 2);
+    else s.Press(c.key);
+    s.Check([&] {
+      EXPECT_EQ(prog->windows.depth(), 0) << c.name;
+      EXPECT_EQ(s.Row(11).find("ESC to Exit"), std::string::npos) << c.name;
+      EXPECT_EQ(prog->state.Activity, c.activityAfter) << c.name;
+      EXPECT_EQ(prog->store.CurrentEntry(), c.entryAfter) << c.name;
+    });
+    if (c.activityAfter == Activity::kSearch) {
+      // 3 and 5 hold "red" too, then the end.
+      for (int i = 0; i < 3; ++i) Step(s, keys::F(2));
+      s.Check([&] { EXPECT_EQ(s.Text(24, 1, 15), " END OF SEARCH "); });
+      s.Press(keys::Enter);
+    }
+    RunWholeShell(s, &prog);
+  }
+}
+
 // --- Continue (Search 14) and Back (Edit 3) ------------------------------------------
 
 TEST(ContinueShell, Search14ContinuesTheRunInProgress) {
