@@ -2,29 +2,18 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "lowlevel/lowlevel.h"
 #include "shell/program.h"
 #include "shell/run.h"
+#include "shell/screen_text.h"
 
 namespace zeb {
 
 class Program;
 
 namespace search_detail {
-
-// One row of a message block; the block gives the column.
-struct TextRow {
-  int row;
-  std::string_view text;
-};
-// Prints each row of a block at its row and the block's column.
-inline void PrintRows(Platform& p, int column, std::span<const TextRow> rows, int attr) {
-  for (const TextRow& r : rows) PrintAt(p, r.row, column, r.text, attr);
-}
 
 // What a look at the keyboard between entries found.
 enum class RunKey { kNone, kStop, kAbandon };

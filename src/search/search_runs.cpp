@@ -35,7 +35,7 @@ constexpr ScreenPoint kEndOfSearchAt{24, 2};     // the end of a scan in file or
 constexpr ScreenPoint kNoOtherEntriesAt{10, 17};
 // The indexed search's end prompt.
 constexpr int kContinuePromptColumn = 17;
-constexpr search_detail::TextRow kContinuePromptRows[] = {
+constexpr TextRow kContinuePromptRows[] = {
     {11, "ESC to Exit or F1 for New Entry"},
     {12, "or ENTER for non-indexed search..."},
 };
