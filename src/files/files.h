@@ -143,9 +143,9 @@ void ChooseOrDeleteCatalog(Program& prog, int mode, const MenuColourTable& menuC
 void SetupCatalogFormat(Program& prog);
 // Mode 1. No value when it ran its course; what a stopped index rebuild
 // leaves the key loop to do otherwise (as for the copy).
-std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTable& menuColours);
+[[nodiscard]] std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTable& menuColours);
 // Mode 170 (turning into 160).
-std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours);
+[[nodiscard]] std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuColourTable& menuColours);
 // Modes 192 and 292.
 void ChooseReportFormat(Program& prog, int& mode, const MenuColourTable& menuColours, std::string& reportFormatName,
                         const std::string& formatFileName);

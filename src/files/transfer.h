@@ -114,7 +114,7 @@ enum class TransferChoice { kCopy, kExit };
 
 // Shows the target side and the map beside the source side already drawn,
 // and runs the keys until F6 (copy) or Esc (exit).
-TransferChoice RunTransferScreen(Program& prog, Transfer& t);
+[[nodiscard]] TransferChoice RunTransferScreen(Program& prog, Transfer& t);
 
 enum class CopyEnd {
   kFinished,  // every source entry copied; the target count written
@@ -129,7 +129,7 @@ enum class CopyEnd {
 // after all records are on disk. Quitting leaves the count as it was and
 // blanks the records written, so that they never become entries later (the
 // shell's end check would otherwise take them in).
-CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
+[[nodiscard]] CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
                     const std::function<bool(int64_t n)>& fill);
 
 // After entries were appended to the catalog `stem`: its indexes are built

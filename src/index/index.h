@@ -161,9 +161,9 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, After
 // The sort chain no longer holds every entry, or names them by old
 // numbers: the sort is switched off in record 26 (and in `format`). False
 // when it was not on.
-bool SwitchSortOff(CatalogFormat& format);
+[[nodiscard]] bool SwitchSortOff(CatalogFormat& format);
 // The same for the catalog `stem`'s format file.
-bool SwitchSortOff(Program& prog, const std::string& stem);
+[[nodiscard]] bool SwitchSortOff(Program& prog, const std::string& stem);
 
 // The message window after a failed IndexMove, IndexAddKey or
 // IndexDeleteKey with status s; it ends the command in progress: returns
@@ -186,7 +186,7 @@ CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour);
 // The CO module (Utilities item 7): removes the deleted entries. No value
 // when the command ran its course (the shell restarts at stage C); the
 // outcome of a stopped index rebuild otherwise.
-std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+[[nodiscard]] std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
                              const std::string& catalogName);
 // Utilities item 6: blank records after the last entry.
 void ReserveSpace(Program& prog);

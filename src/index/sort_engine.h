@@ -111,7 +111,7 @@ class SortEngine {
   SortEngine& operator=(const SortEngine&) = delete;
 
   // Runs the passes over entries 1 to `count`; `levels[0]` is level 1.
-  SortOutcome Run(const std::vector<SortLevel>& levels, BlankKeys blanks, int count, SortObserver& observer);
+  [[nodiscard]] SortOutcome Run(const std::vector<SortLevel>& levels, BlankKeys blanks, int count, SortObserver& observer);
   // The ends of the chain of a sorted run.
   int first() const { return first_; }
   int last() const { return last_; }

@@ -80,7 +80,7 @@ void LoadNamedFormat(Program& prog) {
   rs.file.Close();
   try {
     rs.file.Open(prog.files(), rs.format.name);
-    ReadReportFormat(rs.file, rs.format, lines);
+    (void)ReadReportFormat(rs.file, rs.format, lines);  // a blank format is edited like any other
   } catch (const RuntimeFailure&) {
     rs.file.Close();
     MakeBlankFormat(rs.format, lines);

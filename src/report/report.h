@@ -61,7 +61,7 @@ void ReportModule(Program& prog, int command);
 // --- Settings and destinations ---------------------------------------------
 
 // The destination selector; returns the destination chosen.
-Destination DestinationSelector(Program& prog);
+[[nodiscard]] Destination DestinationSelector(Program& prog);
 // The paper-length dialog; writes record 24 unless left with Esc.
 void PaperLengthDialog(Program& prog);
 // The toggles: each flips its setting and writes its record (23 or 27, 28).
@@ -81,7 +81,7 @@ std::string CaseText(int caseSetting);
 // No value when the Reports menu opens again; when the selection asked for
 // the main screen to be drawn instead (its return value 10), the outcome of
 // that redraw.
-std::optional<CommandOutcome> ChooseReportFormat(Program& prog);
+[[nodiscard]] std::optional<CommandOutcome> ChooseReportFormat(Program& prog);
 
 // --- The report format -----------------------------------------------------
 

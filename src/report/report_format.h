@@ -131,7 +131,7 @@ ReportFormat StandardLayout(const ReportLines& lines);
 
 // Reads the open file into `format` (step by step as the load rules say).
 // Returns false when the file holds the blank format.
-bool ReadReportFormat(ReportFormatFile& file, ReportFormat& format, const ReportLines& lines);
+[[nodiscard]] bool ReadReportFormat(ReportFormatFile& file, ReportFormat& format, const ReportLines& lines);
 
 // Writes records 1..23 of `format` through the buffer.
 void WriteReportFormat(ReportFormatFile& file, const ReportFormat& format);

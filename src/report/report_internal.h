@@ -18,7 +18,7 @@ struct UserInput {
 };
 
 // Waits (idling) for a key or a button press.
-UserInput WaitInput(Program& prog);
+[[nodiscard]] UserInput WaitInput(Program& prog);
 
 // Pixel coordinates of a cell, as the mouse reports them.
 constexpr int PixelX(int column) { return (column - 1) * 8; }

@@ -69,7 +69,7 @@ struct QuickViewState {
 // first to the line's width, untouched cells left out. A line whose cells
 // hold no character above 32 has no criterion (empty text).
 LineCriteria BuildCriteria(Program& prog);
-bool HasAnyCriterion(const LineCriteria& criteria);
+[[nodiscard]] bool HasAnyCriterion(const LineCriteria& criteria);
 // Letters a to z in capitals, other characters unchanged.
 std::string Capitals(std::string_view text);
 // The Quick View row text of the entry in the record buffer: for each line
@@ -122,7 +122,7 @@ void DiscardQuickView(Program& prog);
 void NoteContinueKey(Program& prog, const std::string& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
 // No value when no search is paused; the entry form's Back is next.
-std::optional<CommandOutcome> SearchBackKey(Program& prog);
+[[nodiscard]] std::optional<CommandOutcome> SearchBackKey(Program& prog);
 
 // Sets resetSearch and the items Search 1, 2, 4, 5, 6, 7, 9 and 14.
 void InstallSearchModules(Modules& modules);

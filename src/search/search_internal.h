@@ -19,10 +19,10 @@ namespace search_detail {
 enum class RunKey { kNone, kStop, kAbandon };
 // Takes a waiting key: Esc asks to abandon the run, F8 pauses until a key
 // or a click, F9 asks to stop; other keys are dropped.
-RunKey PollRunKeys(Program& prog);
+[[nodiscard]] RunKey PollRunKeys(Program& prog);
 // What a key asks of the run: abandon it, stop it (their outcome), or no
 // value: the run goes on.
-std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key);
+[[nodiscard]] std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key);
 // The F8 pause: " Push any key... " on row 24, one key or click, the
 // bottom rule again.
 void PauseRun(Program& prog);
@@ -78,7 +78,7 @@ class SearchRun : public Run {
   RunStep Step(Program& prog) override;
   // A single key while the run's activity is current; other input is
   // not the run's.
-  std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
+  [[nodiscard]] std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
   // F2 (direction 1) or F1 (-1), Continue and Edit 3 on the paused run:
   // the step it leads to.
   virtual RunStep Resume(Program& prog, int direction) = 0;
@@ -88,11 +88,11 @@ class SearchRun : public Run {
   // the scan follows, else how the step ends (paused on the first entry,
   // or the set-up again; the run stays, and a resumed run goes on with
   // Scan).
-  virtual std::optional<CommandOutcome> Begin(Program& prog) = 0;
+  [[nodiscard]] virtual std::optional<CommandOutcome> Begin(Program& prog) = 0;
   virtual CommandOutcome Scan(Program& prog) = 0;
   // The key `ch` while the run waits: no value when it is not the run's.
   // By default F1 and F2 resume the run backward and forward, F9 stops it.
-  virtual std::optional<RunStep> Key(Program& prog, unsigned char ch);
+  [[nodiscard]] virtual std::optional<RunStep> Key(Program& prog, unsigned char ch);
   // A run made already begun (the stopped search) goes on with Scan.
   void SetBegun() { begun_ = true; }
 

@@ -22,7 +22,7 @@ class LineAreaScan {
   // The layout (line widths) is the store's as it stands.
   LineAreaScan(std::string_view text, const CatalogStore& store);
 
-  bool Holds(const uint8_t* record);
+  [[nodiscard]] bool Holds(const uint8_t* record);
 
  private:
   void ChooseByte();

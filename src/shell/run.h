@@ -88,7 +88,7 @@ class Run {
  public:
   virtual ~Run() = default;
   virtual RunStep Step(Program& prog) = 0;
-  virtual std::optional<RunStep> Input(Program& prog, const RunInput& input) {
+  [[nodiscard]] virtual std::optional<RunStep> Input(Program& prog, const RunInput& input) {
     (void)prog;
     (void)input;
     return std::nullopt;
@@ -116,7 +116,7 @@ class RunSlot {
   CommandOutcome Take(Program& prog, const Run* from, RunStep step);
   // Input for the active run: no value when there is none or it does not
   // take the input; else what its step leaves the key loop to do.
-  std::optional<CommandOutcome> Offer(Program& prog, const RunInput& input);
+  [[nodiscard]] std::optional<CommandOutcome> Offer(Program& prog, const RunInput& input);
 
   Run* active() const { return run_.get(); }
   // The active run waits on a prompt of its own.

@@ -166,7 +166,8 @@ const std::vector<Op>& Ops() {
        [](HeadlessSession& s) {
          s.Type("Y").Press(keys::Enter);
          test::RunOnCatalog(s, [](Program& prog) {
-           EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+           // What the shell does next is not what this looks at: the files are.
+           (void)EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
          });
        }},
       {"reserve space",

@@ -14,7 +14,8 @@ using test::HeadlessSession;
 
 void RunElimination(HeadlessSession& s) {
   test::RunOnCatalog(s, [](Program& prog) {
-    EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+    // What the shell does next is not what this looks at: the files are.
+    (void)EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
   });
 }
 
