@@ -167,6 +167,7 @@ class SortMenu : public Run, private SortObserver {
     kMenu,         // the levels are chosen; the function keys
     kBlankLines,   // F6: whether blank lines go into the indexes
     kEraseLetter,  // F9: the letter of the index to erase
+    kLeaveKey,     // the sort stopped with a message: any key leaves the module
   };
   // What an input leaves the module to do.
   enum class Outcome {
@@ -183,9 +184,9 @@ class SortMenu : public Run, private SortObserver {
   void ShowStage();
   // The step an outcome leads to.
   RunStep After(Outcome outcome);
-  // The stage takes the buttons (not at the letter of Erase index, which is
-  // typed).
-  bool TakesClicks() const { return stage_ != Stage::kEraseLetter; }
+  // The stage takes the buttons (the menu and the blank lines question; the
+  // letter of Erase index is typed, and a key leaves after a message).
+  bool TakesClicks() const { return stage_ == Stage::kMenu || stage_ == Stage::kBlankLines; }
   // A press of the right button, else of the left one, by the counters.
   Outcome TakePress();
   // Reads a button's press counter; the loop's look goes on from the
@@ -206,7 +207,7 @@ class SortMenu : public Run, private SortObserver {
   void ShowNoEntries();
   void ProgressStep();
   void DrawProgress();
-  // An index error: the message and a key; the run ends.
+  // An index error: the message; a key then leaves the module.
   void ShowError(const std::string& text, int status);
   // F9: the check of the indexes (a failure ends the program), then the
   // letter; the module ends after an index is erased.
@@ -417,7 +418,8 @@ void SortMenu::ShowStage() {
       CursorAt(p_, kMenuCursorAt);
       break;
     case Stage::kBlankLines:
-      break;  // the question stands, the cursor on its "Yes"
+    case Stage::kLeaveKey:
+      break;  // the question or the message stands, the cursor after it
     case Stage::kEraseLetter: {
       Blank(kKeyRow);
       At(kEscKeyAt, " ESC - EXIT ", reverse_);
@@ -441,6 +443,8 @@ SortMenu::Outcome SortMenu::Key(const std::string& key) {
       return SortWith(c == 'Y' || c == 'y' || c == kEnter ? BlankKeys::kIncluded : BlankKeys::kSetAside);
     case Stage::kEraseLetter:
       return EraseLetter(c);
+    case Stage::kLeaveKey:
+      return Outcome::kEnd;
   }
   return Outcome::kContinue;
 }
@@ -464,9 +468,10 @@ SortMenu::Outcome SortMenu::Click(int button, ScreenPoint at) {
       return SortWith(Covers(kBlankLinesY, at) || Covers(kBlankLinesYes, at) ? BlankKeys::kIncluded
                                                                              : BlankKeys::kSetAside);
     case Stage::kEraseLetter:
-      break;
+    case Stage::kLeaveKey:
+      break;  // typed only
   }
-  return Outcome::kContinue;
+  return Outcome::kNothing;
 }
 
 SortMenu::Outcome SortMenu::MenuKey(int c) {
@@ -548,7 +553,9 @@ SortMenu::Outcome SortMenu::SortWith(BlankKeys blanks) {
     prog_.format.ClearSortLevels();
     if (levelCount_ > 0) SortLevels();
   });
-  return Outcome::kEnd;
+  // A message waits for its key through the key loop; what the run did is
+  // kept either way.
+  return stage_ == Stage::kLeaveKey ? Outcome::kContinue : Outcome::kEnd;
 }
 
 // The passes, from the last level chosen to the first, run by the engine
@@ -653,7 +660,7 @@ void SortMenu::ShowError(const std::string& text, int status) {
   const std::string prompt = "Push any key for menu... ";
   At(kErrorKeyAt, prompt);
   CursorAfter(p_, kErrorKeyAt, prompt);
-  WaitKey(prog_);
+  stage_ = Stage::kLeaveKey;
 }
 
 // A catalog without entries: the entry-number error of the relinking.
@@ -675,7 +682,7 @@ void SortMenu::ShowNoEntries() {
     ++at.row;
   }
   CursorAfter(p_, {at.row - 1, kNoEntriesTextAt.column}, lines[std::size(lines) - 1]);
-  WaitKey(prog_);
+  stage_ = Stage::kLeaveKey;
 }
 
 void SortMenu::CloseOwnIndexes() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "entry/entry_fixture.h"
 #include "index/index.h"
 #include "index/index_fixture.h"
@@ -338,6 +340,26 @@ TEST(Sort, AClickThatComesWithKeysIsTakenInItsPlace) {
     ASSERT_EQ(MouseReset(prog.platform), -1);
     EXPECT_EQ(test::RunSortModule(prog), kStageD);
   });
+}
+
+// The kit refuses the index of a pass: the message and a key, then the
+// module is left with the sort as it was.
+TEST(Sort, AnIndexThatCannotBeMadeEndsTheRunAfterAKey) {
+  HeadlessSession s;
+  CatalogFixture c = TwoLines({{"B", ""}, {"A", ""}});
+  c.codes = {2, 2};  // no index of the shell's own on line A
+  test::WriteBooks(s.dir(), c);
+  test::WriteFormatRecord(s.dir(), 26, test::SortRecord(1, 2, 1));
+  std::filesystem::create_directory(std::filesystem::path(s.dir().path()) / "BOOKSX01.NDX");
+  s.Type("A").Press(test::keys::F(6)).Type("Y").Check([&] {
+    EXPECT_EQ(s.Text(16, 1, 37), "5210 Error detected in opening index.") << s.Screen();
+    EXPECT_EQ(s.Text(18, 1, 25), "Push any key for menu... ");
+  });
+  s.Press(test::keys::Enter);
+  test::RunOnCatalog(s, [](Program& prog) { EXPECT_EQ(test::RunSortModule(prog), kStageD); });
+  const test::StoredChain chain = test::ReadChain(s.dir(), 2);
+  EXPECT_EQ(chain.flag, 1);
+  EXPECT_EQ(chain.links[1].first, 0);  // no entry was relinked
 }
 
 TEST(EraseIndex, DeletesTheChosenIndexFile) {
