@@ -230,7 +230,8 @@ void DeleteCharacter(Program& prog) {
     cells.Set(line, q, c == kFieldChar ? ' ' : c);
   }
   const Colours& c = prog.state.colours;
-  PrintAt(prog.platform, row, FieldColumn(width), std::string(1, static_cast<char>(kFieldChar)), Program::Attr(c.accent, c.text));
+  PrintAt(prog.platform, row, FieldColumn(width), std::string(1, static_cast<char>(kFieldChar)),
+          Program::Attr(c.accent, c.text));
   cells.Set(line, width, ' ');
 }
 
@@ -403,7 +404,8 @@ CommandOutcome LoadEntry(Program& prog, double n) {
   DrawBottomRule(prog);
 
   const int status = store.StatusValue();
-  if (status > 10 || status < 1) PrintAt(prog.platform, kEmptyEntryNoteAt, " NO INFORMATION ENTERED. ", prog.LineAttr());
+  if (status > 10 || status < 1)
+    PrintAt(prog.platform, kEmptyEntryNoteAt, " NO INFORMATION ENTERED. ", prog.LineAttr());
   else if (status == kStatusDeleted) PrintAt(prog.platform, kDeletedFlagAt, " DELETED ", prog.LineAttr());
 
   FormCells& cells = prog.State<FormCells>();
@@ -500,7 +502,8 @@ CommandOutcome EditByNumber(Program& prog) {
       PrintAt(prog.platform, kTooGreatAt, "The number entered is greater than the", 7);
       // The typed field and its echo go.
       PrintAt(prog.platform, kTypedFieldAt, std::string(kTypedFieldWidth, ' '), 7);
-      PrintAt(prog.platform, kTotalEntriesAt, FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
+      PrintAt(prog.platform, kTotalEntriesAt,
+              FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
       p.screen().SetCursor(-1, kTooGreatWaitAt.row, kTooGreatWaitAt.column);
       WaitAnyKey(p, 7);
       window.Close();

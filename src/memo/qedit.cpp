@@ -687,7 +687,8 @@ void MemoEditor::Draw() {
   const int rows = std::min(kHeight, last_ - top_ + 1);
   s_.SetCursor(page_, area.top, area.left);
   if (rows > 0) WriteLines(p_, &Line(top_), rows, left_, kWidth, kTextAttr, page_);
-  if (rows < kHeight) ClearRect(p_, Rect{area.top + std::max(rows, 0), area.left, area.bottom, area.right}, kTextAttr, page_);
+  if (rows < kHeight)
+    ClearRect(p_, Rect{area.top + std::max(rows, 0), area.left, area.bottom, area.right}, kTextAttr, page_);
 
   if (marking_) {
     const Block b = MarkedBlock();
