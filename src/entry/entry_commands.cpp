@@ -13,6 +13,7 @@
 #include "shell/form_frame.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
 #include "store/codec.h"
 #include "store/memo_file.h"
 

@@ -20,8 +20,7 @@ namespace zeb {
 namespace {
 
 // Texts over the rules above and below the form.
-constexpr ScreenPoint kInsertFlagAt{2, 1};      // " INS ", or the rule again
-constexpr int kInsertFlagRuleWidth = 6;
+constexpr int kInsertFlagRuleWidth = 6;       // the rule again over the insert flag
 constexpr ScreenPoint kDeletedFlagAt{2, 6};     // " DELETED ", or the rule again
 constexpr int kDeletedFlagRuleWidth = 14;
 constexpr ScreenPoint kFormNoteAt{2, 59};       // what the form is doing: loading, saving
@@ -238,7 +237,7 @@ void DeleteCharacter(Program& prog) {
 void ToggleInsert(Program& prog) {
   ShellState& st = prog.state;
   st.insertMode = !st.insertMode;
-  PrintAt(prog.platform, kInsertFlagAt, st.insertMode ? " INS " : std::string(kInsertFlagRuleWidth, '\xCD'),
+  PrintAt(prog.platform, kFormInsertFlagAt, st.insertMode ? " INS " : std::string(kInsertFlagRuleWidth, '\xCD'),
           prog.LineAttr());
 }
 

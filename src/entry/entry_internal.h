@@ -1,11 +1,9 @@
 // Pieces the entry form and its commands share inside src/entry.
 #pragma once
 
-#include <span>
 #include <string_view>
 #include <vector>
 
-#include "lowlevel/lowlevel.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -35,16 +33,6 @@ unsigned char ShownCharacter(unsigned char c);
 // reverse colours, up to the line's last position; then the column goes
 // back to 16 and the cursor moves down.
 void TypeText(Program& prog, std::string_view text);
-
-// One row of a message block; the block gives the column.
-struct TextRow {
-  int row;
-  std::string_view text;
-};
-// Prints each row of a block at its row and the block's column.
-inline void PrintRows(Platform& p, int column, std::span<const TextRow> rows, int attr) {
-  for (const TextRow& r : rows) PrintAt(p, r.row, column, r.text, attr);
-}
 
 // Keeps the record buffer while other records are read and written.
 struct KeepRecord {
