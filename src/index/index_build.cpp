@@ -14,6 +14,7 @@
 #include "shell/editors.h"
 #include "shell/form_frame.h"
 #include "shell/program.h"
+#include "shell/screen_text.h"
 #include "shell/windows.h"
 #include "store/codec.h"
 
@@ -32,10 +33,14 @@ constexpr ScreenPoint kDigitNameAt{10, 10};  // a catalog name with a digit, on 
 constexpr ScreenPoint kDigitNameEndAt{11, 10};
 constexpr ScreenPoint kDigitNameKeyAt{12, 10};  // " Push any key... "
 constexpr ScreenPoint kNoIndexAt{24, 1};
-constexpr ScreenPoint kOpenFailureAt{10, 10};  // the five rows of an index that would not open
-constexpr ScreenPoint kOpenFailure2At{11, 10};
-constexpr ScreenPoint kOpenFailure3At{12, 10};
-constexpr ScreenPoint kOpenFailure4At{13, 10};
+// An index that would not open: four rows, then its status.
+constexpr int kOpenFailureColumn = 10;
+constexpr TextRow kOpenFailure[] = {
+    {10, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE"},
+    {11, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A"},
+    {12, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE"},
+    {13, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM."},
+};
 constexpr ScreenPoint kOpenStatusAt{14, 10};
 constexpr ScreenPoint kIndexingStoppedAt{9, 20};  // the two rows of the stopped warning
 constexpr ScreenPoint kIndexingStoppedEndAt{10, 20};
@@ -190,10 +195,7 @@ void ShowOpenFailure(Program& prog, int status) {
     return;
   }
   ScopedWindow window(p, prog.windows, kMiddleWindow);
-  PrintAt(p, kOpenFailureAt, "CAN'T USE and/or FIND ALL OF THE INDEXES.  TRY GOING TO THE", kWindowTextAttr);
-  PrintAt(p, kOpenFailure2At, "UTILITIES AND BUILDING NEW INDEXES.  NOT HAVING A", kWindowTextAttr);
-  PrintAt(p, kOpenFailure3At, "FILES=20 (or greater) LINE IN THE CONFIG.SYS FILE", kWindowTextAttr);
-  PrintAt(p, kOpenFailure4At, "OR FRAGMENTED FILES CAN ALSO CAUSE THIS PROBLEM.", kWindowTextAttr);
+  PrintRows(p, kOpenFailureColumn, kOpenFailure, kWindowTextAttr);
   const std::string text = "INDEX STATUS IS " + FormatStatus(status) + ".  ";
   PrintAt(p, kOpenStatusAt, text, kWindowTextAttr);
   CursorAfter(p, kOpenStatusAt, text);

@@ -17,6 +17,7 @@
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/run.h"
+#include "shell/screen_text.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 #include "store/codec.h"
@@ -51,12 +52,13 @@ constexpr int LineOfRow(int row) { return row - kFirstLineRow + 1; }
 constexpr bool IsLineRow(int row) { return row >= kFirstLineRow && row < kFirstLineRow + kLineCount; }
 // A click on a line's row is taken once the button had time to come up.
 constexpr int kClickSettleTicks = 5;
-constexpr ScreenPoint kOrderHelpAt{20, 40};  // "Push letters in the order you"
-constexpr ScreenPoint kOrderHelpEndAt{21, 40};
+constexpr int kOrderHelpColumn = 40;
+constexpr TextRow kOrderHelp[] = {{20, "Push letters in the order you"}, {21, "want to sort information."}};
 constexpr Rect kOrderHelpArea{20, 40, 21, 78};  // cleared when the sort starts
-constexpr ScreenPoint kExistingSortAt{3, 55};  // the three rows beside the diagram of the sort in effect
-constexpr ScreenPoint kExistingSortHelpAt{4, 55};
-constexpr ScreenPoint kExistingSortHelpEndAt{5, 55};
+// The three rows beside the diagram of the sort in effect.
+constexpr int kExistingSortColumn = 55;
+constexpr TextRow kExistingSortNote[] = {
+    {3, "DIAGRAM OF EXISTING SORT."}, {4, "Push F3 to clear before"}, {5, "resorting."}};
 constexpr Rect kExistingSortArea{3, 53, 5, 78};  // cleared by F3
 // A sort diagram: level k one row below and 3 columns right of level k - 1,
 // level 1 at row 3, column 30. Adding the first level clears the diagram of
@@ -112,7 +114,20 @@ constexpr ScreenPoint kSortingCancelAnswerAt{24, 55};
 constexpr ScreenPoint kErrorTextAt{16, 1};  // an index error and its key prompt
 constexpr ScreenPoint kErrorKeyAt{18, 1};
 constexpr ScreenPoint kEntryNumberErrorAt{1, 1};
-constexpr ScreenPoint kNoEntriesTextAt{5, 1};  // the lines below it, one a row
+// A catalog without entries: below the error line, and the cursor after
+// the last row.
+constexpr int kNoEntriesColumn = 1;
+constexpr TextRow kNoEntriesText[] = {
+    {5, "THERE ARE NO ENTRIES IN THIS FILE."},
+    {6, "PLEASE START OVER WITH A DIFFERENT FILE."},
+    {7, ""},
+    {8, "If you think there should be entries in this file, go to the Main Menu,"},
+    {9, "and select #1.  If there are entries in the file you"},
+    {10, "will see the entry numbers count up.  When this is complete push F10 to"},
+    {11, "return to the Main Menu."},
+    {12, ""},
+    {13, "Push any key to start over... "},
+};
 constexpr ScreenPoint kIndexingErrorAt{25, 1};
 constexpr Rect kKeyRow{25, 1, 25, 79};  // the bottom row of Erase index
 constexpr ScreenPoint kEscKeyAt{25, 65};
@@ -389,8 +404,7 @@ void SortMenu::DrawMenu() {
   ClearScreen();
   At(kTitleBarAt, std::string(kTitleBarWidth, '\xDB'));
   At(kSortMenuTitleAt, " SORT MENU - FILENAME IN USE: " + stem_ + " ");
-  At(kOrderHelpAt, "Push letters in the order you");
-  At(kOrderHelpEndAt, "want to sort information.");
+  PrintRows(p_, kOrderHelpColumn, kOrderHelp, attr_);
   CatalogFormat& f = prog_.format;
   std::vector<std::string> existing;
   for (int r = kRecordFirstSortLevel; r <= kRecordLastSortLevel; ++r) {
@@ -399,9 +413,7 @@ void SortMenu::DrawMenu() {
     existing.push_back(f.Record().Text());
   }
   if (!existing.empty()) {
-    At(kExistingSortAt, "DIAGRAM OF EXISTING SORT.");
-    At(kExistingSortHelpAt, "Push F3 to clear before");
-    At(kExistingSortHelpEndAt, "resorting.");
+    PrintRows(p_, kExistingSortColumn, kExistingSortNote, attr_);
     // The highest record in use first.
     int level = 1;
     for (auto it = existing.rbegin(); it != existing.rend(); ++it, ++level)
@@ -667,21 +679,9 @@ void SortMenu::ShowError(const std::string& text, int status) {
 void SortMenu::ShowNoEntries() {
   ClearScreen();
   At(kEntryNumberErrorAt, "8056 - ERROR IN THE ENTRY NUMBER.  ENTRY NUMBER CAN NOT BE LESS THAN ONE.");
-  const std::string lines[] = {"THERE ARE NO ENTRIES IN THIS FILE.",
-                               "PLEASE START OVER WITH A DIFFERENT FILE.",
-                               "",
-                               "If you think there should be entries in this file, go to the Main Menu,",
-                               "and select #1.  If there are entries in the file you",
-                               "will see the entry numbers count up.  When this is complete push F10 to",
-                               "return to the Main Menu.",
-                               "",
-                               "Push any key to start over... "};
-  ScreenPoint at = kNoEntriesTextAt;
-  for (const std::string& l : lines) {
-    At(at, l);
-    ++at.row;
-  }
-  CursorAfter(p_, {at.row - 1, kNoEntriesTextAt.column}, lines[std::size(lines) - 1]);
+  PrintRows(p_, kNoEntriesColumn, kNoEntriesText, attr_);
+  const TextRow& last = kNoEntriesText[std::size(kNoEntriesText) - 1];
+  CursorAfter(p_, {last.row, kNoEntriesColumn}, last.text);
   stage_ = Stage::kLeaveKey;
 }
 
