@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "files/fl_screen.h"
 #include "lowlevel/lowlevel.h"
+#include "shell/basic_text.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"
 
@@ -20,11 +21,6 @@ constexpr size_t kDisplayNameWidth = 13;
 constexpr ScreenPoint kDirectoryAt{1, 5};  // the listing's heading: directory, count
 constexpr ScreenPoint kCountAt{2, 5};
 constexpr ScreenPoint kNoFilesAt{8, 5};
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 }  // namespace
 

@@ -34,11 +34,6 @@ constexpr ScreenPoint kBottomLineAt{23, 1};     // the saving line and the delet
 constexpr ScreenPoint kCountAt{20, 10};         // the entry count of the catalog to delete
 constexpr Rect kDeleteArea{19, 1, 23, 79};      // blanked before the count and the question
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 enum class Outcome { kDone, kListAgain };
 
 // The name the user picked or typed; false when the user left with Esc.

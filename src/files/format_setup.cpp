@@ -87,11 +87,6 @@ struct SetupLine {
   bool value = false;
 };
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 bool IsTwoByteKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 
 // The function keys while the screen runs: F2, F3 and F5 deliver their

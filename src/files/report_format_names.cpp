@@ -17,6 +17,7 @@
 #include "files/transfer.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/files.h"
+#include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/windows.h"
@@ -62,7 +63,7 @@ std::vector<std::string> ReportFormatItems(Program& prog) {
   found[0] = "*.FMT";
   ReadDirectory(p, found);
   for (int i = 1; i <= count; ++i) {
-    const std::string file = fl::TrimRight(found[static_cast<size_t>(i)]);
+    const std::string file = TrimRight(found[static_cast<size_t>(i)]);
     if (file.empty()) break;  // the directory changed between the count and the read
     items.push_back(file.substr(0, file.find('.')) + std::string(12, ' '));
   }

@@ -65,11 +65,6 @@ std::string SourceWidthText(const TransferLines& source, int line) {
 
 }  // namespace
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 bool AskForFileName(Program& prog, std::string& name) {
   const int attr = prog.TextAttr();
   PrintAt(prog, kListHelpAt, std::string(140, ' '), attr);

@@ -55,8 +55,6 @@ struct Transfer {
 // The letter of line i: "A" for line 1 ... "U" for line 21.
 inline char LineLetter(int line) { return static_cast<char>(64 + line); }
 
-// Removes trailing blanks.
-std::string TrimRight(std::string s);
 
 // The manual-entry prompt: blanks row 3 from column 5, asks at row 20,
 // column 5 "Enter new drive, path and filename (ESC to exit): " and reads up

@@ -1,8 +1,10 @@
 #include "report/report_format.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lowlevel/lowlevel.h"
+#include "shell/basic_text.h"
 #include "store/catalog_format.h"
 #include "store/codec.h"
 
@@ -21,11 +23,10 @@ int ReportFormatFile::Get(size_t offset) const { return DecodeInt16(buffer_.data
 void ReportFormatFile::Set(size_t offset, int value) { EncodeInt16(value, buffer_.data() + offset); }
 
 std::string ReportFormatFileStem(std::string_view name) {
-  std::string stem(name);
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  std::string stem = TrimRight(std::string(name));
   // DOS keeps the first 8 characters of a file name.
   if (stem.size() > 8) stem.resize(8);
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  stem = TrimRight(std::move(stem));
   const bool elsewhere = stem.find_first_of(":\\") != std::string::npos;
   if (stem.empty() || elsewhere || ValidFileName(stem + ".FMT") == 0) return std::string(kStandardReportFormat);
   // A new format file gets an upper-case name, as DOS names are; an
@@ -130,8 +131,7 @@ void WriteReportFormat(ReportFormatFile& file, const ReportFormat& format) {
 
 std::string ItemDisplayText(std::string_view title, int length) {
   if (length < 1) return {};
-  std::string text(title);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const std::string text = TrimRight(std::string(title));
   const auto n = static_cast<size_t>(length);
   if (text.size() >= n) return text.substr(0, n);
   return text + std::string(n - text.size(), '*');

@@ -149,4 +149,9 @@ std::string FormatText(std::string_view picture, std::string_view text) {
   return std::string(picture.substr(0, a)) + field + std::string(picture.substr(b + 1));
 }
 
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 }  // namespace zeb

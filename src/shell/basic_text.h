@@ -1,4 +1,5 @@
-// Numbers as the program's screens and reports write and read them.
+// Numbers as the program's screens and reports write and read them, and the
+// trimming of stored blank-padded texts.
 #pragma once
 
 #include <string>
@@ -28,5 +29,8 @@ std::string FormatNumber(std::string_view picture, double value);
 // between them: n + 2 characters, left-aligned, cut or blank-padded. Other
 // characters stand as they are.
 std::string FormatText(std::string_view picture, std::string_view text);
+
+// The text without its trailing blanks (a blank-padded field as typed).
+std::string TrimRight(std::string text);
 
 }  // namespace zeb

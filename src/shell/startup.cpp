@@ -91,8 +91,7 @@ std::string CatalogStemOf(const std::string& name) {
 }
 
 std::string CatalogNameFromSettings(const std::string& text, int marker, bool& badName) {
-  std::string name = text;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::string name = TrimRight(text);
   badName = false;
   if (marker != kCatalogNameStored) name = "CATALOG";
   if (name.empty() || name.find(' ') != std::string::npos || ValidFileName(name + ".MCR") == 0) {
