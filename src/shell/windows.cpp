@@ -5,6 +5,16 @@
 
 namespace zeb {
 
+namespace {
+
+// A standard window's shadow: one row down and two columns right.
+constexpr int kShadowRows = 1, kShadowColumns = 2;
+// Where the pointer goes when a window closes (pixels, as the mouse driver
+// is given them).
+constexpr int kClosedPointerX = 16, kClosedPointerY = 560;
+
+}  // namespace
+
 void WindowStack::SaveRegion(Platform& p, const Rect& r, int frameAttr, int blankAttr) {
   const int d = depth_ + 1;
   if (d > kLevels || ignored_ > 0) {
@@ -42,7 +52,9 @@ void WindowStack::Reset() {
 
 void WindowStack::OpenWindow(Platform& p, const Rect& r) {
   // Both saves blank in colour 7 on 0; the shadow is cut at the screen's edge.
-  SaveRegion(p, Rect{r.top + 1, r.left + 2, std::min(r.bottom + 1, kScreenRows), std::min(r.right + 2, kScreenColumns)},
+  SaveRegion(p,
+             Rect{r.top + kShadowRows, r.left + kShadowColumns, std::min(r.bottom + kShadowRows, kScreenRows),
+                  std::min(r.right + kShadowColumns, kScreenColumns)},
              0, 7);
   SaveRegion(p, r, 116, 7);
   TextScreen& s = p.screen();
@@ -52,7 +64,7 @@ void WindowStack::OpenWindow(Platform& p, const Rect& r) {
 }
 
 void WindowStack::CloseWindow(Platform& p) {
-  p.mouse().MoveTo(16, 560);
+  p.mouse().MoveTo(kClosedPointerX, kClosedPointerY);
   RestoreRegion(p);
   RestoreRegion(p);
 }
