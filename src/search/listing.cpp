@@ -334,11 +334,11 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
   PrintAt(p, kEndOfListingAt, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
   if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
-  WaitForKeyOrClick(p);
-  p.ReadKey();
-  ResetTotals(prog);
-  st.Activity = Activity::kMainScreen;
-  return CommandOutcome::Restart(kStageC);
+  return AfterAnyKey(prog, [](Program& pr) {
+    ResetTotals(pr);
+    pr.state.Activity = Activity::kMainScreen;
+    return CommandOutcome::Restart(kStageC);
+  });
 }
 
 std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& input) {

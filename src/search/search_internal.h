@@ -1,6 +1,7 @@
 // Pieces the search, listing and Quick View screens share.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,12 @@ CommandOutcome PrepareSearchDestination(Program& prog);
 // After LoadEntry: the entry to the printer, the file or the dBase file;
 // GoOn, or the restart of a dBase error that abandoned the run.
 CommandOutcome OutputShownEntry(Program& prog);
+
+// The wait at a run's end, with its note already shown: the run gives way
+// to a prompt of its own that takes any key or a left click and then does
+// `then` (the totals reset, the set-up again). What that leaves the key
+// loop to do.
+CommandOutcome AfterAnyKey(Program& prog, std::function<CommandOutcome(Program&)> then);
 
 // End of a global search, find deleted and the sorted-order end: the
 // destination's end step, the totals, a key, the totals reset, the main

@@ -160,20 +160,42 @@ std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
   return std::nullopt;
 }
 
+namespace {
+
+// The prompt at a run's end: any key (taken) or a left click.
+class EndWaitRun final : public Run {
+ public:
+  explicit EndWaitRun(std::function<CommandOutcome(Program&)> then) : then_(std::move(then)) {}
+  RunStep Step(Program&) override { return RunStep::Wait(); }
+  std::optional<RunStep> Input(Program& prog, const RunInput& input) override {
+    if (input.key.empty() && !input.Pressed(1)) return RunStep::Wait();
+    return RunStep::End(then_(prog));
+  }
+  bool Exclusive() const override { return true; }
+
+ private:
+  std::function<CommandOutcome(Program&)> then_;
+};
+
+}  // namespace
+
+CommandOutcome AfterAnyKey(Program& prog, std::function<CommandOutcome(Program&)> then) {
+  return prog.runs().Start(prog, std::make_unique<EndWaitRun>(std::move(then)));
+}
+
 CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
-  Platform& p = prog.platform;
   if (useDestination && prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (useDestination) {
     if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
   } else {
     ShowTotals(prog);
   }
-  WaitForKeyOrClick(p);
-  p.ReadKey();
-  ResetTotals(prog);
-  DrawBottomRule(prog);
-  prog.state.Activity = Activity::kMainScreen;
-  return CommandOutcome::Restart(kStageC);
+  return AfterAnyKey(prog, [](Program& pr) {
+    ResetTotals(pr);
+    DrawBottomRule(pr);
+    pr.state.Activity = Activity::kMainScreen;
+    return CommandOutcome::Restart(kStageC);
+  });
 }
 
 CommandOutcome EndRunQuietly(Program& prog, int stage) {
@@ -352,8 +374,8 @@ CommandOutcome EndNumberOrder(Program& prog) {
   PrintAt(p, kStatusRowAt, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, kStatusRowAt, " END OF SEARCH ", prog.HighlightAttr());
   p.screen().SetCursor(-1, 24, 16);
-  WaitAnyKey(p, prog.HighlightAttr());
-  return EndRunQuietly(prog, kStageC);
+  PrintAttr(p, " Push any key... ", prog.HighlightAttr(), p.screen().activePage());
+  return AfterAnyKey(prog, [](Program& pr) { return EndRunQuietly(pr, kStageC); });
 }
 
 // The end of the search by example in sorted order.
@@ -605,7 +627,7 @@ bool IndexedQualifies(Program& prog) {
 class IndexedRun final : public SearchRun {
  public:
   IndexedRun() : SearchRun(Activity::kListing) {}
-  RunStep Resume(Program& prog, int direction) override {
+  RunStep Resume(Program&, int direction) override {
     direction_ = direction;
     return RunStep::Continue();
   }
