@@ -72,11 +72,6 @@ bool InSearchActivity(Activity activity) {
          static_cast<int>(activity) <= static_cast<int>(Activity::kQuickView);
 }
 
-void Wait(Program& prog, ScreenPoint at) {
-  prog.platform.screen().SetCursor(-1, at.row, at.column);
-  WaitAnyKey(prog.platform, 7);
-}
-
 constexpr double kPreviousEntry = 0, kNoCopy = -1, kNoEntry = -2;
 
 // The copy prompt. Returns the entry to copy, kPreviousEntry, kNoEntry for
@@ -104,7 +99,7 @@ double AskCopySource(Program& prog, double c, double source) {
       const double n = typed.empty() ? source : BasicVal(typed);
       if (n > c - 1) {
         PrintAt(prog.platform, kCopyRefusedAt, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());
-        Wait(prog, kCopyRefusedWaitAt);
+        WaitAnyKeyAt(prog, kCopyRefusedWaitAt);
         return kNoCopy;
       }
       return n < 1 ? kNoEntry : n;  // the header is no entry to copy
@@ -143,7 +138,7 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
     if (window) PrintAt(prog.platform, kPromptRowAt, std::string(kPromptRowWidth, ' '), 7);  // the message stands alone
     else window.emplace(p, prog.windows, kStandardWindow);
     PrintAt(prog.platform, kNoPreviousAt, "There is no previous entry.", 7);
-    Wait(prog, kNoPreviousWaitAt);
+    WaitAnyKeyAt(prog, kNoPreviousWaitAt);
     window->Close();
     if (!IsNewEntryActivity(st.Activity)) return DrawMainScreen(prog);
     DrawKeyBar(prog);
@@ -230,7 +225,7 @@ void MemoCommand(Program& prog) {
   } else if (s == kStatusDeleted) {
     ScopedWindow window(p, prog.windows, kStandardWindow);
     PrintRows(p, kDeletedMemoColumn, kDeletedMemoRows, 7);
-    Wait(prog, kDeletedMemoWaitAt);
+    WaitAnyKeyAt(prog, kDeletedMemoWaitAt);
     window.Close();
     prog.windows.RestoreRegion(p);
     DrawKeyBar(prog);

@@ -150,6 +150,11 @@ void TypeText(Program& prog, std::string_view text) {
   MoveDown(prog);
 }
 
+void WaitAnyKeyAt(Program& prog, ScreenPoint at) {
+  prog.platform.screen().SetCursor(-1, at.row, at.column);
+  WaitAnyKey(prog.platform, 7);
+}
+
 void KeepRecord::Restore() { std::copy(bytes.begin(), bytes.end(), store.RecordBytes()); }
 
 KeepRecord::KeepRecord(CatalogStore& s)
@@ -503,8 +508,7 @@ CommandOutcome EditByNumber(Program& prog) {
       PrintAt(prog.platform, kTypedFieldAt, std::string(kTypedFieldWidth, ' '), 7);
       PrintAt(prog.platform, kTotalEntriesAt,
               FormatNumber("total number of entries (########).", prog.store.EntryCount()), 7);
-      p.screen().SetCursor(-1, kTooGreatWaitAt.row, kTooGreatWaitAt.column);
-      WaitAnyKey(p, 7);
+      WaitAnyKeyAt(prog, kTooGreatWaitAt);
       window.Close();
       continue;
     }

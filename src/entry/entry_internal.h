@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lowlevel/lowlevel.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -33,6 +34,10 @@ unsigned char ShownCharacter(unsigned char c);
 // reverse colours, up to the line's last position; then the column goes
 // back to 16 and the cursor moves down.
 void TypeText(Program& prog, std::string_view text);
+
+// " Push any key... " with the cursor at a place of the window, then a key
+// or a left-button press.
+void WaitAnyKeyAt(Program& prog, ScreenPoint at);
 
 // Keeps the record buffer while other records are read and written.
 struct KeepRecord {
