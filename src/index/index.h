@@ -183,11 +183,13 @@ void ShowOpenFailure(Program& prog, int status);
 // shell's function keys and its files come back). An index that cannot be
 // opened for the check of Erase index ends the program (EndProgram).
 CommandOutcome SortModule(Program& prog, int textColour, int backgroundColour);
-// The CO module (Utilities item 7): removes the deleted entries. No value
-// when the command ran its course (the shell restarts at stage C); the
-// outcome of a stopped index rebuild otherwise.
-[[nodiscard]] std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
-                             const std::string& catalogName);
+// The CO module (Utilities item 7): removes the deleted entries. What it
+// leaves the key loop to do: the outcome of a stopped index rebuild; else
+// the set-up again from stage C, after its closing message when the
+// entries were checked (that message waits for its key or click as a run
+// of the key loop).
+CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+                                       const std::string& catalogName);
 // Utilities item 6: blank records after the last entry.
 void ReserveSpace(Program& prog);
 // Deletes the index file `indexName` + ".NDX" of the catalog `stem` as one

@@ -18,8 +18,7 @@ void InstallIndexModules(Modules& modules) {
   };
   modules.menuActions[MenuItem::kReserveSpace] = [](Program& prog) { ReserveSpace(prog); };
   modules.menuActions[MenuItem::kEliminateDeleted] = [](Program& prog) {
-    return EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName)
-        .value_or(CommandOutcome::Restart(kStageC));
+    return EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
   };
 }
 

@@ -1,6 +1,7 @@
 // Eliminating deleted entries (the CO module), reserving space and erasing
 // an index file.
 #include <algorithm>
+#include <memory>
 
 #include "index/index.h"
 #include "platform/journal.h"
@@ -8,6 +9,7 @@
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/run.h"
 #include "shell/windows.h"
 #include "store/codec.h"
 
@@ -46,23 +48,36 @@ bool ConfirmElimination(Program& prog) {
   return AskYesNo(prog, kContinueYesAt.row, kContinueYesAt.column, kContinueNoAt.column, /*ignoreOtherClicks=*/true);
 }
 
-void WaitKeyOrButton(Program& prog) {
-  Platform& p = prog.platform;
-  for (;;) {
-    if (!ReadKey(prog).empty()) return;
-    int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, kLeftButton, status, presses, x, y);
-    if (presses > 0) return;
-    MouseButtonPress(p, kRightButton, status, presses, x, y);
-    if (presses > 0) return;
-    p.IdleWait();
+// The elimination's closing wait, a run of the key loop that takes every
+// key and click: a key or a press of either button ends it, and the shell
+// is set up again from stage C. The buttons are read by their press
+// counters (the left one first), so that a press made while the entries
+// were checked ends it at once, and a button merely still held from the
+// answer does not.
+class ClosingWait final : public Run {
+ public:
+  RunStep Step(Program& prog) override { return Taken(prog, ReadKey(prog)); }
+  std::optional<RunStep> Input(Program& prog, const RunInput& in) override { return Taken(prog, in.key); }
+  bool Exclusive() const override { return true; }
+
+ private:
+  static RunStep Taken(Program& prog, const std::string& key) {
+    if (!key.empty() || Pressed(prog, kLeftButton) || Pressed(prog, kRightButton))
+      return RunStep::End(CommandOutcome::Restart(kStageC));
+    return RunStep::Wait();
   }
-}
+  static bool Pressed(Program& prog, int button) {
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(prog.platform, button, status, presses, x, y);
+    prog.runs().buttonsSeen = status;
+    return presses > 0;
+  }
+};
 
 }  // namespace
 
-std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths,
-                                                      int recordLength, const std::string& catalogName) {
+CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFieldCount>& widths, int recordLength,
+                                       const std::string& catalogName) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
   const std::string name = catalogName.substr(0, catalogName.find('.'));
@@ -82,7 +97,7 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   PrintAt(p, kWarningEndAt, "entries from the " + name + FormatNumber(" file with ####### entries.", count), attr);
   PrintAt(p, kContinueQuestionAt, "Do you want to continue (Y/N)? ", attr);
   CursorAt(p, kContinueAnswerAt);
-  if (!ConfirmElimination(prog)) return std::nullopt;
+  if (!ConfirmElimination(prog)) return CommandOutcome::Restart(kStageC);
   PrintAt(p, kContinueAnswerAt, "YES ", attr);
   PrintAt(p, kCheckingAt, "Checking entry: ", attr);
 
@@ -130,7 +145,7 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
       stopped = rebuild.ended;
     }
   });
-  if (stopped) return stopped;
+  if (stopped) return *stopped;
 
   PrintAt(p, kDeletedCountAt, FormatNumber("There were ######, entries deleted.", deleted), attr);
   PrintAt(p, kReindexNoteAt, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",
@@ -139,8 +154,7 @@ std::optional<CommandOutcome> EliminateDeletedEntries(Program& prog, const std::
   const std::string prompt = "Push any key to continue... ";
   PrintAt(p, kContinueKeyAt, prompt, attr);
   CursorAfter(p, kContinueKeyAt, prompt);
-  WaitKeyOrButton(prog);
-  return std::nullopt;
+  return prog.runs().Start(prog, std::make_unique<ClosingWait>());
 }
 
 void ReserveSpace(Program& prog) {

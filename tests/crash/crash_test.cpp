@@ -167,7 +167,10 @@ const std::vector<Op>& Ops() {
          s.Type("Y").Press(keys::Enter);
          test::RunOnCatalog(s, [](Program& prog) {
            // What the shell does next is not what this looks at: the files are.
-           (void)EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+           const CommandOutcome done =
+               EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+           // The closing message waits for its key in the key loop.
+           if (!done.Restarts()) (void)MainLoop(prog);
          });
        }},
       {"reserve space",

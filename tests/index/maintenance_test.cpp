@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "entry/entry_fixture.h"
 #include "index/index.h"
+#include "shell/main_screen.h"
 #include "index/index_fixture.h"
+#include "lowlevel/lowlevel.h"
 #include "shell/program.h"
 
 namespace zeb {
@@ -15,7 +19,10 @@ using test::HeadlessSession;
 void RunElimination(HeadlessSession& s) {
   test::RunOnCatalog(s, [](Program& prog) {
     // What the shell does next is not what this looks at: the files are.
-    (void)EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+    const CommandOutcome done =
+        EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+    // The closing message waits for its key in the key loop.
+    if (!done.Restarts()) (void)MainLoop(prog);
   });
 }
 
@@ -57,6 +64,48 @@ TEST(Eliminate, MovesTheKeptEntriesDownAndBlanksTheTail) {
   }
   // The chain named the old numbers: the sort is off.
   EXPECT_EQ(test::ReadChain(s.dir(), 3).flag, 0);
+}
+
+// The closing message of the elimination waits in the key loop for a key
+// or a press of either button, then the shell is set up from stage C; a
+// button still held from the answer, and the middle button, do not end it.
+TEST(Eliminate, TheClosingMessageEndsOnAKeyOrAPress) {
+  const struct Case {
+    const char* name;
+    bool byClick;  // the answer is a left press on the "Y", held
+    std::function<void(HeadlessSession&)> then;
+    bool ends;
+  } cases[] = {
+      {"a key", false, [](HeadlessSession& s) { s.Press(test::keys::Char('x')); }, true},
+      {"a left click", false, [](HeadlessSession& s) { s.Click(3, 3, 1); }, true},
+      {"a right click", false, [](HeadlessSession& s) { s.Click(3, 3, 2); }, true},
+      {"the middle button", false, [](HeadlessSession& s) { s.Click(3, 3, 3); }, false},
+      {"the answer's button still held", true, [](HeadlessSession&) {}, false},
+      {"the answer's button let go", true, [](HeadlessSession& s) { s.Mouse(8, 35, 0); }, false},
+      {"a click after the answer's", true, [](HeadlessSession& s) { s.Mouse(8, 35, 0).Wait(2).Click(3, 3, 1); }, true},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteBooks(s.dir(), CatalogFixture{{8}, {2}, {EntryFixture{9, {"GONE"}}, EntryFixture{2, {"KEPT"}}}});
+    if (c.byClick)
+      s.Mouse(8, 35, 1);
+    else
+      s.Type("y");
+    s.Wait(2).Check([&] { EXPECT_EQ(s.Text(16, 10, 35), "There were       1 entries deleted.") << c.name; });
+    c.then(s);
+    if (!c.ends) s.Wait(2).Check([] {});
+    bool ended = false;
+    test::RunOnCatalog(s, [&](Program& prog) {
+      ASSERT_EQ(MouseReset(prog.platform), -1);
+      const CommandOutcome done =
+          EliminateDeletedEntries(prog, prog.store.LineWidths(), prog.store.RecordLength(), prog.state.CatalogName);
+      EXPECT_FALSE(done.Restarts()) << c.name;  // the message waits
+      EXPECT_EQ(MainLoop(prog), kStageC) << c.name;
+      ended = true;
+    });
+    EXPECT_EQ(ended, c.ends) << c.name;
+    EXPECT_EQ(test::StoredCount(s.dir()), 1) << c.name;
+  }
 }
 
 // The indexes named the old entry numbers: they are built anew, with the
