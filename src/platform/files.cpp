@@ -588,23 +588,23 @@ const uint8_t* RecordFile::View(int64_t record) {
 void RecordFile::Write(int64_t record, const void* buf) {
   CheckRecord(record);
   const size_t len = static_cast<size_t>(recordLength_);
-  if (windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)
-    std::memcpy(window_.data() + (record - windowFirst_) * len, buf, len);
   if (!batching_) {
     file_.WriteAt(static_cast<uint64_t>(record - 1) * len, buf, len);
-    return;
-  }
-  if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_) {
+  } else if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_) {
     std::memcpy(pending_.data() + (record - pendingFirst_) * len, buf, len);
-    return;
+  } else {
+    if (pendingCount_ && (record != pendingFirst_ + pendingCount_ || pending_.size() + len > kWindowBytes)) Flush();
+    if (!pendingCount_) {
+      pendingFirst_ = record;
+      pending_.clear();
+    }
+    pending_.insert(pending_.end(), static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + len);
+    ++pendingCount_;
   }
-  if (pendingCount_ && (record != pendingFirst_ + pendingCount_ || pending_.size() + len > kWindowBytes)) Flush();
-  if (!pendingCount_) {
-    pendingFirst_ = record;
-    pending_.clear();
-  }
-  pending_.insert(pending_.end(), static_cast<const uint8_t*>(buf), static_cast<const uint8_t*>(buf) + len);
-  ++pendingCount_;
+  // The read window takes the record once it is written or batched: a
+  // write that failed is not read back as made.
+  if (windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)
+    std::memcpy(window_.data() + (record - windowFirst_) * len, buf, len);
 }
 
 void RecordFile::SetWriteBatching(bool on) {

@@ -261,6 +261,8 @@ TEST(RecordFile, WritesTheDiskRefusesRaiseDiskFullAndKeepTheBatch) {
   for (const Case& c : cases) {
     RecordFile f;
     f.Open(fs, "F:\\FULL", 10);
+    char zeros[10];
+    f.Read(1, zeros);  // the read window holds record 1 now
     f.SetWriteBatching(c.batching);
     if (c.batching)
       for (int r = 1; r <= 3; ++r) f.Write(r, rec.data());
@@ -270,8 +272,13 @@ TEST(RecordFile, WritesTheDiskRefusesRaiseDiskFullAndKeepTheBatch) {
     } catch (const RuntimeFailure& e) {
       EXPECT_EQ(e.error(), kErrDiskFull) << c.name;
     }
-    if (!c.batching) continue;
     char back[10] = {};
+    if (!c.batching) {
+      // A write that failed is not read back as if it had been made.
+      f.Read(1, back);
+      EXPECT_EQ(std::string(back, 10), std::string(10, '\0')) << c.name;
+      continue;
+    }
     f.Read(2, back);
     EXPECT_EQ(std::string(back, 10), rec) << c.name << ": the batch was dropped";
   }
