@@ -121,7 +121,9 @@ class HostFile {
   void Append(const void* buf, size_t n);
   uint64_t Size() const;
   void Truncate(uint64_t size);
-  // Data to disk (fdatasync); a failure raises 61 (disk full) or 57.
+  // Data to disk (fdatasync); a failure raises 61 (disk full) or 57. A file
+  // the host cannot sync (EINVAL, EROFS: a special or read-only file system)
+  // has nothing waiting to be synced.
   void Sync();
   const std::string& hostPath() const { return path_; }
 
