@@ -146,7 +146,7 @@ class FormatSetupScreen {
     SettingsFile settings;
     settings.Open(prog_.files());
     const SettingsRecord colourRecord = settings.Read(kSettingsColourRecord);
-    if (colourRecord.Number(2) > 1) {
+    if (colourRecord.Number(kColourSettingNumber) > 1) {
       text_ = 15, background_ = 1, accent_ = 14;
     } else {
       text_ = 7, background_ = 0, accent_ = 7;

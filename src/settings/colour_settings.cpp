@@ -64,7 +64,7 @@ void DrawBand(Platform& p, int scheme) {
 void DrawScreen(Program& prog) {
   Platform& p = prog.platform;
   prog.settings.Open(prog.files());
-  const bool beepOn = prog.settings.Read(kSettingsBeepRecord).Number(1) == 1;
+  const bool beepOn = prog.settings.Read(kSettingsBeepRecord).Number(kBeepFlagNumber) == 1;
   prog.settings.Read(kSettingsColourRecord);
   ClearRect(p, kWholeScreen, 7, -1);
   for (int scheme = 0; scheme < 5; ++scheme) DrawBand(p, scheme);
@@ -75,13 +75,13 @@ void DrawScreen(Program& prog) {
 
 void ToggleBeep(Program& prog) {
   SettingsRecord r = prog.settings.Read(kSettingsBeepRecord);
-  r.SetNumber(1, r.Number(1) == 1 ? 0 : 1);
+  r.SetNumber(kBeepFlagNumber, r.Number(kBeepFlagNumber) == 1 ? 0 : 1);
   prog.settings.Write(kSettingsBeepRecord, r);
 }
 
 void StoreScheme(Program& prog, int scheme) {
   SettingsRecord r = prog.settings.Read(kSettingsColourRecord);
-  r.SetNumber(2, scheme + 1);
+  r.SetNumber(kColourSettingNumber, scheme + 1);
   prog.settings.Write(kSettingsColourRecord, r);
 }
 

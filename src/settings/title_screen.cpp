@@ -92,12 +92,12 @@ void ShowTitle(Program& prog) {
   prog.CloseAllFiles();
   prog.settings.Open(prog.files());
   SettingsRecord r1 = prog.settings.Read(kSettingsColourRecord);
-  const int stored = r1.Number(2);
+  const int stored = r1.Number(kColourSettingNumber);
   const bool valid = stored >= 1 && stored <= 5;
   bool colour = valid;
   if (!valid) {
     const bool colourAdapter = GetDisplayType(p) > 2;
-    r1.SetNumber(2, colourAdapter ? 2 : 1);
+    r1.SetNumber(kColourSettingNumber, colourAdapter ? 2 : 1);
     prog.settings.Write(kSettingsColourRecord, r1);
     colour = colourAdapter;
   }

@@ -38,6 +38,11 @@ constexpr int kSettingsAccessCodeRecord = 3;  // first number: the access code
 constexpr int kSettingsBeepRecord = 29;       // first number: 1 = beep on
 // The marker of the catalog record once a name has been stored.
 constexpr int kCatalogNameStored = 2;
+// The numbers (1 to 4, SettingsRecord::Number) of those records.
+constexpr int kSetUpMarkNumber = 1;    // colour record: written as 0 at every start-up set-up
+constexpr int kColourSettingNumber = 2;  // colour record: scheme + 1 (1 to 5)
+constexpr int kAccessCodeNumber = 1;   // access code record: the code (0 to 999)
+constexpr int kBeepFlagNumber = 1;     // beep record: 1 = beep on
 
 struct SettingsRecord {
   std::array<uint8_t, kSettingsRecordLength> bytes{};

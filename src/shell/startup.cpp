@@ -127,14 +127,14 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
   prog.settings.Close();
   prog.settings.Open(prog.files());
   SettingsRecord r1 = prog.settings.Read(kSettingsColourRecord);
-  int scheme = r1.Number(2) - 1;
+  int scheme = r1.Number(kColourSettingNumber) - 1;
   if (scheme <= 0) scheme = 0;
   st.colours = ColoursForScheme(scheme);
   if (scheme == 0) MouseTextCursor(p, -2, -2);
   else MouseTextCursor(p, 0, 4);
-  r1.SetNumber(1, 0);
+  r1.SetNumber(kSetUpMarkNumber, 0);
   prog.settings.Write(kSettingsColourRecord, r1);
-  st.BeepOn = prog.settings.Read(kSettingsBeepRecord).Number(1) == 1 ? 1 : 0;
+  st.BeepOn = prog.settings.Read(kSettingsBeepRecord).Number(kBeepFlagNumber) == 1 ? 1 : 0;
 
   SettingsRecord r2 = prog.settings.Read(kSettingsCatalogRecord);
   if (!st.CommandLine.empty()) {
@@ -215,7 +215,7 @@ void SetAccessCode(Program& prog) {
   }
   prog.settings.Open(prog.files());
   SettingsRecord r3 = prog.settings.Read(kSettingsAccessCodeRecord);
-  r3.SetNumber(1, value);
+  r3.SetNumber(kAccessCodeNumber, value);
   prog.settings.Write(kSettingsAccessCodeRecord, r3);
   prog.state.accessCode = value;
   prog.state.Restricted = (value > 250 && value < 500) ? 1 : 0;
@@ -261,7 +261,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
   }
   try {
     prog.settings.Open(prog.files());
-    st.accessCode = prog.settings.Read(kSettingsAccessCodeRecord).Number(1);
+    st.accessCode = prog.settings.Read(kSettingsAccessCodeRecord).Number(kAccessCodeNumber);
     st.makeItem3 = st.menuTexts[3][0];
     st.makeItem4 = st.menuTexts[4][0];
     int result = st.accessCode;
