@@ -177,8 +177,14 @@ Restored& R() {
   return r;
 }
 
+// A failure of the journal's own file, with the error the host gave: a
+// write, a creation or a deletion as the file layer reports one, a sync as
+// a sync (61 disk full, else 57).
 [[noreturn]] void JournalFail(int err, const std::string& what) {
-  RaiseFailure(SyncErrorFromErrno(err), what + " " + J().path + ": " + std::strerror(err));
+  RaiseFailure(ErrorFromErrno(err), what + " " + J().path + ": " + std::strerror(err));
+}
+[[noreturn]] void JournalSyncFail(int err) {
+  RaiseFailure(SyncErrorFromErrno(err), "sync of the journal " + J().path + ": " + std::strerror(err));
 }
 
 void WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
@@ -233,7 +239,7 @@ void AppendRecord(uint32_t type, uint32_t number, uint64_t value, const void* pa
 
 void SyncJournal() {
   Journal& j = J();
-  if (::fdatasync(j.fd) != 0 && errno != EINVAL) JournalFail(errno, "sync of the journal");
+  if (::fdatasync(j.fd) != 0 && errno != EINVAL) JournalSyncFail(errno);
   if (!j.directorySynced) {
     SyncDirectory(DirectoryOf(j.path));
     j.directorySynced = true;

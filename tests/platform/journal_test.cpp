@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -260,6 +261,58 @@ TEST(Journal, AFullDiskKeepsTheBatchAndUndoesTheChange) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
+}
+
+// The journal's own failures carry the error the host gave, as the file
+// layer's do: a journal that cannot be created for want of a file handle is
+// "too many files" (67), not a device error; one that cannot be written
+// for want of room is disk full (61).
+TEST(Journal, ItsOwnFailuresCarryTheHostsErrorNumber) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  const struct {
+    const char* name;
+    int want;
+    std::function<void()> limit;  // in the child, before the first change
+  } cases[] = {
+      {"no file handle left", kErrTooManyFiles,
+       [] {
+         const int next = ::dup(0);  // the lowest free descriptor
+         ::close(next);
+         rlimit lim{};
+         lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(next);
+         ::setrlimit(RLIMIT_NOFILE, &lim);
+       }},
+      {"no room", kErrDiskFull,
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         rlimit lim{};
+         lim.rlim_cur = lim.rlim_max = 10;  // not even the journal's header
+         ::setrlimit(RLIMIT_FSIZE, &lim);
+       }},
+  };
+  for (const auto& c : cases) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int code = 0;
+      try {
+        JournalTransaction tx(fs, "BOOKS");
+        c.limit();
+        HostFile f;
+        f.Open(fs, "NEW.DAT", HostFile::Mode::kCreateTruncate);
+        code = 100;  // the change went ahead without its journal
+      } catch (const RuntimeFailure& e) {
+        code = e.error();
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.want) << c.name;
+  }
+  EXPECT_FALSE(d.Exists("NEW.DAT"));
 }
 
 }  // namespace
