@@ -33,6 +33,10 @@
 // over at the first wait. A run may start another run from inside its own
 // step (a search ending in the Quick View list): the new run replaces it,
 // and the replaced run's own step then says nothing more about the slot.
+// No prompt outlives the screen it was drawn on: a set-up drops an
+// exclusive run whatever its stage. A caller that must keep its window
+// open until a run's prompt is answered waits with WaitOnExclusiveRun
+// (shell/main_screen.h), which takes the same looks as the loop.
 #pragma once
 
 #include <memory>
