@@ -499,5 +499,49 @@ TEST(MainLoop, AnExclusiveRunTakesEscAndClicksInsteadOfTheShell) {
   EXPECT_EQ(log, (std::vector<std::string>{"step", "key \x1b", "click 5,7", "click 9,3", "key q", "form z"}));
 }
 
+
+// A run that starts another from its own step and then says `after`: the
+// new run is the active one, and what the replaced run said afterwards
+// does not end, step or drop it (only a restart is passed on).
+class HandOverRun final : public Run {
+ public:
+  HandOverRun(std::vector<std::string>& log, RunStep after) : log_(log), after_(after) {}
+  RunStep Step(Program& prog) override {
+    log_.push_back("hand over");
+    (void)prog.runs().Start(prog, std::make_unique<ScriptRun>(log_, std::vector<RunStep>{RunStep::Wait()},
+                                                              std::map<std::string, RunStep>{{"x", RunStep::End()}},
+                                                              false));
+    return after_;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  RunStep after_;
+};
+
+TEST(MainLoop, ARunStartedFromAnotherRunsStepReplacesIt) {
+  struct Case {
+    const char* name;
+    RunStep after;
+  } cases[] = {
+      {"then the end", RunStep::End()},
+      {"then continue", RunStep::Continue()},
+      {"then wait", RunStep::Wait()},
+      {"then a set-up from stage E", RunStep::Restart(kStageE)},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    std::vector<std::string> log;
+    Modules m = RunModules(log, {}, {}, false);
+    m.menuActions[MenuItemOf(3, 1)] = [&log, after = c.after](Program& prog) {
+      return prog.runs().Start(prog, std::make_unique<HandOverRun>(log, after));
+    };
+    s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+    s.Type("x").Type("x");
+    RunShell(s, "", std::move(m));
+    EXPECT_EQ(log, (std::vector<std::string>{"hand over", "step", "key x", "form x"})) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zeb
