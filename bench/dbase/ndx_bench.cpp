@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       key = std::string(keys[rng() % keys.size()]);
       if (kit.IndexMove(h, key, record, 0) == 0) ++found;
     }
-    kit.IndexClose(h);
+    (void)kit.IndexClose(h);  // only read: closing it writes nothing
     std::printf("seeks %ld found %ld\n", count, found);
     return found == count ? 0 : 1;
   }

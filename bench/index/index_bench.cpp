@@ -244,7 +244,7 @@ std::vector<std::pair<std::string, int>> ReadIndex(const FileSystem& fs, const s
   int record = 0;
   for (int st = kit.IndexMove(h, key, record, -2); st == 0; st = kit.IndexMove(h, key, record, 1))
     out.emplace_back(key, record);
-  kit.IndexClose(h);
+  (void)kit.IndexClose(h);  // only read: closing it writes nothing
   return out;
 }
 

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     WriteReportFormat(file, format);
     ReportFormat again;
-    ReadReportFormat(file, again, lines);
+    (void)ReadReportFormat(file, again, lines);  // the fields are compared below
     if (again.rows != format.rows || again.includeTitles != format.includeTitles) std::abort();
     for (int i = 1; i <= kReportItems; ++i) {
       const ReportItem& a = format.items[static_cast<size_t>(i)];

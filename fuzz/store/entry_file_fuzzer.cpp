@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // The end check stops at the file's end at the latest.
     int calls = 0;
-    store.RunEndCheck([&calls](double) { return ++calls < 100000; });
+    // What it repaired is not the point: that it ends, inside the file.
+    (void)store.RunEndCheck([&calls](double) { return ++calls < 100000; });
     const double last = store.EntryCount() < 40 ? store.EntryCount() + 2 : 40;
     size_t sum = 0;
     for (double n = 1; n <= last; ++n) {
