@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "lowlevel/lowlevel.h"
+#include "shell/form_frame.h"
 #include "shell/program.h"
 #include "store/catalog_store.h"
 
@@ -26,19 +27,6 @@ namespace zeb {
 
 class Program;
 struct Modules;
-
-// --- The form's geometry -----------------------------------------------------------
-// Line i (1 to 21) on row FormRow(i); position p (0, the marker, to 64) of
-// a line at column FieldColumn(p).
-constexpr int kFirstFormRow = 3;                               // line 1
-constexpr int kLastFormRow = kFirstFormRow + kLineCount - 1;   // line 21
-constexpr int kMarkerColumn = 15;                              // position 0, before the field
-constexpr int FormRow(int line) { return kFirstFormRow + line - 1; }
-constexpr int LineOfRow(int row) { return row - kFirstFormRow + 1; }
-constexpr int FieldColumn(int pos) { return kMarkerColumn + pos; }
-constexpr int PositionOfColumn(int column) { return column - kMarkerColumn; }
-constexpr int kFieldColumn = FieldColumn(1);                   // every line's first position
-constexpr ScreenPoint FormCell(int line, int pos) { return {FormRow(line), FieldColumn(pos)}; }
 
 // The characters typed into the form: cell (i, p) for line i (0 to 21) and
 // position p (0 to 64). A cell is empty (never typed into since the form was

@@ -2,10 +2,24 @@
 #pragma once
 
 #include "lowlevel/lowlevel.h"
+#include "store/catalog_store.h"
 
 namespace zeb {
 
 class Program;
+
+// --- The form's geometry -----------------------------------------------------------
+// Line i (1 to 21) on row FormRow(i); position p (0, the marker, to 64) of
+// a line at column FieldColumn(p).
+constexpr int kFirstFormRow = 3;                               // line 1
+constexpr int kLastFormRow = kFirstFormRow + kLineCount - 1;   // line 21
+constexpr int kMarkerColumn = 15;                              // position 0, before the field
+constexpr int FormRow(int line) { return kFirstFormRow + line - 1; }
+constexpr int LineOfRow(int row) { return row - kFirstFormRow + 1; }
+constexpr int FieldColumn(int pos) { return kMarkerColumn + pos; }
+constexpr int PositionOfColumn(int column) { return column - kMarkerColumn; }
+constexpr int kFieldColumn = FieldColumn(1);                   // every line's first position
+constexpr ScreenPoint FormCell(int line, int pos) { return {FormRow(line), FieldColumn(pos)}; }
 
 // The entry form's insert flag, " INS " over the start of the rule above the
 // form (row 2), wherever the form or the main screen shows it.
