@@ -76,9 +76,5 @@ inline bool Holds(const Rect& r, int row, int column) {
   return row >= r.top && row <= r.bottom && column >= r.left && column <= r.right;
 }
 
-// The text cell of a pointer position in pixels (8 per column and row).
-inline int PixelRow(int y) { return y / 8 + 1; }
-inline int PixelColumn(int x) { return x / 8 + 1; }
-
 }  // namespace fl
 }  // namespace zeb

@@ -324,8 +324,8 @@ class FormatSetupScreen {
       if (presses > 0) {
         WaitTicks(p_, 4);
         ClearMousePresses(prog_.platform);
-        pressRow = fl::PixelRow(y);
-        pressColumn = fl::PixelColumn(x);
+        pressRow = RowOfPixel(y);
+        pressColumn = ColumnOfPixel(x);
         return;
       }
       p_.IdleWait();

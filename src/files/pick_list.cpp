@@ -237,7 +237,7 @@ class PickListBox {
     }
     MouseButtonPress(p_, 1, status, presses, x, y);
     if (presses == 0) return false;
-    const int row = fl::PixelRow(y), column = fl::PixelColumn(x);
+    const int row = RowOfPixel(y), column = ColumnOfPixel(x);
     if (!InBox(row, column)) return true;  // a press outside the box is ignored
     exitKey = FollowPress(row, column);
     return true;
@@ -262,7 +262,7 @@ class PickListBox {
     for (;;) {
       int x = 0, y = 0, buttons = 0;
       MouseStatus(p_, x, y, buttons);
-      const int r = fl::PixelRow(y);
+      const int r = RowOfPixel(y);
       if (!(buttons & 1)) {
         releaseRow = r;
         break;

@@ -104,8 +104,8 @@ std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
       MouseButtonPress(p, pressed, status, presses, x, y);
       if (presses > 0) {
         button = pressed;
-        row = PixelRow(y);
-        column = PixelColumn(x);
+        row = RowOfPixel(y);
+        column = ColumnOfPixel(x);
         return {};
       }
     }

@@ -361,7 +361,7 @@ int SortMenu::Presses(int button, int& x, int& y) {
 SortMenu::Outcome SortMenu::TakePress() {
   int x = 0, y = 0;
   if (Presses(kRightButton, x, y) > 0) return Click(kRightButton, {});
-  if (Presses(kLeftButton, x, y) > 0) return Click(kLeftButton, {y / 8 + 1, x / 8 + 1});
+  if (Presses(kLeftButton, x, y) > 0) return Click(kLeftButton, CellOfPixel(x, y));
   return Outcome::kNothing;
 }
 

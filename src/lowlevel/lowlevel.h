@@ -50,6 +50,13 @@ void MouseLimit(Platform& p, int top, int left, int bottom, int right);
 void MouseTextCursor(Platform& p, int foreground, int background);
 // Any function of the standard mouse driver interface (AX, BX, CX, DX).
 void MouseCall(Platform& p, int& function, int& p1, int& p2, int& p3);
+// The cell (rows and columns from 1) holding a pixel of the mouse's virtual
+// screen, and the pixel at the top left of a cell.
+constexpr int RowOfPixel(int y) { return y / 8 + 1; }
+constexpr int ColumnOfPixel(int x) { return x / 8 + 1; }
+constexpr ScreenPoint CellOfPixel(int x, int y) { return {RowOfPixel(y), ColumnOfPixel(x)}; }
+constexpr int PixelOfRow(int row) { return (row - 1) * 8; }
+constexpr int PixelOfColumn(int column) { return (column - 1) * 8; }
 
 // --- Display adapter and screen -------------------------------------------
 // 1 monochrome adapter ... 7 colour VGA.

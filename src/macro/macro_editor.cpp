@@ -132,7 +132,7 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
     }
     if (result != EditResult::kClick) continue;
     WaitForRelease(prog);
-    const int row = click.y / 8 + 1;
+    const int row = RowOfPixel(click.y);
     if (row == kNoteAt.row && click.x > kNoteClickX) break;
     if (row < kFirstRow) {
       slot = LastSlotOf(OtherPage(page));  // as Up from the first row

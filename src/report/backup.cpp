@@ -62,7 +62,7 @@ Choice ReadChoice(Program& prog) {
     const report::UserInput in = report::WaitInput(prog);
     if (in.right) return Choice::kFinish;
     if (in.left) {
-      if (in.y != report::PixelY(kChoicesAt.row)) continue;
+      if (in.y != PixelOfRow(kChoicesAt.row)) continue;
       if (Within(kExitPress, in.x)) return Choice::kFinish;
       if (Within(kBackupPress, in.x)) return Choice::kBackup;
       if (Within(kRecoverPress, in.x)) return Choice::kRecover;
@@ -87,7 +87,7 @@ char ReadDrive(Program& prog) {
     const report::UserInput in = report::WaitInput(prog);
     if (in.right) return 0;
     if (in.left) {
-      if (in.y != report::PixelY(kChoicesAt.row)) continue;
+      if (in.y != PixelOfRow(kChoicesAt.row)) continue;
       if (Within(kDriveAPress, in.x)) return 'A';
       if (Within(kDriveBPress, in.x)) return 'B';
       continue;

@@ -408,19 +408,19 @@ void FormatEditor::ShiftView(int by) {
 
 Outcome FormatEditor::Click(int x, int y) {
   p_.WaitTicks(4);
-  if (y == report::PixelY(kLowerKeysRow)) {
+  if (y == PixelOfRow(kLowerKeysRow)) {
     for (size_t k = 0; k < std::size(kLowerKeysPressEnds); ++k)
       if (x < kLowerKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kLowerKeysPressKeys[k])));
     if (x < kExitPressEnd) return Outcome::kEnd;
     return Outcome::kContinue;
   }
-  if (y == report::PixelY(kKeysRow)) {
+  if (y == PixelOfRow(kKeysRow)) {
     for (size_t k = 0; k < std::size(kKeysPressEnds); ++k)
       if (x < kKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kKeysPressKeys[k])));
     return Outcome::kContinue;
   }
-  cursorRow_ = std::clamp(report::CellRow(y), kLayoutTopRow, ScreenRowOf(fmt().rows));
-  cursorColumn_ = std::clamp(report::CellColumn(x), 1, kLayoutColumns);
+  cursorRow_ = std::clamp(RowOfPixel(y), kLayoutTopRow, ScreenRowOf(fmt().rows));
+  cursorColumn_ = std::clamp(ColumnOfPixel(x), 1, kLayoutColumns);
   return Outcome::kContinue;
 }
 

@@ -20,11 +20,5 @@ struct UserInput {
 // Waits (idling) for a key or a button press.
 [[nodiscard]] UserInput WaitInput(Program& prog);
 
-// Pixel coordinates of a cell, as the mouse reports them.
-constexpr int PixelX(int column) { return (column - 1) * 8; }
-constexpr int PixelY(int row) { return (row - 1) * 8; }
-constexpr int CellRow(int y) { return y / 8 + 1; }
-constexpr int CellColumn(int x) { return x / 8 + 1; }
-
 }  // namespace report
 }  // namespace zeb

@@ -140,7 +140,7 @@ Destination DestinationSelector(Program& prog) {
   for (;;) {
     const UserInput in = report::WaitInput(prog);
     if (in.left) {
-      const int row = report::CellRow(in.y);
+      const int row = RowOfPixel(in.y);
       const int onRow = row - kFirstDestinationRow + 1;  // 1 on the first row of choices
       if (in.x < kLeftChoicesEndX && onRow >= 1 && onRow <= kLeftDestinations) selection = onRow;
       else if (in.x > kRightChoicesStartX && onRow >= 1 && onRow <= kLastDestination - kLeftDestinations)

@@ -117,7 +117,7 @@ void ColourSettings(Program& prog) {
     const std::string key = ReadKey(prog);
     int leftPresses = 0, rightPresses = 0;
     mouse.ButtonPress(0, status, leftPresses, x, y);
-    const int row = y / 8 + 1, column = x / 8 + 1;
+    const int row = RowOfPixel(y), column = ColumnOfPixel(x);
     mouse.ButtonPress(1, status, rightPresses, x, y);
     const bool left = leftPresses > 0, right = rightPresses > 0;
 

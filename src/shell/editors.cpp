@@ -71,7 +71,7 @@ bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOt
     if (presses > 0) return false;
     MouseButtonPress(p, 1, status, presses, x, y);
     if (presses > 0) {
-      const int r = y / 8 + 1, c = x / 8 + 1;
+      const int r = RowOfPixel(y), c = ColumnOfPixel(x);
       if (r == row && c == yesColumn) return true;
       if (!ignoreOtherClicks || (r == row && c == noColumn)) return false;
     }

@@ -196,7 +196,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
     std::string key = ReadKey(prog_);
     int x = 0, y = 0, buttons = 0;
     p_.mouse().Status(x, y, buttons);
-    const int row = y / 8 + 1, col = x / 8 + 1;
+    const int row = RowOfPixel(y), col = ColumnOfPixel(x);
     if (buttons & 1) {
       if (row == kMenuBarRow) {
         const int m = TitleAt(col);
