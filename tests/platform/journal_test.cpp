@@ -292,6 +292,12 @@ TEST(Journal, ItsOwnFailuresCarryTheHostsErrorNumber) {
        }},
   };
   for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime checks the exception's type through a pipe
+    // of its own, which a process without a free descriptor cannot make:
+    // the descriptor case runs in the plain build only.
+    if (c.want == kErrTooManyFiles) continue;
+#endif
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
