@@ -60,11 +60,10 @@ enum FieldExit : int {
   kExitDivide = 4,
   kExitEquals = 5,
   kExitTape = 7,
-  kExitEnter = 13,
-  kExitEsc = 27,
+  kExitEnter = kKeyEnter,
+  kExitEsc = kKeyEsc,
 };
 
-constexpr int kCtrlT = 20;
 constexpr int kScanF7 = kScanF1 + 6;
 
 char OperatorOf(int exitCode) {
@@ -268,10 +267,10 @@ class CalculatorWindow {
           case '*': exitCode = kExitTimes; break;
           case '/': exitCode = kExitDivide; break;
           case '=': exitCode = kExitEquals; break;
-          case 13: exitCode = kExitEnter; break;
-          case 27: exitCode = kExitEsc; break;
-          case kCtrlT: exitCode = kExitTape; break;
-          case 8: Backspace(f); break;
+          case kKeyEnter: exitCode = kExitEnter; break;
+          case kKeyEsc: exitCode = kExitEsc; break;
+          case kKeyCtrlT: exitCode = kExitTape; break;
+          case kKeyBackspace: Backspace(f); break;
           default:
             if ((ch >= '0' && ch <= '9') || ch == '.') Type(f, static_cast<char>(ch));
             break;
@@ -374,7 +373,7 @@ class CalculatorWindow {
       }
       if (key.size() != 1) continue;
       const int ch = AsciiUpper(static_cast<unsigned char>(key[0]));
-      if (ch == 'Q' || ch == 27) return false;
+      if (ch == 'Q' || ch == kKeyEsc) return false;
       if (ch == 'A') {
         ClearRect(p_, Inside(), attr_, page_);
         Border(kEnterCalculation);

@@ -95,7 +95,7 @@ double AskCopySource(Program& prog, double c, double source) {
       p.IdleWait();
       continue;
     }
-    if (IsChar(key, 13)) {
+    if (IsChar(key, kKeyEnter)) {
       const double n = typed.empty() ? source : BasicVal(typed);
       if (n > c - 1) {
         PrintAt(prog.platform, kCopyRefusedAt, "THIS NUMBER IS GREATER THAN THE TOTAL ENTRIES.   ", prog.LineAttr());

@@ -580,7 +580,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
   EntryFormState& form = prog.State<EntryFormState>();
   if (key.empty()) return std::nullopt;
   // A line end in a paste goes to the next line as Enter does.
-  const bool enter = IsChar(key, 13) || IsPastedLineEnd(key);
+  const bool enter = IsChar(key, kKeyEnter) || IsPastedLineEnd(key);
   form.lastKeyEnter = enter;
   if (IsPastedLineEnd(key)) {
     st.CursorColumn = kFieldColumn;
@@ -667,14 +667,14 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
     case kKeyF9:
       if (edit) return EditByNumber(prog);
       return Taken(fresh);
-    case 13:
+    case kKeyEnter:
       st.CursorColumn = kFieldColumn;
       MoveDown(prog);
       return CommandOutcome::GoOn();
-    case 8:
+    case kKeyBackspace:
       Backspace(prog);
       return CommandOutcome::GoOn();
-    case 9:
+    case kKeyTab:
       st.CursorColumn += kTabStep;
       ClampRight(prog);
       return CommandOutcome::GoOn();

@@ -100,7 +100,7 @@ class SetupFunctionKeys {
     kb.SetFunctionKey(2, kKeyF2);
     kb.SetFunctionKey(3, kKeyF3);
     kb.SetFunctionKey(5, kKeyF5);
-    kb.SetFunctionKey(10, 27);
+    kb.SetFunctionKey(10, kKeyEsc);
   }
   ~SetupFunctionKeys() {
     for (int n = 1; n <= 10; ++n) kb_.SetFunctionKey(n, saved_[static_cast<size_t>(n - 1)]);
@@ -299,7 +299,7 @@ class FormatSetupScreen {
       int pressRow = 0, pressColumn = 0;
       bool rightPress = false;
       WaitForInput(key, pressRow, pressColumn, rightPress);
-      if (rightPress || IsChar(key, 27)) return;
+      if (rightPress || IsChar(key, kKeyEsc)) return;
       if (pressRow > 0) {
         if (OnPress(pressRow, pressColumn)) return;
         continue;
@@ -361,10 +361,10 @@ class FormatSetupScreen {
       case kTitles: TitleKey(ch); break;
       case kLengths: LengthKey(ch); break;
       case kIndexing:
-        if (ch == 13) ToggleIndexed(row_);
+        if (ch == kKeyEnter) ToggleIndexed(row_);
         break;
       case kValue:
-        if (ch == 13) ToggleValue(row_);
+        if (ch == kKeyEnter) ToggleValue(row_);
         break;
       default: break;
     }
@@ -380,13 +380,13 @@ class FormatSetupScreen {
 
   void TitleKey(unsigned char ch) {
     SetupLine& line = LineOf(row_);
-    if (ch == 13) {
+    if (ch == kKeyEnter) {
       At(row_, kTitleColumn, PadText(line.title, kTitleLength), Normal());
       row_ = NextRow(row_);
       position_ = 1;
       return;
     }
-    if (ch == 8) {
+    if (ch == kKeyBackspace) {
       if (!line.title.empty()) line.title.pop_back();
       // Typing goes on at the end of what is left.
       position_ = line.title.empty() ? 1 : static_cast<int>(line.title.size()) + 1;
@@ -405,7 +405,7 @@ class FormatSetupScreen {
 
   void LengthKey(unsigned char ch) {
     SetupLine& line = LineOf(row_);
-    if (ch == 13) {
+    if (ch == kKeyEnter) {
       digits_.clear();
       if (line.length < 2) {
         total_ -= line.length;

@@ -183,7 +183,7 @@ class PickListBox {
 
   // Returns the exit key, or 0 when the list goes on.
   int OnKey(const std::string& key) {
-    if (IsChar(key, 13) || IsChar(key, 27)) return static_cast<unsigned char>(key[0]);
+    if (IsChar(key, kKeyEnter) || IsChar(key, kKeyEsc)) return static_cast<unsigned char>(key[0]);
     if (key.size() == 2) {
       switch (static_cast<unsigned char>(key[1])) {
         case kScanUp: Up(true); break;
@@ -367,7 +367,7 @@ void PickList(Program& prog, const std::vector<std::string>& items, int& choice,
 std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, const MenuColourTable& menuColours) {
   int choice = 1, exitKey = 0;
   PickList(prog, list.lines, choice, 24, 22, exitKey, 0, menuColours);
-  if (exitKey != 13 || choice < 1 || choice > list.count()) return std::nullopt;
+  if (exitKey != kKeyEnter || choice < 1 || choice > list.count()) return std::nullopt;
   return list.directory + list.names[static_cast<size_t>(choice)];
 }
 

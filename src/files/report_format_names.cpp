@@ -112,7 +112,7 @@ bool PickName(Program& prog, const std::vector<std::string>& items, const MenuCo
   int exitKey = 0;
   choice = 1;
   PickList(prog, items, choice, kListWidth, kListBottomRow, exitKey, 0, menuColours);
-  return exitKey == 13;
+  return exitKey == kKeyEnter;
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ class TransferScreen {
     for (;;) {
       int button = 0, row = 0, column = 0;
       const std::string key = WaitKeyOrPress(prog_, button, row, column);
-      if (button == 2 || IsChar(key, 27)) return TransferChoice::kExit;
+      if (button == 2 || IsChar(key, kKeyEsc)) return TransferChoice::kExit;
       if (IsChar(key, kKeyF6) || IsScan(key, kScanF1 + 5)) return TransferChoice::kCopy;
       if (button == 1) {
         if (Holds(kStartKeyClick, row, column)) return TransferChoice::kCopy;
@@ -339,7 +339,7 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
       if (p.KeyWaiting() == 0) continue;
       // Any other key typed meanwhile is dropped, so that an Esc behind it
       // is still seen.
-      if (!IsChar(ReadKey(prog), 27)) continue;
+      if (!IsChar(ReadKey(prog), kKeyEsc)) continue;
       PrintAt(prog, kQuitQuestion, "Do you want to quit (Y/N)? ", normal);
       const std::string answer = WaitKey(prog);
       if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {

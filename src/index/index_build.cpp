@@ -278,7 +278,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
     // or Esc stops the walk where it stands.
     while (status == kKitOk && r != walkEntry) {
       status = kit.IndexMove(walkHandle, k, r, IndexStep::kNext);
-      if (IsChar(ReadKey(prog), kEsc)) break;
+      if (IsChar(ReadKey(prog), kKeyEsc)) break;
     }
   }
   return std::nullopt;
@@ -397,7 +397,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
     shown = n;
     counter.Mark();
     // Any key is taken, so that a key typed before Esc does not hide it.
-    if (IsChar(ReadKey(prog), kEsc)) {
+    if (IsChar(ReadKey(prog), kKeyEsc)) {
       atStop(n);
       counter.Now();
       return IndexingStopped(prog, stopStage);

@@ -15,9 +15,6 @@ class Program;
 // 7 on 0.
 constexpr int kWindowTextAttr = 7;
 
-// The keys the index screens answer besides the function keys.
-constexpr int kEsc = 27, kEnter = 13;
-
 // The mouse buttons as MouseButtonPress counts them.
 constexpr int kLeftButton = 1, kRightButton = 2;
 

@@ -175,8 +175,8 @@ void ReserveSpace(Program& prog) {
     PrintAt(p, kReserveTypedAt, FormatNumber("####### ", n), kWindowTextAttr);
     CursorAt(p, kReserveCursorAt);
     const std::string key = WaitKey(prog);
-    if (IsChar(key, kEsc)) return;  // nothing is written
-    if (IsChar(key, kEnter)) break;
+    if (IsChar(key, kKeyEsc)) return;  // nothing is written
+    if (IsChar(key, kKeyEnter)) break;
     typed += key;
     n = std::min(BasicVal(typed), kMostReserved);
   }

@@ -82,7 +82,7 @@ struct KeyBarItem {
 };
 constexpr KeyBarItem kKeyBar[] = {
     {1, " F3 - CLEAR SCREEN ", 19, kSortF3}, {22, " F6 - START ", 33, kSortF6},      {36, " F8 - CLEAR SORT ", 52, kSortF8},
-    {54, " F9 - ERASE ", 65, kSortF9},      {68, " F10 - EXIT ", kScreenColumns, kEsc},
+    {54, " F9 - ERASE ", 65, kSortF9},      {68, " F10 - EXIT ", kScreenColumns, kKeyEsc},
 };
 constexpr ScreenPoint kLevelLimitAt{22, 40};
 constexpr ScreenPoint kClearSortTitleAt{25, 2};
@@ -149,7 +149,7 @@ constexpr int WithoutValueFlag(int code) { return code > kCodeIndexed ? code - (
 int KeyBarKeyAt(int column) {
   for (const KeyBarItem& item : kKeyBar)
     if (column <= item.lastClickColumn) return item.key;
-  return kEsc;
+  return kKeyEsc;
 }
 
 // The sort menu, a run the shell's key loop drives: it waits on prompts of
@@ -374,7 +374,7 @@ void SortMenu::Leave() {
 void SortMenu::Start() {
   Keyboard& kb = p_.keyboard();
   for (int n = 1; n <= 9; ++n) kb.SetFunctionKey(n, kSortF1 + n - 1);
-  kb.SetFunctionKey(10, kEsc);
+  kb.SetFunctionKey(10, kKeyEsc);
   // The shell's indexes hold the files this module rebuilds and erases.
   CloseIndexes(prog_);
   stem_ = CatalogStemFromSettings(prog_);
@@ -452,7 +452,7 @@ SortMenu::Outcome SortMenu::Key(const std::string& key) {
     case Stage::kBlankLines:
       // A key takes the question off the screen (a click leaves it).
       Blank(kBlankLinesArea);
-      return SortWith(c == 'Y' || c == 'y' || c == kEnter ? BlankKeys::kIncluded : BlankKeys::kSetAside);
+      return SortWith(c == 'Y' || c == 'y' || c == kKeyEnter ? BlankKeys::kIncluded : BlankKeys::kSetAside);
     case Stage::kEraseLetter:
       return EraseLetter(c);
     case Stage::kLeaveKey:
@@ -505,7 +505,7 @@ SortMenu::Outcome SortMenu::MenuKey(int c) {
     case kSortF9:
       BeginErase();
       return Outcome::kContinue;
-    case kEsc:
+    case kKeyEsc:
       return Outcome::kEnd;
     default:
       return Outcome::kContinue;
@@ -623,7 +623,7 @@ bool SortMenu::Poll(int pass) {
       At(kIndexingCancelAnswerAt, "YES ");
       return false;
     }
-  } else if (c == kEsc) {
+  } else if (c == kKeyEsc) {
     return false;
   }
   return !(pass > 0 && Code(ReadMenuKey()) == kSortF9);
@@ -648,7 +648,7 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
   steps_ += count_;
   ProgressStep();
   const int c = Code(ReadMenuKey());
-  if (c == kSortF9 || c == kEsc) {
+  if (c == kSortF9 || c == kKeyEsc) {
     DrawProgressNow();
     At(kPauseQuestionAt, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
     const int answer = Code(WaitKey(prog_));
@@ -718,7 +718,7 @@ void SortMenu::BeginErase() {
 }
 
 SortMenu::Outcome SortMenu::EraseLetter(int c) {
-  if (c == kEsc || c == kEnter) return Outcome::kEnd;
+  if (c == kKeyEsc || c == kKeyEnter) return Outcome::kEnd;
   if (c > 'U') c -= 'a' - 'A';  // a to u count as A to U
   const int line = c - 'A' + 1;
   const char* problem = nullptr;

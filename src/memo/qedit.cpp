@@ -52,7 +52,6 @@ constexpr int kStoredWidth = 71;
 // by typing blanks past its end.
 constexpr int kMaxColumn = 250;
 
-constexpr int kCtrlN = 14, kCtrlY = 25, kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
 // The two-byte code of the back-tab operation (Shift+Tab invokes it too).
 constexpr int kScanBackTab = 5;
 
@@ -311,7 +310,7 @@ bool MemoEditor::Dispatch(const std::string& key) {
     // captures it and then does its own work, except Del, which deletes
     // the block instead.
     marking_ = false;
-    if (!extended && !text && !lineEnd && code == kEsc) return true;
+    if (!extended && !text && !lineEnd && code == kKeyEsc) return true;
     const Block b = MarkedBlock();
     if (!b.empty()) {
       Capture(b);
@@ -349,12 +348,12 @@ bool MemoEditor::DispatchChar(int ch) {
     TypeChar(static_cast<char>(ch));
   } else {
     switch (ch) {
-      case kBackspace: Backspace(); break;
-      case kEnter: Enter(); break;
-      case kTab: Tab(); break;
-      case kCtrlY: DeleteLine(); break;
-      case kCtrlN: InsertEmptyLine(); break;
-      case kEsc: return false;
+      case kKeyBackspace: Backspace(); break;
+      case kKeyEnter: Enter(); break;
+      case kKeyTab: Tab(); break;
+      case kKeyCtrlY: DeleteLine(); break;
+      case kKeyCtrlN: InsertEmptyLine(); break;
+      case kKeyEsc: return false;
       default: break;  // other control characters are ignored
     }
   }
@@ -608,7 +607,7 @@ void MemoEditor::Help() {
   // key is then handled as editor input.
   while (KeyWaiting(p_) == 0) p_.IdleWait();
   RestoreRect(p_, kHelpArea, saved, page_);
-  if (KeyWaiting(p_) == kEsc) ReadKey(prog_);
+  if (KeyWaiting(p_) == kKeyEsc) ReadKey(prog_);
 }
 
 // --- Blocks -----------------------------------------------------------------

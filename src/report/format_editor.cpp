@@ -307,8 +307,8 @@ bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed
     const int code = IsPastedLineEnd(key) ? 13 : key.size() == 1 ? static_cast<unsigned char>(key[0]) : TextChar(key);
     if (code == 0 || (key.size() == 1 && code >= 127)) continue;
     const char c = static_cast<char>(code);
-    if (c == 27) return false;
-    if (c == 13) break;
+    if (c == kKeyEsc) return false;
+    if (c == kKeyEnter) break;
     if (c == '.') continue;
     PrintAt(p_, row, column + static_cast<int>(typed.size()), std::string(1, c), reverse());
     typed += c;
@@ -481,14 +481,14 @@ Outcome FormatEditor::Key(const std::string& key) {
     case kKeyF9:
       Delete();
       break;
-    case 20:  // Ctrl+T
+    case kKeyCtrlT:
       ToggleTitles();
       return Outcome::kReload;
-    case 13:
+    case kKeyEnter:
       cursorColumn_ = 1;
       cursorRow_ = cursorRow_ >= ScreenRowOf(rows) ? kLayoutTopRow : cursorRow_ + 1;
       break;
-    case 27:
+    case kKeyEsc:
       return Outcome::kEnd;
     default:
       break;

@@ -152,8 +152,8 @@ Destination DestinationSelector(Program& prog) {
       break;
     }
     if (in.right) continue;
-    if (IsChar(in.key, 13) || IsChar(in.key, 27)) break;
-    if (IsChar(in.key, 9)) {
+    if (IsChar(in.key, kKeyEnter) || IsChar(in.key, kKeyEsc)) break;
+    if (IsChar(in.key, kKeyTab)) {
       selection = selection == kLastDestination ? 1 : selection + 1;
       DrawDestinationMarks(prog, selection);
     } else if (IsScan(in.key, kScanShiftTab)) {

@@ -121,7 +121,7 @@ void ColourSettings(Program& prog) {
     mouse.ButtonPress(1, status, rightPresses, x, y);
     const bool left = leftPresses > 0, right = rightPresses > 0;
 
-    if (IsChar(key, 27) || right) break;
+    if (IsChar(key, kKeyEsc) || right) break;
     if (IsChar(key, kKeyF1) || (left && row == kKeyBarRow && column <= kBeepKeyLastColumn)) {
       ToggleBeep(prog);
       DrawScreen(prog);

@@ -135,7 +135,7 @@ void ProblemReport(Program& prog, int& error) {
   int x = 0, y = 0, buttons = 0;
   p.mouse().Status(x, y, buttons);
   if (buttons & 1) return;
-  if ((buttons & 2) || IsChar(key, 27)) {
+  if ((buttons & 2) || IsChar(key, kKeyEsc)) {
     prog.CloseAllFiles();
     throw EndProgram{};
   }

@@ -39,9 +39,9 @@ int Buttons(Program& prog, int& x, int& y) {
 std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
 
 std::optional<EditResult> FieldExit(const std::string& key) {
-  if (IsChar(key, 13) || IsChar(key, 9) || IsScan(key, kScanDown)) return EditResult::kForward;
+  if (IsChar(key, kKeyEnter) || IsChar(key, kKeyTab) || IsScan(key, kScanDown)) return EditResult::kForward;
   if (IsScan(key, kScanUp) || IsScan(key, kScanShiftTab)) return EditResult::kBackward;
-  if (IsChar(key, 27)) return EditResult::kEscape;
+  if (IsChar(key, kKeyEsc)) return EditResult::kEscape;
   return std::nullopt;
 }
 
@@ -56,9 +56,9 @@ std::string WaitKey(Program& prog) {
 WaitingKey TakeEscOrPause(Program& prog) {
   Platform& p = prog.platform;
   const int waiting = p.KeyWaiting();
-  if (waiting != 27 && waiting != kKeyF8) return WaitingKey::kNone;
+  if (waiting != kKeyEsc && waiting != kKeyF8) return WaitingKey::kNone;
   p.ReadKey();
-  return waiting == 27 ? WaitingKey::kEscape : WaitingKey::kPause;
+  return waiting == kKeyEsc ? WaitingKey::kEscape : WaitingKey::kPause;
 }
 
 bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOtherClicks) {
@@ -233,7 +233,7 @@ restart:
       result = *exit;
       break;
     }
-    if (IsChar(key, 8)) {
+    if (IsChar(key, kKeyBackspace)) {
       if (p == 1) continue;
       --p;
       if (p <= L) deleteAt(p);
@@ -351,7 +351,7 @@ restart:
     // A pasted digit types as a typed one.
     const unsigned char ch = static_cast<unsigned char>(key.size() == 1 ? key[0] : TextChar(key));
     if (ch == 0) continue;
-    if (ch == 8) {
+    if (ch == kKeyBackspace) {
       overwrite = true;
       if (at(pos) != ' ' && pos > 1) --pos;
       continue;

@@ -13,6 +13,9 @@ class Program;
 // Key codes as the function-key table of the start-up set-up delivers them.
 constexpr int kKeyF1 = 169, kKeyF2 = 170, kKeyF3 = 171, kKeyF4 = 172, kKeyF5 = 173, kKeyF6 = 174, kKeyF7 = 175,
               kKeyF8 = 176, kKeyF9 = 177;
+// The one-character keys the screens take as commands (F10 delivers Esc).
+constexpr int kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27;
+constexpr int kKeyCtrlN = 14, kKeyCtrlT = 20, kKeyCtrlY = 25;
 
 
 // A key string without waiting: empty, one character, or 0 + scan code.

@@ -117,10 +117,10 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
   if (stage <= kStageD) {
     if (prog.modules.setDestinationLabel) prog.modules.setDestinationLabel(prog);
     Keyboard& kb = p.keyboard();
-    for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
-    kb.SetFunctionKey(8, 176);
-    kb.SetFunctionKey(9, 177);
-    kb.SetFunctionKey(10, 27);
+    for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, kKeyF1 - 1 + n);
+    kb.SetFunctionKey(8, kKeyF8);
+    kb.SetFunctionKey(9, kKeyF9);
+    kb.SetFunctionKey(10, kKeyEsc);
   }
   // Stage E, the set-up proper.
   if (prog.modules.clearForm) prog.modules.clearForm(prog);
