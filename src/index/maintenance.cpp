@@ -45,7 +45,7 @@ constexpr ScreenPoint kReservingAt{13, 10};
 // left clicks are ignored.
 bool ConfirmElimination(Program& prog) {
   MouseShow(prog.platform);
-  return AskYesNo(prog, kContinueYesAt.row, kContinueYesAt.column, kContinueNoAt.column, /*ignoreOtherClicks=*/true);
+  return AskYesNo(prog, kContinueYesAt.row, kContinueYesAt.column, kContinueNoAt.column, OtherClicks::kIgnored);
 }
 
 // The elimination's closing wait, a run of the key loop that takes every

@@ -61,7 +61,7 @@ WaitingKey TakeEscOrPause(Program& prog) {
   return waiting == kKeyEsc ? WaitingKey::kEscape : WaitingKey::kPause;
 }
 
-bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOtherClicks) {
+bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, OtherClicks otherClicks) {
   Platform& p = prog.platform;
   for (;;) {
     const std::string key = ReadKey(prog);
@@ -73,7 +73,7 @@ bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, bool ignoreOt
     if (presses > 0) {
       const int r = RowOfPixel(y), c = ColumnOfPixel(x);
       if (r == row && c == yesColumn) return true;
-      if (!ignoreOtherClicks || (r == row && c == noColumn)) return false;
+      if (otherClicks == OtherClicks::kAnswerNo || (r == row && c == noColumn)) return false;
     }
     p.IdleWait();
   }

@@ -75,9 +75,14 @@ void BlockCursor(Program& prog);
 
 // Waits for a yes or no answer: a key ("Y" or "y" is yes, any other key no),
 // the right button (no), or a left click: on the "Y" at (row, yesColumn)
-// yes, on the "N" at (row, noColumn) no, and anywhere else no, or nothing
-// when `ignoreOtherClicks`.
-[[nodiscard]] bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0, bool ignoreOtherClicks = false);
+// yes, on the "N" at (row, noColumn) no, and anywhere else what `otherClicks`
+// says.
+enum class OtherClicks {
+  kAnswerNo,  // a click beside both letters is no
+  kIgnored,   // a click beside both letters does nothing; the question stays
+};
+[[nodiscard]] bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0,
+                            OtherClicks otherClicks = OtherClicks::kAnswerNo);
 
 struct ClickPosition {
   int x = 0, y = 0;  // pixels
