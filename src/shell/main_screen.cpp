@@ -366,11 +366,20 @@ CommandOutcome ExclusiveLook(Program& prog) {
 int ReadKeys(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
-  int lastButtons = 0;
+  // A click is a button going down while the shell watches: a button
+  // already held when the loop starts or when a command ends (the press
+  // a screen before it took, still held) is no click of the shell's.
+  auto heldButtons = [&p] {
+    int x = 0, y = 0, buttons = 0;
+    p.mouse().Status(x, y, buttons);
+    return buttons;
+  };
+  int lastButtons = heldButtons();
   for (;;) {
     prog.runs().FreeRetired();
     if (prog.runs().exclusive()) {
       if (const CommandOutcome done = ExclusiveLook(prog); done.Restarts()) return done.RestartStage();
+      if (!prog.runs().exclusive()) lastButtons = heldButtons();
       continue;
     }
     TextScreen& s = p.screen();
@@ -392,6 +401,7 @@ int ReadKeys(Program& prog) {
       done = HandleKey(prog, key);
     }
     if (done.Restarts()) return done.RestartStage();
+    if (pressed || !key.empty()) lastButtons = heldButtons();
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/run.h"
 #include "shell/shell_fixture.h"
@@ -540,6 +542,62 @@ TEST(MainLoop, ARunStartedFromAnotherRunsStepReplacesIt) {
     s.Type("x").Type("x");
     RunShell(s, "", std::move(m));
     EXPECT_EQ(log, (std::vector<std::string>{"hand over", "step", "key x", "form x"})) << c.name;
+  }
+}
+
+// A run or a command that a press ends, while the button is still held.
+class EndsOnPressRun final : public Run {
+ public:
+  explicit EndsOnPressRun(std::vector<std::string>& log) : log_(log) {}
+  RunStep Step(Program&) override { return RunStep::Wait(); }
+  std::optional<RunStep> Input(Program&, const RunInput& input) override {
+    if (input.pressed == 0) return RunStep::Wait();
+    log_.push_back("ended by a press");
+    return RunStep::End();
+  }
+  bool Exclusive() const override { return true; }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// The press that ends a screen is that screen's: when the shell comes
+// back while the button is still down (a click lasts longer than the
+// command it ends), the shell does not take it as a click of its own on
+// what is under the pointer (here the key bar's F6); the next press is.
+TEST(MainLoop, APressAScreenTookIsNoClickOfTheShellWhileItIsHeld) {
+  struct Case {
+    const char* name;
+    std::function<CommandOutcome(Program&, std::vector<std::string>&)> command;
+  } cases[] = {
+      {"an exclusive run",
+       [](Program& prog, std::vector<std::string>& log) {
+         return prog.runs().Start(prog, std::make_unique<EndsOnPressRun>(log));
+       }},
+      {"a command waiting for the button",
+       [](Program& prog, std::vector<std::string>& log) {
+         for (;;) {
+           int x = 0, y = 0, buttons = 0;
+           prog.platform.mouse().Status(x, y, buttons);
+           if (buttons & 1) break;
+           prog.platform.IdleWait();
+         }
+         log.push_back("ended by a press");
+         return CommandOutcome::GoOn();
+       }},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    std::vector<std::string> log;
+    Modules m = RunModules(log, {}, {}, false);
+    m.menuActions[MenuItemOf(3, 1)] = [&log, &c](Program& prog) { return c.command(prog, log); };
+    s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+    s.Mouse(25, 40, 1).Wait(2).Mouse(25, 40, 0).Wait(2);
+    s.Type("z").Click(25, 40).Type("y");
+    RunShell(s, "", std::move(m));
+    EXPECT_EQ(log, (std::vector<std::string>{"ended by a press", "form z", std::string("form ") + char(kKeyF6),
+                                             "form y"}))
+        << c.name;
   }
 }
 
