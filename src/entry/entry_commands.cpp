@@ -88,7 +88,7 @@ double AskCopySource(Program& prog, double c, double source) {
     int x = 0, y = 0, buttons = 0;
     const std::string key = ReadKey(prog);
     p.mouse().Status(x, y, buttons);
-    const bool click = (buttons & 1) && !(lastButtons & 1);
+    const bool click = (buttons & kLeftButtonDown) && !(lastButtons & kLeftButtonDown);
     lastButtons = buttons;
     if (click) return kPreviousEntry;
     if (key.empty()) {

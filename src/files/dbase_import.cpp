@@ -138,7 +138,7 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
     fl::PrintBlock(prog, kNameTakenColumn, kNameTaken, attr);
     int button = 0, row = 0, column = 0;
     const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
-    if (button == 2 || IsChar(key, kKeyEsc)) return false;
+    if (button == kRightButton || IsChar(key, kKeyEsc)) return false;
     // Past Z the letters run out (and the next codes are not name characters).
     if (attempts > kLastLetterAttempt) return false;
     target = std::string("DBASE-") + static_cast<char>(64 + attempts);

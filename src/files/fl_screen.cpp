@@ -65,7 +65,7 @@ void EndClick(Program& prog) {
   for (;;) {
     int x = 0, y = 0, buttons = 0;
     p.mouse().Status(x, y, buttons);
-    if (!(buttons & 1)) break;
+    if (!(buttons & kLeftButtonDown)) break;
     p.IdleWait();
   }
   ClearMousePresses(prog.platform);
@@ -77,7 +77,7 @@ void WaitOneKey(Program& prog) {
   for (;;) {
     if (!p.ReadKey().empty()) return;
     int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 1, status, presses, x, y);
+    MouseButtonPress(p, kLeftButton, status, presses, x, y);
     if (presses > 0) return;
     p.IdleWait();
   }

@@ -315,12 +315,12 @@ class FormatSetupScreen {
       key = ReadKey(prog_);
       if (!key.empty()) return;
       int status = 0, presses = 0, x = 0, y = 0;
-      MouseButtonPress(p_, 2, status, presses, x, y);
+      MouseButtonPress(p_, kRightButton, status, presses, x, y);
       if (presses > 0) {
         rightPress = true;
         return;
       }
-      MouseButtonPress(p_, 1, status, presses, x, y);
+      MouseButtonPress(p_, kLeftButton, status, presses, x, y);
       if (presses > 0) {
         WaitTicks(p_, 4);
         ClearMousePresses(prog_.platform);

@@ -230,12 +230,12 @@ class PickListBox {
   // press is Esc; a left press inside the box is followed until release.
   bool OnMouse(int& exitKey) {
     int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p_, 2, status, presses, x, y);
+    MouseButtonPress(p_, kRightButton, status, presses, x, y);
     if (presses > 0) {
       exitKey = 27;
       return true;
     }
-    MouseButtonPress(p_, 1, status, presses, x, y);
+    MouseButtonPress(p_, kLeftButton, status, presses, x, y);
     if (presses == 0) return false;
     const int row = RowOfPixel(y), column = ColumnOfPixel(x);
     if (!InBox(row, column)) return true;  // a press outside the box is ignored
@@ -263,7 +263,7 @@ class PickListBox {
       int x = 0, y = 0, buttons = 0;
       MouseStatus(p_, x, y, buttons);
       const int r = RowOfPixel(y);
-      if (!(buttons & 1)) {
+      if (!(buttons & kLeftButtonDown)) {
         releaseRow = r;
         break;
       }

@@ -196,7 +196,7 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   MouseShow(p);
   int button = 0, row = 0, column = 0;
   const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
-  const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == 1 && row == kDeleteYesAt.row && column == kDeleteYesAt.column);
+  const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == kLeftButton && row == kDeleteYesAt.row && column == kDeleteYesAt.column);
   if (confirmed && IsValidReportFormatName(name)) {
     fl::PrintAt(prog, kDeletingLabel, "Deleting " + name + ".FMT", kWindowTextAttr);
     WaitTicks(p, 20);

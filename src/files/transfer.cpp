@@ -99,7 +99,7 @@ std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
     std::string key = ReadKey(prog);
     if (!key.empty()) return key;
     // The right button is looked at first.
-    for (const int pressed : {2, 1}) {
+    for (const int pressed : {kRightButton, kLeftButton}) {
       int status = 0, presses = 0, x = 0, y = 0;
       MouseButtonPress(p, pressed, status, presses, x, y);
       if (presses > 0) {
@@ -216,9 +216,9 @@ class TransferScreen {
     for (;;) {
       int button = 0, row = 0, column = 0;
       const std::string key = WaitKeyOrPress(prog_, button, row, column);
-      if (button == 2 || IsChar(key, kKeyEsc)) return TransferChoice::kExit;
+      if (button == kRightButton || IsChar(key, kKeyEsc)) return TransferChoice::kExit;
       if (IsChar(key, kKeyF6) || IsScan(key, kScanF1 + 5)) return TransferChoice::kCopy;
-      if (button == 1) {
+      if (button == kLeftButton) {
         if (Holds(kStartKeyClick, row, column)) return TransferChoice::kCopy;
         if (Holds(kExitKeyClick, row, column)) return TransferChoice::kExit;
         if (t_.mapEditable && Holds(kSourceLinesClick, row, column)) PressOnLine(LineOfRow(row));
@@ -274,7 +274,7 @@ class TransferScreen {
     WaitTicks(p_, 4);
     int x = 0, y = 0, buttons = 0;
     MouseStatus(p_, x, y, buttons);
-    if (buttons & 1) {
+    if (buttons & kLeftButtonDown) {
       Exchange(line);
     } else {
       MoveTo(line);

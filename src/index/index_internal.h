@@ -15,8 +15,6 @@ class Program;
 // 7 on 0.
 constexpr int kWindowTextAttr = 7;
 
-// The mouse buttons as MouseButtonPress counts them.
-constexpr int kLeftButton = 1, kRightButton = 2;
 
 // The cursor of the page shown to a position.
 inline void CursorAt(Platform& p, ScreenPoint at) { p.screen().SetCursor(-1, at.row, at.column); }

@@ -32,6 +32,10 @@ struct ScreenPoint {
 using CellBuffer = std::vector<Cell>;
 
 // --- Mouse (every routine does nothing and returns zeros without a mouse) --
+// The buttons as MouseButtonPress counts them, and their bits in the button
+// status MouseStatus reports.
+constexpr int kLeftButton = 1, kRightButton = 2;
+constexpr int kLeftButtonDown = 1, kRightButtonDown = 2;
 [[nodiscard]] int MouseReset(Platform& p);  // -1 when a mouse answers, else 0
 void MouseShow(Platform& p);
 void MouseHide(Platform& p);

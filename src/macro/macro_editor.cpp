@@ -62,7 +62,7 @@ void WaitForRelease(Program& prog) {
   for (;;) {
     int x = 0, y = 0, buttons = 0;
     prog.platform.mouse().Status(x, y, buttons);
-    if (!(buttons & 1)) return;
+    if (!(buttons & kLeftButtonDown)) return;
     prog.platform.IdleWait();
   }
 }

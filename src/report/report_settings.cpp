@@ -54,12 +54,12 @@ UserInput WaitInput(Program& prog) {
     in.key = ReadKey(prog);
     if (!in.key.empty()) return in;
     int status = 0, presses = 0;
-    MouseButtonPress(p, 1, status, presses, in.x, in.y);
+    MouseButtonPress(p, kLeftButton, status, presses, in.x, in.y);
     if (presses > 0) {
       in.left = true;
       return in;
     }
-    MouseButtonPress(p, 2, status, presses, in.x, in.y);
+    MouseButtonPress(p, kRightButton, status, presses, in.x, in.y);
     if (presses > 0) {
       in.right = true;
       return in;
@@ -122,7 +122,7 @@ void WaitForLeftRelease(Platform& p) {
   for (;;) {
     int x = 0, y = 0, buttons = 0;
     p.mouse().Status(x, y, buttons);
-    if ((buttons & 1) == 0) return;
+    if ((buttons & kLeftButtonDown) == 0) return;
     p.IdleWait();
   }
 }

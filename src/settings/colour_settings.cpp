@@ -111,14 +111,14 @@ void ColourSettings(Program& prog) {
   // looks; those made before the screen came up are dropped.
   Mouse& mouse = p.mouse();
   int status = 0, count = 0, x = 0, y = 0;
-  mouse.ButtonPress(0, status, count, x, y);
-  mouse.ButtonPress(1, status, count, x, y);
+  mouse.ButtonPress(kLeftButton - 1, status, count, x, y);
+  mouse.ButtonPress(kRightButton - 1, status, count, x, y);
   for (;;) {
     const std::string key = ReadKey(prog);
     int leftPresses = 0, rightPresses = 0;
-    mouse.ButtonPress(0, status, leftPresses, x, y);
+    mouse.ButtonPress(kLeftButton - 1, status, leftPresses, x, y);
     const int row = RowOfPixel(y), column = ColumnOfPixel(x);
-    mouse.ButtonPress(1, status, rightPresses, x, y);
+    mouse.ButtonPress(kRightButton - 1, status, rightPresses, x, y);
     const bool left = leftPresses > 0, right = rightPresses > 0;
 
     if (IsChar(key, kKeyEsc) || right) break;

@@ -134,8 +134,8 @@ void ProblemReport(Program& prog, int& error) {
   const std::string key = WaitKey(prog);
   int x = 0, y = 0, buttons = 0;
   p.mouse().Status(x, y, buttons);
-  if (buttons & 1) return;
-  if ((buttons & 2) || IsChar(key, kKeyEsc)) {
+  if (buttons & kLeftButtonDown) return;
+  if ((buttons & kRightButtonDown) || IsChar(key, kKeyEsc)) {
     prog.CloseAllFiles();
     throw EndProgram{};
   }

@@ -59,7 +59,7 @@ void WaitForKeyOrClickAtMost(Platform& p, int rounds) {
       if (!p.ReadKey().empty()) return;
       int x, y, buttons;
       p.mouse().Status(x, y, buttons);
-      if (buttons & 1) return;
+      if (buttons & kLeftButtonDown) return;
       if (static_cast<int32_t>(p.Ticks() - until) >= 0) break;
       p.IdleWait();
     }

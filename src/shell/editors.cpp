@@ -67,9 +67,9 @@ bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, OtherClicks o
     const std::string key = ReadKey(prog);
     if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
     int status = 0, presses = 0, x = 0, y = 0;
-    MouseButtonPress(p, 2, status, presses, x, y);
+    MouseButtonPress(p, kRightButton, status, presses, x, y);
     if (presses > 0) return false;
-    MouseButtonPress(p, 1, status, presses, x, y);
+    MouseButtonPress(p, kLeftButton, status, presses, x, y);
     if (presses > 0) {
       const int r = RowOfPixel(y), c = ColumnOfPixel(x);
       if (r == row && c == yesColumn) return true;
@@ -148,14 +148,14 @@ restart:
     std::string key = ReadKey(prog);
     int mx = 0, my = 0;
     const int buttons = Buttons(prog, mx, my);
-    if (buttons & 1) {
+    if (buttons & kLeftButtonDown) {
       if (field.click) *field.click = ClickPosition{mx, my};
       if (field.keepOnClick) text = work.substr(0, static_cast<size_t>(L));
       NormalCursor(prog);
       s.SetCursorVisible(false);
       return EditResult::kClick;
     }
-    if (buttons & 2) key = "\x1B";
+    if (buttons & kRightButtonDown) key = "\x1B";
     if (key.empty()) {
       prog.platform.IdleWait();
       continue;
@@ -313,7 +313,7 @@ restart:
     s.SetCursor(page, start.row, start.column + pos - 1);
     std::string key = ReadKey(prog);
     int mx = 0, my = 0;
-    if (Buttons(prog, mx, my) & 2) key = "\x1B";
+    if (Buttons(prog, mx, my) & kRightButtonDown) key = "\x1B";
     if (key.empty()) {
       prog.platform.IdleWait();
       continue;

@@ -125,7 +125,7 @@ void ShowHelpPage(Program& prog, int item) {
   WaitAnyKey(p, 7);
   p.WaitTicks(4);
   int status, presses, x, y;
-  MouseButtonPress(p, 1, status, presses, x, y);
+  MouseButtonPress(p, kLeftButton, status, presses, x, y);
 }
 
 void DosShell(Program& prog) {

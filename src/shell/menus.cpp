@@ -197,7 +197,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
     int x = 0, y = 0, buttons = 0;
     p_.mouse().Status(x, y, buttons);
     const int row = RowOfPixel(y), col = ColumnOfPixel(x);
-    if (buttons & 1) {
+    if (buttons & kLeftButtonDown) {
       if (row == kMenuBarRow) {
         const int m = TitleAt(col);
         if (m >= 0 && m != menu_) OpenMenu(m, 0);
@@ -206,7 +206,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
         const int e = EntryAt(row, col);
         if (e != selected_) Select(e > 0 ? e : 0);
       }
-    } else if (lastButtons & 1) {
+    } else if (lastButtons & kLeftButtonDown) {
       // Released.
       if (row == kMenuBarRow) {
         if (box_.count == 0) return finish(menu_, 0);

@@ -90,7 +90,7 @@ void WaitForKeyOrClick(Platform& p) {
     if (p.KeyWaiting() != 0) return;
     int x, y, buttons;
     p.mouse().Status(x, y, buttons);
-    if (buttons & 1) return;
+    if (buttons & kLeftButtonDown) return;
     p.IdleWait();
   }
 }
@@ -101,7 +101,7 @@ void WaitAnyKey(Platform& p, int attr) {
     if (!p.ReadKey().empty()) return;
     int x, y, buttons;
     p.mouse().Status(x, y, buttons);
-    if (buttons & 1) return;
+    if (buttons & kLeftButtonDown) return;
     p.IdleWait();
   }
 }
