@@ -127,9 +127,9 @@ void ShowFormCells(Program& prog);
 
 // --- Entry commands ------------------------------------------------------------
 // Copies another entry's lines into the form, keeping the current entry
-// number; with `prompt` the user chooses the entry, otherwise the previous
-// one is copied.
-CommandOutcome CopyEntry(Program& prog, bool prompt);
+// number: the entry the user chooses, or the previous one.
+enum class CopyFrom { kChosenEntry, kPreviousEntry };
+CommandOutcome CopyEntry(Program& prog, CopyFrom from);
 // Alt+F3: the cursor's line from the entry before the current one.
 void CopyLine(Program& prog);
 // Deletes or undeletes the current entry (status 9 or 2).

@@ -113,7 +113,7 @@ double AskCopySource(Program& prog, double c, double source) {
 
 }  // namespace
 
-CommandOutcome CopyEntry(Program& prog, bool prompt) {
+CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
@@ -123,7 +123,7 @@ CommandOutcome CopyEntry(Program& prog, bool prompt) {
   double chosen = kPreviousEntry;
   // The prompt's window, open from the prompt to the copy or the message.
   std::optional<ScopedWindow> window;
-  if (prompt) {
+  if (from == CopyFrom::kChosenEntry) {
     window.emplace(p, prog.windows, kStandardWindow);
     chosen = AskCopySource(prog, c, form.copySource);
     if (chosen == kNoCopy) {

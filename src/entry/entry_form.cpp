@@ -655,7 +655,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
       if (edit) return ShowNextEntry(prog);
       return Taken(fresh);
     case kKeyF3:
-      if (fresh || edit) return CopyEntry(prog, false);
+      if (fresh || edit) return CopyEntry(prog, CopyFrom::kPreviousEntry);
       return std::nullopt;
     case kKeyF4:
       if (edit) return ToggleDeleted(prog);
@@ -707,8 +707,8 @@ void InstallEntryModules(Modules& m) {
   };
   auto save = [](Program& prog) { return SaveEntry(prog); };
   m.menuActions[MenuItem::kSaveEntry] = save;
-  m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { return CopyEntry(prog, true); };
-  m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { return CopyEntry(prog, false); };
+  m.menuActions[MenuItem::kCopyEntryByNumber] = [](Program& prog) { return CopyEntry(prog, CopyFrom::kChosenEntry); };
+  m.menuActions[MenuItem::kCopyPreviousEntry] = [](Program& prog) { return CopyEntry(prog, CopyFrom::kPreviousEntry); };
   m.menuActions[MenuItem::kNewEntry] = ClearForNewEntry;
   m.menuActions[MenuItem::kBlankForm] = ClearForNewEntry;
   m.menuActions[MenuItem::kEditByNumber] = EditByNumber;

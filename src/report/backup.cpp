@@ -104,12 +104,15 @@ void WriteBatch(Program& prog, const std::vector<std::string>& lines) {
   out.Close();
 }
 
+// What the archiver is run for.
+enum class ArchiveJob { kBackup, kRecovery };
+
 // Shows why the archive was not made or not read.
-void ShowFailure(Program& prog, const std::string& why, bool backup) {
+void ShowFailure(Program& prog, const std::string& why, ArchiveJob job) {
   Platform& p = prog.platform;
   ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, kFailureAt, why, 7);
-  PrintAt(p, kFailureEndAt, backup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
+  PrintAt(p, kFailureEndAt, job == ArchiveJob::kBackup ? "The backup may be missing or incomplete." : "The catalog may not have been recovered.",
           7);
   p.screen().SetCursor(-1, kFailureKeyAt.row, kFailureKeyAt.column);
   WaitAnyKey(p);
@@ -118,7 +121,7 @@ void ShowFailure(Program& prog, const std::string& why, bool backup) {
 // Clears the screen, checks the archiver, writes BU.BAT and runs it. The
 // catalog's files are closed first, so the archive holds what is on disk and
 // a recovery can replace them; the shell's restart opens them again.
-void RunArchiver(Program& prog, const std::vector<std::string>& lines, char drive, bool backup) {
+void RunArchiver(Program& prog, const std::vector<std::string>& lines, char drive, ArchiveJob job) {
   Platform& p = prog.platform;
   ClearRect(p, kWholeScreen, 7, -1);
   prog.CloseAllFiles();
@@ -140,7 +143,7 @@ void RunArchiver(Program& prog, const std::vector<std::string>& lines, char driv
     else
       why = "BU.BAT could not be run (error " + std::to_string(f.error()) + ").";
   }
-  if (!why.empty()) ShowFailure(prog, why, backup);
+  if (!why.empty()) ShowFailure(prog, why, job);
 }
 
 void AskDrive(Program& prog, const char* prompt) {
@@ -186,10 +189,10 @@ void BackupAndRecovery(Program& prog) {
   if (choice == Choice::kBackup) {
     AskDrive(prog, "Push the letter for the drive to backup to.");
     if (const char drive = ReadDrive(prog))
-      RunArchiver(prog, BackupBatchLines(drive, st.FormatFileName, st.MemoFileName, st.CatalogName), drive, true);
+      RunArchiver(prog, BackupBatchLines(drive, st.FormatFileName, st.MemoFileName, st.CatalogName), drive, ArchiveJob::kBackup);
   } else if (choice == Choice::kRecover) {
     AskDrive(prog, "Push the letter for the drive to recover from.");
-    if (const char drive = ReadDrive(prog)) RunArchiver(prog, RecoveryBatchLines(drive), drive, false);
+    if (const char drive = ReadDrive(prog)) RunArchiver(prog, RecoveryBatchLines(drive), drive, ArchiveJob::kRecovery);
   }
   MouseHide(p);
   progress.Close();
