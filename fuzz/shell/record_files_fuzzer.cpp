@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   settings.Close();
 
-  for (bool forTyping : {true, false}) (void)zeb::ReadMacroFile(dir.fs(), "FUZZ.MCR", forTyping);
+  for (zeb::MacroUse use : {zeb::MacroUse::kTyping, zeb::MacroUse::kEditing}) (void)zeb::ReadMacroFile(dir.fs(), "FUZZ.MCR", use);
 
   zeb::MemoFile memo;
   memo.OpenMemoFile(dir.fs(), "FUZZ.MEM");

@@ -101,7 +101,7 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
   std::string name = CatalogNameFromSettings(r2.Name(), r2.Marker(), badName);
   if (badName) name = "CATALOG";
   const std::string fileName = name + ".MCR";
-  MacroTexts texts = ReadMacroFile(prog.files(), fileName, false);
+  MacroTexts texts = ReadMacroFile(prog.files(), fileName, MacroUse::kEditing);
 
   int slot = 1;
   int page = 1;

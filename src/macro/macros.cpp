@@ -28,7 +28,7 @@ int MacroScanCode(int slot) { return ValidSlot(slot) ? AltScanFor(static_cast<ui
 
 std::string MacroSlotName(int slot) { return ValidSlot(slot) ? std::string("ALT-") + kSlotKeys[slot - 1] : ""; }
 
-MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, bool forTyping) {
+MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, MacroUse use) {
   RecordFile file;
   file.Open(fs, fileName, kMacroRecordLength);
   MacroTexts texts;
@@ -38,12 +38,12 @@ MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, bool f
     std::string& text = texts[static_cast<size_t>(i)];
     if (DecodeInt16(record + kMacroMarkerOffset) == kMacroMarker) {
       text = DecodeText(record, kMacroTextWidth);
-      if (!forTyping) {
+      if (use == MacroUse::kEditing) {
         text.erase(text.find_last_not_of(' ') + 1);
         if (text.empty()) text = " ";
       }
     } else {
-      text = forTyping ? std::string(kMacroTextWidth, ' ') : " ";
+      text = use == MacroUse::kTyping ? std::string(kMacroTextWidth, ' ') : " ";
     }
   }
   return texts;
@@ -77,7 +77,7 @@ void LoadMacros(Program& prog) {
     for (int i = 1; i <= kMacroSlots; ++i) table.text[static_cast<size_t>(i)] = std::string(kMacroTextWidth, ' ');
     return;
   }
-  table.text = ReadMacroFile(prog.files(), prog.state.MacroFileName, true);
+  table.text = ReadMacroFile(prog.files(), prog.state.MacroFileName, MacroUse::kTyping);
   FillScanCodes(table);
 }
 

@@ -61,11 +61,12 @@ std::string MacroSlotName(int slot);
 // The 30 texts of a macro file, [1..30].
 using MacroTexts = std::array<std::string, kMacroSlots + 1>;
 
-// Reads a macro file (created empty when missing). With `forTyping` an
-// empty macro is 68 blanks and a stored one its 68 characters; otherwise
-// (the editor's view) an empty macro is a single blank and a stored one its
-// text without trailing blanks (a single blank when nothing is left).
-MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, bool forTyping);
+// Reads a macro file (created empty when missing). For typing an empty
+// macro is 68 blanks and a stored one its 68 characters; for the editor an
+// empty macro is a single blank and a stored one its text without trailing
+// blanks (a single blank when nothing is left).
+enum class MacroUse { kTyping, kEditing };
+MacroTexts ReadMacroFile(const FileSystem& fs, std::string_view fileName, MacroUse use);
 // Writes all 30 records: each text blank-padded or cut to 68, marker 2.
 void WriteMacroFile(const FileSystem& fs, std::string_view fileName, const MacroTexts& texts);
 
