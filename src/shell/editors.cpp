@@ -155,7 +155,7 @@ restart:
       s.SetCursorVisible(false);
       return EditResult::kClick;
     }
-    if (buttons & kRightButtonDown) key = "\x1B";
+    if (buttons & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
     if (key.empty()) {
       prog.platform.IdleWait();
       continue;
@@ -313,7 +313,7 @@ restart:
     s.SetCursor(page, start.row, start.column + pos - 1);
     std::string key = ReadKey(prog);
     int mx = 0, my = 0;
-    if (Buttons(prog, mx, my) & kRightButtonDown) key = "\x1B";
+    if (Buttons(prog, mx, my) & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
     if (key.empty()) {
       prog.platform.IdleWait();
       continue;
