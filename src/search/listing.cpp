@@ -348,7 +348,7 @@ std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& inp
   if (wait_ == Wait::kKeyAfterF9) return HandToForm(prog, key);
   if (IsChar(key, kKeyF1)) {
     next_ = shown_ - 1 < 1 ? 1 : shown_ - 1;
-  } else if (IsChar(key, 27)) {
+  } else if (IsChar(key, kKeyEsc)) {
     wait_ = Wait::kNone;
     prog.state.Activity = Activity::kMainScreen;
     return RunStep::End(CommandOutcome::Restart(kStageD));

@@ -67,8 +67,8 @@ std::string PlainLineInput(Program& prog, int row, int column, int room) {
     const std::string key = WaitKey(prog);
     if (key.size() != 1) continue;
     const auto c = static_cast<unsigned char>(key[0]);
-    if (c == 13) break;
-    if (c == 8) {
+    if (c == kKeyEnter) break;
+    if (c == kKeyBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
         PrintAt(p, row, column + static_cast<int>(typed.size()), " ", kWindowAttr);

@@ -242,14 +242,14 @@ RunStep QuickViewRun::Browse(Program& prog, const RunInput& input) {
   Platform& p = prog.platform;
   QuickViewState& qv = prog.State<QuickViewState>();
   const std::string& key = input.key;
-  const bool left = input.Pressed(1);
-  if (input.Pressed(2) || IsChar(key, 27)) {
+  const bool left = input.Pressed(kLeftButtonDown);
+  if (input.Pressed(kRightButtonDown) || IsChar(key, kKeyEsc)) {
     browsing_ = false;
     return RunStep::End(CloseList(prog));
   }
-  bool enter = IsChar(key, 13);
+  bool enter = IsChar(key, kKeyEnter);
   if (left) {
-    const int row = input.y / 8 + 1, column = input.x / 8 + 1;
+    const int row = RowOfPixel(input.y), column = ColumnOfPixel(input.x);
     if (row == 25) {
       enter = column >= 63;
     } else {

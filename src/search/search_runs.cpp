@@ -95,7 +95,7 @@ CommandOutcome AbandonRun(Program& prog) {
 
 RunKey PollRunKeys(Program& prog) {
   const std::string key = ReadKey(prog);
-  if (IsChar(key, 27)) return RunKey::kAbandon;
+  if (IsChar(key, kKeyEsc)) return RunKey::kAbandon;
   if (IsChar(key, kKeyF8)) PauseRun(prog);
   if (IsChar(key, kKeyF9)) return RunKey::kStop;
   return RunKey::kNone;
@@ -168,7 +168,7 @@ class EndWaitRun final : public Run {
   explicit EndWaitRun(std::function<CommandOutcome(Program&)> then) : then_(std::move(then)) {}
   RunStep Step(Program&) override { return RunStep::Wait(); }
   std::optional<RunStep> Input(Program& prog, const RunInput& input) override {
-    if (input.key.empty() && !input.Pressed(1)) return RunStep::Wait();
+    if (input.key.empty() && !input.Pressed(kLeftButtonDown)) return RunStep::Wait();
     return RunStep::End(then_(prog));
   }
   bool Exclusive() const override { return true; }
@@ -585,7 +585,7 @@ void ShowContinuePrompt(Program& prog) { PrintRows(prog.platform, kContinuePromp
 // window closed first); no value while the prompt waits.
 std::optional<CommandOutcome> AnswerContinuePrompt(Program& prog, const RunInput& input) {
   Platform& p = prog.platform;
-  if (input.Pressed(2) || IsChar(input.key, 27)) {
+  if (input.Pressed(kRightButtonDown) || IsChar(input.key, kKeyEsc)) {
     prog.windows.CloseWindow(p);
     return EndRunQuietly(prog, kStageC);
   }
@@ -593,7 +593,7 @@ std::optional<CommandOutcome> AnswerContinuePrompt(Program& prog, const RunInput
     prog.windows.CloseWindow(p);
     return NewEntryAfterIndex(prog);
   }
-  if (IsChar(input.key, 13)) {
+  if (IsChar(input.key, kKeyEnter)) {
     prog.windows.CloseWindow(p);
     return StartSearchByExample(prog, true);
   }
@@ -604,8 +604,8 @@ std::optional<CommandOutcome> AnswerContinuePrompt(Program& prog, const RunInput
 // right button): no value while it waits.
 std::optional<CommandOutcome> AnswerEndOfIndex(Program& prog, const RunInput& input) {
   ShellIndexes ix(prog);
-  if (input.key.empty() && !input.Pressed(1) && !input.Pressed(2)) return std::nullopt;
-  if (!ix.StartingPointSet() && IsChar(input.key, 13)) return StartSearchByExample(prog, true);
+  if (input.key.empty() && !input.Pressed(kLeftButtonDown) && !input.Pressed(kRightButtonDown)) return std::nullopt;
+  if (!ix.StartingPointSet() && IsChar(input.key, kKeyEnter)) return StartSearchByExample(prog, true);
   if (!ix.StartingPointSet() && IsChar(input.key, kKeyF1)) {
     prog.platform.screen().SetActivePage(0);
     prog.platform.screen().SetVisualPage(0);
@@ -790,7 +790,7 @@ CommandOutcome FindDeletedRun::Scan(Program& prog) {
     ShowEntryNumber(prog, r);
     store.ReadEntry(r);
     const std::string key = ReadKey(prog);
-    if (IsChar(key, 27)) return AbandonRun(prog);
+    if (IsChar(key, kKeyEsc)) return AbandonRun(prog);
     if (IsChar(key, kKeyF8)) PauseRun(prog);
     if (IsChar(key, kKeyF9)) return StopRun(prog);
     if (store.StatusValue() != kStatusDeleted) continue;

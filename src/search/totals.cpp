@@ -6,6 +6,7 @@
 
 #include "entry/entry.h"
 #include "lowlevel/lowlevel.h"
+#include "shell/editors.h"
 #include "search/output.h"
 #include "search/output_internal.h"
 #include "shell/basic_text.h"
@@ -128,7 +129,7 @@ void CalculatingTotals(Program& prog) {
   bool stopped = false;
   for (double n = 1; n <= count; ++n) {
     store.ReadEntry(n);
-    if (p.KeyWaiting() == 27) {
+    if (p.KeyWaiting() == kKeyEsc) {
       p.ReadKey();
       PrintAt(p, kTotalsNoteAt, std::string(20, ' '), prog.LineAttr());
       stopped = true;

@@ -140,7 +140,7 @@ CommandOutcome DrawMainScreen(Program& prog) {
 
   const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
     PrintAt(prog.platform, kSearchingAt, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
-    return !IsChar(ReadKey(prog), 27);
+    return !IsChar(ReadKey(prog), kKeyEsc);
   });
   if (check.stopped) EndTheProgram(prog);
 
@@ -286,7 +286,7 @@ CommandOutcome HandleClick(Program& prog, int x, int y) {
     if (x < 633) return OpenMenu(prog, 5);
     return CommandOutcome::GoOn();
   }
-  if (prog.modules.entryClick) prog.modules.entryClick(prog, (y + 8) / 8 - 1, (x + 8) / 8);
+  if (prog.modules.entryClick) prog.modules.entryClick(prog, RowOfPixel(y) - 1, ColumnOfPixel(x));
   return CommandOutcome::GoOn();
 }
 
@@ -313,7 +313,7 @@ CommandOutcome HandleKey(Program& prog, const std::string& key) {
   if (ch == 2) ch = kKeyF1;  // Ctrl+B
   if (ch == 6) ch = kKeyF2;  // Ctrl+F
   switch (ch) {
-    case 27: return OpenMenu(prog, 5);
+    case kKeyEsc: return OpenMenu(prog, 5);
     case 1:  // Ctrl+A
       if (prog.modules.colourSettings) return ColourSettings(prog);
       return CommandOutcome::GoOn();
