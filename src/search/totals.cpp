@@ -6,10 +6,10 @@
 
 #include "entry/entry.h"
 #include "lowlevel/lowlevel.h"
-#include "shell/editors.h"
 #include "search/output.h"
 #include "search/output_internal.h"
 #include "shell/basic_text.h"
+#include "shell/editors.h"
 #include "shell/program.h"
 
 namespace zeb {
