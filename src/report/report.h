@@ -28,10 +28,7 @@ constexpr int kCommandBackup = 150;
 constexpr int kCommandFormatEditor = 200;
 constexpr int kCommandLoadFormat = 600;
 
-// Menus and items the module serves.
-constexpr int kSearchMenu = 2;
-constexpr int kReportsMenu = 4;
-constexpr int kExitMenu = 5;
+// Items the module serves (in the menus program.h names).
 constexpr int kItemSendTo = 1, kItemPageLength = 2, kItemDashedLine = 3, kItemColumnHeadings = 4,
               kItemLockTopLine = 5, kItemFormatEditor = 7, kItemReportFormat = 9;
 constexpr int kItemCase = 10;    // Search menu

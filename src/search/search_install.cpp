@@ -39,7 +39,7 @@ CommandOutcome ContinueByActivity(Program& prog) {
     case Activity::kSearch:
     case Activity::kAlphaSearch:
     case Activity::kListing: return ResumeRun(prog, back ? kKeyF1 : kKeyF2);
-    case Activity::kMakeEntries: return OpenMenu(prog, 0);
+    case Activity::kMakeEntries: return OpenMenu(prog, kMakeEntriesMenu);
     default:
       if (!ss.lastKey.empty() && prog.modules.routeKey)
         return prog.modules.routeKey(prog, ss.lastKey).value_or(CommandOutcome::GoOn());

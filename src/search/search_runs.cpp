@@ -884,7 +884,7 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   ss.seekKey = "\xFB";
   ss.indexEntry = entry;
   ss.startKey = word;
-  return OpenMenu(prog, 2);
+  return OpenMenu(prog, kSearchMenu);
 }
 
 CommandOutcome ResumeRun(Program& prog, int key) {

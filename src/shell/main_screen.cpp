@@ -198,7 +198,7 @@ bool FullAccessOnly(MenuItem choice) {
     case MenuItem::kEditStore:
     case MenuItem::kSearchSave:
     case MenuItem::kReportEditor: return true;
-    default: return MenuOf(choice) == 3 && ItemOf(choice) >= 1 && ItemOf(choice) <= 12;  // Utilities 1 to 12
+    default: return MenuOf(choice) == kUtilitiesMenu && ItemOf(choice) >= 1 && ItemOf(choice) <= 12;  // Utilities 1 to 12
   }
 }
 
@@ -223,7 +223,7 @@ std::optional<CommandOutcome> Dispatch(Program& prog, int menu, int item) {
     case MenuItem::kDosShell: DosShell(prog); return CommandOutcome::GoOn();
     default: break;
   }
-  if (menu == 6 && item >= 1 && item <= 7) {  // Help: the page of the item
+  if (menu == kHelpMenu && item >= 1 && item <= 7) {  // Help: the page of the item
     ShowHelpPage(prog, item);
     return CommandOutcome::GoOn();
   }
@@ -242,7 +242,7 @@ CommandOutcome OpenMenu(Program& prog, int menu, int item) {
     MenuChoice c = PullDownMenu(prog, menu, item);
     MouseHide(prog.platform);
     ShowActivity(prog);
-    if (c.menu == 7) break;
+    if (c.menu == kNoMenuChosen) break;
     if (const std::optional<CommandOutcome> done = Dispatch(prog, c.menu, c.item)) {
       if (done->Restarts()) return *done;
       // The command left a run waiting on a prompt of its own: the key bar
@@ -271,8 +271,16 @@ CommandOutcome RouteKey(Program& prog, const std::string& key) {
 
 CommandOutcome HandleClick(Program& prog, int x, int y) {
   if (y == 0) {
-    const int menu = x < 112 ? 0 : x < 160 ? 1 : x < 224 ? 2 : x < 312 ? 3 : x < 384 ? 4 : x < 432 ? 5 : 6;
-    return OpenMenu(prog, menu);
+    // The menu bar's titles, each up to the pixel column where the next
+    // begins; Help takes the rest of the bar.
+    static constexpr struct {
+      int endX;
+      int menu;
+    } kTitles[] = {{112, kMakeEntriesMenu}, {160, kEditMenu},    {224, kSearchMenu},
+                   {312, kUtilitiesMenu},   {384, kReportsMenu}, {432, kExitMenu}};
+    for (const auto& t : kTitles)
+      if (x < t.endX) return OpenMenu(prog, t.menu);
+    return OpenMenu(prog, kHelpMenu);
   }
   if (y == 192) {
     static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
@@ -283,7 +291,7 @@ CommandOutcome HandleClick(Program& prog, int x, int y) {
       if (prog.modules.printEntry) prog.modules.printEntry(prog);
       return CommandOutcome::GoOn();
     }
-    if (x < 633) return OpenMenu(prog, 5);
+    if (x < 633) return OpenMenu(prog, kExitMenu);
     return CommandOutcome::GoOn();
   }
   if (prog.modules.entryClick) prog.modules.entryClick(prog, RowOfPixel(y) - 1, ColumnOfPixel(x));
@@ -313,7 +321,7 @@ CommandOutcome HandleKey(Program& prog, const std::string& key) {
   if (ch == 2) ch = kKeyF1;  // Ctrl+B
   if (ch == 6) ch = kKeyF2;  // Ctrl+F
   switch (ch) {
-    case kKeyEsc: return OpenMenu(prog, 5);
+    case kKeyEsc: return OpenMenu(prog, kExitMenu);
     case 1:  // Ctrl+A
       if (prog.modules.colourSettings) return ColourSettings(prog);
       return CommandOutcome::GoOn();

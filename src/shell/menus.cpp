@@ -261,7 +261,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
     }
     const unsigned char ch = static_cast<unsigned char>(key[0]);
     if (ch == kKeyEnter) return finish(menu_, selected_);
-    if (ch == kKeyEsc) return finish(7, selected_);
+    if (ch == kKeyEsc) return finish(kNoMenuChosen, selected_);
     const char c = AsciiUpper(static_cast<char>(ch));
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       const int found = FindByLetter(c);

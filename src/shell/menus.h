@@ -8,7 +8,7 @@ namespace zeb {
 class Program;
 
 struct MenuChoice {
-  int menu = 0;  // 0..6, or 7 when the user cancelled
+  int menu = 0;  // kMakeEntriesMenu..kHelpMenu, or kNoMenuChosen when the user cancelled
   int item = 0;  // the chosen entry, 0 when none
   std::string lastKey;
 };

@@ -171,6 +171,12 @@ enum class MenuItem : int {
   kDosShell = 5 * 16 + 3,
   kBackup = 5 * 16 + 4,
 };
+// The menus of the menu bar by their number (MenuItem, the menu texts,
+// OpenMenu), and what the pull-down menu gives when it was left without a
+// choice (Esc).
+constexpr int kMakeEntriesMenu = 0, kEditMenu = 1, kSearchMenu = 2, kUtilitiesMenu = 3, kReportsMenu = 4,
+              kExitMenu = 5, kHelpMenu = 6;
+constexpr int kNoMenuChosen = 7;
 constexpr MenuItem MenuItemOf(int menu, int item) { return static_cast<MenuItem>(menu * 16 + item); }
 constexpr int MenuOf(MenuItem i) { return static_cast<int>(i) / 16; }
 constexpr int ItemOf(MenuItem i) { return static_cast<int>(i) % 16; }
