@@ -461,6 +461,10 @@ TEST(CrashSweep, AFullDiskEndsEachChangeWithDiskFullAndNothingHalfDone) {
 // trap as 61 and undo the change, not end as an index error or a success
 // that kept part of it.
 TEST(CrashSweep, AFullDiskMetPartWayUndoesTheChangeAndReportsIt) {
+  // The size limits below are fitted to the suite's catalog of 300 entries
+  // (where each change meets the limit part-way); on the long sweep's larger
+  // catalog the same limits fall elsewhere, so the case is the suite's.
+  if (Entries() != 300) GTEST_SKIP() << "limits fitted to the 300-entry catalog";
   const Files start = MakeTemplate();
   const long entries = static_cast<long>(start.at("BOOKS.DAT").size());
   const long index = static_cast<long>(start.at("BOOKSX01.NDX").size());
