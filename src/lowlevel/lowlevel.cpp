@@ -47,16 +47,16 @@ void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x
 
 void ClearMousePresses(Platform& p) {
   int status = 0, presses = 0, x = 0, y = 0;
-  MouseButtonPress(p, 1, status, presses, x, y);
-  MouseButtonPress(p, 2, status, presses, x, y);
+  MouseButtonPress(p, kLeftButton, status, presses, x, y);
+  MouseButtonPress(p, kRightButton, status, presses, x, y);
 }
 
 void MouseMoveTo(Platform& p, int x, int y) { p.mouse().MoveTo(x, y); }
 void MouseSpeed(Platform& p, int ratio) { p.mouse().SetRatio(ratio, ratio); }
 
 void MouseLimit(Platform& p, int top, int left, int bottom, int right) {
-  p.mouse().LimitX((left - 1) * 8, (right - 1) * 8);
-  p.mouse().LimitY((top - 1) * 8, (bottom - 1) * 8);
+  p.mouse().LimitX(PixelOfColumn(left), PixelOfColumn(right));
+  p.mouse().LimitY(PixelOfRow(top), PixelOfRow(bottom));
 }
 
 void MouseTextCursor(Platform& p, int foreground, int background) {

@@ -26,7 +26,7 @@ constexpr ScreenPoint kMenuBarAt{1, 1};  // the menu bar and its text
 constexpr ScreenPoint kMenuBarTextAt{1, 2};
 constexpr ScreenPoint kEntryNumberAt{1, 61};
 constexpr ScreenPoint kTopRuleAt{2, 1};  // the double line under the menu bar, and what is printed over it
-constexpr ScreenPoint kInsertFlagAt{2, 1};
+constexpr int kMenuBarRow = 1;  // the menu titles
 constexpr ScreenPoint kActivityRuleAt{2, 50};
 constexpr ScreenPoint kSearchingAt{2, 59};
 constexpr ScreenPoint kActivityAt{2, 61};
@@ -133,7 +133,7 @@ CommandOutcome DrawMainScreen(Program& prog) {
   const std::string& stem = st.CatalogStem;
   PrintAt(prog.platform, 2, CatalogLabelColumn(static_cast<int>(stem.size())), "\xB5 " + stem + " \xC6", prog.LineAttr());
   DrawForm(prog);
-  if (st.insertMode) PrintAt(prog.platform, kInsertFlagAt, " INS ", prog.LineAttr());
+  if (st.insertMode) PrintAt(prog.platform, kFormInsertFlagAt, " INS ", prog.LineAttr());
   if (st.Activity == Activity::kEdit && prog.modules.showCurrentEntry) {
     if (const CommandOutcome shown = prog.modules.showCurrentEntry(prog); shown.Restarts()) return shown;
   }
@@ -270,7 +270,7 @@ CommandOutcome RouteKey(Program& prog, const std::string& key) {
 }
 
 CommandOutcome HandleClick(Program& prog, int x, int y) {
-  if (y == 0) {
+  if (y == PixelOfRow(kMenuBarRow)) {
     // The menu bar's titles, each up to the pixel column where the next
     // begins; Help takes the rest of the bar.
     static constexpr struct {
@@ -282,7 +282,7 @@ CommandOutcome HandleClick(Program& prog, int x, int y) {
       if (x < t.endX) return OpenMenu(prog, t.menu);
     return OpenMenu(prog, kHelpMenu);
   }
-  if (y == 192) {
+  if (y == PixelOfRow(kKeyBarAt.row)) {
     static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
     const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
     for (int i = 0; i < 8; ++i)
