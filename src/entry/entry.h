@@ -108,6 +108,14 @@ CommandOutcome LoadEntry(Program& prog, double n);
 // Writes the form as the current entry (F5 and the save items).
 // An index error ends the save (the outcome of its error handling).
 CommandOutcome SaveEntry(Program& prog);
+// Whether the form holds work that saving would write and that is not on
+// disk: for a new entry any character but a blank typed, else a line that
+// differs from the entry's stored line as a load shows it.
+bool HoldsUnsavedTyping(Program& prog);
+// Before the program ends: with unsaved work on the form, asks whether to
+// save it. Y saves as F5 does and N drops it (no value: the program ends);
+// Esc stays (what the key loop is to do).
+std::optional<CommandOutcome> OfferToSaveBeforeEnd(Program& prog);
 // Asks for an entry number and loads that entry for editing.
 CommandOutcome EditByNumber(Program& prog);
 // Back (F1): the entry before the current one, switching to Edit first.

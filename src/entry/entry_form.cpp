@@ -3,6 +3,7 @@
 // and the key table by activity.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "entry/entry.h"
@@ -47,6 +48,16 @@ constexpr ScreenPoint kTooGreatWaitAt{11, 15};
 
 // Tab moves the cursor this many positions right.
 constexpr int kTabStep = 5;
+
+// The question before the program ends with an entry typed and not saved,
+// in the small window; a click answers it on its "Y" or its "N".
+constexpr std::string_view kUnsavedNote = "This entry has not been saved.";
+constexpr ScreenPoint kUnsavedNoteAt{10, 18};
+constexpr std::string_view kSaveQuestion = "Save it before the program ends (Y/N)? ";
+constexpr ScreenPoint kSaveQuestionAt{12, 18};
+constexpr ScreenPoint kSaveYesAt{12, kSaveQuestionAt.column + 33};
+constexpr ScreenPoint kSaveNoAt{12, kSaveYesAt.column + 2};
+constexpr ScreenPoint kStayNoteAt{14, 32};  // on the window's bottom frame
 
 }  // namespace
 
@@ -486,6 +497,62 @@ CommandOutcome SaveEntry(Program& prog) {
   return DrawMainScreen(prog);
 }
 
+bool HoldsUnsavedTyping(Program& prog) {
+  CatalogStore& store = prog.store;
+  const FormCells& cells = prog.State<FormCells>();
+  const double e = RoundWhole(store.CurrentEntry());
+  const bool onDisk = !IsNewEntryActivity(prog.state.Activity) && e >= 1 && e <= store.EntryCount();
+  std::optional<KeepRecord> keep;
+  if (onDisk) {
+    keep.emplace(store);
+    store.ReadEntry(e);
+  }
+  bool changed = false;
+  for (int j = 1; j <= kLineCount && !changed; ++j) {
+    const int width = Width(prog, j);
+    if (width == 0) continue;
+    std::string typed = cells.Concatenated(j, width);
+    typed.resize(static_cast<size_t>(width), ' ');
+    if (!onDisk) {
+      changed = typed.find_first_not_of(' ') != std::string::npos;
+      continue;
+    }
+    // As a load shows the stored line, which is what an untouched form holds.
+    const std::string_view stored = store.LineView(j);
+    for (int q = 1; q <= width && !changed; ++q) {
+      const unsigned char c =
+          ShownCharacter(q <= static_cast<int>(stored.size()) ? static_cast<unsigned char>(stored[q - 1]) : ' ');
+      changed = static_cast<unsigned char>(typed[static_cast<size_t>(q - 1)]) != c;
+    }
+  }
+  if (keep) keep->Restore();
+  return changed;
+}
+
+std::optional<CommandOutcome> OfferToSaveBeforeEnd(Program& prog) {
+  // Without saving (restricted mode) there is nothing to offer.
+  if (prog.state.Restricted == 1 || !HoldsUnsavedTyping(prog)) return std::nullopt;
+  Platform& p = prog.platform;
+  ScopedWindow window(p, prog.windows, kSmallWindow);
+  PrintAt(p, kStayNoteAt, "[ ESC TO CANCEL ]", prog.ReverseAttr());
+  PrintAt(p, kUnsavedNoteAt, kUnsavedNote, 7);
+  PrintAt(p, kSaveQuestionAt, kSaveQuestion, 7);
+  p.screen().SetCursor(-1, kSaveQuestionAt.row, kSaveQuestionAt.column + static_cast<int>(kSaveQuestion.size()));
+  MouseShow(p);
+  const YesNoEsc answer = AskYesNoOrEsc(prog, kSaveYesAt.row, kSaveYesAt.column, kSaveNoAt.column);
+  MouseHide(p);
+  window.Close();
+  switch (answer) {
+    case YesNoEsc::kEscape: return CommandOutcome::GoOn();
+    case YesNoEsc::kNo: return std::nullopt;
+    case YesNoEsc::kYes: break;
+  }
+  // Saved as F5 saves; an index error has been shown by then and the entry
+  // is kept, so the program ends either way.
+  (void)SaveEntry(prog);
+  return std::nullopt;
+}
+
 CommandOutcome EditByNumber(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
@@ -699,6 +766,7 @@ void InstallEntryModules(Modules& m) {
     prog.State<RunningTotals>().listed = 0;
     ClearForm(prog);
   };
+  m.beforeEnd = OfferToSaveBeforeEnd;
   m.memo = MemoCommand;
   m.picture = ShowPicture;
   m.macroKey = [](Program& prog, int scan) {

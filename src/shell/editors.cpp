@@ -79,6 +79,27 @@ bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, OtherClicks o
   }
 }
 
+YesNoEsc AskYesNoOrEsc(Program& prog, int row, int yesColumn, int noColumn) {
+  Platform& p = prog.platform;
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (IsChar(key, 'Y') || IsChar(key, 'y')) return YesNoEsc::kYes;
+    if (IsChar(key, 'N') || IsChar(key, 'n')) return YesNoEsc::kNo;
+    if (IsChar(key, kKeyEsc)) return YesNoEsc::kEscape;
+    if (key.empty()) {
+      int status = 0, presses = 0, x = 0, y = 0;
+      MouseButtonPress(p, kRightButton, status, presses, x, y);
+      if (presses > 0) return YesNoEsc::kEscape;
+      MouseButtonPress(p, kLeftButton, status, presses, x, y);
+      if (presses > 0 && RowOfPixel(y) == row) {
+        if (ColumnOfPixel(x) == yesColumn) return YesNoEsc::kYes;
+        if (ColumnOfPixel(x) == noColumn) return YesNoEsc::kNo;
+      }
+      p.IdleWait();
+    }
+  }
+}
+
 void ShowLockKeys(Program& prog) {
   const int status = prog.platform.Peek(0x40, 0x17);
   const bool caps = status & 64, num = status & 32;

@@ -84,6 +84,13 @@ enum class OtherClicks {
 [[nodiscard]] bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn = 0,
                             OtherClicks otherClicks = OtherClicks::kAnswerNo);
 
+// Waits for yes, no or neither: "Y" or "y" (or a left click on the "Y" at
+// (row, yesColumn)) is yes, "N" or "n" (or a click on the "N" at (row,
+// noColumn)) no, Esc (F10) or the right button neither; other keys and
+// clicks are passed over.
+enum class YesNoEsc { kYes, kNo, kEscape };
+[[nodiscard]] YesNoEsc AskYesNoOrEsc(Program& prog, int row, int yesColumn, int noColumn);
+
 struct ClickPosition {
   int x = 0, y = 0;  // pixels
 };

@@ -219,7 +219,15 @@ std::optional<CommandOutcome> Dispatch(Program& prog, int menu, int item) {
     case MenuItem::kColourSettings:
       if (prog.modules.colourSettings) return ColourSettings(prog);
       break;
-    case MenuItem::kEndProgram: EndTheProgram(prog);
+    case MenuItem::kEndProgram:
+      // Unlike the documented steps, which close the files and end at
+      // once, an entry typed or changed on the form and not saved is
+      // offered for saving first (beforeEnd): typed work was lost without
+      // a word.
+      if (prog.modules.beforeEnd) {
+        if (const std::optional<CommandOutcome> stay = prog.modules.beforeEnd(prog)) return *stay;
+      }
+      EndTheProgram(prog);
     case MenuItem::kDosShell: DosShell(prog); return CommandOutcome::GoOn();
     default: break;
   }

@@ -275,6 +275,11 @@ struct Modules {
   // do (the save ends there).
   std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
+  // Asked before eXit's End the program ends it: whether work typed on the
+  // entry form and not saved keeps the program going. No value when the
+  // program may end (nothing unsaved, saved now, or dropped by the user);
+  // otherwise what the key loop is to do (the user stays).
+  std::function<std::optional<CommandOutcome>(Program&)> beforeEnd;
   // Rebuilds the menu texts that carry the settings of other modules (the
   // report settings, the Sort switch); set up by app/.
   std::function<void(Program&)> rebuildMenuTexts;
