@@ -8,6 +8,10 @@ namespace zeb {
 class Program;
 struct Modules;
 
+// The edition the title screen shows ("Version  5.34"); the program's own
+// version (zeb --version) is the build's.
+constexpr const char* kTitleEdition = "5.34";
+
 // Shows the five colour schemes side by side; a number or a click chooses
 // one (stored in record 1 of QUILSTON.SET as scheme + 1), F1 toggles the
 // beep flag (record 29). The shell applies both when it next runs its

@@ -84,7 +84,7 @@ void DrawTitle(Platform& p, bool colour) {
   ClearRect(p, kTitleBoxShadowBelow, 0, -1);
 
   PrintAt(p, kProductName, "Z E B U L O N", MakeAttr(boxText, boxBackground));
-  PrintAt(p, kVersion, "  Version  5.34", MakeAttr(boxText, boxBackground));
+  PrintAt(p, kVersion, std::string("  Version  ") + kTitleEdition, MakeAttr(boxText, boxBackground));
 }
 
 void ShowTitle(Program& prog) {
