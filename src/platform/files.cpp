@@ -538,6 +538,7 @@ void RecordFile::Open(const FileSystem& fs, std::string_view dosName, int record
   file_.Open(fs, dosName, HostFile::Mode::kReadWriteCreate);
   recordLength_ = recordLength;
   windowCount_ = 0;
+  lastViewed_ = 0;
   pendingCount_ = 0;
   batching_ = false;
 }
@@ -546,6 +547,7 @@ void RecordFile::Close() {
   if (!file_.isOpen()) return;
   Flush();  // a failed write raises with the file open and the batch kept
   windowCount_ = 0;
+  lastViewed_ = 0;
   window_.clear();
   window_.shrink_to_fit();
   pending_.clear();
@@ -567,15 +569,22 @@ const uint8_t* RecordFile::View(int64_t record) {
   const size_t len = static_cast<size_t>(recordLength_);
   if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_)
     return pending_.data() + (record - pendingFirst_) * len;
+  // A walk that goes on from the record it viewed last reads ahead; one
+  // that jumps (an index or the sort chain, paging backwards) reads the one
+  // record, not a window it would mostly throw away.
+  const bool goesOn = record == lastViewed_ + 1;
+  lastViewed_ = record;
   if (!(windowCount_ && record >= windowFirst_ && record < windowFirst_ + windowCount_)) {
     Flush();
-    // The window holds the records from this one on, as far as the file
-    // goes (at least this one: a record past the end reads as zero bytes).
     const uint64_t at = static_cast<uint64_t>(record - 1) * len;
-    const uint64_t size = file_.Size();
-    const uint64_t left = size > at ? (size - at + len - 1) / len : 0;
-    const int64_t count = static_cast<int64_t>(
-        std::clamp<uint64_t>(left, 1, std::max<uint64_t>(1, kReadWindowBytes / len)));
+    int64_t count = 1;
+    if (goesOn) {
+      // The window holds the records from this one on, as far as the file
+      // goes (at least this one: a record past the end reads as zero bytes).
+      const uint64_t size = file_.Size();
+      const uint64_t left = size > at ? (size - at + len - 1) / len : 0;
+      count = static_cast<int64_t>(std::clamp<uint64_t>(left, 1, std::max<uint64_t>(1, kReadWindowBytes / len)));
+    }
     window_.resize(static_cast<size_t>(count) * len);
     const size_t got = file_.ReadAt(at, window_.data(), window_.size());
     std::memset(window_.data() + got, 0, window_.size() - got);

@@ -139,8 +139,9 @@ class HostFile {
 
 // A random-access file of fixed-length records numbered from 1. A read past
 // the end gives zero bytes; a write past the end extends the file. Reads go
-// through a read-ahead window; writes go straight to the file unless write
-// batching is switched on for a bulk operation.
+// through a read-ahead window while they go on from the record read last
+// (a jump reads the one record); writes go straight to the file unless
+// write batching is switched on for a bulk operation.
 class RecordFile {
  public:
   RecordFile() = default;
@@ -178,6 +179,7 @@ class RecordFile {
   std::vector<uint8_t> window_;
   int64_t windowFirst_ = 0;
   int64_t windowCount_ = 0;
+  int64_t lastViewed_ = 0;  // the record viewed last: the next one goes on
   // Batched writes: records [pendingFirst_, pendingFirst_ + pendingCount_).
   bool batching_ = false;
   std::vector<uint8_t> pending_;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "support/temp_dir.h"
@@ -211,6 +213,62 @@ TEST(RecordFile, ReadAheadSeesItsOwnWritesAndBatchedWritesLand) {
   EXPECT_EQ(bytes.substr(149 * 4, 4), "MMMM");
   EXPECT_EQ(bytes.substr(9 * 4, 4), "TTTT");
   EXPECT_EQ(bytes.substr(199 * 4, 4), "wxyz");
+}
+
+// Reads that go on from the last record fill a read-ahead window; jumps
+// read the one record. Whatever the walk (forward, backward, jumps, past
+// the end, with writes and batched writes between), every read gives what
+// was last written there, as a model of the file says.
+TEST(RecordFile, EveryWalkReadsWhatWasWritten) {
+  TempDir d;
+  FileSystem fs(d.path(), DriveC(d));
+  RecordFile f;
+  f.Open(fs, "R.DAT", 6);
+  std::vector<std::string> model(1, "");
+  auto put = [&](int64_t n, const std::string& v) {
+    f.Write(n, v.data());
+    if (static_cast<size_t>(n) >= model.size()) model.resize(static_cast<size_t>(n) + 1, std::string(6, '\0'));
+    model[static_cast<size_t>(n)] = v;
+  };
+  auto want = [&](int64_t n) {
+    return static_cast<size_t>(n) < model.size() ? model[static_cast<size_t>(n)] : std::string(6, '\0');
+  };
+  for (int n = 1; n <= 400; ++n) put(n, "r" + std::to_string(100000 + n).substr(1));
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const struct {
+    const char* name;
+    std::function<int64_t(int step)> at;
+  } walks[] = {
+      {"forward", [](int step) { return int64_t{1} + step; }},
+      {"backward", [](int step) { return int64_t{420} - step; }},
+      {"jumps", [&](int) { return int64_t{1} + next(430); }},
+      {"a jump then on", [&](int step) { return step % 7 == 0 ? int64_t{1} + next(430) : int64_t{-1}; }},
+  };
+  for (const bool batching : {false, true}) {
+    f.SetWriteBatching(batching);
+    for (const auto& w : walks) {
+      int64_t n = 1;
+      for (int step = 0; step < 420; ++step) {
+        const int64_t at = w.at(step);
+        n = at > 0 ? at : n + 1;
+        if (n < 1) n = 1;
+        if (next(9) == 0) put(n + next(3), "w" + std::to_string(10000 + step).substr(0, 5));
+        const uint8_t* view = f.View(n);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(view), 6), want(n))
+            << w.name << (batching ? " batching" : "") << " step " << step << " record " << n;
+        char buf[6];
+        f.Read(n, buf);
+        ASSERT_EQ(std::string(buf, 6), want(n)) << w.name << " step " << step;
+      }
+    }
+  }
+  f.Close();
+  const std::string bytes = d.Read("R.DAT");
+  for (size_t n = 1; n < model.size(); ++n) EXPECT_EQ(bytes.substr((n - 1) * 6, 6), model[n]) << n;
 }
 
 TEST(RecordFile, FailuresCarryTheirErrorNumbers) {
