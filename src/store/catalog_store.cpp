@@ -201,6 +201,13 @@ void CatalogStore::SetRealField(int field, double v) { EncodeReal4(v, record_.da
 int CatalogStore::StatusValue() const { return StatusValueOf(record_.data()); }
 
 int CatalogStore::StatusValueOf(const uint8_t* record) {
+  // The statuses the program writes are told by their four bytes (2, 9,
+  // and 0 for any exponent byte of 0); only another value is decoded.
+  static constexpr uint8_t kSavedBytes[4] = {0x00, 0x00, 0x00, 0x82};
+  static constexpr uint8_t kDeletedBytes[4] = {0x00, 0x00, 0x10, 0x84};
+  if (std::memcmp(record, kSavedBytes, 4) == 0) return kStatusSaved;
+  if (record[3] == 0) return kStatusEmpty;
+  if (std::memcmp(record, kDeletedBytes, 4) == 0) return kStatusDeleted;
   const double s = DecodeReal4(record);
   if (s > 1e9 || s < -1e9) return s > 0 ? 1000000000 : -1000000000;
   return static_cast<int>(RoundWhole(s));

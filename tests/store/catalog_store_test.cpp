@@ -439,3 +439,31 @@ TEST_F(CatalogStoreTest, HeaderLayoutEncoderKeepsCountAndReservedIntegers) {
 
 }  // namespace
 }  // namespace zeb
+
+// The status as every reader takes it: the Real4 rounded to a whole number
+// (a half to the even one); the values the program writes are told by their
+// bytes, every other one decoded.
+TEST(CatalogStoreStatus, StatusBytesGiveTheRoundedValue) {
+  const struct {
+    uint8_t bytes[4];
+    int want;
+  } cases[] = {
+      {{0x00, 0x00, 0x00, 0x82}, 2},           // 2, as saved
+      {{0x00, 0x00, 0x10, 0x84}, 9},           // 9, as deleted
+      {{0x00, 0x00, 0x00, 0x00}, 0},           // never filled in
+      {{0x12, 0x34, 0x56, 0x00}, 0},           // exponent 0: 0 whatever the mantissa
+      {{0x00, 0x00, 0x00, 0x81}, 1},           // 1
+      {{0x00, 0x00, 0x40, 0x81}, 2},           // 1.5 rounds to 2
+      {{0x00, 0x00, 0x20, 0x82}, 2},           // 2.5 rounds to the even 2
+      {{0x00, 0x00, 0x60, 0x82}, 4},           // 3.5 rounds to 4
+      {{0x01, 0x00, 0x00, 0x82}, 2},           // just above 2
+      {{0x00, 0x00, 0x80, 0x82}, -2},          // -2
+      {{0x00, 0x00, 0x18, 0x84}, 10},          // 9.5 rounds to 10
+      {{0x00, 0x00, 0x10, 0x85}, 18},          // 18
+      {{0xFF, 0xFF, 0x7F, 0xFF}, 1000000000},  // beyond any status
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zeb::CatalogStore::StatusValueOf(c.bytes), c.want)
+        << int(c.bytes[0]) << " " << int(c.bytes[1]) << " " << int(c.bytes[2]) << " " << int(c.bytes[3]);
+  }
+}
