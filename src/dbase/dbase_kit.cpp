@@ -132,6 +132,12 @@ int DbaseKit::IndexAddKey(int handle, std::string_view key, int record) {
   return Guard([&] { index->AddKey(key, uint32_t(record)); });
 }
 
+int DbaseKit::IndexLoadSorted(int handle, NdxIndex::PairSource& pairs, uint64_t total) {
+  NdxIndex* index = IndexOf(handle);
+  if (!index) return kKitHandleNotOpen;
+  return Guard([&] { index->LoadSorted(pairs, total); });
+}
+
 int DbaseKit::IndexDeleteKey(int handle, std::string_view key, int record) {
   NdxIndex* index = IndexOf(handle);
   if (!index) return kKitHandleNotOpen;

@@ -95,6 +95,10 @@ class DbaseKit {
   [[nodiscard]] int IndexAddKey(int handle, std::string_view key, int record);
   [[nodiscard]] int IndexDeleteKey(int handle, std::string_view key, int record);
   [[nodiscard]] int IndexMove(int handle, std::string& key, int& record, int mode);
+  // Loads `total` pairs given in key order into a new, empty, non-unique
+  // index (NdxIndex::LoadSorted): for a caller that has ordered the keys
+  // already, instead of adding them one by one.
+  [[nodiscard]] int IndexLoadSorted(int handle, NdxIndex::PairSource& pairs, uint64_t total);
   // Writes the changed pages of an index now.
   [[nodiscard]] int IndexFlush(int handle);
   // Integrity check of an open index: key order, branch keys, every page

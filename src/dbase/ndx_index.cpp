@@ -1140,6 +1140,32 @@ void NdxIndex::ApplyGathered() {
   }
 }
 
+void NdxIndex::LoadSorted(PairSource& pairs, uint64_t total) {
+  if (!file_.writable()) Fail(kKitAccessDenied);
+  if (unique_ || !gatheredRecords_.empty() || !runs_.empty() || !TreeEmpty()) Fail(kKitBadArgument);
+  // The pairs as they come, checked: in key order, none with record 0.
+  struct Checked : PairSource {
+    PairSource& from;
+    size_t K;
+    bool any = false;
+    uint8_t last[kNdxMaxKeyLength];
+    Checked(PairSource& f, size_t k) : from(f), K(k) {}
+    bool Next(const uint8_t*& key, uint32_t& record) override {
+      if (!from.Next(key, record)) return false;
+      if (record == 0) Fail(kKitBadArgument);
+      if (any && std::memcmp(last, key, K) > 0) Fail(kKitGeneralFailure);
+      std::memcpy(last, key, K);
+      any = true;
+      return true;
+    }
+  } checked(pairs, size_t(keyLength_));
+  where_ = Where::kBeforeFirst;
+  positionValid_ = false;
+  relocateAsLastOfRun_ = false;
+  TrimCache();
+  Load(checked, total);
+}
+
 // Builds the tree bottom-up from `total` sorted pairs into an empty index,
 // writing each page as it is filled: the empty root leaf becomes the first
 // leaf, the other pages follow level by level (each level's pages in key

@@ -137,6 +137,22 @@ class NdxIndex {
   // sound. Pages on the free list count as accounted for.
   std::vector<std::string> Check();
 
+  // Pairs handed over in key order.
+  struct PairSource {
+    // The next pair in key order (equal keys in arrival order); the key
+    // stays valid until the next call. False at the end.
+    [[nodiscard]] virtual bool Next(const uint8_t*& key, uint32_t& record) = 0;
+
+   protected:
+    ~PairSource() = default;
+  };
+  // Loads `total` pairs, given in key order (equal keys in the order they
+  // are to stand), into this new, empty, non-unique index: the file is the
+  // one that adding them one by one in that order and closing gives. For a
+  // caller that has ordered the pairs already (the sort). A pair out of
+  // order, or a count other than `total`, fails (general failure) and
+  // leaves the index unusable; the position is then before the first entry.
+  void LoadSorted(PairSource& pairs, uint64_t total);
   // The entries in key order: for dumps and tests.
   struct Entry {
     std::string key;
@@ -208,14 +224,6 @@ class NdxIndex {
   void CompactFreePages();
 
   // Gathered keys.
-  struct PairSource {
-    // The next pair in key order (equal keys in arrival order); the key
-    // stays valid until the next call. False at the end.
-    [[nodiscard]] virtual bool Next(const uint8_t*& key, uint32_t& record) = 0;
-
-   protected:
-    ~PairSource() = default;
-  };
   size_t PairBytes() const;
   size_t GatheredBytes() const;
   void ReserveGathered();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dbase/dbase_kit.h"
+#include "dbase/ndx_index.h"
 #include "lowlevel/record_sort.h"
 #include "platform/files.h"
 #include "platform/journal.h"
@@ -52,6 +53,7 @@ class SortEngine::Sorter {
     chunkRecords_ = std::max<size_t>(1, budget / (size_ + kRecordSortItemBytes));
     chunkRecords_ = std::min(chunkRecords_, std::max<size_t>(1, expected));
     chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkRecords_ * size_);
+    order_ = std::make_unique_for_overwrite<uint32_t[]>(chunkRecords_);
   }
 
   // Room for the next record.
@@ -71,15 +73,19 @@ class SortEngine::Sorter {
     if (used_ > 0) WriteRun();
     used_ = 0;
     chunk_.reset();
-    order_ = {};
-    const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
-    for (size_t r = 0; r < runs_.size(); ++r) {
-      Run& run = runs_[r];
-      run.reader = std::make_unique<ScratchReader>(*work_, run.begin, run.end, share);
-      run.head = run.reader->Next(size_);
-      if (run.head) heap_.push_back(static_cast<uint32_t>(r));
+    order_.reset();
+    sorter_.Release();
+    StartMerge();
+  }
+
+  // Next() starts again from the first record.
+  void Rewind() {
+    if (runs_.empty()) {
+      next_ = 0;
+      return;
     }
-    std::make_heap(heap_.begin(), heap_.end(), Later{this});
+    for (Run& run : runs_) run.reader.reset();
+    StartMerge();
   }
 
   // The next record in order (nullptr after the last): valid until the
@@ -130,8 +136,22 @@ class SortEngine::Sorter {
   // Sorts the chunk's records on their compared bytes. The arrival in them
   // makes every record different.
   void SortChunk() {
-    order_ = SortedRecordOrder(chunk_.get(), used_, size_, compared_);
+    sorter_.Sort(chunk_.get(), used_, size_, compared_, order_.get());
     next_ = 0;
+  }
+
+  // The merge of the runs from their beginnings.
+  void StartMerge() {
+    heap_.clear();
+    advance_ = false;
+    const size_t share = std::max(size_, std::min(kBlockBytes, chunkRecords_ * size_ / runs_.size()) / size_ * size_);
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      Run& run = runs_[r];
+      run.reader = std::make_unique<ScratchReader>(*work_, run.begin, run.end, share);
+      run.head = run.reader->Next(size_);
+      if (run.head) heap_.push_back(static_cast<uint32_t>(r));
+    }
+    std::make_heap(heap_.begin(), heap_.end(), Later{this});
   }
 
   // Writes the sorted chunk as the next run of the scratch file.
@@ -155,7 +175,8 @@ class SortEngine::Sorter {
   size_t chunkRecords_ = 1;
   std::unique_ptr<uint8_t[]> chunk_;
   size_t used_ = 0;
-  std::vector<uint32_t> order_;  // the chunk's records in order
+  std::unique_ptr<uint32_t[]> order_;  // the chunk's records in order
+  RecordSorter sorter_;                // its working memory, kept from chunk to chunk
   size_t next_ = 0;
   std::unique_ptr<ScratchFile> work_;
   std::vector<Run> runs_;
@@ -210,8 +231,9 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
     auto sink = std::make_unique<Sorter>(workDir, compared + 4 + rest, compared, SortMemoryBound() / 2,
                                          static_cast<size_t>(count_));
     uint32_t arrival = 0;
-    // One entry of the pass: into the index (unless set aside) and into
-    // the records of the next order.
+    uint64_t indexed = 0;  // the entries of the pass that go into its index
+    // One entry of the pass: into the records of the pass's order, marked
+    // when it is set aside (it then stays out of the index).
     auto take = [&](uint32_t n, const uint8_t* key, const uint8_t* restKeys) {
       if (arrival % kPollEvery == 0 && !observer.Poll(pass)) return false;
       bool blankStart = false, setAside = false;
@@ -219,14 +241,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
         blankStart = true;
         setAside = std::all_of(key, key + kl, [](uint8_t c) { return c == ' '; });
       }
-      if (!setAside) {
-        const int status =
-            kit_.IndexAddKey(handle_, std::string_view(reinterpret_cast<const char*>(key), kl), static_cast<int>(n));
-        if (status != kKitOk) {
-          observer.IndexFailed(PassFailure::kAddingKey, status);
-          return false;
-        }
-      }
+      if (!setAside) ++indexed;
       observer.EntryTaken(static_cast<int>(n), blankStart);
       uint8_t* r = sink->Add();
       r[0] = setAside ? 0 : 1;
@@ -259,9 +274,37 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
       }
       source.reset();
     }
-    // The gathered keys and the pages go to disk at the close; a disk that
-    // does not take them goes to the error trap, another failure stops the
-    // sort as a refused key does.
+    // The pass's order, computed once, gives its index as well: the
+    // records not set aside, in that order, are the index's keys in key
+    // order (equal keys in arrival order, as adding them one by one would
+    // leave them). They are loaded into the new index, which then goes to
+    // disk at its close; a disk that does not take them goes to the error
+    // trap, another failure stops the sort as a refused key does.
+    sink->Finish();
+    spilled_ = spilled_ || sink->spilled();
+    struct IndexKeys : NdxIndex::PairSource {
+      Sorter& order;
+      size_t compared, kl;
+      IndexKeys(Sorter& o, size_t c, size_t k) : order(o), compared(c), kl(k) {}
+      bool Next(const uint8_t*& key, uint32_t& record) override {
+        const uint8_t* r;
+        do {
+          r = order.Next();
+          if (!r) return false;
+        } while (r[0] == 0);  // set aside: first in the order, not in the index
+        key = r + 1;
+        record = GetLe32(r + compared);
+        return true;
+      }
+    } keys(*sink, compared, kl);
+    const int loaded = kit_.IndexLoadSorted(handle_, keys, indexed);
+    if (loaded != kKitOk) {
+      kit_.RaiseDiskFailure(loaded);
+      CloseIndex();
+      observer.IndexFailed(PassFailure::kAddingKey, loaded);
+      return SortOutcome::kStopped;
+    }
+    sink->Rewind();
     const int closed = kit_.IndexClose(handle_);
     handle_ = 0;
     if (closed != kKitOk) {
@@ -271,8 +314,6 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
     }
     if (count_ == 0) return SortOutcome::kNoEntries;
     observer.KeysIn(pass);
-    sink->Finish();
-    spilled_ = spilled_ || sink->spilled();
     if (!observer.PassEnds(pass, static_cast<int>(sink->LastEntry()))) return SortOutcome::kStopped;
     source = std::move(sink);
     sourceCompared = compared;

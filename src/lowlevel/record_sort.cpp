@@ -1,19 +1,21 @@
 #include "lowlevel/record_sort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace zeb {
 
+static_assert(sizeof(RecordSorter::Item) == kRecordSortItemBytes);
+
 namespace {
 
-// A record in the sort: eight of its bytes from the depth being sorted, as
-// a big-endian number, and the record's number.
-struct SortItem {
-  uint64_t word;
-  uint32_t record;
-};
-static_assert(sizeof(SortItem) == kRecordSortItemBytes);
+std::atomic<int> sortThreads{0};  // 0: the machine's
+std::atomic<size_t> parallelFrom{size_t(1) << 16};
+
+using SortItem = RecordSorter::Item;
 
 uint64_t BigEndianWord(const uint8_t* p, size_t n) {
   uint64_t w = 0;
@@ -89,17 +91,149 @@ void SortFromDepth(SortItem* items, SortItem* tmp, size_t begin, size_t end, siz
   }
 }
 
+// Record a before record b: on the compared bytes, then on the numbers.
+bool Before(const Records& r, uint32_t a, uint32_t b) {
+  const int c = std::memcmp(r.base + size_t(a) * r.stride, r.base + size_t(b) * r.stride, r.length);
+  return c != 0 ? c < 0 : a < b;
+}
+
+// Runs work(t) for t = 0 .. threads - 1, each on a thread of its own (the
+// last on this one), and waits for all of them. A thread the system does
+// not give runs its work here.
+template <typename F>
+void OnThreads(int threads, F&& work) {
+  std::vector<std::thread> others;
+  others.reserve(size_t(threads - 1));
+  for (int t = 0; t + 1 < threads; ++t) {
+    try {
+      others.emplace_back([&work, t] { work(t); });
+    } catch (const std::system_error&) {
+      work(t);
+    }
+  }
+  work(threads - 1);
+  for (std::thread& th : others) th.join();
+}
+
 }  // namespace
+
+void SetRecordSortThreads(int threads) { sortThreads.store(std::clamp(threads, 0, kMaxRecordSortThreads)); }
+
+int RecordSortThreads() {
+  const int set = sortThreads.load();
+  if (set > 0) return set;
+  const unsigned machine = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(machine), 1, kMaxRecordSortThreads);
+}
+
+void SetRecordSortParallelFrom(size_t records) { parallelFrom.store(std::max<size_t>(records, 2)); }
+
+void RecordSorter::Reserve(size_t count) {
+  if (count <= capacity_) return;
+  items_ = std::make_unique_for_overwrite<Item[]>(count);
+  tmp_ = std::make_unique_for_overwrite<Item[]>(count);
+  capacity_ = count;
+}
+
+void RecordSorter::Release() {
+  items_.reset();
+  tmp_.reset();
+  capacity_ = 0;
+  std::vector<uint16_t>().swap(bucketOf_);
+}
+
+void RecordSorter::Sort(const uint8_t* base, size_t count, size_t stride, size_t length, uint32_t* order) {
+  if (count == 0) return;
+  Reserve(count);
+  Item* items = items_.get();
+  Item* tmp = tmp_.get();
+  const Records r{base, stride, length};
+  const int threads = count < parallelFrom.load() ? 1 : std::min<int>(RecordSortThreads(), int(count / 2));
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) items[i].record = uint32_t(i);
+    SortFromDepth(items, tmp, 0, count, 0, r);
+    for (size_t i = 0; i < count; ++i) order[i] = items[i].record;
+    return;
+  }
+
+  // Splitters: every so many of an evenly spread sample, in order.
+  const size_t buckets = size_t(threads) * 4;
+  const size_t samples = std::min(buckets * 32, count);
+  std::vector<uint32_t> sample(samples);
+  for (size_t s = 0; s < samples; ++s) sample[s] = uint32_t(s * count / samples);
+  std::sort(sample.begin(), sample.end(), [&](uint32_t a, uint32_t b) { return Before(r, a, b); });
+  std::vector<uint32_t> splitters;
+  for (size_t b = 1; b < buckets; ++b) splitters.push_back(sample[b * samples / buckets]);
+  splitters.erase(std::unique(splitters.begin(), splitters.end()), splitters.end());
+  const size_t bucketCount = splitters.size() + 1;
+
+  // Each thread takes a stretch of the records: the bucket of each (how
+  // many splitters lie before it), then, once every stretch is counted,
+  // its records into their buckets in the order of their numbers.
+  bucketOf_.resize(std::max(bucketOf_.size(), count));
+  uint16_t* bucketOf = bucketOf_.data();
+  std::vector<size_t> counts(size_t(threads) * bucketCount, 0);
+  auto stretch = [&](int t, size_t& lo, size_t& hi) {
+    lo = count * size_t(t) / size_t(threads);
+    hi = count * size_t(t + 1) / size_t(threads);
+  };
+  OnThreads(threads, [&](int t) {
+    size_t lo, hi;
+    stretch(t, lo, hi);
+    size_t* c = counts.data() + size_t(t) * bucketCount;
+    for (size_t i = lo; i < hi; ++i) {
+      const size_t b = size_t(std::partition_point(splitters.begin(), splitters.end(),
+                                                   [&](uint32_t s) { return Before(r, s, uint32_t(i)); }) -
+                              splitters.begin());
+      bucketOf[i] = uint16_t(b);
+      ++c[b];
+    }
+  });
+  std::vector<size_t> bucketBegin(bucketCount + 1, 0);
+  {
+    size_t at = 0;
+    for (size_t b = 0; b < bucketCount; ++b) {
+      bucketBegin[b] = at;
+      for (int t = 0; t < threads; ++t) {
+        size_t& c = counts[size_t(t) * bucketCount + b];
+        const size_t n = c;
+        c = at;  // where the thread's records of the bucket begin
+        at += n;
+      }
+    }
+    bucketBegin[bucketCount] = at;
+  }
+  OnThreads(threads, [&](int t) {
+    size_t lo, hi;
+    stretch(t, lo, hi);
+    size_t* next = counts.data() + size_t(t) * bucketCount;
+    for (size_t i = lo; i < hi; ++i) items[next[bucketOf[i]]++].record = uint32_t(i);
+  });
+
+  // The buckets, the largest first, each sorted whole by one thread.
+  std::vector<uint32_t> byBulk(bucketCount);
+  for (size_t b = 0; b < bucketCount; ++b) byBulk[b] = uint32_t(b);
+  std::sort(byBulk.begin(), byBulk.end(), [&](uint32_t a, uint32_t b) {
+    return bucketBegin[a + 1] - bucketBegin[a] > bucketBegin[b + 1] - bucketBegin[b];
+  });
+  std::atomic<size_t> taken{0};
+  OnThreads(threads, [&](int) {
+    for (size_t k; (k = taken.fetch_add(1)) < bucketCount;) {
+      const uint32_t b = byBulk[k];
+      SortFromDepth(items, tmp, bucketBegin[b], bucketBegin[b + 1], 0, r);
+    }
+  });
+  OnThreads(threads, [&](int t) {
+    size_t lo, hi;
+    stretch(t, lo, hi);
+    for (size_t i = lo; i < hi; ++i) order[i] = items[i].record;
+  });
+}
 
 std::vector<uint32_t> SortedRecordOrder(const uint8_t* base, size_t count, size_t stride, size_t length) {
   std::vector<uint32_t> order(count);
-  {
-    std::vector<SortItem> items(count);
-    std::vector<SortItem> tmp(count);
-    for (size_t i = 0; i < count; ++i) items[i].record = uint32_t(i);
-    SortFromDepth(items.data(), tmp.data(), 0, count, 0, Records{base, stride, length});
-    for (size_t i = 0; i < count; ++i) order[i] = items[i].record;
-  }
+  RecordSorter sorter;
+  sorter.Sort(base, count, stride, length, order.data());
   return order;
 }
 

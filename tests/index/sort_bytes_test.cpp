@@ -21,6 +21,7 @@
 #include "index/index.h"
 #include "index/index_fixture.h"
 #include "index/sort_engine.h"
+#include "lowlevel/record_sort.h"
 #include "dbase/dbase_kit.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
@@ -319,6 +320,20 @@ TEST(SortBytes, TheSortLeavesTheFilesItAlwaysLeft) { ExpectTheFilesOfEveryCase()
 TEST(SortBytes, SortedRunsOnDiskLeaveTheSameFiles) {
   SortBound bound(1024);
   ExpectTheFilesOfEveryCase();
+}
+
+// Chunks ordered on several threads (here from two records on) leave the
+// very same files, in memory and in sorted runs on disk.
+TEST(SortBytes, ChunksSortedOnSeveralThreadsLeaveTheSameFiles) {
+  SetRecordSortThreads(4);
+  SetRecordSortParallelFrom(2);
+  ExpectTheFilesOfEveryCase();
+  {
+    SortBound bound(4096);
+    ExpectTheFilesOfEveryCase();
+  }
+  SetRecordSortThreads(0);
+  SetRecordSortParallelFrom(size_t(1) << 16);
 }
 
 // The engine by itself on `catalog`, outside a journal, with the memory
