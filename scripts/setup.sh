@@ -10,6 +10,7 @@ packages=(
   libdbd-xbase-perl
   nlohmann-json3-dev libcsv-dev
   jlha-utils
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

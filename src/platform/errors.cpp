@@ -8,6 +8,10 @@ void RaiseFailure(int error, const std::string& what) {
   throw RuntimeFailure(error, what);
 }
 
+void RaiseShownFailure(int error, const std::string& shown) {
+  throw RuntimeFailure(error, shown, shown);
+}
+
 int ErrorFromErrno(int err, bool missingPath) {
   switch (err) {
     case ENOENT:

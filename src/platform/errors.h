@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zeb {
 
@@ -39,15 +40,23 @@ enum ErrorNumber : int {
 
 class RuntimeFailure : public std::runtime_error {
  public:
-  RuntimeFailure(int error, const std::string& what)
-      : std::runtime_error(what), error_(error) {}
+  RuntimeFailure(int error, const std::string& what, std::string shown = "")
+      : std::runtime_error(what), error_(error), shown_(std::move(shown)) {}
   int error() const { return error_; }
+  // The words the problem report shows beside the error number (UTF-8, one
+  // line), where the number alone cannot tell the user what went wrong: the
+  // first line a failing printer program wrote, say. Empty for most
+  // failures.
+  const std::string& shown() const { return shown_; }
 
  private:
   int error_;
+  std::string shown_;
 };
 
 [[noreturn]] void RaiseFailure(int error, const std::string& what);
+// The same with the words the problem report shows.
+[[noreturn]] void RaiseShownFailure(int error, const std::string& shown);
 
 // The program's error number for a host errno value. `missingPath` tells a
 // missing directory (path not found) from a missing file.
