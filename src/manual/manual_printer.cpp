@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lowlevel/lowlevel.h"
+#include "platform/charset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -169,6 +170,9 @@ constexpr std::array<ScreenLine, 9> kErrorScreen{{
 }};
 constexpr const char* kErrorPrompt = "Push any key to continue or ESC to exit... ";
 constexpr ScreenPoint kErrorPromptAt{15, 1};
+constexpr ScreenPoint kErrorWordsAt{17, 1};
+// Before a printer's failure on the terminal once the program has ended.
+constexpr const char* kPrinterFailed = "The printer failed: ";
 
 // --- Stretches of the manual ---------------------------------------------------
 
@@ -217,12 +221,11 @@ class ManualPrinter {
       if (started_) lastWords = kStopped;
     }
     input_.Close();
-    try {
-      p_.printer().EndJob();
-    } catch (const RuntimeFailure&) {
-      // Nothing further goes to the printer; a job that cannot be closed
-      // has nothing left to lose.
-    }
+    // Nothing further goes to the printer. A job cut short by Esc is ended
+    // here; a printer that fails as it ends is told on the terminal.
+    std::string failed = failed_;
+    if (failed.empty()) failed = p_.printer().EndJobQuietly();
+    if (!failed.empty()) lastWords += std::string("\n") + kPrinterFailed + failed;
     return lastWords;
   }
 
@@ -263,6 +266,16 @@ class ManualPrinter {
       PrintStretch(kStretches[4]);
       PrintStretch(kStretches[5]);
     } catch (const ManualExhausted&) {
+    }
+    // The job ends with the manual: a printer program that takes the whole
+    // job before it prints fails only now, and is told like any other
+    // failure. Its job cannot be sent again, so the program then ends.
+    try {
+      p_.printer().EndJob();
+    } catch (const RuntimeFailure& failure) {
+      failed_ = failure.shown();
+      ShowErrorScreen(failure);
+      return false;
     }
     LineEnd();
     LineEnd();
@@ -345,16 +358,20 @@ class ManualPrinter {
         step();
         return;
       } catch (const RuntimeFailure& failure) {
-        ShowErrorScreen(failure.error());
+        ShowErrorScreen(failure);
         if (pastEndEndsManual && failure.error() == kErrInputPastEnd) throw ManualExhausted{};
       }
     }
   }
 
-  void ShowErrorScreen(int error) {
+  // The error screen; the failure's own words (a printer program's first
+  // line of error) below its prompt.
+  void ShowErrorScreen(const RuntimeFailure& failure) {
     ClearScreen();
-    PrintText(kErrorNumberAt, " " + std::to_string(error));
+    PrintText(kErrorNumberAt, " " + std::to_string(failure.error()));
     PrintLines(kErrorScreen, 1);
+    if (const std::string words = failure.shown(); !words.empty())
+      PrintText(kErrorWordsAt, charset::Utf8ToCp437(words).substr(0, kScreenColumns));
     PrintText(kErrorPromptAt, kErrorPrompt);
     if (WaitKey() == std::string(1, kEsc)) throw ManualStopped{};
   }
@@ -463,6 +480,7 @@ class ManualPrinter {
   ColourSet colours_{kPlainText, kPlainText, kPlainText, 112, kPlainText, 0};
   int attr_ = kPlainText;
   bool started_ = false;  // the user asked for the printing
+  std::string failed_;    // the words of a printer that failed as the job ended
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ void ShowOnlyEntries(Program& prog) {
 CommandOutcome PrinterListingHeading(Program& prog) {
   const std::optional<std::string> title = TitlePrompt(prog);
   if (!title) return CommandOutcome::Restart(kStageA);  // Esc: the run is abandoned
-  Printer& printer = prog.platform.printer();
+  Printer& printer = ReportPrinter(prog);
   if (!title->empty()) {
     printer.Write(*title + "\r\n\r\n");
     SetLineCounter(prog, 2);

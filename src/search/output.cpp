@@ -251,11 +251,11 @@ void PageBreak(Program& prog) {
   ClearTopValue(prog);
   const Destination dest = prog.state.Destination;
   if (dest == Destination::kPrinterContinuous) {
-    p.printer().Write(std::string(1, kFormFeed) + kCrLf);
+    ReportPrinter(prog).Write(std::string(1, kFormFeed) + kCrLf);
     out.lineCounter = 0;
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   } else if (dest == Destination::kPrinterSingle) {
-    p.printer().Write(std::string(1, kFormFeed));
+    ReportPrinter(prog).Write(std::string(1, kFormFeed));
     ScopedWindow window(p, prog.windows, kSheetWindow);
     PrintAt(p, kNewSheetAt, "Put a new sheet of paper in the printer.", kWindowAttr);
     p.screen().SetCursor(-1, 12, 14);
@@ -274,7 +274,7 @@ void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
   Platform& p = prog.platform;
   PrintAt(p, kPrintingNoteAt, " PRINTING        ", prog.HighlightAttr());
   const std::string bytes = LayOutBlock(prog, items, BlockTarget::kPrinter);
-  p.printer().Write(bytes);
+  ReportPrinter(prog).Write(bytes);
   ShowActivity(prog);
   if (heading) return;
   const OutputState& out = prog.State<OutputState>();
@@ -292,6 +292,12 @@ void WriteBlock(Program& prog, const ItemTexts& items) {
 }  // namespace
 
 // --- Operations -------------------------------------------------------------------
+
+Printer& ReportPrinter(Program& prog) {
+  Printer& printer = prog.platform.printer();
+  printer.SetPaperLength(prog.format.PaperLength);
+  return printer;
+}
 
 void AskAsciiFileName(Program& prog) {
   Platform& p = prog.platform;
@@ -318,7 +324,7 @@ void ColumnHeadings(Program& prog) {
   if (IsPrinter(dest) || dest == Destination::kLabels) {
     PrintBlock(prog, HeadingItemTexts(prog), true);
     if (IsPrinter(dest)) {
-      prog.platform.printer().Write(kCrLf);
+      ReportPrinter(prog).Write(kCrLf);
       prog.State<OutputState>().lineCounter += 1;
     }
   } else if (dest == Destination::kAscii) {
@@ -355,7 +361,7 @@ CommandOutcome CriteriaHeading(Program& prog, const std::vector<std::string>& li
       out.lineCounter += 4;
       for (int k = 0; k < 5; ++k) bytes += kCrLf;
     }
-    prog.platform.printer().Write(bytes);
+    ReportPrinter(prog).Write(bytes);
     if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   } else if (dest == Destination::kAscii) {
     AskAsciiFileName(prog);

@@ -60,6 +60,10 @@ struct OutputState {
 // (the caller's run ends with the set-up again from its beginning).
 std::optional<std::string> TitlePrompt(Program& prog);
 
+// The printer for report output: its pages (for a printer that makes pages
+// itself, a PDF) as long as the catalog's paper length.
+Printer& ReportPrinter(Program& prog);
+
 // The heading of a search report, for the destinations Printer continuous,
 // Printer single sheet and ASCII file (other destinations: nothing). ASCII
 // file: first asks the file name and opens the file (AskAsciiFileName).

@@ -60,7 +60,7 @@ void PrintTotals(Program& prog) {
   }
   bytes += FormatNumber(" TOTAL PRINTED: ######## ", totals.listed) + kCrLf;
   bytes += kFormFeed;
-  prog.platform.printer().Write(bytes);
+  ReportPrinter(prog).Write(bytes);
 }
 
 void WriteTotals(Program& prog) {

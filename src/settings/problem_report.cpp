@@ -8,6 +8,7 @@
 // that the restart can open a catalog again.
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/errors.h"
 #include "settings/settings.h"
 #include "shell/editors.h"
@@ -25,6 +26,7 @@ constexpr ScreenPoint kReportTitle{8, 6};
 constexpr ScreenPoint kExplanationFirst{9, 6};
 constexpr ScreenPoint kExplanationSecond{10, 7};
 constexpr ScreenPoint kChanging{11, 7};
+constexpr ScreenPoint kFailureWords{11, 7};
 constexpr ScreenPoint kErrorCode{12, 7};
 constexpr ScreenPoint kStartOverPrompt{13, 7};
 // The offer of a reset: three rows of 37 columns below the window.
@@ -123,6 +125,10 @@ void ProblemReport(Program& prog, int& error) {
   ReadExplanation(prog, ExplanationLinesFor(error), first, second);
   PrintAt(p, kExplanationFirst, FitFrom(kExplanationFirst.column, first), 7);
   PrintAt(p, kExplanationSecond, FitFrom(kExplanationSecond.column, second), 7);
+  // What the failure itself said (a printer program's first line of
+  // error), on the row a reset's messages would take.
+  if (!prog.state.problemWords.empty())
+    PrintAt(p, kFailureWords, FitFrom(kFailureWords.column, charset::Utf8ToCp437(prog.state.problemWords)), 7);
 
   if (fileNameError) ResetCatalog(prog);
 

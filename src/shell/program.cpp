@@ -34,7 +34,13 @@ void Program::CloseAllFiles() {
   settings.Close();
   format.CloseFormatFile();
   store.CloseEntryFile();
-  platform.printer().EndJob();
+  // A print job still open here was cut short (by the failure the error
+  // trap reports, or by the end of the program): a printer that fails as
+  // it ends is told in the problem report, and when the program ends.
+  if (const std::string failed = platform.printer().EndJobQuietly(); !failed.empty()) {
+    if (state.problemWords.empty()) state.problemWords = failed;
+    if (state.endMessage.empty()) state.endMessage = "the printing failed: " + failed;
+  }
 }
 
 }  // namespace zeb

@@ -217,6 +217,10 @@ struct ShellState {
   int helpFirstLine = 0;
   // Why the program ended, when it ended on a failure it could not report.
   std::string endMessage;
+  // The words of the failure the error trap is reporting, for the problem
+  // report to show beside its number (RuntimeFailure::shown: the first line
+  // a failing printer program wrote, say); empty for most failures.
+  std::string problemWords;
   std::string shortEntryFileTold;  // the entry file last said to hold fewer entries than its count
 };
 

@@ -175,8 +175,9 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
   return DrawMainScreen(prog);
 }
 
-void ErrorTrap(Program& prog, int error) {
+void ErrorTrap(Program& prog, int error, const std::string& words) {
   Platform& p = prog.platform;
+  prog.state.problemWords = words;
   p.screen().SetActivePage(0);
   p.screen().SetVisualPage(0);
   ScopedWindow window(p, prog.windows, kStandardWindow);
@@ -187,11 +188,16 @@ void ErrorTrap(Program& prog, int error) {
       // The report itself failed (its help file missing, say): nothing is
       // left to report with, so the program ends and says why.
       prog.state.endMessage = "a problem (error " + std::to_string(error) +
-                              ") could not be reported: " + f.what();
+                              (words.empty() ? "" : ": " + words) + ") could not be reported: " + f.what();
+      prog.state.problemWords.clear();
       prog.CloseAllFiles();
       throw EndProgram{};
+    } catch (...) {
+      prog.state.problemWords.clear();
+      throw;
     }
   }
+  prog.state.problemWords.clear();
 }
 
 void SetAccessCode(Program& prog) {
@@ -225,10 +231,10 @@ namespace {
 
 // Runs the error trap for a failure; the set-up then restarts at stage B.
 // False when the program ended.
-bool TrapFailure(Program& prog, int error, int& stage) {
+bool TrapFailure(Program& prog, const RuntimeFailure& failure, int& stage) {
   stage = kStageB;
   try {
-    ErrorTrap(prog, error);
+    ErrorTrap(prog, failure.error(), failure.shown());
   } catch (const EndProgram&) {
     prog.CloseAllFiles();
     return false;
@@ -256,7 +262,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
     // The title screen could not load the menu texts (no help file can be
     // found): after the problem report the program goes on with the menu
     // texts built into it, so that its menus still work.
-    if (!TrapFailure(prog, f.error(), stage)) return;
+    if (!TrapFailure(prog, f, stage)) return;
     if (st.menuTexts[0][0].empty()) LoadShippedMenuTexts(prog);
   }
   try {
@@ -274,7 +280,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
     prog.CloseAllFiles();
     return;
   } catch (const RuntimeFailure& f) {
-    if (!TrapFailure(prog, f.error(), stage)) return;
+    if (!TrapFailure(prog, f, stage)) return;
   }
   for (;;) {
     try {
@@ -287,7 +293,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
       prog.CloseAllFiles();
       return;
     } catch (const RuntimeFailure& f) {
-      if (!TrapFailure(prog, f.error(), stage)) return;
+      if (!TrapFailure(prog, f, stage)) return;
     }
   }
 }

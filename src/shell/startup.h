@@ -19,8 +19,9 @@ void ProgramStart(Program& prog, const std::string& commandLine);
 // stage (the indexes refused the catalog and another was chosen).
 CommandOutcome StartUpSetUp(Program& prog, int stage);
 
-// Reports a run-time failure through the problem report.
-void ErrorTrap(Program& prog, int error);
+// Reports a run-time failure through the problem report; `words` (UTF-8,
+// RuntimeFailure::shown) are shown with the number when there are any.
+void ErrorTrap(Program& prog, int error, const std::string& words = "");
 
 // The access code command of the Utilities menu.
 void SetAccessCode(Program& prog);
