@@ -170,6 +170,10 @@ bool IsValid83Name(std::string_view name) {
   return true;
 }
 
+bool HostNameMatches(std::string_view hostName, std::string_view dosName) {
+  return SameName(std::string(hostName), std::string(dosName));
+}
+
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   if (!IsValid83Name(name)) return false;
   const std::string p = FcbForm(pattern), n = FcbForm(name);

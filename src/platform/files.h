@@ -38,6 +38,11 @@ namespace zeb {
 // search matches 8.3 names.
 [[nodiscard]] bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
+// Whether the plain host file name `hostName` is the DOS name `dosName`
+// (CP437) without regard to case, written in UTF-8 or in CP437 bytes: the
+// match HostPath makes for each component.
+[[nodiscard]] bool HostNameMatches(std::string_view hostName, std::string_view dosName);
+
 class FileSystem {
  public:
   // `hostCwd` is the program's current directory on the host.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/catalog_names.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -28,7 +29,8 @@ namespace zeb {
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'E', 'B', 'J', 'N', 'L', 26, 1};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kAbsolutePathsVersion = 1;  // earlier builds: absolute host paths
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kRecordHead = 20;
 constexpr size_t kChecksumSize = 8;
@@ -83,6 +85,34 @@ std::string DirectoryOf(const std::string& path) {
   if (cut == std::string::npos) return ".";
   if (cut == 0) return "/";
   return path.substr(0, cut);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Whether `name` is a file of the catalog `stem`, or with `aside`, the name
+// such a file is renamed aside to.
+bool IsOwnName(std::string_view stem, const std::string& name, bool aside) {
+  if (aside) {
+    const size_t n = std::strlen(kAsideSuffix);
+    if (name.size() <= n || name.compare(name.size() - n, n, kAsideSuffix) != 0) return false;
+    return IsCatalogFileName(stem, std::string_view(name).substr(0, name.size() - n));
+  }
+  return IsCatalogFileName(stem, name);
+}
+
+// Whether two host paths name the same directory, however reached.
+bool SameDirectory(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 
@@ -141,7 +171,8 @@ bool PathExists(const std::string& path) {
 
 struct FileState {
   uint32_t number = 0;
-  std::string path;
+  std::string path;            // host path
+  std::string name;            // its name in the catalog's directory
   bool existed = false;
   uint64_t length = 0;         // original length
   bool moved = false;          // renamed aside: the path's content is all new
@@ -153,6 +184,8 @@ struct FileState {
 struct Journal {
   int depth = 0;
   std::string path;            // host path of the journal
+  std::string dir;             // the catalog's directory: the journal's
+  std::string stem;            // the catalog's stem, whose files alone may change
   int fd = -1;                 // open once something was recorded
   uint64_t nonce = 0;
   uint64_t size = 0;
@@ -205,35 +238,22 @@ void EnsureJournalFile() {
   Journal& j = J();
   if (j.fd >= 0) return;
   // O_EXCL: a journal that exists belongs to an earlier interruption, which
-  // the transaction's start has played back.
-  j.fd = ::open(j.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // the transaction's start has played back; one made since is another
+  // writer's, never to be cut short.
+  j.fd = ::open(j.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (j.fd < 0) JournalFail(errno, "create of the journal");
   if (::getrandom(&j.nonce, sizeof j.nonce, 0) != sizeof j.nonce) j.nonce = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(::time(nullptr));
-  uint8_t h[kHeaderSize] = {};
-  std::memcpy(h, kMagic, 8);
-  Put64(h + 8, j.nonce);
-  Put32(h + 16, kVersion);
-  Hash hash(0);
-  hash.Add(h, 20);
-  Put32(h + 20, uint32_t(hash.Value()));
-  WriteAll(j.fd, h, kHeaderSize, 0);
-  j.size = kHeaderSize;
+  const std::string h = EncodeJournalHeader(j.nonce, kVersion);
+  WriteAll(j.fd, reinterpret_cast<const uint8_t*>(h.data()), h.size(), 0);
+  j.size = h.size();
 }
 
 // Appends one record; the caller syncs.
 void AppendRecord(uint32_t type, uint32_t number, uint64_t value, const void* payload, uint32_t n) {
   Journal& j = J();
   EnsureJournalFile();
-  std::vector<uint8_t> rec(kRecordHead + n + kChecksumSize);
-  Put32(rec.data(), type);
-  Put32(rec.data() + 4, number);
-  Put64(rec.data() + 8, value);
-  Put32(rec.data() + 16, n);
-  if (n) std::memcpy(rec.data() + kRecordHead, payload, n);
-  Hash hash(j.nonce);
-  hash.Add(rec.data(), kRecordHead + n);
-  Put64(rec.data() + kRecordHead + n, hash.Value());
-  WriteAll(j.fd, rec.data(), rec.size(), j.size);
+  const std::string rec = EncodeJournalRecord(j.nonce, type, number, value, std::string_view(static_cast<const char*>(payload), n));
+  WriteAll(j.fd, reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), j.size);
   j.size += rec.size();
 }
 
@@ -251,9 +271,15 @@ FileState& Touch(const std::string& path, bool& recorded) {
   Journal& j = J();
   auto it = j.files.find(path);
   if (it != j.files.end()) return it->second;
+  // Only the catalog's own files, in its directory: its journal is played
+  // back onto nothing else.
+  const std::string name = BaseNameOf(path);
+  if (DirectoryOf(path) != j.dir || !IsOwnName(j.stem, name, false))
+    RaiseFailure(kErrPathFileAccess, "a change of " + j.stem + " reaches " + path + ", not one of its files");
   FileState f;
   f.number = j.nextNumber++;
   f.path = path;
+  f.name = name;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     f.existed = true;
@@ -262,7 +288,7 @@ FileState& Touch(const std::string& path, bool& recorded) {
     f.readFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (f.readFd < 0) RaiseFailure(ErrorFromErrno(errno), "journal read of " + path + ": " + std::strerror(errno));
   }
-  AppendRecord(kTypeFile, f.number, f.existed ? f.length : kAbsent, path.data(), uint32_t(path.size()));
+  AppendRecord(kTypeFile, f.number, f.existed ? f.length : kAbsent, name.data(), uint32_t(name.size()));
   recorded = true;
   return j.files.emplace(path, std::move(f)).first->second;
 }
@@ -302,23 +328,45 @@ bool SaveChunks(FileState& f, uint64_t first, uint64_t last) {
 
 // ---------------------------------------------------------------- playback
 
-struct PlayFile {
-  std::string path;
-  uint64_t length = kAbsent;
-  std::string aside;
+// The catalog a journal belongs to: playback changes its files alone.
+struct Owner {
+  std::string dir;   // the catalog's directory (the journal's)
+  std::string stem;  // the catalog's stem
 };
 
-enum class ReadResult { kNothing, kRecords, kUnreadable };
+struct PlayFile {
+  std::string name;            // in the owner's directory
+  uint64_t length = kAbsent;
+  std::string aside;           // the name it was renamed aside to
+};
 
-// Reads the whole records of a journal.
-ReadResult ReadJournal(const std::string& path, std::map<uint32_t, PlayFile>& files,
+enum class ReadResult { kNothing, kRecords, kDamaged };
+
+// The name a type 1 or 3 payload gives, checked against the owner; empty
+// when the payload names anything else.
+std::string OwnNameOf(const std::string& payload, uint32_t version, const Owner& owner, bool aside) {
+  std::string name = payload;
+  if (version == kAbsolutePathsVersion) {
+    if (payload.empty() || payload[0] != '/' || !SameDirectory(DirectoryOf(payload), owner.dir)) return {};
+    name = BaseNameOf(payload);
+  }
+  return IsOwnName(owner.stem, name, aside) ? name : std::string{};
+}
+
+// Reads the whole records of a journal, each checked against its owner.
+ReadResult ReadJournal(const std::string& path, const Owner& owner, std::map<uint32_t, PlayFile>& files,
                        std::vector<std::pair<uint32_t, std::pair<uint64_t, std::string>>>& images) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kNothing : ReadResult::kUnreadable;
+  // Never through a link, never a wait on a FIFO, never a device: a regular
+  // file or damage.
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? ReadResult::kNothing : ReadResult::kDamaged;
+  if (!S_ISREG(named.st_mode)) return ReadResult::kDamaged;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? ReadResult::kNothing : ReadResult::kDamaged;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
     ::close(fd);
-    return ReadResult::kUnreadable;
+    return ReadResult::kDamaged;
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   auto readAt = [&](uint64_t at, void* buf, size_t n) {
@@ -338,14 +386,21 @@ ReadResult ReadJournal(const std::string& path, std::map<uint32_t, PlayFile>& fi
     return ReadResult::kNothing;
   }
   hh.Add(h, 20);
-  if (Get32(h + 20) != uint32_t(hh.Value()) || Get32(h + 16) != kVersion) {
+  if (Get32(h + 20) != uint32_t(hh.Value())) {
     ::close(fd);
-    return ReadResult::kNothing;
+    return ReadResult::kNothing;  // a header torn as it was written
+  }
+  const uint32_t version = Get32(h + 16);
+  if (version != kVersion && version != kAbsolutePathsVersion) {
+    ::close(fd);
+    return ReadResult::kDamaged;
   }
   const uint64_t nonce = Get64(h + 8);
   uint64_t at = kHeaderSize;
   std::vector<uint8_t> rec;
-  while (at + kRecordHead + kChecksumSize <= size) {
+  std::set<std::string> names;
+  bool damaged = false;
+  while (!damaged && at + kRecordHead + kChecksumSize <= size) {
     uint8_t head[kRecordHead];
     if (!readAt(at, head, kRecordHead)) break;
     const uint32_t type = Get32(head), number = Get32(head + 4), n = Get32(head + 16);
@@ -357,56 +412,61 @@ ReadResult ReadJournal(const std::string& path, std::map<uint32_t, PlayFile>& fi
     Hash hash(nonce);
     hash.Add(rec.data(), kRecordHead + n);
     if (Get64(rec.data() + kRecordHead + n) != hash.Value()) break;
+    // A whole record: anything wrong with it now is damage, not a torn tail.
     std::string payload(reinterpret_cast<const char*>(rec.data() + kRecordHead), n);
+    auto it = files.find(number);
     if (type == kTypeFile) {
-      if (files.count(number) || payload.empty()) break;
-      files[number] = PlayFile{payload, value, {}};
+      const std::string name = OwnNameOf(payload, version, owner, false);
+      damaged = it != files.end() || name.empty() || !names.insert(name).second ||
+                (value != kAbsent && value > kMaxFileBytes);
+      if (!damaged) files[number] = PlayFile{name, value, {}};
     } else if (type == kTypeImage) {
-      auto it = files.find(number);
-      if (it == files.end() || it->second.length == kAbsent) break;
-      images.push_back({number, {value, std::move(payload)}});
+      damaged = it == files.end() || it->second.length == kAbsent || value > it->second.length ||
+                n > it->second.length - value;
+      if (!damaged) images.push_back({number, {value, std::move(payload)}});
     } else if (type == kTypeMoved) {
-      auto it = files.find(number);
-      if (it == files.end() || payload.empty()) break;
-      it->second.aside = std::move(payload);
+      damaged = it == files.end() || it->second.length == kAbsent || !it->second.aside.empty() || value != 0 ||
+                OwnNameOf(payload, version, owner, true) != it->second.name + kAsideSuffix;
+      if (!damaged) it->second.aside = it->second.name + kAsideSuffix;
     } else {
-      break;
+      damaged = true;
     }
     at += rec.size();
   }
   ::close(fd);
+  if (damaged) return ReadResult::kDamaged;
   return files.empty() ? ReadResult::kNothing : ReadResult::kRecords;
 }
 
-// Plays back the journal at `path`; the restored paths are added to `restored`.
-JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* restored) {
+// Plays back the journal at `path` onto the files of `owner`; the restored
+// paths are added to `restored`. kSetAside here means "damaged": the caller
+// sets it aside.
+JournalRecovery PlayBack(const std::string& path, const Owner& owner, std::vector<std::string>* restored) {
   std::map<uint32_t, PlayFile> files;
   std::vector<std::pair<uint32_t, std::pair<uint64_t, std::string>>> images;
-  const ReadResult read = ReadJournal(path, files, images);
-  if (read == ReadResult::kUnreadable) return JournalRecovery::kFailed;
+  const ReadResult read = ReadJournal(path, owner, files, images);
+  if (read == ReadResult::kDamaged) return JournalRecovery::kSetAside;
   if (read == ReadResult::kNothing) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return JournalRecovery::kFailed;
     return PathExists(path) ? JournalRecovery::kFailed : (errno = 0, JournalRecovery::kDiscarded);
   }
-  std::set<std::string> dirs;
+  auto host = [&](const std::string& name) { return JoinPath(owner.dir, name); };
   bool ok = true;
   // 1. Files renamed aside come back.
   for (auto& [n, f] : files) {
-    if (f.aside.empty() || !PathExists(f.aside)) continue;
-    if (::rename(f.aside.c_str(), f.path.c_str()) != 0) ok = false;
-    dirs.insert(DirectoryOf(f.path));
+    if (f.aside.empty() || !PathExists(host(f.aside))) continue;
+    if (::rename(host(f.aside).c_str(), host(f.name).c_str()) != 0) ok = false;
   }
   // 2. The original bytes go back.
   std::map<uint32_t, int> fds;
   for (auto& [n, image] : images) {
     int& fd = fds[n];
     if (fd == 0) {
-      fd = ::open(files[n].path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      fd = ::open(host(files[n].name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
       if (fd < 0) {
         ok = false;
         fd = -1;
       }
-      dirs.insert(DirectoryOf(files[n].path));
     }
     if (fd < 0) continue;
     const std::string& bytes = image.second;
@@ -425,20 +485,20 @@ JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* rest
     if (fd > 0) ::close(fd);
   // 3. Lengths as they were; files that did not exist go.
   for (auto& [n, f] : files) {
+    const std::string p = host(f.name);
     if (f.length == kAbsent) {
-      if (::unlink(f.path.c_str()) != 0 && errno != ENOENT) ok = false;
-    } else if (::truncate(f.path.c_str(), static_cast<off_t>(f.length)) != 0 && errno != ENOENT) {
+      if (::unlink(p.c_str()) != 0 && errno != ENOENT) ok = false;
+    } else if (::truncate(p.c_str(), static_cast<off_t>(f.length)) != 0 && errno != ENOENT) {
       ok = false;
     }
-    dirs.insert(DirectoryOf(f.path));
-    if (restored) restored->push_back(f.path);
+    if (restored) restored->push_back(p);
   }
   if (!ok) return JournalRecovery::kFailed;
   try {
     std::vector<std::string> paths;
     for (auto& [n, f] : files)
-      if (f.length != kAbsent) paths.push_back(f.path);
-    SyncAll(paths, dirs);
+      if (f.length != kAbsent) paths.push_back(host(f.name));
+    SyncAll(paths, {owner.dir});
   } catch (const RuntimeFailure&) {
     return JournalRecovery::kFailed;
   }
@@ -450,11 +510,24 @@ JournalRecovery PlayBack(const std::string& path, std::vector<std::string>* rest
   return JournalRecovery::kUndone;
 }
 
+// Renames a journal that cannot be played back to stem + ".JNL.BAD" (over
+// an older one), where no open of the catalog looks for a journal.
+JournalRecovery SetAside(const std::string& path) {
+  if (::rename(path.c_str(), (path + ".BAD").c_str()) != 0) return JournalRecovery::kFailed;
+  try {
+    SyncDirectory(DirectoryOf(path));
+  } catch (const RuntimeFailure&) {
+  }
+  return JournalRecovery::kSetAside;
+}
+
 // Deletes the originals a committed change renamed aside and was stopped
 // before deleting: with no journal in the directory, no playback needs
-// them (a journal is on disk before anything is renamed aside). Only a
-// process that ended inside a commit leaves them, so each directory is
-// looked through once a run, not at every opening of a catalog.
+// them (a journal is on disk before anything is renamed aside). A journal
+// set aside as damaged keeps them too: they may be the only originals of
+// its change. Only a process that ended inside a commit leaves them, so
+// each directory is looked through once a run, not at every opening of a
+// catalog.
 void RemoveLeftAside(const std::string& dir) {
   static std::set<std::string> lookedThrough;
   if (!lookedThrough.insert(dir).second) return;
@@ -463,11 +536,15 @@ void RemoveLeftAside(const std::string& dir) {
   std::vector<std::string> aside;
   bool journal = false;
   const std::string suffix = kAsideSuffix;
+  auto endsWith = [](const std::string& name, const char* end) {
+    const size_t n = std::strlen(end);
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, end) == 0;
+  };
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".JNL") == 0) journal = true;
+    if (endsWith(name, ".JNL") || endsWith(name, ".JNL.BAD")) journal = true;
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      aside.push_back(dir + "/" + name);
+      aside.push_back(JoinPath(dir, name));
   }
   ::closedir(d);
   if (journal) return;
@@ -486,10 +563,18 @@ void Reset() {
   j = Journal{};
 }
 
-// Undoes the open transaction in this process.
+void NoteRestored(const std::vector<std::string>& restored) {
+  Restored& r = R();
+  ++r.generation;
+  for (const std::string& p : restored) r.paths[p] = r.generation;
+}
+
+// Undoes the open transaction in this process. A journal that cannot be
+// played back stays for the next open of the catalog, which tells.
 void RollBack() {
   Journal& j = J();
   const std::string path = j.path;
+  const Owner owner{j.dir, j.stem};
   const bool any = j.fd >= 0;
   std::vector<std::string> restored;
   if (any) {
@@ -498,28 +583,54 @@ void RollBack() {
   }
   Reset();
   if (!any) return;
-  PlayBack(path, &restored);
-  Restored& r = R();
-  ++r.generation;
-  for (const std::string& p : restored) r.paths[p] = r.generation;
+  (void)PlayBack(path, owner, &restored);
+  NoteRestored(restored);
 }
 
 }  // namespace
+
+std::string EncodeJournalHeader(uint64_t nonce, uint32_t version) {
+  uint8_t h[kHeaderSize] = {};
+  std::memcpy(h, kMagic, 8);
+  Put64(h + 8, nonce);
+  Put32(h + 16, version);
+  Hash hash(0);
+  hash.Add(h, 20);
+  Put32(h + 20, uint32_t(hash.Value()));
+  return std::string(reinterpret_cast<const char*>(h), kHeaderSize);
+}
+
+std::string EncodeJournalRecord(uint64_t nonce, uint32_t type, uint32_t number, uint64_t value,
+                                std::string_view payload) {
+  const uint32_t n = static_cast<uint32_t>(payload.size());
+  std::vector<uint8_t> rec(kRecordHead + n + kChecksumSize);
+  Put32(rec.data(), type);
+  Put32(rec.data() + 4, number);
+  Put64(rec.data() + 8, value);
+  Put32(rec.data() + 16, n);
+  if (n) std::memcpy(rec.data() + kRecordHead, payload.data(), n);
+  Hash hash(nonce);
+  hash.Add(rec.data(), kRecordHead + n);
+  Put64(rec.data() + kRecordHead + n, hash.Value());
+  return std::string(reinterpret_cast<const char*>(rec.data()), rec.size());
+}
 
 std::string JournalPath(const FileSystem& fs, std::string_view stem) { return fs.HostPath(std::string(stem) + ".JNL"); }
 
 JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
   const std::string path = JournalPath(fs, stem);
   if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
+  const Owner owner{DirectoryOf(path), std::string(stem)};
   if (!PathExists(path)) {
-    RemoveLeftAside(DirectoryOf(path));
+    RemoveLeftAside(owner.dir);
     return JournalRecovery::kNone;
   }
   std::vector<std::string> restored;
-  const JournalRecovery result = PlayBack(path, &restored);
-  Restored& r = R();
-  ++r.generation;
-  for (const std::string& p : restored) r.paths[p] = r.generation;
+  JournalRecovery result = PlayBack(path, owner, &restored);
+  NoteRestored(restored);
+  // Damaged, or its playback failed: out of the way, so that the catalog
+  // opens and saves again.
+  if (result == JournalRecovery::kSetAside || result == JournalRecovery::kFailed) result = SetAside(path);
   return result;
 }
 
@@ -529,10 +640,18 @@ JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view st
   outer_ = true;
   try {
     j.path = JournalPath(fs, stem);
+    j.dir = DirectoryOf(j.path);
+    j.stem = std::string(stem);
     // A journal left by an interruption is played back before anything else
-    // changes; one that cannot be is a failure of this operation.
-    if (PathExists(j.path) && RecoverJournal(fs, stem) == JournalRecovery::kFailed)
-      RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back");
+    // changes. One that cannot be fails this operation: set aside, it is
+    // out of the way of the next; left in place (it could not be renamed),
+    // of every one.
+    if (PathExists(j.path)) {
+      const JournalRecovery r = RecoverJournal(fs, stem);
+      if (r == JournalRecovery::kSetAside)
+        RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back: set aside as " + j.path + ".BAD");
+      if (r == JournalRecovery::kFailed) RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back");
+    }
   } catch (...) {
     Reset();
     throw;
@@ -599,15 +718,18 @@ void BeforeOpen(const std::string& path, bool truncate) {
   bool recorded = false;
   FileState& f = Touch(path, recorded);
   if (truncate && f.existed && !f.moved) {
-    const std::string aside = path + kAsideSuffix;
+    const std::string aside = path + kAsideSuffix, asideName = f.name + kAsideSuffix;
     ::unlink(aside.c_str());
-    AppendRecord(kTypeMoved, f.number, 0, aside.data(), uint32_t(aside.size()));
+    AppendRecord(kTypeMoved, f.number, 0, asideName.data(), uint32_t(asideName.size()));
     SyncJournal();
     journal_hook::CountWrite();
     if (::rename(path.c_str(), aside.c_str()) != 0)
       RaiseFailure(ErrorFromErrno(errno), "journal rename of " + path + ": " + std::strerror(errno));
     f.moved = true;
     j.aside.push_back(aside);
+    // The rename on disk before the replacement's create can be: a power
+    // cut that kept the new file without it would leave no original.
+    SyncDirectory(j.dir);
     return;
   }
   if (recorded) SyncJournal();

@@ -12,19 +12,28 @@
 //    in chunks of 64 KiB (the chunks saved at once double with each save of
 //    the same file, so a whole-file pass costs a few syncs, not thousands);
 //  - a file about to be replaced (created anew over an existing one) or
-//    deleted: it is renamed aside to "<host path>~jnl" instead, which a
-//    rollback renames back and a commit deletes.
+//    deleted: it is renamed aside to "<name>~jnl" beside it instead, which a
+//    rollback renames back and a commit deletes. The directory is synced
+//    after the rename, before the replacement is created: a power cut can
+//    keep a directory's changes in any order, and one that kept the new
+//    file without the rename would leave no original to restore.
+//
+// A transaction changes only its own catalog's files (platform/
+// catalog_names.h: stem.DAT .SET .MEM .MCR and its indexes, in the stem's
+// directory); touching any other file is a failure (75) of the operation.
 //
 // Each addition to the journal is written and fdatasync'ed before the change
-// it covers; the directory is synced when the journal is created. A file
+// it covers; the directory is synced when the journal is created (it is
+// created exclusively: a journal found at the start of a transaction is an
+// earlier interruption's, played back first). A file
 // closed inside the transaction starts its write-back then. Commit syncs
 // every file touched and their directories, side by side, then deletes the
 // journal: its deletion is the moment the operation becomes durable; once
 // the directory is synced after it, the files renamed aside go. A journal found
 // at the next open of the catalog belongs to an interrupted operation and is
 // played back: the files are exactly as before it. With no journal in the
-// directory, "~jnl" files there are originals a commit was stopped before
-// deleting, and the open deletes them. A
+// directory (neither a .JNL nor a .JNL.BAD), "~jnl" files there are originals
+// a commit was stopped before deleting, and the open deletes them. A
 // failure (a RuntimeFailure) inside a transaction plays the journal back at
 // once; handles opened before that write nothing more to the restored files,
 // since what they still hold belongs to the undone change.
@@ -37,8 +46,8 @@
 //   OFFSET  SIZE  DESCRIPTION
 //   0       8     magic "ZEBJNL", 26, 1
 //   8       8     nonce: a random number of this journal, seeding every checksum
-//   16      4     version, 1
-//   20      4     checksum of bytes 0-19 (low 32 bits of the journal hash)
+//   16      4     version, 2
+//   20      4     checksum of bytes 0-19 (low 32 bits of the journal hash, seed 0)
 //
 // Records follow the header, each as soon as it is needed:
 //
@@ -49,16 +58,42 @@
 //                 type 2: offset of the image in the file
 //                 type 3: 0
 //   16      4     P, bytes of payload
-//   20      P     type 1: the file's host path; type 2: the original bytes;
-//                 type 3: the host path the file was renamed to
+//   20      P     type 1: the file's name in the catalog's directory (the
+//                 journal's), as the host spells it: "BOOKS.DAT";
+//                 type 2: the original bytes;
+//                 type 3: the name the file was renamed to: its name + "~jnl"
 //   20 + P  8     checksum: journal hash, seeded with the nonce, of bytes 0 .. 19 + P
+//
+// The journal hash of bytes seeded with S: h = S xor 0x9E3779B97F4A7C15; for
+// each whole 8-byte little-endian word w, h = (h xor w) * 0x100000001B3 then
+// h = h xor (h >> 29); for each byte b left, h = (h xor b) * 0x100000001B3
+// (all modulo 2^64); the hash is h xor (h >> 32).
 //
 // Playback reads records up to the first one that is short or whose checksum
 // fails (a torn tail written after the last sync: the change it would have
 // covered never happened). It renames moved files back, writes every image,
 // cuts each file that existed to its original length and deletes each file
 // that did not exist, syncs them, then deletes the journal. A journal without
-// one whole file record changed nothing and is deleted unread.
+// one whole file record changed nothing and is deleted unread, and so is a
+// file too short for a header or without the magic (not a journal).
+//
+// A journal is trusted with nothing outside its catalog. It is damaged, and
+// nothing of it is played back, when it is not a regular file (a symbolic
+// link, a FIFO, a directory: it is never followed or opened for a wait), its
+// whole header names a version other than 1 or 2, or a whole record is
+// inconsistent: a name that is not one of the catalog's own files (a
+// directory in it, "..", another catalog's file, QUILSTON.SET), an aside
+// name other than the file's own + "~jnl", a length above kMaxFileBytes, an
+// image reaching past its file's original length, a number used twice or
+// never declared, an unknown type. A damaged journal, or one whose playback
+// fails, is set aside as stem + ".JNL.BAD" (BOOKS.JNL.BAD) when the catalog
+// is opened, which says so once; the catalog then opens as it stands.
+//
+// Version 1, written by earlier builds, held absolute host paths in type 1
+// and 3 records. It is played back only when every path lies in the
+// catalog's own directory (the same directory, however reached) and names
+// one of its own files; else it is damaged. (A copied folder thus never
+// plays a journal back onto the folder it was copied from.)
 #pragma once
 
 #include <csignal>
@@ -115,14 +150,32 @@ enum class JournalRecovery {
   kNone,         // no journal
   kDiscarded,    // a journal torn before anything was changed: deleted
   kUndone,       // an interrupted change was undone
-  kFailed,       // a journal that could not be played back (it stays)
+  kSetAside,     // a damaged journal, or one that could not be played back:
+                 // renamed to stem + kSetAsideJournalSuffix, nothing undone
+  kFailed,       // a journal that could not be played back nor set aside (it stays)
 };
 
-// Plays back the journal of `stem` when there is one.
+// What a journal that cannot be played back is set aside as: BOOKS.JNL.BAD.
+inline constexpr std::string_view kSetAsideJournalSuffix = ".JNL.BAD";
+
+// The largest a catalog's file can be: 2^24 entries (the largest count a
+// Real4 holds exactly) of 1361 bytes, or as many memos of 1420 bytes, are
+// under 24 GB; an index of them is smaller. A journal naming a longer file
+// is damaged.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 35;
+
+// Plays back the journal of `stem` when there is one; sets a damaged one
+// aside.
 [[nodiscard]] JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem);
 
 // The host path of a catalog's journal.
 std::string JournalPath(const FileSystem& fs, std::string_view stem);
+
+// The journal's encoding, for its writer and for tests that craft journals:
+// a header of `version` with `nonce`, and a record as laid out above.
+std::string EncodeJournalHeader(uint64_t nonce, uint32_t version);
+std::string EncodeJournalRecord(uint64_t nonce, uint32_t type, uint32_t number, uint64_t value,
+                                std::string_view payload);
 
 // Hooks of the file layer (HostFile, FileSystem): called before a change,
 // they do nothing outside a transaction.

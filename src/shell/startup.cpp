@@ -22,6 +22,9 @@ constexpr ScreenPoint kShortFileKeyAt{12, 10};
 constexpr ScreenPoint kRecoveryAt{10, 10};  // what became of an interrupted change, and advice
 constexpr ScreenPoint kRecoveryAdviceAt{11, 10};
 constexpr ScreenPoint kRecoveryKeyAt{12, 10};
+constexpr ScreenPoint kSetAsideAt{11, 10};  // a damaged journal: where it went, then the advice and the key
+constexpr ScreenPoint kSetAsideAdviceAt{12, 10};
+constexpr ScreenPoint kSetAsideKeyAt{13, 10};
 constexpr ScreenPoint kAccessCodePromptAt{12, 10};  // a new access code: the prompt and the digits typed
 constexpr ScreenPoint kAccessCodeTypedAt{12, 36};
 
@@ -58,19 +61,29 @@ void ShowShortEntryFile(Program& prog) {
 }
 
 // Plays back the journal an interrupted change left beside the catalog,
-// before any of its files is read, and says so once.
+// before any of its files is read, and says so once. A journal that cannot
+// be played back (damaged, or not the catalog's) is set aside and the
+// catalog opens as it stands, its indexes to be made anew.
 void RecoverCatalog(Program& prog, const std::string& stem) {
   const JournalRecovery r = RecoverJournal(prog.files(), stem);
-  if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed) return;
+  if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed && r != JournalRecovery::kSetAside) return;
   ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
+  ScreenPoint key = kRecoveryKeyAt;
   if (r == JournalRecovery::kUndone) {
     PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and has been undone.", 7);
+  } else if (r == JournalRecovery::kSetAside) {
+    PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and could not be undone.", 7);
+    PrintAt(prog.platform, kSetAsideAt,
+            "Its journal is set aside as " + stem + std::string(kSetAsideJournalSuffix) + ".", 7);
+    PrintAt(prog.platform, kSetAsideAdviceAt, "Check the catalog and make new indexes.", 7);
+    key = kSetAsideKeyAt;
+    prog.state.journalFailed = true;
   } else {
     PrintAt(prog.platform, kRecoveryAt, "The last change to " + stem + " was interrupted and could not be undone.", 7);
     PrintAt(prog.platform, kRecoveryAdviceAt, "Check the catalog and make new indexes.", 7);
     prog.state.journalFailed = true;
   }
-  prog.platform.screen().SetCursor(-1, kRecoveryKeyAt.row, kRecoveryKeyAt.column);
+  prog.platform.screen().SetCursor(-1, key.row, key.column);
   WaitAnyKey(prog.platform, 7);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/catalog_names.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -194,23 +195,13 @@ void CatalogFormat::WriteFiller() {
   for (int r = kRecordFirstFiller; r <= kRecordLastFiller; ++r) WriteFormatRecord(r);
 }
 
-std::string BareName(std::string_view stem) {
-  const size_t cut = stem.find_last_of(":\\");
-  return std::string(cut == std::string_view::npos ? stem : stem.substr(cut + 1));
-}
+std::string BareName(std::string_view stem) { return CatalogBareName(stem); }
 
 bool NameHasDigit(std::string_view stem) {
   const std::string bare = BareName(stem);
   return std::any_of(bare.begin(), bare.end(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
-std::string IndexFileName(std::string_view stem, int line) {
-  const std::string bare = BareName(stem);
-  std::string padded(stem);
-  if (bare.size() < 8) padded.append(8 - bare.size(), 'X');
-  const std::string digits{static_cast<char>('0' + line / 10), static_cast<char>('0' + line % 10)};
-  if (padded.size() >= 2) padded.replace(padded.size() - 2, 2, digits);
-  return padded;
-}
+std::string IndexFileName(std::string_view stem, int line) { return CatalogIndexName(stem, line); }
 
 }  // namespace zeb

@@ -204,7 +204,8 @@ std::string BareName(std::string_view stem);
 // True when the bare name holds one of the digits 1 to 9 ("0" is allowed).
 [[nodiscard]] bool NameHasDigit(std::string_view stem);
 // The index file name (stem padded with X to 8 characters, its last two the
-// line number), without extension, of a line of a catalog stem.
+// line number), without extension, of a line of a catalog stem: the rule of
+// platform/catalog_names.h, which the journal checks its files by.
 std::string IndexFileName(std::string_view stem, int line);
 
 }  // namespace zeb

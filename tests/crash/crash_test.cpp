@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -515,7 +518,7 @@ TEST(Recovery, TheNextStartTellsOnceThatTheInterruptedChangeWasUndone) {
   test::RunOnCatalog(again, [&](Program&) { EXPECT_NE(again.Text(10, 10, 30), "The last change to BOOKS was i"); });
 }
 
-TEST(Recovery, AJournalThatCannotBePlayedBackGivesTheIndexStatusWindow) {
+TEST(Recovery, AJournalThatCannotBePlayedBackIsSetAsideAndGivesTheIndexStatusWindow) {
   const Files start = MakeTemplate();
   HeadlessSession s;
   Restore(s.dir(), s.platform().files(), start);
@@ -523,7 +526,8 @@ TEST(Recovery, AJournalThatCannotBePlayedBackGivesTheIndexStatusWindow) {
   s.dir().MakeDir("BOOKS.JNL/x");  // a journal no playback can read or delete
   s.Check([&] {
      EXPECT_EQ(s.Text(10, 10, 65), "The last change to BOOKS was interrupted and could not be undone.");
-     EXPECT_EQ(s.Text(11, 10, 39), "Check the catalog and make new indexes.");
+     EXPECT_EQ(s.Text(11, 10, 42), "Its journal is set aside as BOOKS.JNL.BAD.");
+     EXPECT_EQ(s.Text(12, 10, 39), "Check the catalog and make new indexes.");
    })
       .Press(keys::Enter)
       .Check([&] {
@@ -532,6 +536,277 @@ TEST(Recovery, AJournalThatCannotBePlayedBackGivesTheIndexStatusWindow) {
       })
       .Press(keys::Enter);
   test::RunOnCatalog(s, [](Program&) {});
+  EXPECT_FALSE(s.dir().Exists("BOOKS.JNL"));
+  EXPECT_TRUE(s.dir().Exists("BOOKS.JNL.BAD/x"));
+}
+
+// ------------------------------------------------- a journal belongs to its catalog
+
+// Every regular file below `root`, by its path there: name -> bytes.
+Files Tree(const std::string& root) {
+  Files out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_symlink() || !e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[std::filesystem::relative(e.path(), root).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+struct JournalRecord {
+  uint32_t type;
+  uint32_t number;
+  uint64_t value;
+  std::string payload;
+};
+
+// A journal of `version` holding `records`, as the journal's own encoding
+// writes one.
+std::string CraftJournal(const std::vector<JournalRecord>& records, uint32_t version = 2) {
+  const uint64_t nonce = 0x1234567890ABCDEFull;
+  std::string out = EncodeJournalHeader(nonce, version);
+  for (const JournalRecord& r : records) out += EncodeJournalRecord(nonce, r.type, r.number, r.value, r.payload);
+  return out;
+}
+
+// The records of a journal (as laid out in platform/journal.h), up to the
+// first that is cut short.
+std::vector<JournalRecord> JournalRecords(const std::string& bytes) {
+  std::vector<JournalRecord> out;
+  auto get = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + size_t(i)]);
+    return v;
+  };
+  size_t at = 24;
+  while (at + 28 <= bytes.size()) {
+    const size_t n = static_cast<size_t>(get(at + 16, 4));
+    if (at + 28 + n > bytes.size()) break;
+    out.push_back({uint32_t(get(at, 4)), uint32_t(get(at + 4, 4)), get(at + 8, 8), bytes.substr(at + 20, n)});
+    at += 28 + n;
+  }
+  return out;
+}
+
+constexpr uint32_t kFileRecord = 1, kImageRecord = 2, kMovedRecord = 3;
+constexpr uint64_t kDidNotExist = ~uint64_t{0};
+
+// A neighbour of a catalog's directory, outside it, holding a file and a
+// catalog of its own, for journals that reach out of theirs.
+struct Neighbour {
+  TempDir top;
+  std::string near;
+  Neighbour() : near(top.Host("NEAR")) {
+    top.MakeDir("NEAR");
+    top.Write("NEAR/VICTIM.TXT", std::string(5000, 'v'));
+    top.Write("NEAR/BOOKS.DAT", std::string(3000, 'b'));
+  }
+};
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Journals made to reach what is not their catalog's, or that are no file
+// at all: each is set aside as BOOKS.JNL.BAD, nothing inside or outside the
+// catalog changes, and the catalog opens (saying so once) and saves again.
+TEST(JournalOwner, AJournalReachingOutsideItsCatalogIsSetAsideAndChangesNothing) {
+  const Files start = MakeTemplate();
+  const uint64_t datLength = start.at("BOOKS.DAT").size();
+  // Each puts BOOKS.JNL into the catalog's directory `cat`; `near` is the neighbour.
+  using Maker = std::function<void(const std::string& cat, const std::string& near)>;
+  auto journal = [](std::function<std::string(const std::string& near)> bytes) -> Maker {
+    return [bytes](const std::string& cat, const std::string& near) { WriteHostFile(cat + "/BOOKS.JNL", bytes(near)); };
+  };
+  const struct {
+    const char* what;
+    Maker make;
+  } cases[] = {
+      {"an absolute path", journal([](const std::string& near) {
+         return CraftJournal({{kFileRecord, 1, 10, near + "/VICTIM.TXT"}, {kImageRecord, 1, 0, "overwritten"}});
+       })},
+      {"a path up out of the catalog",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, 0, "../NEAR/VICTIM.TXT"}}); })},
+      {"a path into a directory",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, kDidNotExist, "SUB/BOOKS.DAT"}}); })},
+      {"another catalog's file", journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, 0, "SRC.DAT"}}); })},
+      {"another catalog's index",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, kDidNotExist, "SRCXXX01.NDX"}}); })},
+      {"the settings file",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, kDidNotExist, "QUILSTON.SET"}}); })},
+      {"the journal itself",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, kDidNotExist, "BOOKS.JNL"}}); })},
+      {"an aside name of another file", journal([datLength](const std::string&) {
+         return CraftJournal({{kFileRecord, 1, datLength, "BOOKS.DAT"}, {kMovedRecord, 1, 0, "SRC.DAT~jnl"}});
+       })},
+      {"a huge original length",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, uint64_t{8} << 40, "BOOKS.DAT"}}); })},
+      {"an image far past the file's end", journal([datLength](const std::string&) {
+         return CraftJournal({{kFileRecord, 1, datLength, "BOOKS.DAT"}, {kImageRecord, 1, uint64_t{8} << 40, "x"}});
+       })},
+      {"an image longer than the file was", journal([](const std::string&) {
+         return CraftJournal({{kFileRecord, 1, 4, "BOOKS.DAT"}, {kImageRecord, 1, 0, "longer than four"}});
+       })},
+      {"an image of a file never named", journal([](const std::string&) {
+         return CraftJournal({{kFileRecord, 1, 10, "BOOKS.DAT"}, {kImageRecord, 2, 0, "x"}});
+       })},
+      {"a version of the future",
+       journal([](const std::string&) { return CraftJournal({{kFileRecord, 1, 0, "BOOKS.DAT"}}, 3); })},
+      {"an old journal naming another folder's catalog", journal([](const std::string& near) {
+         return CraftJournal({{kFileRecord, 1, 0, near + "/BOOKS.DAT"}}, 1);
+       })},
+      {"an old journal with a missing path", journal([](const std::string& near) {
+         return CraftJournal({{kFileRecord, 1, 10, near + "/GONE/BOOKS.DAT"}, {kImageRecord, 1, 0, "x"}}, 1);
+       })},
+      {"a symbolic link as the journal",
+       [](const std::string& cat, const std::string& near) {
+         // To a journal that would cut BOOKS.DAT to nothing, were it followed.
+         WriteHostFile(near + "/REAL.JNL", CraftJournal({{kFileRecord, 1, 0, "BOOKS.DAT"}}));
+         std::filesystem::create_symlink(near + "/REAL.JNL", cat + "/BOOKS.JNL");
+       }},
+      {"a FIFO as the journal",
+       [](const std::string& cat, const std::string&) { ASSERT_EQ(::mkfifo((cat + "/BOOKS.JNL").c_str(), 0600), 0); }},
+      {"a directory as the journal",
+       [](const std::string& cat, const std::string&) { std::filesystem::create_directories(cat + "/BOOKS.JNL/x"); }},
+  };
+  for (const auto& c : cases) {
+    // The playback itself: every file, in the catalog and beside it, as it was.
+    {
+      Neighbour n;
+      n.top.MakeDir("CAT");
+      const std::string cat = n.top.Host("CAT");
+      for (const auto& [name, bytes] : start) WriteHostFile(cat + "/" + name, bytes);
+      WriteHostFile(cat + "/QUILSTON.SET", std::string(29 * 42, 's'));
+      c.make(cat, n.near);
+      const Files before = Tree(n.top.path());
+      const FileSystem fs(cat, Environment{});
+      EXPECT_EQ(RecoverJournal(fs, "BOOKS"), JournalRecovery::kSetAside) << c.what;
+      Files after = Tree(n.top.path());
+      // A journal that was a file is now BOOKS.JNL.BAD; nothing else changed.
+      if (after.count("CAT/BOOKS.JNL.BAD")) {
+        after["CAT/BOOKS.JNL"] = after["CAT/BOOKS.JNL.BAD"];
+        after.erase("CAT/BOOKS.JNL.BAD");
+      }
+      EXPECT_EQ(Diff(before, after), "") << c.what;
+      struct stat st;
+      EXPECT_NE(::lstat((cat + "/BOOKS.JNL").c_str(), &st), 0) << c.what;
+      EXPECT_EQ(::lstat((cat + "/BOOKS.JNL.BAD").c_str(), &st), 0) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(n.near + "/GONE")) << c.what;
+    }
+    // The program: one message at the open, then the catalog saves again.
+    HeadlessSession s;
+    Neighbour n;
+    Restore(s.dir(), s.platform().files(), start);
+    WriteSettings(s.dir());
+    c.make(s.dir().path(), n.near);
+    s.Check([&] {
+       EXPECT_EQ(s.Text(10, 10, 65), "The last change to BOOKS was interrupted and could not be undone.") << c.what;
+       EXPECT_EQ(s.Text(11, 10, 42), "Its journal is set aside as BOOKS.JNL.BAD.") << c.what;
+     })
+        .Press(keys::Enter)
+        .Press(keys::Enter);  // and the index status window after it
+    const Op& save = Ops()[0];
+    ASSERT_STREQ(save.name, "save a new entry");
+    save.run(s);
+    EXPECT_FALSE(s.dir().Exists("BOOKS.JNL")) << c.what;
+    EXPECT_NE(s.dir().Read("BOOKS.DAT"), start.at("BOOKS.DAT")) << c.what << ": the save did not reach the entries";
+  }
+}
+
+// The journals above, made right, are played back: the checks refuse what
+// is foreign, not what is the catalog's own, in either version.
+TEST(JournalOwner, AJournalNamingItsOwnFilesIsPlayedBack) {
+  const Files start = MakeTemplate();
+  const uint64_t datLength = start.at("BOOKS.DAT").size();
+  for (const uint32_t version : {1u, 2u}) {
+    TempDir d;
+    for (const auto& [name, bytes] : start) d.Write(name, bytes);
+    const std::string prefix = version == 1 ? d.path() + "/" : "";
+    // As a change would have left it: BOOKS.DAT grown and its start
+    // overwritten, a new index, the memo file renamed aside and replaced.
+    d.Write("BOOKS.DAT", "changed" + start.at("BOOKS.DAT").substr(7) + "more");
+    d.Write("BOOKSX05.NDX", "new index");
+    d.Write("BOOKS.MEM~jnl", start.at("BOOKS.MEM"));
+    d.Write("BOOKS.MEM", "new memos");
+    d.Write("BOOKS.JNL", CraftJournal({{kFileRecord, 1, datLength, prefix + "BOOKS.DAT"},
+                                       {kImageRecord, 1, 0, start.at("BOOKS.DAT").substr(0, 7)},
+                                       {kFileRecord, 2, kDidNotExist, prefix + "BOOKSX05.NDX"},
+                                       {kFileRecord, 3, start.at("BOOKS.MEM").size(), prefix + "BOOKS.MEM"},
+                                       {kMovedRecord, 3, 0, prefix + "BOOKS.MEM~jnl"}},
+                                      version));
+    const FileSystem fs(d.path(), Environment{});
+    EXPECT_EQ(RecoverJournal(fs, "BOOKS"), JournalRecovery::kUndone) << "version " << version;
+    EXPECT_EQ(Diff(start, Snapshot(d, fs)), "") << "version " << version;
+    EXPECT_FALSE(d.Exists("BOOKS.JNL"));
+    EXPECT_FALSE(d.Exists("BOOKS.MEM~jnl"));
+  }
+}
+
+// A save killed part-way leaves BOOKS.JNL; the folder is copied; the
+// original is opened (its change undone) and used; then the copy is opened:
+// its journal plays back onto the copy alone. A journal of the old layout
+// (absolute paths, naming the original's files) in the copy is set aside.
+TEST(JournalOwner, ACopiedFoldersJournalPlaysBackOntoTheCopyAlone) {
+  const Files start = MakeTemplate();
+  const Op& saveNew = Ops()[0];
+  const Op& saveEdited = Ops()[1];
+  ASSERT_STREQ(saveEdited.name, "save an edited entry");
+  const Outcome whole = RunFrom(start, saveNew, 0);
+  for (const bool oldLayout : {false, true}) {
+    HeadlessSession original;
+    const FileSystem& fs = original.platform().files();
+    Restore(original.dir(), fs, start);
+    WriteSettings(original.dir());
+    // Killed late in the save, with the entries already changed.
+    long at = whole.child.writes;
+    for (; at > 1; --at) {
+      Restore(original.dir(), fs, start);
+      WriteSettings(original.dir());
+      if (!RunChild(original, saveNew, at, 0).killed) continue;
+      if (original.dir().Exists("BOOKS.JNL") && original.dir().Read("BOOKS.DAT") != start.at("BOOKS.DAT")) break;
+    }
+    ASSERT_GT(at, 1) << "no kill point left the entries changed under a journal";
+    if (oldLayout) {
+      // The same journal as an earlier build wrote it.
+      std::vector<JournalRecord> records = JournalRecords(original.dir().Read("BOOKS.JNL"));
+      for (JournalRecord& r : records)
+        if (r.type != kImageRecord) r.payload = original.dir().path() + "/" + r.payload;
+      original.dir().Write("BOOKS.JNL", CraftJournal(records, 1));
+    }
+    HeadlessSession copy;
+    const Files interrupted = Snapshot(original.dir(), fs);  // BOOKS.JNL among them
+    ASSERT_TRUE(interrupted.count("BOOKS.JNL"));
+    Restore(copy.dir(), copy.platform().files(), interrupted);
+    WriteSettings(copy.dir());
+    // The original: undone, then used.
+    original.Check([&] {
+      EXPECT_EQ(original.Text(10, 10, 61), "The last change to BOOKS was interrupted and has been undone.");
+    }).Press(keys::Enter);
+    saveEdited.run(original);
+    const Files used = Snapshot(original.dir(), fs);
+    EXPECT_NE(Diff(start, used), "");
+    EXPECT_FALSE(used.count("BOOKS.JNL"));
+    // The copy.
+    if (oldLayout) {
+      copy.Press(keys::Enter).Press(keys::Enter);  // set aside; the index status window
+    } else {
+      copy.Check([&] {
+        EXPECT_EQ(copy.Text(10, 10, 61), "The last change to BOOKS was interrupted and has been undone.");
+      }).Press(keys::Enter);
+    }
+    test::RunOnCatalog(copy, [](Program&) {});
+    EXPECT_EQ(Diff(used, Snapshot(original.dir(), fs)), "") << (oldLayout ? "old layout" : "") << ": the original changed";
+    Files copied = Snapshot(copy.dir(), copy.platform().files());
+    if (oldLayout) {
+      EXPECT_TRUE(copy.dir().Exists("BOOKS.JNL.BAD"));
+      copied = interrupted;  // nothing undone, nothing else changed
+      EXPECT_EQ(Diff(interrupted, Snapshot(copy.dir(), copy.platform().files())), "BOOKS.JNL gone; ");
+    } else {
+      EXPECT_EQ(Diff(start, copied), "") << "the copy's change was not undone";
+    }
+  }
 }
 
 TEST(Recovery, AnIndexShorterThanItsPageCountGivesTheIndexStatusWindow) {

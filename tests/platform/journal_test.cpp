@@ -65,11 +65,11 @@ void Operation(const FileSystem& fs) {
   set.Truncate(10);
   set.Close();
   HostFile fresh;
-  fresh.Open(fs, "BOOKSA.NDX", HostFile::Mode::kCreateTruncate);
+  fresh.Open(fs, "BOOKSX01.NDX", HostFile::Mode::kCreateTruncate);
   fresh.WriteAt(0, "new index", 9);
   fresh.Close();
   HostFile replaced;
-  replaced.Open(fs, "BOOKSB.NDX", HostFile::Mode::kCreateTruncate);
+  replaced.Open(fs, "BOOKSX02.NDX", HostFile::Mode::kCreateTruncate);
   replaced.WriteAt(0, "rebuilt", 7);
   replaced.Close();
   ASSERT_NO_THROW(fs.DeleteFile("BOOKS.MCR"));
@@ -86,7 +86,7 @@ void MakeCatalog(const TempDir& d) {
   d.Write("BOOKS.DAT", Pattern(1024 * 1024 + 17, 'A'));
   d.Write("BOOKS.MEM", Pattern(5000, 'k'));
   d.Write("BOOKS.SET", Pattern(608, 'S'));
-  d.Write("BOOKSB.NDX", Pattern(4096, 'n'));
+  d.Write("BOOKSX02.NDX", Pattern(4096, 'n'));
   d.Write("BOOKS.MCR", Pattern(1200, 'm'));
 }
 
@@ -105,7 +105,7 @@ TEST(Journal, CommitLeavesTheChangesAndNoJournal) {
     tx.Commit();
   }
   EXPECT_FALSE(d.Exists("BOOKS.JNL"));
-  EXPECT_FALSE(d.Exists("BOOKSB.NDX~jnl"));
+  EXPECT_FALSE(d.Exists("BOOKSX02.NDX~jnl"));
   EXPECT_EQ(Diff(Snapshot(d, fs), Snapshot(plain, plainFs)), "");
   EXPECT_EQ(RecoverJournal(fs, "BOOKS"), JournalRecovery::kNone);
 }
@@ -306,7 +306,7 @@ TEST(Journal, ItsOwnFailuresCarryTheHostsErrorNumber) {
         JournalTransaction tx(fs, "BOOKS");
         c.limit();
         HostFile f;
-        f.Open(fs, "NEW.DAT", HostFile::Mode::kCreateTruncate);
+        f.Open(fs, "BOOKS.MEM", HostFile::Mode::kCreateTruncate);
         code = 100;  // the change went ahead without its journal
       } catch (const RuntimeFailure& e) {
         code = e.error();
@@ -318,7 +318,7 @@ TEST(Journal, ItsOwnFailuresCarryTheHostsErrorNumber) {
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), c.want) << c.name;
   }
-  EXPECT_FALSE(d.Exists("NEW.DAT"));
+  EXPECT_FALSE(d.Exists("BOOKS.MEM"));
 }
 
 }  // namespace
