@@ -148,7 +148,7 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
   if (window) window->Close();
   if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
-  PrintAt(prog.platform, kEntryDigitsAt, FormatNumber("########, ", c), prog.TextAttr());
+  ShowNumberOnMenuBar(prog, kEntryDigitsAt.column, "########, ", c);
   if (InSearchActivity(st.Activity)) return DrawMainScreen(prog);
   DrawKeyBar(prog);
   return CommandOutcome::GoOn();

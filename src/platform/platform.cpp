@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <variant>
 
@@ -10,6 +11,8 @@ namespace zeb {
 namespace {
 constexpr uint64_t kPollIntervalMs = 1;
 constexpr uint64_t kFlushIntervalMs = 16;  // about 60 pictures a second
+// Looks that may go by between two readings of the clock, at most.
+constexpr uint64_t kMostLooksPerClock = 256;
 }  // namespace
 
 Platform::Platform(std::unique_ptr<Backend> backend, std::unique_ptr<ProcessRunner> runner, const Environment& env,
@@ -94,7 +97,21 @@ void Platform::FlushIfDue() {
 }
 
 void Platform::Look() {
+  // In a loop that looks after every record, reading the clock costs more
+  // than the look: it is read once every looksPerClock_ looks. That number
+  // doubles while the clock stands still between two readings and shrinks
+  // in proportion when more than the polling interval went by, so a slow
+  // loop still sees its input about once a millisecond. A clock that moves
+  // with every reading (the headless one) is read at every look.
+  if (++looksUnclocked_ < looksPerClock_) return;
+  looksUnclocked_ = 0;
   const uint64_t now = backend_->Milliseconds();
+  const uint64_t since = now - lastClockMs_;
+  lastClockMs_ = now;
+  if (since == 0)
+    looksPerClock_ = std::min(looksPerClock_ * 2, kMostLooksPerClock);
+  else if (since > kPollIntervalMs)
+    looksPerClock_ = std::max<uint64_t>(1, looksPerClock_ / since);
   if (now - lastPollMs_ >= kPollIntervalMs || lastPollMs_ == 0) {
     lastPollMs_ = now;
     if (events_.empty()) backend_->PollInput(events_);

@@ -6,7 +6,8 @@
 //  - Look(): a cheap look for loops that work between looks (indexing checks
 //    for Esc after each entry). It asks the backend at most once a
 //    millisecond and shows the screen at most 60 times a second, so neither
-//    input nor output paces the loop.
+//    input nor output paces the loop; in a fast loop it reads the clock
+//    only every few hundred looks.
 //  - IdleWait(): for loops that only wait. It shows the screen, then sleeps
 //    until input arrives or the next clock tick. It never spins the CPU.
 #pragma once
@@ -110,6 +111,9 @@ class Platform {
   std::unique_ptr<Printer> printer_;
   bool bellOn_ = true;
   uint64_t lastPollMs_ = 0;
+  uint64_t lastClockMs_ = 0;     // the clock when Look last read it
+  uint64_t looksPerClock_ = 1;   // looks between two readings of the clock
+  uint64_t looksUnclocked_ = 0;  // looks since the last reading
   uint64_t lastFlushMs_ = 0;
   uint64_t shownGeneration_ = 0;
   std::vector<InputEvent> events_;

@@ -193,7 +193,7 @@ CommandOutcome ListingRun::Scan(Program& prog) {
     const int n = ss.indexEntry;
     bool handOn = false;
     if (n <= 0) {
-      PrintAt(prog.platform, kEntryNumberAt, "NO ENTRY         ", prog.TextAttr());
+      ShowTextOnMenuBar(prog, kEntryNumberAt.column, "NO ENTRY         ");
     } else {
       prog.store.ReadEntry(n);
       handOn = prog.store.StatusValue() == kStatusSaved;
@@ -306,7 +306,7 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
   while (next_ <= last_) {
     const double r = next_;
     store.SetCurrentEntry(r);
-    PrintAt(p, kEntryNumberAt, FormatNumber("LISTING:########,", r), prog.TextAttr());
+    ShowNumberOnMenuBar(prog, kEntryNumberAt.column, "LISTING:########,", r);
     if (st.Destination != Destination::kQuickView) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.

@@ -1,5 +1,6 @@
 #include "shell/main_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -118,14 +119,36 @@ void DrawKeyBar(Program& prog) {
   prog.state.capsShown = prog.state.numShown = false;
 }
 
+namespace {
+
+void ShowOnMenuBar(Program& prog, int column, std::string_view text, bool overflowed) {
+  PrintAt(prog.platform, {kEntryNumberAt.row, column}, text, prog.TextAttr());
+  const int end = column + static_cast<int>(text.size());
+  int& overflowEnd = prog.state.overflowEnd;
+  if (end < overflowEnd)
+    PrintAt(prog.platform, {kEntryNumberAt.row, end}, std::string(static_cast<size_t>(overflowEnd - end), ' '),
+            prog.MenuBarAttr());
+  overflowEnd = overflowed ? end : 0;
+}
+
+}  // namespace
+
+void ShowNumberOnMenuBar(Program& prog, int column, std::string_view picture, double value) {
+  const std::string text = FormatNumber(picture, value);
+  ShowOnMenuBar(prog, column, text, text.size() > picture.size());
+}
+
+void ShowTextOnMenuBar(Program& prog, int column, std::string_view text) { ShowOnMenuBar(prog, column, text, false); }
+
 void ShowEntryNumber(Program& prog, double entry) {
-  PrintAt(prog.platform, kEntryNumberAt, FormatNumber(" ENTRY: ########,", entry), prog.TextAttr());
+  ShowNumberOnMenuBar(prog, kEntryNumberAt.column, " ENTRY: ########,", entry);
 }
 
 CommandOutcome DrawMainScreen(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
+  st.overflowEnd = 0;
   PrintAt(prog.platform, kMenuBarAt, std::string(80, ' '), prog.MenuBarAttr());
   PrintAt(prog.platform, kMenuBarTextAt, kMenuBarText, prog.MenuBarAttr());
   DrawBottomRule(prog);

@@ -23,6 +23,13 @@ int CatalogLabelColumn(int stemLength);
 CommandOutcome DrawMainScreen(Program& prog);
 // " ENTRY: ########," at row 1, column 61: the number of the entry shown.
 void ShowEntryNumber(Program& prog, double entry);
+// A number with its picture (FormatNumber) at row 1, `column`, in the text
+// colours. A number too large for its picture is shown whole after a "%"
+// and reaches further right; a later, shorter text on the row blanks what
+// it leaves of it, in the menu bar's colours, so that no digits stay behind.
+void ShowNumberOnMenuBar(Program& prog, int column, std::string_view picture, double value);
+// A text where those numbers stand (row 1, `column`), with the same blanking.
+void ShowTextOnMenuBar(Program& prog, int column, std::string_view text);
 void DrawKeyBar(Program& prog);
 void ShowActivity(Program& prog);
 void DrawBottomRule(Program& prog);

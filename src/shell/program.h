@@ -213,6 +213,10 @@ struct ShellState {
   int quickViewCount = 0;
   // Caps Lock and Num Lock as last shown on row 25.
   bool capsShown = false, numShown = false;
+  // The column after a number on the menu bar row that overflowed its
+  // picture (0 when none did): what a later, shorter text there does not
+  // cover is blanked.
+  int overflowEnd = 0;
   // The first help-file line of the help page last shown.
   int helpFirstLine = 0;
   // Why the program ended, when it ended on a failure it could not report.

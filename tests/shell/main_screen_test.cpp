@@ -603,3 +603,55 @@ TEST(MainLoop, APressAScreenTookIsNoClickOfTheShellWhileItIsHeld) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// From 10,000,000 on the entry number is too large for its picture: it is
+// shown whole after a "%" and reaches past its field; a shorter number (or
+// text) shown there afterwards leaves none of its digits behind, and the
+// cells it gives back get the menu bar's colours again.
+TEST(MainScreen, AnEntryNumberThatOverflowedLeavesNoDigitsBehind) {
+  HeadlessSession s;
+  Modules m;
+  std::vector<std::string> rows;
+  std::vector<bool> sameColours;
+  m.menuActions[MenuItemOf(3, 1)] = [&](Program& prog) {
+    const uint8_t bar = s.Attr(1, 80);
+    auto look = [&] {
+      rows.push_back(s.Row(1).substr(60));
+      sameColours.push_back(s.Attr(1, 79) == bar && s.Attr(1, 80) == bar);
+    };
+    ShowEntryNumber(prog, 9999999);
+    look();
+    ShowEntryNumber(prog, 10000001);
+    look();
+    ShowEntryNumber(prog, 9999998);
+    look();
+    ShowEntryNumber(prog, 123456789);
+    look();
+    ShowNumberOnMenuBar(prog, 61, "LISTING:########,", 12);
+    look();
+    ShowNumberOnMenuBar(prog, 69, "########, ", 10000000);
+    look();
+    ShowTextOnMenuBar(prog, 61, "NO ENTRY         ");
+    look();
+    return CommandOutcome::GoOn();
+  };
+  s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
+  RunShell(s, "", m);
+  const std::vector<std::string> want = {
+      " ENTRY: 9,999,999   ",  //
+      " ENTRY: %10,000,001 ",  //
+      " ENTRY: 9,999,998   ",  //
+      " ENTRY: %123,456,789",  //
+      "LISTING:       12   ",  //
+      "LISTING:%10,000,000 ",  //
+      "NO ENTRY            ",
+  };
+  EXPECT_EQ(rows, want);
+  EXPECT_EQ(sameColours, (std::vector<bool>{true, false, true, false, true, false, true}));
+}
+
+}  // namespace
+}  // namespace zeb
