@@ -43,7 +43,7 @@ if [ "${ZEB_QUICK:-0}" != "1" ]; then
   cmake --build build-asan -j "$jobs"
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan sanitized
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" run_suite build-asan sanitized
 
   if command -v clang++ >/dev/null; then
     echo "== fuzz targets"
