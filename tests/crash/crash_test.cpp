@@ -9,6 +9,13 @@
 // The short form tries every point of a change of up to 64 writes and 48
 // spread over a longer one; ZEB_CRASH_SWEEP=all tries every one
 // (scripts/crash_sweep.sh). A SIGTERM stops each change part-way once more.
+//
+// Power cuts: each change is recorded under the file layer (power_cut.h)
+// and the disk states a cut can leave at points across it are built and
+// opened; each must be the catalog before or after, byte for byte.
+//
+// Journals that do not belong to their catalog (crafted: reaching outside
+// it, no regular file, a copied folder's) are set aside and change nothing.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -23,11 +32,13 @@
 #include <iterator>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/router.h"
+#include "crash/power_cut.h"
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "files/files.h"
@@ -51,6 +62,16 @@ using test::HeadlessSession;
 using test::TempDir;
 namespace keys = test::keys;
 using Files = std::map<std::string, std::string>;
+using test::DiskOp;
+using test::DiskRecording;
+using test::DiskState;
+using test::Fate;
+using test::SyncedAt;
+using test::StateAfterCut;
+using test::StartDiskRecording;
+using test::StopDiskRecording;
+using test::EncodeRecording;
+using test::DecodeRecording;
 
 // The template's entries: 300, or ZEB_CRASH_ENTRIES (the long sweep's
 // larger catalog, whose changes write in more batches).
@@ -84,6 +105,11 @@ std::string Diff(const Files& a, const Files& b) {
   for (const auto& [name, bytes] : b)
     if (!a.count(name)) out += name + " new; ";
   return out;
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Padded(std::string s, size_t n) {
@@ -493,6 +519,190 @@ TEST(CrashSweep, AFullDiskMetPartWayUndoesTheChangeAndReportsIt) {
   }
 }
 
+// ---------------------------------------------------------------- power cuts
+
+// Each change, recorded under the file layer and the journal (every write,
+// create, rename, unlink and sync of the catalog's directory), is cut at
+// points across it; each cut builds the disk states a power cut can leave
+// (everything unsynced lost; unsynced directory operations lost, data
+// kept; unsynced data lost, directory operations kept; everything kept;
+// each unsynced directory operation kept alone and lost alone; and random
+// mixtures, writes kept in part), and each state, once opened
+// (played back), must equal the catalog before the change or after it byte
+// for byte, leave no journal behind, and never need setting aside.
+
+// The cut points: every one with ZEB_CRASH_SWEEP=all; else each point just
+// before a sync and just before the commit's end (where most is unsynced),
+// spread to at most 40, and the last.
+std::vector<size_t> CutPoints(const DiskRecording& r) {
+  std::vector<size_t> all, beforeSync;
+  for (size_t k = 0; k <= r.ops.size(); ++k) {
+    all.push_back(k);
+    const bool syncNext = k < r.ops.size() && (r.ops[k].kind == DiskOp::kSyncFile || r.ops[k].kind == DiskOp::kSyncDirectory);
+    const bool syncBefore = k > 0 && (r.ops[k - 1].kind == DiskOp::kSyncFile || r.ops[k - 1].kind == DiskOp::kSyncDirectory);
+    if ((syncNext && !syncBefore) || k == r.ops.size()) beforeSync.push_back(k);
+  }
+  const char* sweep = std::getenv("ZEB_CRASH_SWEEP");
+  if (sweep && std::string(sweep) == "all") return all;
+  constexpr size_t kSpread = 40;
+  if (beforeSync.size() <= kSpread) return beforeSync;
+  std::vector<size_t> points;
+  for (size_t k = 0; k < kSpread; ++k) points.push_back(beforeSync[k * (beforeSync.size() - 1) / (kSpread - 1)]);
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+// A fresh directory for one disk state: in memory where the host has a
+// tmpfs (a state needs no real disk), else in the temporary directory.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string base = (std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0
+                            ? std::string("/dev/shm")
+                            : std::filesystem::temp_directory_path().string()) +
+                       "/zebcut.XXXXXX";
+    if (!::mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = base;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The catalogs' files in `dir` (the settings file aside).
+Files CatalogFiles(const std::string& dir, const FileSystem& fs) {
+  Files out;
+  for (const std::string& name : fs.FindFiles("*.*")) {
+    if (name == "QUILSTON.SET") continue;
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    out[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// Opens a disk state as the next start would and says what is wrong with
+// it ("" when it is the catalog before or after the change).
+std::string CheckState(const DiskState& state, const Files& before, const Files& after, bool& isBefore) {
+  ScratchDir d;
+  for (const auto& [name, bytes] : state) WriteHostFile(d.path() + "/" + name, bytes);
+  const FileSystem fs(d.path(), Environment{});
+  std::string out;
+  for (const char* stem : kStems) {
+    const JournalRecovery r = RecoverJournal(fs, stem);
+    if (r == JournalRecovery::kFailed || r == JournalRecovery::kSetAside) out += std::string(stem) + "'s journal refused; ";
+  }
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with("~jnl") || name.ends_with(".JNL") || name.ends_with(".BAD")) out += name + " left behind; ";
+  }
+  const Files now = CatalogFiles(d.path(), fs);
+  isBefore = now == before;
+  if (now != before && now != after) out += "neither before (" + Diff(before, now) + ") nor after (" + Diff(after, now) + ")";
+  return out;
+}
+
+struct PowerCutCount {
+  long states = 0, before = 0, after = 0;
+};
+
+// Records `op` run from `start` and tries its power cuts.
+PowerCutCount SweepPowerCuts(const Files& start, const Op& op) {
+  HeadlessSession s;
+  const FileSystem& fs = s.platform().files();
+  Restore(s.dir(), fs, start);
+  WriteSettings(s.dir());
+  TempDir logDir;
+  const std::string log = logDir.Host("recording");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    StartDiskRecording(s.dir().path());
+    try {
+      op.run(s);
+    } catch (...) {
+      code = 99;
+    }
+    const std::string bytes = EncodeRecording(StopDiskRecording());
+    WriteHostFile(log, bytes);
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  PowerCutCount count;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << op.name;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return count;
+  const DiskRecording r = DecodeRecording(logDir.Read("recording"));
+  const Files after = Snapshot(s.dir(), fs);
+  EXPECT_NE(Diff(start, after), "") << op.name << " changed nothing";
+  // The recording holds everything: all of it, kept, is the directory as
+  // the change left it.
+  Files whole;
+  for (const auto& [name, bytes] : StateAfterCut(r, r.ops.size(), [](size_t) { return Fate::kKept; }, 0))
+    if (IsValid83Name(name) && name != "QUILSTON.SET") whole[name] = bytes;
+  EXPECT_EQ(Diff(after, whole), "") << op.name << ": the recording misses operations";
+  const char* sweep = std::getenv("ZEB_CRASH_SWEEP");
+  const int mixtures = sweep && std::string(sweep) == "all" ? 12 : 3;
+  for (const size_t cut : CutPoints(r)) {
+    const std::vector<bool> synced = SyncedAt(r, cut);
+    std::set<DiskState> tried;
+    auto attempt = [&](const char* how, const std::function<Fate(size_t)>& fate, uint64_t seed) {
+      DiskState state = StateAfterCut(r, cut, fate, seed);
+      if (!tried.insert(state).second) return;
+      ++count.states;
+      bool isBefore = false;
+      const std::string problem = CheckState(state, start, after, isBefore);
+      EXPECT_EQ(problem, "") << op.name << ", cut after " << cut << " of " << r.ops.size() << " operations, " << how;
+      count.before += problem.empty() && isBefore;
+      count.after += problem.empty() && !isBefore;
+    };
+    attempt("everything unsynced lost", [](size_t) { return Fate::kLost; }, 0);
+    attempt("unsynced directory operations lost", [&](size_t i) { return r.ops[i].IsData() ? Fate::kKept : Fate::kLost; }, 0);
+    attempt("unsynced data lost", [&](size_t i) { return r.ops[i].IsDirectory() ? Fate::kKept : Fate::kLost; }, 0);
+    attempt("everything kept", [](size_t) { return Fate::kKept; }, 0);
+    // Directory operations out of order: each unsynced one alone reaching
+    // the disk, and each alone lost (a create kept without the rename
+    // before it, a rename kept without the unlink before it), data kept.
+    for (size_t d = 0; d < cut; ++d) {
+      if (synced[d] || !r.ops[d].IsDirectory()) continue;
+      attempt("one directory operation kept alone",
+              [&](size_t i) { return r.ops[i].IsDirectory() && i != d ? Fate::kLost : Fate::kKept; }, 0);
+      attempt("one directory operation lost alone", [&](size_t i) { return i == d ? Fate::kLost : Fate::kKept; }, 0);
+    }
+    for (int m = 0; m < mixtures; ++m) {
+      const uint64_t seed = 0x5EED0000ull + cut * 131 + uint64_t(m);
+      std::mt19937_64 draw(seed);
+      std::vector<Fate> fates(cut);
+      for (size_t i = 0; i < cut; ++i) fates[i] = synced[i] ? Fate::kKept : Fate(draw() % 3);
+      attempt("a mixture", [&](size_t i) { return fates[i]; }, seed);
+    }
+  }
+  return count;
+}
+
+class PowerCut : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PowerCut, EveryStateACutCanLeaveIsTheCatalogBeforeOrAfter) {
+  const Op& op = Ops()[GetParam()];
+  const PowerCutCount c = SweepPowerCuts(MakeTemplate(), op);
+  EXPECT_GT(c.states, 0) << op.name;
+  EXPECT_GT(c.before, 0) << op.name;
+  std::printf("%s: %ld power-cut states, %ld the state before, %ld the state after\n", op.name, c.states, c.before,
+              c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, PowerCut, ::testing::Range(size_t{0}, Ops().size()),
+                         [](const ::testing::TestParamInfo<size_t>& change) {
+                           std::string name = Ops()[change.param].name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
 // What the next start finds: an undone change is told once; a journal that
 // cannot be played back, or an index whose page count does not fit its
 // file, gives the index-status window that sends the user to make new
@@ -603,11 +813,6 @@ struct Neighbour {
     top.Write("NEAR/BOOKS.DAT", std::string(3000, 'b'));
   }
 };
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Journals made to reach what is not their catalog's, or that are no file
 // at all: each is set aside as BOOKS.JNL.BAD, nothing inside or outside the
