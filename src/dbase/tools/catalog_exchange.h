@@ -36,12 +36,18 @@
 // import and exported again gives the same text.
 //
 // Import never touches an existing catalog: it refuses a name whose .DAT,
-// .SET or .MEM exists. The files are written under a scratch name in the
-// same directory (the format file's line records and filler records as the
-// format setup writes them, the entry file's header, the entries, the
-// memos, the entry count last) and renamed to the catalog's name only when
-// all are complete, the entry file last, so an import that fails or is
-// interrupted leaves no catalog; on a failure the scratch files are deleted.
+// .SET or .MEM exists (a .SET or .MEM without the .DAT is a catalog left
+// half made, refused with what to do about it), or whose journal is pending.
+// Entry numbers that would leave more numbers unused than there are rows
+// are refused unless allowed (each number up to the highest takes a record).
+// The catalog is made as one journaled change of it (platform/journal.h),
+// marked as an import while it runs (platform/import_marker.h): the format
+// file's line records and filler records as the format setup writes them,
+// the entry file's header, the entries, the memos, the entry count last.
+// The commit syncs the files and the directory, so an import that says it
+// is done is on disk; one that fails is undone at once, and one that is
+// killed or loses its power part-way is undone by the next run of zebdb or
+// ZEB, which finds its mark: either way no file of it is left.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +120,10 @@ enum class ImportEncoding { kUtf8, kCp1252 };
 struct ImportOptions {
   bool titlesFromHeader = false;
   ImportEncoding encoding = ImportEncoding::kUtf8;
+  // Entry numbers that leave more numbers unused than there are rows are
+  // refused unless this is set (every number up to the highest takes a
+  // record of the entry file).
+  bool allowGaps = false;
   // Polled between rows; true stops the import (the catalog is not made).
   std::function<bool()> cancelled;
 };

@@ -20,6 +20,8 @@
 #include "platform/ascii.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
+#include "platform/import_marker.h"
+#include "platform/journal.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
@@ -37,7 +39,8 @@ constexpr int kMinRecordLength = 54;             // the smallest record length a
 
 bool FileExists(const FileSystem& fs, const std::string& dosName) {
   std::error_code ec;
-  return std::filesystem::exists(fs.HostPath(dosName), ec);
+  // A link counts as the file it stands for, even one that leads nowhere.
+  return std::filesystem::exists(std::filesystem::symlink_status(fs.HostPath(dosName), ec));
 }
 
 bool IsAscii(std::string_view text) {
@@ -312,15 +315,28 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
                        const ImportOptions& options, const WarningSink& warn) {
   const Environment env = Environment::FromProcess();
   const FileSystem fs(target.hostDir, env);
-  for (const char* ext : {".DAT", ".SET", ".MEM"}) {
-    if (FileExists(fs, target.stem + ext))
-      throw ToolError(kExitBadFile, target.shown + ext +
-                                        ": exists; import makes only new catalogs and never replaces one (choose another name)");
-  }
   {
     std::error_code ec;
     if (!std::filesystem::is_directory(target.hostDir, ec))
       throw ToolError(kExitBadFile, target.hostDir + ": no such directory");
+  }
+  // What an import of this name that was interrupted left goes first.
+  if (UndoInterruptedImport(fs, target.stem) == ImportUndo::kFailed)
+    throw ToolError(kExitBadFile, target.shown + ".JNL: an interrupted import of " + target.shown +
+                                      " could not be undone (its journal cannot be played back); remove " +
+                                      target.shown + ".* and import again");
+  if (FileExists(fs, target.stem + ".JNL"))
+    throw ToolError(kExitBadFile, target.shown + ".JNL: a change to the catalog " + target.shown +
+                                      " was interrupted; open it in ZEB first (that undoes the change), or choose another name");
+  if (FileExists(fs, target.stem + ".DAT"))
+    throw ToolError(kExitBadFile, target.shown +
+                                      ".DAT: exists; import makes only new catalogs and never replaces one (choose another name)");
+  for (const char* ext : {".SET", ".MEM"}) {
+    if (FileExists(fs, target.stem + ext))
+      throw ToolError(kExitBadFile, target.shown + ext + ": exists without the entry file " + target.shown +
+                                        ".DAT (a catalog left half made); import never replaces a file: choose another name, "
+                                        "or delete " + target.shown + ".SET and " + target.shown +
+                                        ".MEM if they hold nothing you need");
   }
   auto checkCancel = [&] {
     if (options.cancelled && options.cancelled())
@@ -489,137 +505,121 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
   for (int i = 1; i <= lineCount; ++i) widths[static_cast<size_t>(i)] = std::clamp(widths[static_cast<size_t>(i)], 1, kMaxLineWidth);
   if (highestGiven + static_cast<double>(blankNumbers) > kMaxEntryNumber)
     throw ToolError(kExitBadFile, csvShown + ": more than 16777216 entries");
+  // Each entry number up to the highest takes its record in the entry file,
+  // entry or not: numbers far apart make a file of empty records.
+  const double entryCount = layout.entryColumn >= 0 ? highestGiven + static_cast<double>(blankNumbers)
+                                                    : static_cast<double>(dataRows);
+  const double gaps = entryCount - static_cast<double>(dataRows);
+  if (gaps > static_cast<double>(dataRows) && !options.allowGaps) {
+    const long highest = static_cast<long>(highestGiven);
+    throw ToolError(kExitBadFile, where(givenNumbers[highestGiven], 0) + ": entry " + std::to_string(highest) +
+                                      " would leave " + std::to_string(static_cast<long>(gaps)) + " of the " +
+                                      std::to_string(static_cast<long>(entryCount)) +
+                                      " entry numbers unused, more than the " + std::to_string(dataRows) +
+                                      " rows imported; number the entries closer together, or give --allow-gaps "
+                                      "to keep the numbers (the entry file keeps a record for every number)");
+  }
   warnings.Emit(csvShown, layout.names, warn);
 
-  // --- Pass 2: the catalog under a scratch name. --------------------------------
-  const size_t cut = target.stem.find_last_of(":\\");
-  const std::string dir = cut == std::string::npos ? "" : target.stem.substr(0, cut + 1);
-  std::string scratch;
-  for (char letter = 'A'; letter <= 'Z' && scratch.empty(); ++letter) {
-    const std::string candidate = dir + "~IMPORT" + letter;
-    bool free = true;
-    for (const char* ext : {".DAT", ".SET", ".MEM"})
-      if (FileExists(fs, candidate + ext)) free = false;
-    if (free) scratch = candidate;
-  }
-  if (scratch.empty())
-    throw ToolError(kExitBadFile, target.hostDir + ": ~IMPORTA to ~IMPORTZ are all in use; remove the old ones");
-
-  const char* const extensions[] = {".DAT", ".SET", ".MEM"};
-  std::vector<std::string> renamed;  // files already under the catalog's name
-  // After a failure: what can be removed goes; a file that cannot be is
-  // left, and the failure that ended the import is the one reported.
-  auto removeScratch = [&] {
-    auto remove = [&](const std::string& name) {
-      try {
-        fs.DeleteFileIfPresent(name);
-      } catch (const RuntimeFailure&) {
-      }
-    };
-    for (const char* ext : extensions) remove(scratch + ext);
-    for (const std::string& name : renamed) remove(name);
-  };
-  auto rename = [&](const char* ext) {
-    fs.RenameFile(scratch + ext, target.stem + ext);
-    renamed.push_back(target.stem + ext);
-  };
-
+  // --- Pass 2: the catalog, as one journaled change of it. ------------------------
   ImportResult result;
   result.lines = lineCount;
   result.stem = target.shown;
+  // The mark goes once no journal of the import is left: after the commit or
+  // the undo. A journal that could not be played back keeps it, so that the
+  // next run undoes the import.
+  auto endMark = [&] {
+    if (!FileExists(fs, target.stem + ".JNL")) MarkImportEnded(fs, target.stem);
+  };
   try {
-    // The format file: the line records, then the filler the setup screen writes.
-    CatalogFormat format;
-    format.OpenFormatFile(fs, scratch);
-    for (int i = 1; i <= kLineCount; ++i)
-      format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(), kCodePlain);
-    format.WriteFiller();
-
-    // The entry file's header: widths and record length, count 0.
-    {
-      std::array<int, kLineCount + 1> lineWidths{};
-      int sum = 0;
-      for (int i = 1; i <= lineCount; ++i) {
-        lineWidths[static_cast<size_t>(i)] = widths[static_cast<size_t>(i)];
-        sum += widths[static_cast<size_t>(i)];
-      }
-      RecordFile header;
-      header.Open(fs, scratch + ".DAT", kHeaderOpenLength);
-      std::array<uint8_t, kHeaderOpenLength> bytes{};
-      EncodeHeaderLayout(lineWidths, std::max(kRecordOverhead + sum, kMinRecordLength), bytes.data());
-      header.Write(1, bytes.data());
-    }
-    CatalogStore store;
-    store.OpenEntryFile(fs, scratch);
-    store.File().SetWriteBatching(true);
-    MemoFile memo;
-    if (anyMemo) memo.OpenMemoFile(fs, scratch + ".MEM");
-    double nextMemo = 1;
-    double nextBlank = highestGiven + 1;
-    double count = 0;
-    bool skippedHeader = false;
-    MemoLines lines;
-
-    CsvReader reader(csvHostPath, csvShown, utf8);
-    reader.ForEachRow([&](const CsvRow& row) {
-      checkCancel();
-      if (options.titlesFromHeader && !skippedHeader) {
-        skippedHeader = true;
-        return;
-      }
-      double n = 0;
-      if (layout.entryColumn >= 0) {
-        n = ParseEntryNumber(row.fields.empty() ? "" : row.fields[0]);
-        if (n == 0) n = nextBlank++;
-      } else {
-        n = count + 1;
-      }
-      count = std::max(count, n);
-      store.ClearRecord();
-      const bool deleted = layout.deletedColumn >= 0 &&
-                           static_cast<size_t>(layout.deletedColumn) < row.fields.size() &&
-                           ParseFlag(row.fields[static_cast<size_t>(layout.deletedColumn)]) == 1;
-      store.SetStatus(deleted ? kStatusDeleted : kStatusSaved);
-      for (int i = 1; i <= lineCount; ++i)
-        store.SetLineText(i, lineValue(row, static_cast<size_t>(layout.lineColumns[static_cast<size_t>(i - 1)]), false));
-      if (memoValue(row, lines, false)) {
-        memo.WriteMemo(nextMemo, lines);
-        store.SetMemo(nextMemo);
-        nextMemo += 1;
-      }
-      store.WriteEntry(n);
-      ++result.entries;
-    });
-    store.File().SetWriteBatching(false);
-    if (anyMemo) {
-      memo.Close();
-      format.WriteNextFreeMemo(nextMemo);
-    }
-    format.CloseFormatFile();
-    // The count last: until it is written the entries belong to no catalog.
-    store.WriteCount(count);
-    store.CloseEntryFile();
-    result.entryCount = count;
-
-    // The files reach the disk before they take the catalog's name, so that
-    // a crash after the renames cannot leave a catalog without its entries.
-    for (const char* ext : extensions) {
-      if (!FileExists(fs, scratch + ext)) continue;
-      HostFile written;
-      written.OpenHost(fs.HostPath(scratch + ext), HostFile::Mode::kReadOnly);
-      written.Sync();
-    }
-    // The catalog appears under its name with its entry file, the last rename.
-    if (anyMemo) rename(".MEM");
-    rename(".SET");
-    rename(".DAT");
+    MarkImportBegun(fs, target.stem);
   } catch (const RuntimeFailure& f) {
-    removeScratch();
+    throw ToolError(kExitBadFile, target.shown + ": the catalog could not be begun: " + f.what());
+  }
+  try {
+    RunJournaled(fs, target.stem, [&] {
+      // The format file: the line records, then the filler the setup screen writes.
+      CatalogFormat format;
+      format.OpenFormatFile(fs, target.stem);
+      for (int i = 1; i <= kLineCount; ++i)
+        format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(), kCodePlain);
+      format.WriteFiller();
+
+      // The entry file's header: widths and record length, count 0.
+      {
+        std::array<int, kLineCount + 1> lineWidths{};
+        int sum = 0;
+        for (int i = 1; i <= lineCount; ++i) {
+          lineWidths[static_cast<size_t>(i)] = widths[static_cast<size_t>(i)];
+          sum += widths[static_cast<size_t>(i)];
+        }
+        RecordFile header;
+        header.Open(fs, target.stem + ".DAT", kHeaderOpenLength);
+        std::array<uint8_t, kHeaderOpenLength> bytes{};
+        EncodeHeaderLayout(lineWidths, std::max(kRecordOverhead + sum, kMinRecordLength), bytes.data());
+        header.Write(1, bytes.data());
+      }
+      CatalogStore store;
+      store.OpenEntryFile(fs, target.stem);
+      store.File().SetWriteBatching(true);
+      MemoFile memo;
+      if (anyMemo) memo.OpenMemoFile(fs, target.stem + ".MEM");
+      double nextMemo = 1;
+      double nextBlank = highestGiven + 1;
+      double count = 0;
+      bool skippedHeader = false;
+      MemoLines lines;
+
+      CsvReader reader(csvHostPath, csvShown, utf8);
+      reader.ForEachRow([&](const CsvRow& row) {
+        checkCancel();
+        if (options.titlesFromHeader && !skippedHeader) {
+          skippedHeader = true;
+          return;
+        }
+        double n = 0;
+        if (layout.entryColumn >= 0) {
+          n = ParseEntryNumber(row.fields.empty() ? "" : row.fields[0]);
+          if (n == 0) n = nextBlank++;
+        } else {
+          n = count + 1;
+        }
+        count = std::max(count, n);
+        store.ClearRecord();
+        const bool deleted = layout.deletedColumn >= 0 &&
+                             static_cast<size_t>(layout.deletedColumn) < row.fields.size() &&
+                             ParseFlag(row.fields[static_cast<size_t>(layout.deletedColumn)]) == 1;
+        store.SetStatus(deleted ? kStatusDeleted : kStatusSaved);
+        for (int i = 1; i <= lineCount; ++i)
+          store.SetLineText(i, lineValue(row, static_cast<size_t>(layout.lineColumns[static_cast<size_t>(i - 1)]), false));
+        if (memoValue(row, lines, false)) {
+          memo.WriteMemo(nextMemo, lines);
+          store.SetMemo(nextMemo);
+          nextMemo += 1;
+        }
+        store.WriteEntry(n);
+        ++result.entries;
+      });
+      store.File().SetWriteBatching(false);
+      if (anyMemo) {
+        memo.Close();
+        format.WriteNextFreeMemo(nextMemo);
+      }
+      format.CloseFormatFile();
+      store.WriteCount(count);
+      store.CloseEntryFile();
+      result.entryCount = count;
+    });
+    // The commit has synced every file and the directory: the catalog is
+    // on disk. The mark of the import has nothing left to say.
+  } catch (const RuntimeFailure& f) {
+    endMark();
     throw ToolError(kExitBadFile, target.shown + ": the catalog could not be written: " + f.what());
   } catch (...) {
-    removeScratch();
+    endMark();
     throw;
   }
+  endMark();
   return result;
 }
 

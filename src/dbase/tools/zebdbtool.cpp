@@ -155,13 +155,14 @@ constexpr const char* kHelp =
     "        zebdb export BOOKS > books.csv\n"
     "        zebdb export /home/me/lists/BOOKS.DAT --json --sorted > books.json\n"
     "\n"
-    "  zebdb import FILE.csv CATALOG [--titles-from-header] [--encoding utf-8 | cp1252]\n"
+    "  zebdb import FILE.csv CATALOG [--titles-from-header] [--encoding utf-8 | cp1252] [--allow-gaps]\n"
     "      Makes a new catalog from a CSV file: one line per column (at most 21), one entry per\n"
     "      row. With --titles-from-header the first row names the lines (cut to 14 characters),\n"
     "      and the columns entry, deleted and memo written by export are taken as such. Widths\n"
     "      are the longest values, at most 64 (longer values are cut with a warning naming the\n"
     "      rows). Text is folded to the catalog's character set. The name has at most 8 letters\n"
-    "      and no digits 1 to 9; an existing catalog is never replaced.\n"
+    "      and no digits 1 to 9; an existing catalog is never replaced. Entry numbers that would\n"
+    "      leave more numbers unused than there are rows are refused unless --allow-gaps is given.\n"
     "        zebdb import books.csv NEWBOOKS --titles-from-header\n"
     "        zebdb import list.csv CLUB --titles-from-header --encoding cp1252\n"
     "\n"
@@ -245,6 +246,8 @@ int Import(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--titles-from-header") {
       options.titlesFromHeader = true;
+    } else if (a == "--allow-gaps") {
+      options.allowGaps = true;
     } else if (a == "--encoding") {
       if (i + 1 >= argc) BadArguments("import: --encoding needs utf-8 or cp1252");
       std::string e = argv[++i];
