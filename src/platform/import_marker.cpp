@@ -1,12 +1,16 @@
 #include "platform/import_marker.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "platform/catalog_lock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/journal.h"
@@ -75,6 +79,35 @@ ImportUndo UndoInterruptedImport(const FileSystem& fs, std::string_view stem) {
   if (RecoverJournal(fs, stem) == JournalRecovery::kFailed) return ImportUndo::kFailed;
   if (::unlink(mark.c_str()) != 0 && errno != ENOENT) return ImportUndo::kFailed;
   return ImportUndo::kUndone;
+}
+
+void UndoInterruptedImports(const FileSystem& fs, std::string_view stem) noexcept {
+  try {
+    const std::string s(stem);
+    const size_t cut = s.find_last_of(":\\/");
+    const std::string dosDir = cut == std::string::npos ? "" : s.substr(0, cut + 1);
+    const std::string dir = DirectoryOf(fs.HostPath(s + ".DAT"));
+    std::vector<std::string> stems;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      const size_t n = std::strlen(kMarkSuffix);
+      while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= n || ::strcasecmp(name.c_str() + name.size() - n, kMarkSuffix) != 0) continue;
+        bool ascii = true;
+        for (unsigned char c : name) ascii = ascii && c >= 0x20 && c < 0x7F;
+        if (ascii) stems.push_back(dosDir + name.substr(0, name.size() - n));
+      }
+      ::closedir(d);
+    }
+    for (const std::string& other : stems) {
+      LockAttempt held = TryLockCatalog(CatalogLockPath(fs, other), LockMode::kExclusive);
+      if (held.status != LockStatus::kTaken) continue;
+      (void)UndoInterruptedImport(fs, other);
+    }
+  } catch (...) {
+    // A directory that cannot be read or a name the file layer refuses:
+    // nothing of it is undone now.
+  }
 }
 
 }  // namespace zeb

@@ -56,4 +56,11 @@ enum class ImportUndo {
 // lock exclusively (no import of it is running).
 [[nodiscard]] ImportUndo UndoInterruptedImport(const FileSystem& fs, std::string_view stem);
 
+// Undoes every interrupted import in the directory of the catalog `stem`
+// (the catalog being opened): each mark there whose catalog's lock can be
+// taken exclusively at once, so that no import of it is running. Marks with
+// names that are not ASCII are left to the next import or export of their
+// own name. Nothing is raised: what cannot be undone stays for a later run.
+void UndoInterruptedImports(const FileSystem& fs, std::string_view stem) noexcept;
+
 }  // namespace zeb

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/errors.h"
+#include "platform/import_marker.h"
 #include "platform/journal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -65,6 +66,9 @@ void ShowShortEntryFile(Program& prog) {
 // be played back (damaged, or not the catalog's) is set aside and the
 // catalog opens as it stands, its indexes to be made anew.
 void RecoverCatalog(Program& prog, const std::string& stem) {
+  // Imports from the shell (zebdb) that were interrupted beside it go too:
+  // their catalogs may never be opened.
+  UndoInterruptedImports(prog.files(), stem);
   const JournalRecovery r = RecoverJournal(prog.files(), stem);
   if (r != JournalRecovery::kUndone && r != JournalRecovery::kFailed && r != JournalRecovery::kSetAside) return;
   ScopedWindow window(prog.platform, prog.windows, kStandardWindow);

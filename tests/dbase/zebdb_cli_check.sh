@@ -41,6 +41,13 @@ expect 0 '^84,A Last Meadow and Other Stories,"Abbott, Miriam",' "$zebdb" export
 first=$("$zebdb" export BOOKS --sorted | sed -n 2p)
 [ "${first%%,*}" = 84 ] || { echo "FAIL: the sorted export starts with: $first"; failures=$((failures + 1)); }
 expect 0 "^BOOKSX02.NDX: sound" "$zebdb" check BOOKSX01.NDX BOOKSX02.NDX
+# A catalog is checked whole: its indexes against its entries.
+expect 0 "^BOOKSX02.NDX: sound, 200 keys, one for each entry" "$zebdb" check BOOKS
+expect 0 "^BOOKS: sound" "$zebdb" check BOOKS.DAT
+# Entry numbers far apart would make a file of empty records.
+printf 'entry,A\n16777216,x\n' > gaps.csv
+expect 1 "give --allow-gaps" "$zebdb" import gaps.csv GAPS --titles-from-header
+ls GAPS* >/dev/null 2>&1 && { echo "FAIL: a refused import left files"; failures=$((failures + 1)); }
 expect 0 "^entry,TITLE," "$zebdb" export BOOKS
 expect 0 "^entry,TITLE," "$zebdb" export "$work/books.dat"
 printf 'A,B\n1,2\n"3,4\n' > bad.csv

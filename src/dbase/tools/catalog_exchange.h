@@ -57,6 +57,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/catalog_lock.h"
 #include "platform/files.h"
 
 namespace zeb::zebdb {
@@ -144,5 +145,36 @@ CatalogLocation NewCatalogLocation(std::string_view argument, const std::string&
 // messages as `csvShown`). Raises ToolError naming the file and the row.
 ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvShown, const CatalogLocation& target,
                        const ImportOptions& options, const WarningSink& warn);
+
+// --- Reading a catalog whole, and check ------------------------------------------
+
+// How long export and check wait for a change of the catalog to end.
+constexpr double kReadLockWaitSeconds = 5;
+
+// Holds the catalog `stem` for a read: its lock shared (a writer, ZEB with
+// the catalog open among them, waits until the read is over), with no
+// change pending. Waits up to kReadLockWaitSeconds for a writer to let go.
+// A journal left by an interrupted change (or the mark of an interrupted
+// import) is played back first under the lock held exclusively, as ZEB's
+// next opening would, and `warn` is told. Raises ToolError (status 1) when
+// another process keeps the catalog, naming it, or when the journal cannot
+// be played back (ZEB must open the catalog first). The hold is empty where
+// no lock can be made (a read-only directory, where nothing can change).
+CatalogLock HoldCatalogForReading(const FileSystem& fs, const std::string& stem, const std::string& shown,
+                                  const WarningSink& warn);
+// The same for the catalog an index file (BOOKSX01.NDX) belongs to, when a
+// catalog beside it gives the name; an empty hold when none does.
+CatalogLock HoldIndexFileForReading(const FileSystem& fs, const std::string& indexName, const WarningSink& warn);
+
+// Checks the catalog `stem` under a read hold: the entry file against its
+// count, and each index of an indexed line, its own pages (CheckIndexFile)
+// and its keys against the entries, as the index upkeep keeps them: one
+// key for each entry 1 to the count (deleted entries keep theirs), the
+// first characters of its line (KeyLengthFor, LineKey), and no key of a
+// number outside the entries. Writes a line per index ("BOOKSX01.NDX:
+// sound, ..." or its problems, naming the entries) and a last line for the
+// catalog. Returns the number of problems found.
+long CheckCatalog(const FileSystem& fs, const std::string& stem, const std::string& shown, const OutputSink& out,
+                  const WarningSink& warn);
 
 }  // namespace zeb::zebdb

@@ -496,8 +496,17 @@ CatalogLocation LocateCatalog(std::string_view argument, const std::string& host
 long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::string& shown,
                    const ExportOptions& options, const OutputSink& sink, const WarningSink& warn) {
   const std::string datName = shown + ".DAT";
-  if (stem.empty() || !FileExists(fs, stem + ".DAT"))
+  if (stem.empty()) throw ToolError(kExitBadFile, datName + ": no such catalog");
+  const CatalogLock hold = HoldCatalogForReading(fs, stem, shown, warn);
+  if (!FileExists(fs, stem + ".DAT")) {
+    std::string halfMade;
+    for (const char* ext : {".SET", ".MEM"})
+      if (FileExists(fs, stem + ext)) halfMade += (halfMade.empty() ? "" : " and ") + shown + ext;
+    if (!halfMade.empty())
+      throw ToolError(kExitBadFile, datName + ": no such catalog; " + halfMade +
+                                        " are left of one half made (delete them, or import the catalog again)");
     throw ToolError(kExitBadFile, datName + ": no such catalog");
+  }
 
   Reader mainReader;
   CatalogStore& store = mainReader.store;

@@ -18,6 +18,7 @@
 #include "dbase/tools/catalog_exchange.h"
 #include "files/files.h"
 #include "platform/ascii.h"
+#include "platform/catalog_lock.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
 #include "platform/import_marker.h"
@@ -320,6 +321,13 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
     if (!std::filesystem::is_directory(target.hostDir, ec))
       throw ToolError(kExitBadFile, target.hostDir + ": no such directory");
   }
+  // The new name is held for the whole import: no other import and no ZEB
+  // makes or opens the catalog meanwhile. Where no lock can be made the
+  // catalog cannot be written either, which the writes will tell.
+  LockAttempt held = TryLockCatalog(CatalogLockPath(fs, target.stem), LockMode::kExclusive);
+  if (held.status == LockStatus::kBusy)
+    throw ToolError(kExitBadFile, target.shown + ": in use by " + DescribeLockHolder(held.holder) +
+                                      "; import makes only new catalogs (choose another name)");
   // What an import of this name that was interrupted left goes first.
   if (UndoInterruptedImport(fs, target.stem) == ImportUndo::kFailed)
     throw ToolError(kExitBadFile, target.shown + ".JNL: an interrupted import of " + target.shown +

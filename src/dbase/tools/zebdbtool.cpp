@@ -47,7 +47,31 @@ std::string Shown(const std::string& s) {
   return out;
 }
 
-int Check(const FileSystem& fs, const std::string& name) {
+void WriteOut(std::string_view piece);
+void Warn(const std::string& text);
+
+bool EndsWithNoCase(const std::string& s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(s[s.size() - end.size() + i])) != end[i]) return false;
+  return true;
+}
+
+// A catalog (a name whose .DAT or journal exists, or a path to a .DAT) is
+// checked whole, its indexes against its entries; anything else is an
+// index file, whose pages are checked.
+int Check(const FileSystem& fs, const Environment& env, const std::string& name) {
+  if (!EndsWithNoCase(name, ".NDX")) {
+    const zebdb::CatalogLocation loc = zebdb::LocateCatalog(name, fs.hostCwd());
+    const FileSystem cfs(loc.hostDir, env);
+    std::error_code ec;
+    auto exists = [&](const char* ext) {
+      return std::filesystem::exists(std::filesystem::symlink_status(cfs.HostPath(loc.stem + ext), ec));
+    };
+    if (EndsWithNoCase(name, ".DAT") || exists(".DAT") || exists(".JNL"))
+      return zebdb::CheckCatalog(cfs, loc.stem, loc.shown, WriteOut, Warn) > 0 ? kExitBadFile : kExitOk;
+  }
+  const CatalogLock hold = zebdb::HoldIndexFileForReading(fs, name, Warn);
   std::vector<std::string> problems;
   const int st = CheckIndexFile(fs, name, problems);
   if (st != 0) {
@@ -166,8 +190,11 @@ constexpr const char* kHelp =
     "        zebdb import books.csv NEWBOOKS --titles-from-header\n"
     "        zebdb import list.csv CLUB --titles-from-header --encoding cp1252\n"
     "\n"
-    "  zebdb check FILE.NDX ...\n"
-    "      Checks dBase index files; exit status 1 when a problem is found.\n"
+    "  zebdb check CATALOG | FILE.NDX ...\n"
+    "      Checks a catalog: each index's pages, and its keys against the entries (a key for\n"
+    "      every entry, its line's text, none for an entry that is not there). A .NDX file alone\n"
+    "      has its pages checked. Exit status 1 when a problem is found.\n"
+    "        zebdb check BOOKS\n"
     "        zebdb check BOOKSX01.NDX BOOKSX02.NDX\n"
     "\n"
     "  zebdb ndx FILE.NDX\n"
@@ -298,7 +325,7 @@ int main(int argc, char** argv) {
     zeb::DbaseKit kit(fs, Today);
     if (command == "check") {
       int worst = 0;
-      for (int i = 2; i < argc; ++i) worst = std::max(worst, Check(fs, argv[i]));
+      for (int i = 2; i < argc; ++i) worst = std::max(worst, Check(fs, env, argv[i]));
       return worst;
     }
     if (command == "ndx" && argc == 3) return DumpIndex(kit, argv[2]);
