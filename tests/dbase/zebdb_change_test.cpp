@@ -290,11 +290,14 @@ TEST_F(ZebdbChangeTest, ExportAndCheckUndoAnInterruptedChangeBeforeTheyRead) {
     EXPECT_EQ(warnings, (std::vector<std::string>{"BOOKS: the last change to BOOKS was interrupted and has been undone"}));
     EXPECT_EQ(Snapshot(), before);
   }
-  // A journal that cannot be played back: the catalog is not read.
+  // A journal that cannot be played back is set aside: the catalog, which
+  // may be half changed, is not read, and the user is told what ZEB would
+  // have said.
   std::filesystem::create_directories(Host("BOOKS.JNL/x"));
-  const std::string error = ExportError("BOOKS");
-  EXPECT_EQ(error, "BOOKS.JNL: the last change to BOOKS was interrupted and its journal cannot be played back; ZEB "
-                   "must open the catalog first");
+  EXPECT_EQ(ExportError("BOOKS"),
+            "BOOKS.JNL: the last change to BOOKS was interrupted and could not be undone; its journal is set aside "
+            "as BOOKS.JNL.BAD; check the catalog in ZEB and make new indexes");
+  EXPECT_TRUE(std::filesystem::exists(Host("BOOKS.JNL.BAD")));
 }
 
 TEST_F(ZebdbChangeTest, ExportWaitsForAWriterThatLetsGo) {

@@ -95,6 +95,13 @@ CatalogLock HoldCatalogForReading(const FileSystem& fs, const std::string& stem,
     if (r == JournalRecovery::kFailed)
       throw ToolError(kExitBadFile, shown + ".JNL: the last change to " + shown +
                                         " was interrupted and its journal cannot be played back; ZEB must open the catalog first");
+    // What ZEB would have said at its opening is said here, once: the
+    // catalog may be half changed, so it is not read.
+    if (r == JournalRecovery::kSetAside)
+      throw ToolError(kExitBadFile, shown + ".JNL: the last change to " + shown +
+                                        " was interrupted and could not be undone; its journal is set aside as " + shown +
+                                        std::string(kSetAsideJournalSuffix) +
+                                        "; check the catalog in ZEB and make new indexes");
     if (import == ImportUndo::kUndone)
       warn(shown + ": an import of it was interrupted and has been undone");
     else if (r == JournalRecovery::kUndone)
