@@ -57,9 +57,9 @@ bool EndsWithNoCase(const std::string& s, std::string_view end) {
   return true;
 }
 
-// A catalog (a name whose .DAT or journal exists, or a path to a .DAT) is
-// checked whole, its indexes against its entries; anything else is an
-// index file, whose pages are checked.
+// A catalog (a name whose .DAT or journal exists, a path to a .DAT, or a
+// name that is no index file either) is checked whole, its indexes against
+// its entries; an index file (FILE.NDX) has its pages checked.
 int Check(const FileSystem& fs, const Environment& env, const std::string& name) {
   if (!EndsWithNoCase(name, ".NDX")) {
     const zebdb::CatalogLocation loc = zebdb::LocateCatalog(name, fs.hostCwd());
@@ -68,7 +68,8 @@ int Check(const FileSystem& fs, const Environment& env, const std::string& name)
     auto exists = [&](const char* ext) {
       return std::filesystem::exists(std::filesystem::symlink_status(cfs.HostPath(loc.stem + ext), ec));
     };
-    if (EndsWithNoCase(name, ".DAT") || exists(".DAT") || exists(".JNL"))
+    const bool indexFile = std::filesystem::exists(fs.HostPath(name + ".NDX"), ec);
+    if (EndsWithNoCase(name, ".DAT") || exists(".DAT") || exists(".JNL") || !indexFile)
       return zebdb::CheckCatalog(cfs, loc.stem, loc.shown, WriteOut, Warn) > 0 ? kExitBadFile : kExitOk;
   }
   const CatalogLock hold = zebdb::HoldIndexFileForReading(fs, name, Warn);
