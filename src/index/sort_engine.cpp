@@ -21,6 +21,8 @@ namespace {
 size_t memoryBound = size_t(256) << 20;
 constexpr int kPollEvery = 256;
 constexpr size_t kBlockBytes = size_t(1) << 20;
+// How many records ahead a walk of a sorted chunk fetches into the cache.
+constexpr size_t kPrefetchAhead = 16;
 
 void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -91,7 +93,17 @@ class SortEngine::Sorter {
   // The next record in order (nullptr after the last): valid until the
   // next call.
   const uint8_t* Next() {
-    if (runs_.empty()) return next_ < used_ ? chunk_.get() + size_t(order_[next_++]) * size_ : nullptr;
+    if (runs_.empty()) {
+      if (next_ >= used_) return nullptr;
+      // The records lie all over the chunk: the ones a little further on
+      // are fetched into the cache while this one is used.
+      if (next_ + kPrefetchAhead < used_) {
+        const uint8_t* ahead = chunk_.get() + size_t(order_[next_ + kPrefetchAhead]) * size_;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + size_ - 1);
+      }
+      return chunk_.get() + size_t(order_[next_++]) * size_;
+    }
     if (advance_) {
       advance_ = false;
       std::pop_heap(heap_.begin(), heap_.end(), Later{this});
