@@ -18,10 +18,14 @@
 //                                lines of SORTED (the peer's output)
 //   index_bench search DIR TEXT  a global search for TEXT sent to the Quick
 //                                View list, which is closed at the end
+//   index_bench listing DIR      the alphabetical listing of line 1 sent to
+//                                the Quick View list; prints its rows
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -388,6 +392,33 @@ int main(int argc, char** argv) {
                // The run ends when Esc closes the list (the set-up again);
                // the list waits for its keys as the key loop would give them.
                if (!GlobalSearch(prog).Restarts()) (void)WaitOnExclusiveRun(prog);
+             })
+                 ? 0
+                 : 1;
+    }
+    if (mode == "listing") {
+      // The alphabetical listing of line 1 (the name) sent to the Quick
+      // View list; once the list is shown, the rows of its work file are
+      // printed (one per entry listed) and Esc closes it.
+      std::vector<ScriptStep> script;
+      script.push_back(WaitStep{1});
+      script.push_back(CheckStep{[dir] {
+        // The work file, whatever the case of its name on the host.
+        uintmax_t bytes = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+          std::string name = e.path().filename().string();
+          for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (name == "QUIKVIEW.TMP") bytes = e.file_size();
+        }
+        // Row text: "│" and the line for each of the three lines, then the number.
+        const uintmax_t row = 1 + kNameWidth + 1 + kCityWidth + 1 + kNoteWidth + 4;
+        std::printf("%ju\n", bytes / row);
+      }});
+      script.push_back(KeyEvent{27, 0});
+      return RunHeadless(dir, script, [](Program& prog) {
+               prog.state.Destination = Destination::kQuickView;
+               prog.state.CursorRow = 3;  // line 1
+               if (!AlphabeticalListing(prog).Restarts()) (void)WaitOnExclusiveRun(prog);
              })
                  ? 0
                  : 1;

@@ -201,6 +201,8 @@ RunStep QuickViewRun::Step(Program& prog) {
   QuickViewState& qv = prog.State<QuickViewState>();
   if (!presented_) {
     presented_ = true;
+    // The whole list is on disk while it is browsed.
+    if (qv.open) qv.file.Flush();
     ShowListPage(prog);
     if (qv.count == 0) return RunStep::End(CloseList(prog));
     qv.selected = qv.count;
@@ -360,6 +362,9 @@ void OpenQuickView(Program& prog) {
   prog.files().DeleteFileIfPresent(kDeleteName);
   qv.rowLength = QuickViewRowLength(prog.store);
   qv.file.Open(prog.files(), kOpenName, qv.rowLength + 4);
+  // The rows go to the file in large pieces; the browse reads them back
+  // from the batch as well.
+  qv.file.SetWriteBatching(true);
   qv.open = true;
 }
 
