@@ -16,24 +16,33 @@ sqlite_table() {
 }
 
 # build_case NAME COUNT BLANKPERCENT [rss]: adds the keys and walks them in
-# order, against sqlite3's CREATE INDEX and a walk of that index; with
-# "rss" the peak memory of both ends the line.
+# order, against sqlite3's CREATE INDEX and a walk of that index, in
+# interleaved pairs (the peer's index dropped before each of its runs); the
+# keys walked are checked against the peer's count. With "rss" the peak
+# memory of both ends the line.
 build_case() {
-  local name=$1 keys dir db zeb peer more=""
+  local name=$1 more=""
   keys=$(keys_file "$2" "$3")
   dir="$BENCH_WORK/$name"
   rm -rf "$dir" && mkdir -p "$dir"
   db="$dir/peer.db"
   sqlite_table "$keys" "$db"
-  local query="CREATE INDEX i ON t(k); SELECT count(*) FROM t INDEXED BY i WHERE k >= '';"
-  zeb=$(seconds_of "$bin" build "$keys" "$dir" BENCH)
-  peer=$(seconds_of sqlite3 "$db" "$query")
+  query="CREATE INDEX i ON t(k); SELECT count(*) FROM t INDEXED BY i WHERE k >= '';"
+  zeb_build() { "$bin" build "$keys" "$dir" BENCH; }
+  peer_build() { sqlite3 "$db" "$query"; }
+  peer_drop() { sqlite3 "$db" "DROP INDEX IF EXISTS i;"; }
+  local walked counted
+  walked=$(zeb_build | awk '{ print $4 }')
+  peer_drop
+  counted=$(peer_build)
+  same_count "$name" "$walked" "$counted" || return 1
+  paired zeb_build peer_build "" peer_drop
   if [ "${4:-}" = rss ]; then
     local zr pr
     zr=$(rss_mib_of "$bin" build "$keys" "$dir" BENCH)
-    sqlite_table "$keys" "$db"
+    peer_drop
     pr=$(rss_mib_of sqlite3 "$db" "$query")
-    more="zeb_rss_mib=$zr peer_rss_mib=$pr"
+    more="zeb_rss_mib=$zr peer_rss_mib=$pr "
   fi
-  bench_line "$name" "$zeb" "$peer" "$more"
+  bench_line "$name" "$ZEB_MEDIAN" "$PEER_MEDIAN" "$more$(spread)"
 }

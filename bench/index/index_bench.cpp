@@ -17,7 +17,8 @@
 //                                order of the entry numbers that end the
 //                                lines of SORTED (the peer's output)
 //   index_bench search DIR TEXT  a global search for TEXT sent to the Quick
-//                                View list, which is closed at the end
+//                                View list, which is closed at the end;
+//                                prints the entries found
 //   index_bench listing DIR      the alphabetical listing of line 1 sent to
 //                                the Quick View list; prints its rows
 #include <array>
@@ -386,8 +387,12 @@ int main(int argc, char** argv) {
       for (const char c : std::string(argv[3])) script.push_back(KeyEvent{static_cast<uint8_t>(c), 0});
       script.push_back(KeyEvent{13, 0});
       script.push_back(WaitStep{1});
+      // The entries found: the rows of the list.
+      Program* running = nullptr;
+      script.push_back(CheckStep{[&running] { std::printf("%d\n", running ? running->state.quickViewCount : 0); }});
       script.push_back(KeyEvent{27, 0});
-      return RunHeadless(dir, script, [](Program& prog) {
+      return RunHeadless(dir, script, [&running](Program& prog) {
+               running = &prog;
                prog.state.Destination = Destination::kQuickView;
                // The run ends when Esc closes the list (the set-up again);
                // the list waits for its keys as the key loop would give them.

@@ -28,3 +28,16 @@ wide_catalog_dir() {
   fi
   echo "$dir"
 }
+
+# peer_db DIR: (once) sqlite3's copy of the catalog DIR, a table
+# t(name, city, note, n) from THREE.TSV with an index on the name (i1) and
+# one on the three lines (i3); prints its path.
+peer_db() {
+  local db="$1/listing.db"
+  if [ ! -s "$db" ] || [ "$db" -ot "$1/THREE.TSV" ]; then
+    rm -f "$db"
+    printf '.mode tabs\nCREATE TABLE t(name TEXT, city TEXT, note TEXT, n INTEGER);\n.import %s t\nCREATE INDEX i1 ON t(name);\nCREATE INDEX i3 ON t(name, city, note);\n' \
+      "$1/THREE.TSV" | sqlite3 "$db"
+  fi
+  echo "$db"
+}
