@@ -568,7 +568,7 @@ void RecordFile::Read(int64_t record, void* buf) {
   std::memcpy(buf, View(record), static_cast<size_t>(recordLength_));
 }
 
-const uint8_t* RecordFile::View(int64_t record) {
+const uint8_t* RecordFile::ViewElsewhere(int64_t record) {
   CheckRecord(record);
   const size_t len = static_cast<size_t>(recordLength_);
   if (pendingCount_ && record >= pendingFirst_ && record < pendingFirst_ + pendingCount_)

@@ -165,7 +165,15 @@ class RecordFile {
   // The record's bytes where the file keeps them (its read window or its
   // batch of writes), without a copy: valid until the next read, write,
   // flush or close of this file.
-  const uint8_t* View(int64_t record);
+  const uint8_t* View(int64_t record) {
+    // The walk goes on inside the window: no check is needed again.
+    if (record == lastViewed_ + 1 && record > windowFirst_ && record < windowFirst_ + windowCount_ &&
+        pendingCount_ == 0) {
+      lastViewed_ = record;
+      return window_.data() + static_cast<size_t>(record - windowFirst_) * static_cast<size_t>(recordLength_);
+    }
+    return ViewElsewhere(record);
+  }
   void Write(int64_t record, const void* buf);
   // Records in the file (a partial last record counts).
   int64_t RecordCount();
@@ -178,6 +186,7 @@ class RecordFile {
 
  private:
   void CheckRecord(int64_t record) const;
+  const uint8_t* ViewElsewhere(int64_t record);
   HostFile file_;
   int recordLength_ = 0;
   // Read-ahead window: records [windowFirst_, windowFirst_ + windowCount_).

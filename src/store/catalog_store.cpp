@@ -14,6 +14,9 @@ namespace {
 // file holds such a record, so reading one gives the zero bytes of a record
 // past the end.
 constexpr int64_t kMaxFileBytes = int64_t{1} << 40;
+// Entry numbers below this one lie within that limit whatever the record
+// length.
+constexpr double kBelowEveryMaxRecord = static_cast<double>(kMaxFileBytes / kMaxRecordLength - 2);
 
 // Lowest status the end check counts as an occupied record, and highest.
 constexpr int kEndCheckLowest = 2;
@@ -130,6 +133,9 @@ void CatalogStore::ReadEntry(double n) {
 }
 
 const uint8_t* CatalogStore::PeekEntry(double n) {
+  // A whole number within any file, as a walk gives: no rounding needed.
+  if (n >= 1 && n < kBelowEveryMaxRecord && n == static_cast<double>(static_cast<int64_t>(n)))
+    return file_.View(static_cast<int64_t>(n) + 1);
   const int64_t record = RecordNumber(n);
   if (record >= MaxRecord()) {
     scratch_.assign(record_.size(), 0);
