@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "looked up in the current directory, then in ZEB_DATA_DIR.\n"
     "\n"
     "Settings (environment variables):\n"
-    "  ZEB_PRINTER        file or device for printed output, or |program args\n"
+    "  ZEB_PRINTER        file or device for printed output, NAME.pdf for a PDF\n"
+    "                     document, or |program args\n"
     "                     (default: PRINTER.OUT in the current directory)\n"
     "  ZEB_DATA_DIR       where the shipped ORDER.FRM and ZEB.DOC are looked up\n"
     "  NO_COLOR           monochrome screen\n";
