@@ -437,17 +437,28 @@ struct PdfPrinter::Drawing {
       const double top = kMargin + static_cast<double>(r) * pitch + (pitch - lineHeight) / 2;
       size_t i = 0;
       while (i < marks.size()) {
-        // A run: characters of one look side by side.
+        // A run: characters of one look side by side, with the blanks
+        // between them (blanks are not marks) unless the run is underlined.
+        const PrintedMark& first = marks[i];
+        std::string text(Cp437ToUtf8(first.code));
+        int count = 1;
+        int end = first.x + first.width;
         size_t j = i + 1;
-        while (j < marks.size() && marks[j].style == marks[i].style && marks[j].width == marks[i].width &&
-               marks[j].x == marks[j - 1].x + marks[j - 1].width)
-          ++j;
-        std::string text;
-        for (size_t k = i; k < j; ++k) text += Cp437ToUtf8(marks[k].code);
-        const double x = kMargin + marks[i].x * unit;
-        const double width = static_cast<double>(marks[j - 1].x + marks[j - 1].width - marks[i].x) * unit;
-        DrawText(text, static_cast<int>(j - i), x, top, width, size, marks[i].style);
-        if (marks[i].style & PrintedMark::kUnderline) {
+        for (; j < marks.size(); ++j) {
+          const PrintedMark& m = marks[j];
+          if (m.style != first.style || m.width != first.width || m.x < end) break;
+          const int gap = m.x - end;
+          if (gap % first.width != 0 || (gap > 0 && (first.style & PrintedMark::kUnderline))) break;
+          const int blanks = gap / first.width;
+          text.append(static_cast<size_t>(blanks), ' ');
+          text += Cp437ToUtf8(m.code);
+          count += blanks + 1;
+          end = m.x + m.width;
+        }
+        const double x = kMargin + first.x * unit;
+        const double width = static_cast<double>(end - first.x) * unit;
+        DrawText(text, count, x, top, width, size, first.style);
+        if (first.style & PrintedMark::kUnderline) {
           const double y = top + baseline + size * 0.12;
           cairo_set_line_width(cr, std::max(0.3, size * 0.06));
           cairo_move_to(cr, x, y);
