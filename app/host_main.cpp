@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace zeb {
@@ -21,7 +22,7 @@ int RunOnTerminal(const char* name, bool mouse, const std::function<std::string(
   std::string endMessage;
   try {
     auto backend = std::make_unique<TerminalBackend>(env, mouse && !env.IsOff("ZEB_MOUSE"));
-    Platform platform(std::move(backend), std::make_unique<HostProcessRunner>(env), env, cwd);
+    Platform platform(std::move(backend), std::make_unique<HostProcessRunner>(env, RunningProgramDirectory()), env, cwd);
     platform.SetDataDirectories(ShippedDataDirectories(env, ZEB_SOURCE_DATA_DIR, ZEB_BUILD_DIR));
     endMessage = program(platform);
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds ZEB and ZEBMANUL when needed and starts ZEB in its working directory.
+# Builds zeb, zebmanul, zebdb and the picture viewer zebovl when needed and
+# starts zeb in its working directory.
 #
 # The working directory is $ZEB_HOME (default: run/ in this checkout). On the
 # first run it receives the sample catalogs with their README.TXT, so that a
@@ -24,12 +25,12 @@ build_programs() {
     }
   fi
   set +e
-  cmake --build "$build" --target zeb zebmanul -j "$jobs" 2>&1 | tee -a "$log" | while IFS= read -r line; do
+  cmake --build "$build" --target zeb zebmanul zebdb zebovl -j "$jobs" 2>&1 | tee -a "$log" | while IFS= read -r line; do
     case $line in
       \[*/*\]*)
         if [ "$shown" = 1 ] || [ $((${EPOCHREALTIME/./} - start)) -gt 1000000 ]; then
           shown=1
-          printf '\rBuilding zeb and zebmanul (%s jobs): %s ' "$jobs" "${line%%]*}]" >&2
+          printf '\rBuilding zeb, zebmanul, zebdb and zebovl (%s jobs): %s ' "$jobs" "${line%%]*}]" >&2
         fi
         ;;
     esac

@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libcsv-dev
   jlha-utils
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
+  libchafa-dev libstb-dev
 )
 missing=()
 for p in "${packages[@]}"; do

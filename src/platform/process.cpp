@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/errors.h"
@@ -98,24 +99,40 @@ std::string HostArchiver(const Environment& env) {
   return FindOnPath("jlha", path).empty() ? "lha" : "jlha";
 }
 
-HostProcessRunner::HostProcessRunner(const Environment& env)
+std::string RunningProgramDirectory() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string{} : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+HostProcessRunner::HostProcessRunner(const Environment& env, std::string programDir)
     : shell_(env.GetOr("SHELL", "/bin/sh")),
       path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")),
-      archiver_(HostArchiver(env)) {
+      archiver_(HostArchiver(env)),
+      programDir_(std::move(programDir)) {
   if (shell_.empty()) shell_ = "/bin/sh";
 }
 
 std::string HostProcessRunner::Resolve(const std::string& program) const {
   if (UpperWord(program) == kArchiverDosName) return FindOnPath(archiver_, path_);
-  std::string file = FindOnPath(program, path_);
+  if (program.find('/') != std::string::npos) return FindOnPath(program, path_);
   // Program names are the program's DOS names: ZEBOVL is the host's zebovl.
-  if (file.empty() && program.find('/') == std::string::npos) {
-    std::string lower = program;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    file = FindOnPath(lower, path_);
+  std::string lower = program;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  // The programs that come with this one (the viewer) are found beside it
+  // first, so that a build or an install runs its own.
+  for (const std::string& dirs : {programDir_, path_}) {
+    if (dirs.empty()) continue;
+    for (const std::string& name : {program, lower}) {
+      std::string file = FindOnPath(name, dirs);
+      if (!file.empty()) return file;
+    }
   }
-  return file;
+  return {};
 }
 
 int HostProcessRunner::CheckArchiver() {

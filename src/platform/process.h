@@ -36,17 +36,21 @@ class ProcessRunner {
   // current directory, after writing `banner` to the terminal, and waits
   // until the user leaves it.
   [[nodiscard]] virtual int RunShell(const std::string& hostCwd, const std::string& banner) = 0;
-  // Starts a program with its arguments (argv[0] is the program, found on
-  // the PATH when it has no "/", as spelled or else in lower case; LHA is
-  // the host archiver) and waits for it in `hostCwd`. Returns its exit
-  // status, or -1 when it cannot be started.
+  // Starts a program with its arguments (argv[0] is the program; without a
+  // "/" it is looked for beside the running program, then on the PATH, as
+  // spelled or else in lower case; LHA is the host archiver) and waits for
+  // it in `hostCwd`. Returns its exit status, or -1 when it cannot be
+  // started.
   [[nodiscard]] virtual int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) = 0;
 };
 
 // The real runner: fork/exec, waiting for the child.
 class HostProcessRunner : public ProcessRunner {
  public:
-  explicit HostProcessRunner(const Environment& env);
+  // `programDir` is the directory of the running program, where the
+  // programs built and installed with it (the viewer zebovl) are looked
+  // for before the PATH; empty: the PATH alone.
+  explicit HostProcessRunner(const Environment& env, std::string programDir = {});
   [[nodiscard]] int CheckArchiver() override;
   [[nodiscard]] int RunShell(const std::string& hostCwd, const std::string& banner) override;
   [[nodiscard]] int RunProgram(const std::vector<std::string>& argv, const std::string& hostCwd) override;
@@ -56,7 +60,12 @@ class HostProcessRunner : public ProcessRunner {
   std::string shell_;
   std::string path_;
   std::string archiver_;
+  std::string programDir_;
 };
+
+// The directory of the running program's executable (/proc/self/exe), or
+// empty when it cannot be told.
+std::string RunningProgramDirectory();
 
 // A runner for tests: records what would have run and answers with a set
 // status.

@@ -1,6 +1,7 @@
 // The keyboard buffer, the mouse driver, the printer, other programs and the
 // headless session's clock and script.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "support/session.h"
+#include "support/temp_dir.h"
 
 namespace zeb {
 namespace {
@@ -346,6 +348,53 @@ TEST(Programs, HostRunnerStartsProgramsDirectly) {
   EXPECT_EQ(runner.RunProgram({"no-such-program-zeb"}, "/"), -1);
   // Shell syntax in an argument is just text.
   EXPECT_EQ(runner.RunProgram({"test", "a;b", "=", "a;b"}, "/"), 0);
+}
+
+// A program that writes its directory's name into `out` when it runs.
+void WriteProgram(const test::TempDir& dir, const std::string& name, const std::string& out) {
+  dir.Write(name, "#!/bin/sh\necho " + dir.path() + " >> " + out + "\n");
+  ASSERT_EQ(::chmod(dir.Host(name).c_str(), 0755), 0);
+}
+
+TEST(Programs, HostRunnerLooksBesideTheRunningProgramBeforeThePath) {
+  test::TempDir beside, onPath, out;
+  const std::string log = out.Host("ran");
+  Environment env;
+  env.Set("PATH", onPath.path());
+  struct Case {
+    const char* name;
+    bool besideHasIt, pathHasIt;
+    std::string ran;  // the directory whose program ran, empty: none
+  };
+  const Case cases[] = {
+      {"beside and on the PATH", true, true, beside.path()},
+      {"on the PATH only", false, true, onPath.path()},
+      {"beside only", true, false, beside.path()},
+      {"nowhere", false, false, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ::unlink(beside.Host("zebovl").c_str());
+    ::unlink(onPath.Host("zebovl").c_str());
+    ::unlink(log.c_str());
+    if (k.besideHasIt) WriteProgram(beside, "zebovl", log);
+    if (k.pathHasIt) WriteProgram(onPath, "zebovl", log);
+    HostProcessRunner runner(env, beside.path());
+    // The DOS name finds the host's lower-case program.
+    EXPECT_EQ(runner.RunProgram({"ZEBOVL", "COVER"}, "/"), k.ran.empty() ? -1 : 0);
+    EXPECT_EQ(out.Exists("ran") ? out.Read("ran") : std::string(), k.ran.empty() ? "" : k.ran + "\n");
+  }
+  // Without a directory of its own the runner looks on the PATH alone.
+  ::unlink(log.c_str());
+  WriteProgram(beside, "zebovl", log);
+  HostProcessRunner pathOnly(env);
+  EXPECT_EQ(pathOnly.RunProgram({"ZEBOVL", "COVER"}, "/"), -1);
+}
+
+TEST(Programs, TheRunningProgramsDirectoryHoldsItsExecutable) {
+  const std::string dir = RunningProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(::access((dir + "/platform_tests").c_str(), X_OK), 0) << dir;
 }
 
 }  // namespace
