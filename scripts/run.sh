@@ -54,7 +54,7 @@ if [ ! -e "$home/QUILSTON.SET" ] && [ -d "$top/data/samples" ]; then
   # access code above 500 (record 3), so that no access prompt is shown.
   for f in "$top"/data/samples/*.DAT "$top"/data/samples/*.SET "$top"/data/samples/*.MEM \
            "$top"/data/samples/*.MCR "$top"/data/samples/*.FMT "$top"/data/samples/*.NDX \
-           "$top"/data/samples/README.TXT; do
+           "$top"/data/samples/*.PCX "$top"/data/samples/*.PNG "$top"/data/samples/README.TXT; do
     [ -e "$f" ] && cp -n "$f" "$home"/
   done
   {

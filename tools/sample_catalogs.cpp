@@ -217,6 +217,17 @@ SampleCatalog Books() {
   AddInventedBooks(c.entries);
   // One row per book: title, author, year and price across 72 columns.
   c.report = {"BOOKS", 1, {{1, 1, 1, 34}, {2, 1, 36, 22}, {3, 1, 59, 4}, {8, 1, 64, 8}}};
+  // Line 21 names a book's cover picture (the picture command shows it);
+  // the lines between do not exist. A few books have a cover, drawn by
+  // tools/make_covers.py into data/samples.
+  for (int unused = 11; unused <= 20; ++unused) c.lines.push_back({"", 0, 2});
+  c.lines.push_back({"PICTURE", 12, 2});
+  const std::pair<size_t, const char*> covers[] = {
+      {0, "PRIDE.PCX"}, {1, "MOBYDICK.PNG"}, {6, "TIMEMACH.PNG"}, {7, "TREASURE.PCX"}};
+  for (const auto& [entry, picture] : covers) {
+    c.entries[entry].resize(c.lines.size());
+    c.entries[entry].back() = picture;
+  }
   // A shelf label of six rows, four printed: title, author, publisher
   // with year, shelf with subject; two empty rows to the next label.
   c.moreReports = {{"BOOKLBL",
@@ -321,11 +332,11 @@ void CheckCatalog(const SampleCatalog& c) {
   Require(c.lines.size() <= static_cast<size_t>(kLineCount), c.stem + ": too many lines");
   for (const SampleLine& l : c.lines) {
     Require(l.title.size() <= static_cast<size_t>(kTitleWidth), c.stem + ": title " + l.title + " too long");
-    Require(l.width >= 2 && l.width <= kMaxLineWidth, c.stem + ": width of " + l.title);
+    Require(l.width == 0 ? l.title.empty() : l.width >= 2 && l.width <= kMaxLineWidth, c.stem + ": width of " + l.title);
     Require(l.code >= kCodePlain && l.code <= kCodeIndexedValue, c.stem + ": code of " + l.title);
   }
   for (const auto& e : c.entries) {
-    Require(e.size() == c.lines.size(), c.stem + ": an entry without all lines");
+    Require(e.size() <= c.lines.size(), c.stem + ": an entry with more texts than lines");
     for (size_t k = 0; k < e.size(); ++k)
       Require(e[k].size() <= static_cast<size_t>(c.lines[k].width), c.stem + ": \"" + e[k] + "\" too long");
   }
@@ -530,7 +541,7 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   CatalogFormat format;
   format.OpenFormatFile(fs, c.stem);
   for (int i = 1; i <= kLineCount; ++i) {
-    const bool used = i <= static_cast<int>(c.lines.size());
+    const bool used = i <= static_cast<int>(c.lines.size()) && c.lines[static_cast<size_t>(i - 1)].width > 0;
     format.Record() = FormatRecord{};
     format.Record().SetText(used ? c.lines[static_cast<size_t>(i - 1)].title : "LINE " + std::to_string(i));
     format.Record().SetCode(used ? c.lines[static_cast<size_t>(i - 1)].code : kCodePlain);
@@ -543,7 +554,10 @@ void WriteSampleCatalog(const FileSystem& fs, const SampleCatalog& c) {
   for (const auto& texts : c.entries) {
     store.ClearRecord();
     store.SetStatus(kStatusSaved);
-    for (size_t k = 0; k < texts.size(); ++k) store.SetLineText(static_cast<int>(k) + 1, texts[k]);
+    // Every line is written, blank-padded, as the save writes a form: a
+    // text the table leaves out is blanks, never the cleared record's zeros.
+    for (size_t k = 0; k < c.lines.size(); ++k)
+      if (c.lines[k].width > 0) store.SetLineText(static_cast<int>(k) + 1, k < texts.size() ? texts[k] : "");
     store.WriteNewEntry();
   }
 

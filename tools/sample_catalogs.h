@@ -17,8 +17,8 @@ class FileSystem;
 namespace samples {
 
 struct SampleLine {
-  std::string title;  // at most 14 characters
-  int width = 0;      // 2..64
+  std::string title;  // at most 14 characters; none for an unused line
+  int width = 0;      // 2..64, or 0: a line that does not exist (before line 21, say)
   int code = 2;       // 2 plain, 3 indexed, 4 value, 5 indexed value
 };
 
@@ -42,7 +42,7 @@ struct SampleReport {
 struct SampleCatalog {
   std::string stem;                               // no digits, no path
   std::vector<SampleLine> lines;                  // lines 1.. in order; the rest are unused
-  std::vector<std::vector<std::string>> entries;  // per entry, the texts of `lines` in order
+  std::vector<std::vector<std::string>> entries;  // per entry, the texts of `lines` in order (missing ones blank)
   std::vector<std::pair<int, std::vector<std::string>>> memos;  // entry number, memo lines
   std::vector<std::pair<int, std::string>> macros;              // slot, text
   SampleReport report;

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     std::printf("zebovl %s\n", ZEB_VERSION);
     return 0;
   }
-  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+  if (argc != 2 || argv[1][0] == '-') {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -208,7 +208,10 @@ int main(int argc, char** argv) {
   const std::string path = zeb::viewer::FindPicture(".", name);
   zeb::viewer::Image image;
   std::string problem;
-  if (path.empty()) {
+  if (name.empty()) {
+    // What zeb passes for an entry whose line 21 is blank.
+    problem = "No picture is named (the entry's line 21 holds no name).";
+  } else if (path.empty()) {
     problem = "There is no picture " + name + " in this directory (" + name +
               ".PCX, .PNG, .JPG, .JPEG, .GIF or .BMP).";
   } else if (!zeb::viewer::LoadPicture(path, image, problem)) {

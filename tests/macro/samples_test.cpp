@@ -78,10 +78,11 @@ const Expected kExpected[] = {
      {},
      {"MAILLI01.NDX"}},
     {"BOOKS",
-     {50, 30, 4, 24, 16, 6, 5, 8, 10, 40},
-     {"TITLE", "AUTHOR", "YEAR", "PUBLISHER", "SUBJECT", "SHELF", "PAGES", "PRICE", "CONDITION", "NOTES"},
+     {50, 30, 4, 24, 16, 6, 5, 8, 10, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12},
+     {"TITLE", "AUTHOR", "YEAR", "PUBLISHER", "SUBJECT", "SHELF", "PAGES", "PRICE", "CONDITION", "NOTES", "LINE 11",
+      "LINE 12", "LINE 13", "LINE 14", "LINE 15", "LINE 16", "LINE 17", "LINE 18", "LINE 19", "LINE 20", "PICTURE"},
      {7, 8},
-     210,
+     222,
      "Pride and Prejudice",
      "The Bright Season of Ashford",
      {2, 10},
@@ -233,9 +234,10 @@ TEST(SampleCatalogs, OpenThroughTheStore) {
       for (const samples::SampleCatalog& x : samples::SampleCatalogs())
         if (x.stem == e.stem) c = &x;
       ASSERT_NE(c, nullptr);
+      const std::vector<std::string>& texts = c->entries[static_cast<size_t>(n - 1)];
       for (size_t k = 0; k < c->lines.size(); ++k)
         EXPECT_EQ(store.LineText(static_cast<int>(k) + 1),
-                  Pad(c->entries[static_cast<size_t>(n - 1)][k], static_cast<size_t>(c->lines[k].width)));
+                  Pad(k < texts.size() ? texts[k] : "", static_cast<size_t>(c->lines[k].width)));
       bool hasMemo = false;
       for (size_t m = 0; m < e.memoEntries.size(); ++m)
         if (e.memoEntries[m] == n) {

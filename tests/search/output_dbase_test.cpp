@@ -104,7 +104,7 @@ TEST(OutputDbase, SampleCatalogsExportWhole) {
     const char* stem;
     int entries, lines;
   };
-  for (const Sample& sample : {Sample{"MAILLIST", 12, 11}, Sample{"BOOKS", 200, 10}, Sample{"OFFICE", 12, 11}}) {
+  for (const Sample& sample : {Sample{"MAILLIST", 12, 11}, Sample{"BOOKS", 200, 11}, Sample{"OFFICE", 12, 11}}) {
     SCOPED_TRACE(sample.stem);
     HeadlessSession s;
     for (const char* ext : {".DAT", ".SET", ".MEM"}) {
