@@ -156,11 +156,31 @@ ChafaCanvasMode CanvasMode(ChafaTermInfo* info) {
 
 // The picture as the terminal's output, fitted into columns x rows cells
 // with its proportions kept.
-std::string Render(const zeb::viewer::Image& image, const Terminal& t, int rows, ChafaPixelMode& mode) {
+// What chafa knows of the terminal type `term` (the rest of the
+// environment left as it is).
+ChafaTermInfo* DetectTerminal(const char* term) {
   gchar** envp = g_get_environ();
+  if (term) envp = g_environ_setenv(envp, "TERM", term, TRUE);
   ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
   g_strfreev(envp);
+  return info;
+}
+
+std::string Render(const zeb::viewer::Image& image, const Terminal& t, int rows, ChafaPixelMode& mode) {
+  ChafaTermInfo* info = DetectTerminal(nullptr);
   mode = PixelMode(info);
+  // A graphics output chosen by ZEBOVL_FORMAT for a terminal chafa does not
+  // know to have it: its sequences from a terminal type that has them.
+  const char* donor = nullptr;
+  if (mode == CHAFA_PIXEL_MODE_SIXELS && !chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) donor = "mlterm";
+  if (mode == CHAFA_PIXEL_MODE_KITTY &&
+      !chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    donor = "xterm-kitty";
+  if (donor) {
+    ChafaTermInfo* source = DetectTerminal(donor);
+    chafa_term_info_supplement(info, source);
+    chafa_term_info_unref(source);
+  }
   const int cw = t.cellWidth() > 0 ? t.cellWidth() : 8, ch = t.cellHeight() > 0 ? t.cellHeight() : 16;
   int width = t.columns(), height = rows;
   chafa_calc_canvas_geometry(image.width, image.height, &width, &height, static_cast<gfloat>(cw) / static_cast<gfloat>(ch),

@@ -73,4 +73,28 @@ pane | grep -qF "Moby-Dick" || fail "entry 2 is not drawn again"
 
 end_program
 
+# The output by terminal type, written to a file (the key is the end of
+# standard input): kitty graphics, sixels, or character art and no
+# graphics; ZEBOVL_FORMAT chooses over the terminal type.
+VIEWER="$(dirname "$BIN")/zebovl"
+for k in "xterm-kitty::kitty" "mlterm::sixels" "screen::symbols" "vt100::symbols" "screen:sixels:sixels" \
+  "mlterm:symbols:symbols"; do
+  term=${k%%:*}
+  rest=${k#*:}
+  format=${rest%%:*}
+  want=${rest#*:}
+  (cd "$home" && env -u KITTY_WINDOW_ID -u TERM_PROGRAM -u VTE_VERSION TERM="$term" ZEBOVL_FORMAT="$format" \
+    "$VIEWER" pride </dev/null >"$WORK/out" 2>"$WORK/err")
+  rc=$?
+  [ "$rc" = 0 ] || fail "zebovl under $term ($format): exit $rc: $(cat "$WORK/err")"
+  kitty=$(grep -ac $'\x1b_Ga=T\|\x1b_Gf=' "$WORK/out")
+  sixels=$(grep -ac $'\x1bP[0-9;]*q' "$WORK/out")
+  blocks=$(grep -ac '[▀▄█▌▐▖▗▘▝▚▞▁▂▃▅▆▇]' "$WORK/out")
+  case $want in
+    kitty) [ "$kitty" -gt 0 ] && [ "$sixels" = 0 ] || fail "$term ($format): no kitty graphics" ;;
+    sixels) [ "$sixels" -gt 0 ] && [ "$kitty" = 0 ] || fail "$term ($format): no sixels" ;;
+    symbols) [ "$kitty" = 0 ] && [ "$sixels" = 0 ] && [ "$blocks" -ge 10 ] || fail "$term ($format): no character art" ;;
+  esac
+done
+
 finish "zeb picture viewer end to end"
