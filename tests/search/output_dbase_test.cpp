@@ -135,7 +135,9 @@ TEST(OutputDbase, SampleCatalogsExportWhole) {
       for (int n = 1; n <= sample.entries; ++n) {
         prog.store.ReadEntry(n);
         std::vector<std::string> texts;
-        for (int l = 1; l <= sample.lines; ++l) texts.push_back(prog.store.LineText(l));
+        // One field per line that exists (BOOKS has no lines 11 to 20).
+        for (int l = 1; l <= kLineCount; ++l)
+          if (prog.store.LineWidth(l) > 0) texts.push_back(prog.store.LineText(l));
         lines.push_back(texts);
       }
     });
