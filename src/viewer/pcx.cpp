@@ -86,6 +86,10 @@ bool DecodePcx(const std::vector<uint8_t>& f, Image& image, std::string& error) 
   }
 
   const size_t lineBytes = static_cast<size_t>(planes) * static_cast<size_t>(bytesPerLine);
+  if (static_cast<int64_t>(lineBytes) * height > 4 * kMaxPixels) {
+    error = "the picture is too large";
+    return false;
+  }
   const std::vector<uint8_t> data = Unpack(f, dataEnd, lineBytes * static_cast<size_t>(height));
   image.width = width;
   image.height = height;

@@ -45,8 +45,10 @@ struct Image {
   std::vector<uint8_t> rgba;
 };
 
-// The largest picture read: more pixels than this is refused.
-constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
+// The largest picture read: more pixels than this (4096 x 4096) is
+// refused, and so are scan lines that would decode to more bytes than its
+// RGBA pixels take, so that a small file cannot ask for a huge buffer.
+constexpr int64_t kMaxPixels = 16LL * 1024 * 1024;
 
 // Decodes a PCX file. On failure returns false and says why in `error`.
 [[nodiscard]] bool DecodePcx(const std::vector<uint8_t>& file, Image& image, std::string& error);

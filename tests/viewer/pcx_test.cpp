@@ -106,6 +106,8 @@ TEST(Pcx, ABadHeaderIsRefusedWithAReason) {
       {"8 planes of 1 bit", 3, {1}, ""},
       {"lines shorter than the width", 66, {4, 0}, "the line length is too short for the picture's width"},
       {"too many pixels", 8, {0xFF, 0xFF, 0xFF, 0xFF}, "the picture is too large"},
+      // 9 x 65535 pixels are few, but lines of 65535 bytes a plane are not.
+      {"huge lines", 66, {0xFF, 0xFF}, "the picture is too large"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -113,6 +115,7 @@ TEST(Pcx, ABadHeaderIsRefusedWithAReason) {
     std::copy(k.bytes.begin(), k.bytes.end(), bytes.begin() + static_cast<long>(k.at));
     if (std::string(k.name) == "xmax before xmin") bytes[4] = 5;  // xmin 5, xmax 0
     if (std::string(k.name) == "8 planes of 1 bit") bytes[65] = 8;
+    if (std::string(k.name) == "huge lines") bytes[10] = bytes[11] = 0xFF;  // ymax 65535
     Image got;
     std::string error;
     EXPECT_FALSE(DecodePcx(bytes, got, error));
