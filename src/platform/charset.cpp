@@ -272,16 +272,20 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 
-bool PeopleTextInUtf8(const Environment& env) {
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  if (const auto setting = env.Get("ZEB_CHARSET")) {
-    const std::string v = lower(*setting);
-    if (v == "utf-8" || v == "utf8") return true;
-    if (v == "cp437" || v == "ibm437" || v == "437") return false;
-  }
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+bool IsUtf8CodeSet(const std::string& codeSet) {
+  const std::string n = Lower(codeSet);
+  return n == "utf-8" || n == "utf8";
+}
+
+std::string LocaleCodeSet(const Environment& env) {
+  constexpr const char* kAscii = "ANSI_X3.4-1968";
   // The locale as the C library chooses it: LC_ALL, then LC_CTYPE, then LANG.
   std::string name;
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -290,16 +294,46 @@ bool PeopleTextInUtf8(const Environment& env) {
       break;
     }
   }
-  if (name.empty() || name == "C" || name == "POSIX") return false;
+  if (name.empty() || name == "C" || name == "POSIX") return kAscii;
   if (locale_t l = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
     const char* set = nl_langinfo_l(CODESET, l);
-    const bool utf8 = set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+    std::string result = set != nullptr && *set != '\0' ? set : kAscii;
     freelocale(l);
-    return utf8;
+    return result;
   }
-  // A locale this host does not have: its name says its code set.
-  const std::string n = lower(name);
-  return n.find("utf-8") != std::string::npos || n.find("utf8") != std::string::npos;
+  // A locale this host does not have: its name says its code set
+  // (language_TERRITORY.codeset@modifier).
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    const std::string n = Lower(name);
+    return n.find("utf-8") != std::string::npos || n.find("utf8") != std::string::npos ? "UTF-8" : kAscii;
+  }
+  std::string set = name.substr(dot + 1);
+  if (const size_t at = set.find('@'); at != std::string::npos) set.resize(at);
+  if (IsUtf8CodeSet(set)) return "UTF-8";
+  return set.empty() ? kAscii : set;
+}
+
+bool PeopleTextInUtf8(const Environment& env) {
+  if (const auto setting = env.Get("ZEB_CHARSET")) {
+    const std::string v = Lower(*setting);
+    if (v == "utf-8" || v == "utf8") return true;
+    if (v == "cp437" || v == "ibm437" || v == "437") return false;
+  }
+  return IsUtf8CodeSet(LocaleCodeSet(env));
+}
+
+std::optional<char> ByteIn(std::string_view utf8Character, const std::string& charset, bool fold) {
+  ScopedConversionLocale locale;
+  Converter converter((charset + (fold ? "//TRANSLIT" : "")).c_str(), "UTF-8");
+  if (!converter.ok()) return std::nullopt;
+  std::string out;
+  int error = 0;
+  converter.Run(utf8Character, out, error);
+  if (error != 0 || out.size() != 1) return std::nullopt;
+  // iconv writes "?" for a character it cannot fold.
+  if (out == "?" && utf8Character != "?") return std::nullopt;
+  return out[0];
 }
 
 }  // namespace zeb::charset

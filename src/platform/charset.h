@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,19 @@ bool IsValidUtf8(std::string_view bytes);
 // "cp437", any case); without it, or with another value, UTF-8 when the
 // locale's code set (LC_ALL, LC_CTYPE, LANG) is UTF-8, else CP437.
 bool PeopleTextInUtf8(const Environment& env);
+
+// The code set of the locale the environment names for characters (LC_ALL,
+// then LC_CTYPE, then LANG), as nl_langinfo gives it: "UTF-8",
+// "ISO-8859-1", "ANSI_X3.4-1968" for C and POSIX (and when none is set). A
+// locale this host does not have is read from its name ("de_DE.ISO-8859-1":
+// "ISO-8859-1"); a name without a code set counts as ASCII.
+std::string LocaleCodeSet(const Environment& env);
+bool IsUtf8CodeSet(const std::string& codeSet);
+
+// One character, given as UTF-8, as a single byte of the character set
+// `charset` (an iconv name): exactly, or with `fold` also by iconv's
+// //TRANSLIT. Nothing when the set has no such byte for it (a fold to
+// several characters, or to iconv's "?" for none, does not count).
+std::optional<char> ByteIn(std::string_view utf8Character, const std::string& charset, bool fold);
 
 }  // namespace zeb::charset

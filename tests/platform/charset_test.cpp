@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 #include <string>
 
 namespace zeb {
@@ -114,6 +115,38 @@ TEST(CharsetTest, TellsValidUtf8) {
       {"\x80", false},                    // stray continuation
   };
   for (const Case& c : cases) EXPECT_EQ(charset::IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+// The locale's code set, as the C library would choose the locale: LC_ALL
+// before LC_CTYPE before LANG; locales this host lacks by their names.
+TEST(Charset, LocaleCodeSet) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{}, "ANSI_X3.4-1968"},
+      {{{"LANG", "C"}}, "ANSI_X3.4-1968"},
+      {{{"LANG", "POSIX"}}, "ANSI_X3.4-1968"},
+      {{{"LANG", "C.UTF-8"}}, "UTF-8"},
+      {{{"LANG", "C"}, {"LC_ALL", "C.UTF-8"}}, "UTF-8"},
+      {{{"LANG", "C.UTF-8"}, {"LC_CTYPE", "C"}}, "ANSI_X3.4-1968"},
+      {{{"LANG", "C.UTF-8"}, {"LC_ALL", ""}}, "UTF-8"},  // an empty variable does not count
+      {{{"LANG", "xx_YY.ISO-8859-1"}}, "ISO-8859-1"},
+      {{{"LANG", "xx_YY.utf8@euro"}}, "UTF-8"},
+      {{{"LANG", "xx_YY.KOI8-R"}}, "KOI8-R"},
+      {{{"LANG", "xx_YY"}}, "ANSI_X3.4-1968"},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    std::string described;
+    for (const auto& [k, v] : c.env) {
+      env.Set(k, v);
+      described += k + "=" + v + " ";
+    }
+    EXPECT_EQ(charset::LocaleCodeSet(env), c.want) << described;
+    EXPECT_EQ(charset::IsUtf8CodeSet(charset::LocaleCodeSet(env)), std::string(c.want) == "UTF-8") << described;
+  }
 }
 
 }  // namespace
