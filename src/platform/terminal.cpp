@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/charset.h"
 #include "platform/cp437.h"
 
 namespace zeb {
@@ -25,6 +26,7 @@ namespace zeb {
 // reach the code above it.
 namespace terminfo {
 bool Load(const std::string& term, int fd, TerminalBackend::Caps& caps, std::string& error);
+// A capability with parameters, expanded (tiparm) and padded (tputs).
 std::string Param1(const std::string& cap, int a);
 std::string Param2(const std::string& cap, int a, int b);
 // Frees what Load read; Param1 and Param2 are not used afterwards.
@@ -33,8 +35,11 @@ void Release();
 
 namespace {
 
-constexpr const char* kMouseOn = "\x1B[?1002h\x1B[?1006h";
-constexpr const char* kMouseOff = "\x1B[?1006l\x1B[?1002l";
+// Mouse reporting for a terminal whose kmous is an xterm report (CSI M or
+// CSI <): button-event tracking, so that the pointer follows a drag, with
+// SGR coordinates, which have no limit at column 223.
+constexpr const char* kXtermMouseOn = "\x1B[?1002h\x1B[?1006h";
+constexpr const char* kXtermMouseOff = "\x1B[?1006l\x1B[?1002l";
 
 // What a signal handler needs to put the terminal back: filled before the
 // handlers are installed, read only by them (and by the destructor).
@@ -88,10 +93,93 @@ constexpr uint64_t kTickDenominator = 10000000;  // ms * 182065 / 10^7
 uint64_t TicksAt(uint64_t ms) { return ms * kTickNumerator / kTickDenominator; }
 uint64_t MsOfTick(uint64_t tick) { return (tick * kTickDenominator + kTickNumerator - 1) / kTickNumerator; }
 
-// Appends the UTF-8 text of a CP437 code, with 0 (and hidden cells) as a blank.
-void AppendGlyph(std::string& out, uint8_t ch) { out += Cp437ToUtf8(ch); }
+// The VT100 line-drawing letter (as terminfo's acsc names them) that shows
+// a CP437 code, or 0: every line, corner, tee and cross (double lines as
+// single ones), the shades and the full block, and the symbols the set has.
+char LineDrawingFor(uint8_t code) {
+  switch (code) {
+    case 179: case 186: return 'x';                      // vertical
+    case 196: case 205: return 'q';                      // horizontal
+    case 218: case 201: case 213: case 214: return 'l';  // upper left
+    case 191: case 187: case 184: case 183: return 'k';  // upper right
+    case 192: case 200: case 212: case 211: return 'm';  // lower left
+    case 217: case 188: case 190: case 189: return 'j';  // lower right
+    case 195: case 204: case 198: case 199: return 't';  // tee pointing right
+    case 180: case 185: case 181: case 182: return 'u';  // tee pointing left
+    case 194: case 203: case 209: case 210: return 'w';  // tee pointing down
+    case 193: case 202: case 207: case 208: return 'v';  // tee pointing up
+    case 197: case 206: case 216: case 215: return 'n';  // cross
+    case 176: case 177: case 178: return 'a';            // shades: the checker board
+    case 219: return '0';                                // full block
+    case 4: return '`';                                  // diamond
+    case 248: return 'f';                                // degree
+    case 241: return 'g';                                // plus or minus
+    case 7: case 249: case 250: return '~';              // bullet
+    case 24: case 30: return '-';                        // up
+    case 25: case 31: return '.';                        // down
+    case 26: case 16: return '+';                        // right
+    case 27: case 17: return ',';                        // left
+    case 243: return 'y';                                // less than or equal
+    case 242: return 'z';                                // greater than or equal
+    case 227: return '{';                                // pi
+    case 156: return '}';                                // pound sterling
+    default: return 0;
+  }
+}
+
+// The nearest ASCII character of each CP437 code: a line '-' or '|', a
+// corner, tee or cross '+', a shade or block '#', a letter without its
+// accent, a symbol by its look.
+constexpr char kNearestAscii[257] =
+    " oo****o#o#oodd*><|!PS-|^v><L-^v"  // 0-31: the IBM glyphs
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 128-159
+    "aiounNao?--?" "?!<>###|++++++|+++++"  // 160-191: "?" "?" is no trigraph
+    "++++-++++++++-+++++++++++++#####"  // 192-223
+    "asGpSsutFOOd8fen=+><()/~o..vn2# "; // 224-255
 
 }  // namespace
+
+GlyphTable GlyphsFor(const std::string& codeSet, const std::string& acsc) {
+  GlyphTable table;
+  if (charset::IsUtf8CodeSet(codeSet)) {
+    for (int code = 0; code < 256; ++code) table[static_cast<size_t>(code)].text = Cp437ToUtf8(static_cast<uint8_t>(code));
+    return table;
+  }
+  std::array<char, 128> lineDrawing{};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(acsc[i]);
+    if (letter < 128) lineDrawing[letter] = acsc[i + 1];
+  }
+  auto printable = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b != 0x7F;
+  };
+  for (int code = 0; code < 256; ++code) {
+    TermGlyph& g = table[static_cast<size_t>(code)];
+    if (code >= 0x20 && code < 0x7F) {
+      g.text = std::string(1, static_cast<char>(code));
+      continue;
+    }
+    const std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
+    const char letter = LineDrawingFor(static_cast<uint8_t>(code));
+    if (code == 0) {
+      g.text = " ";
+    } else if (const auto own = charset::ByteIn(utf8, codeSet, false); own && printable(*own)) {
+      g.text = std::string(1, *own);
+    } else if (letter != 0 && lineDrawing[static_cast<size_t>(letter)] != 0) {
+      g.text = std::string(1, lineDrawing[static_cast<size_t>(letter)]);
+      g.lineDrawing = true;
+    } else if (const auto folded = charset::ByteIn(utf8, codeSet, true); folded && printable(*folded)) {
+      g.text = std::string(1, *folded);
+    } else {
+      g.text = std::string(1, kNearestAscii[code]);
+    }
+  }
+  return table;
+}
 
 int AnsiColourForDos(int dosColour) {
   static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -153,7 +241,14 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
 
   const auto noColor = env.Get("NO_COLOR");
   const bool colourless = (noColor && !noColor->empty()) || caps_.setaf.empty() || caps_.setab.empty();
-  mode_ = ColourModeFor(caps_.colours, colourless);
+  mode_ = ColourModeFor(caps_.colours, colourless || caps_.sgr0.empty());
+  if (caps_.sgr0.empty()) {
+    // Without a way back to plain text no attribute is ever set.
+    caps_.bold.clear();
+    caps_.blink.clear();
+    caps_.rev.clear();
+    caps_.smul.clear();
+  }
 
   for (int a = 0; a < 256; ++a) {
     const TermStyle st = StyleForAttribute(static_cast<uint8_t>(a), mode_);
@@ -173,14 +268,28 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
   // blinks.
   shapeBlock_ = terminfo::Param1(caps_.ss, 1);
   shapeLine_ = terminfo::Param1(caps_.ss, 3);
+  // The mouse, where terminfo says the terminal has one.
+  if (caps_.kmous.rfind("\x1B[M", 0) == 0 || caps_.kmous.rfind("\x1B[<", 0) == 0) {
+    mouseOn_ = kXtermMouseOn;
+    mouseOff_ = kXtermMouseOff;
+  } else if (!caps_.xm.empty()) {
+    mouseOn_ = terminfo::Param1(caps_.xm, 1);
+    mouseOff_ = terminfo::Param1(caps_.xm, 0);
+  }
   terminfo::Release();
+  if (mouseOn_.empty()) mouse_ = false;
+
+  glyphs_ = GlyphsFor(charset::LocaleCodeSet(env), caps_.smacs.empty() ? std::string() : caps_.acsc);
+  lineDrawing_ = std::any_of(glyphs_.begin(), glyphs_.end(), [](const TermGlyph& g) { return g.lineDrawing; });
 
   initText_ = caps_.smcup + caps_.rmam + caps_.civis + caps_.sgr0 + caps_.clear;
-  if (mouse_) initText_ += kMouseOn;
+  if (lineDrawing_) initText_ += caps_.enacs;
+  if (mouse_) initText_ += mouseOn_;
   // A paste arrives bracketed, so that it can only ever be text.
   initText_ += caps_.be;
+  if (lineDrawing_) restoreText_ += caps_.rmacs;
   restoreText_ += caps_.bd;
-  if (mouse_) restoreText_ += kMouseOff;
+  if (mouse_) restoreText_ += mouseOff_;
   restoreText_ += caps_.sgr0 + caps_.se + caps_.cnorm + caps_.smam;
   restoreText_ += caps_.rmcup.empty() ? caps_.clear : caps_.rmcup;
 
@@ -238,6 +347,7 @@ void TerminalBackend::EnterProgramMode() {
   cursorShown_ = false;
   cursorAt_ = -1;
   tooSmallShown_ = false;
+  lineDrawingLeft_ = false;
 }
 
 void TerminalBackend::LeaveProgramMode() {
@@ -301,6 +411,7 @@ bool TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
 bool TerminalBackend::PaintTooSmall() {
   if (tooSmallShown_) return true;
   out_.clear();
+  if (lineDrawingLeft_) out_ += caps_.rmacs;
   out_ += caps_.civis;
   out_ += caps_.sgr0;
   out_ += caps_.clear;
@@ -313,6 +424,7 @@ bool TerminalBackend::PaintTooSmall() {
     out_.append(msg, pos, width);
   }
   const bool whole = Write(out_) == out_.size();
+  lineDrawingLeft_ = lineDrawing_ && !whole;
   cursorShown_ = false;
   cursorAt_ = -1;
   tooSmallShown_ = whole;  // a message cut short is written again
@@ -326,12 +438,14 @@ bool TerminalBackend::Paint() {
   if (termRows_ < kScreenRows || termColumns_ < kScreenColumns) return PaintTooSmall();
   out_.clear();
   written_.clear();
+  if (lineDrawingLeft_) out_ += caps_.rmacs;
   if (!shownValid_) {
     out_ += caps_.sgr0;
     out_ += caps_.clear;
   }
   const size_t clearEnd = out_.size();
   int attr = -1;  // the attribute the terminal writes with, -1 unknown
+  bool lineDrawing = false;  // the line-drawing set is selected
   int atRow = -1, atColumn = -1;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
@@ -344,17 +458,28 @@ bool TerminalBackend::Paint() {
       }
       if (r != atRow || c != atColumn) out_ += Cup(r, c);
       if (cell.attr != attr) {
+        // sgr0 leaves the line-drawing set on some terminals, not on others.
+        if (lineDrawing) {
+          out_ += caps_.rmacs;
+          lineDrawing = false;
+        }
         attr = cell.attr;
         out_ += attrText_[cell.attr];
       }
       const bool hidden = mode_ == ColourMode::kMonochrome && StyleForAttribute(cell.attr, mode_).hidden;
-      AppendGlyph(out_, hidden ? ' ' : cell.ch);
+      const TermGlyph& glyph = glyphs_[hidden ? ' ' : cell.ch];
+      if (glyph.lineDrawing != lineDrawing) {
+        out_ += glyph.lineDrawing ? caps_.smacs : caps_.rmacs;
+        lineDrawing = glyph.lineDrawing;
+      }
+      out_ += glyph.text;
       written_.push_back(Written{r * kScreenColumns + c, out_.size()});
       old = cell;
       atRow = r;
       atColumn = c + 1;
     }
   }
+  if (lineDrawing) out_ += caps_.rmacs;
   if (attr >= 0) out_ += caps_.sgr0;
   shownValid_ = true;
   tooSmallShown_ = false;
@@ -384,6 +509,7 @@ bool TerminalBackend::Paint() {
   }
   if (out_.empty()) return true;
   const size_t done = Write(out_);
+  lineDrawingLeft_ = lineDrawing_ && done < out_.size();
   if (done == out_.size()) return true;
   // Part of the picture did not reach the terminal. The cells whose bytes
   // were not all written are not shown: the next paint writes them again.
@@ -472,7 +598,7 @@ uint32_t TerminalBackend::Ticks() { return static_cast<uint32_t>(TicksAt(Monoton
 
 uint64_t TerminalBackend::Milliseconds() { return MonotonicMs(); }
 
-void TerminalBackend::Beep() { Write(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
+void TerminalBackend::Beep() { Write(caps_.bel); }
 
 void TerminalBackend::PlayTune(const std::vector<std::pair<int, int>>& notes) {
   // A terminal has one sound: a tune is one bell.
@@ -501,11 +627,36 @@ void TerminalBackend::Resume() {
 namespace zeb::terminfo {
 
 namespace {
+
+// A capability as terminfo has it, "" when absent or cancelled.
 std::string Str(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }
+
+// tputs writes through a function of one character: it collects here.
+std::string* g_padded = nullptr;
+int CollectPadded(int c) {
+  g_padded->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability's text as tputs sends it: its padding ($<n>) turned into the
+// delay the terminal needs (pad characters), or into nothing where it needs
+// none (a terminal with XON/XOFF flow control).
+std::string Padded(const std::string& text, int linesAffected = 1) {
+  std::string out;
+  if (text.empty()) return out;
+  g_padded = &out;
+  tputs(text.c_str(), linesAffected, CollectPadded);
+  g_padded = nullptr;
+  return out;
+}
+
+// A capability without parameters, ready to send.
+std::string Ready(const char* name, int linesAffected = 1) { return Padded(Str(name), linesAffected); }
+
 }  // namespace
 
 bool Load(const std::string& term, int fd, TerminalBackend::Caps& caps, std::string& error) {
@@ -514,28 +665,33 @@ bool Load(const std::string& term, int fd, TerminalBackend::Caps& caps, std::str
     error = "the terminal type " + term + " is not known (no terminfo entry)";
     return false;
   }
+  caps.clear = Ready("clear", kScreenRows);
+  caps.sgr0 = Ready("sgr0");
+  caps.bold = Ready("bold");
+  caps.blink = Ready("blink");
+  caps.rev = Ready("rev");
+  caps.smul = Ready("smul");
+  caps.civis = Ready("civis");
+  caps.cnorm = Ready("cnorm");
+  caps.cvvis = Ready("cvvis");
+  caps.se = Ready("Se");
+  caps.smcup = Ready("smcup");
+  caps.rmcup = Ready("rmcup");
+  caps.smam = Ready("smam");
+  caps.rmam = Ready("rmam");
+  caps.bel = Ready("bel");
+  caps.be = Ready("BE");
+  caps.bd = Ready("BD");
+  caps.smacs = Ready("smacs");
+  caps.rmacs = Ready("rmacs");
+  caps.enacs = Ready("enacs");
   caps.cup = Str("cup");
-  caps.clear = Str("clear");
-  caps.sgr0 = Str("sgr0");
-  if (caps.sgr0.empty()) caps.sgr0 = "\x1B[m";
   caps.setaf = Str("setaf");
   caps.setab = Str("setab");
-  caps.bold = Str("bold");
-  caps.blink = Str("blink");
-  caps.rev = Str("rev");
-  caps.smul = Str("smul");
-  caps.civis = Str("civis");
-  caps.cnorm = Str("cnorm");
-  caps.cvvis = Str("cvvis");
   caps.ss = Str("Ss");
-  caps.se = Str("Se");
-  caps.smcup = Str("smcup");
-  caps.rmcup = Str("rmcup");
-  caps.smam = Str("smam");
-  caps.rmam = Str("rmam");
-  caps.bel = Str("bel");
-  caps.be = Str("BE");
-  caps.bd = Str("BD");
+  caps.xm = Str("XM");
+  caps.acsc = Str("acsc");
+  caps.kmous = Str("kmous");
   caps.colours = tigetnum("colors");
   if (caps.cvvis == caps.cnorm) caps.cvvis.clear();
   return true;
@@ -544,13 +700,13 @@ bool Load(const std::string& term, int fd, TerminalBackend::Caps& caps, std::str
 std::string Param1(const std::string& cap, int a) {
   if (cap.empty()) return {};
   const char* s = tiparm(cap.c_str(), a);
-  return s ? std::string(s) : std::string();
+  return s ? Padded(s) : std::string();
 }
 
 std::string Param2(const std::string& cap, int a, int b) {
   if (cap.empty()) return {};
   const char* s = tiparm(cap.c_str(), a, b);
-  return s ? std::string(s) : std::string();
+  return s ? Padded(s) : std::string();
 }
 
 void Release() {

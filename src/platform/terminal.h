@@ -1,21 +1,37 @@
 // The terminal backend: the real program's screen, keyboard, mouse and clock
 // on a text terminal (xterm and its kin, tmux, screen, the Linux console).
 //
-// Output: the visual page of the text screen, CP437 shown as Unicode, DOS
-// attributes as ANSI colours (16 colours, or 8 with bold for the bright
-// foregrounds, or monochrome when NO_COLOR is set or the terminal has no
-// colours). Capabilities come from terminfo; the backend keeps a copy of
-// what the terminal shows and sends only the cells that changed, and only
-// when Present() is called. A terminal smaller than 80 x 25 shows a message
+// Output: the visual page of the text screen, DOS attributes as ANSI colours
+// (16 colours, or 8 with bold for the bright foregrounds, or monochrome when
+// NO_COLOR is set or the terminal has no colours). Every capability comes
+// from terminfo and goes through ncurses (tiparm for the parameters, tputs
+// for the padding), worked out once when the backend starts; nothing is sent
+// that the terminal's entry does not have. The backend keeps a copy of what
+// the terminal shows and sends only the cells that changed, and only when
+// Present() is called. A terminal smaller than 80 x 25 shows a message
 // instead; it is redrawn when resized.
+//
+// Characters: in a UTF-8 locale CP437 is shown as Unicode. In any other
+// locale (LC_ALL, LC_CTYPE, LANG; C and POSIX are ASCII) each CP437 code is
+// shown as the locale's own character where its character set has it, else
+// lines, corners and shades through the terminal's line-drawing set (smacs,
+// rmacs and the acsc map; double lines become single ones), else the
+// nearest character of the set (iconv's transliteration), else the nearest
+// ASCII character ('+' for a corner, '#' for a block).
+//
+// The mouse is reported only where terminfo says the terminal has one: an
+// xterm-style kmous (the reports KeyParser decodes; button-event tracking
+// with SGR coordinates is asked for), or else the terminal's own XM switch.
+// Without one the program runs with no mouse.
 //
 // Input: the terminal's bytes go through KeyParser. The terminal is read
 // with non-blocking reads; waits sleep in poll().
 //
 // The terminal is put back as it was by the destructor, by Suspend(), and on
 // SIGINT, SIGTERM, SIGHUP and the crash signals (SIGSEGV, SIGABRT, SIGBUS,
-// SIGFPE), after which the signal takes its default course. Only one
-// TerminalBackend may exist at a time.
+// SIGFPE), after which the signal takes its default course.
+//
+// Only one TerminalBackend may exist at a time.
 #pragma once
 
 #include <termios.h>
@@ -64,6 +80,21 @@ ColourMode ColourModeFor(int colours, bool noColor);
 // What a terminal too small for the screen shows.
 std::string TooSmallMessage(int columns, int rows);
 
+// How the terminal shows one CP437 code: text in its character set, or a
+// character of its line-drawing set (sent between smacs and rmacs).
+struct TermGlyph {
+  std::string text;
+  bool lineDrawing = false;
+  bool operator==(const TermGlyph&) const = default;
+};
+using GlyphTable = std::array<TermGlyph, 256>;
+
+// The glyphs of the 256 CP437 codes (code 0 a blank) on a terminal whose
+// locale has the character set `codeSet` and whose line-drawing set is
+// `acsc` (terminfo's pairs of a VT100 graphics letter and the terminal's
+// character; "" when it has none), in the order the header says.
+GlyphTable GlyphsFor(const std::string& codeSet, const std::string& acsc);
+
 class TerminalBackend : public Backend {
  public:
   // Takes over the terminal on `inFd`/`outFd`. `mouse` false leaves mouse
@@ -87,13 +118,22 @@ class TerminalBackend : public Backend {
   int DisplayType() const override { return mode_ == ColourMode::kMonochrome ? 1 : 7; }
   bool MouseAvailable() const override { return mouse_; }
 
-  // The terminal's capabilities as the backend uses them.
+  // The terminal's capabilities as the backend uses them; "" where the
+  // terminal's entry has none.
   struct Caps {
-    std::string cup;  // cursor address, with two parameters (row, column from 0)
-    std::string clear, sgr0, setaf, setab, bold, blink, rev, smul;
-    std::string civis, cnorm, cvvis, ss, se;  // ss/se: cursor shape (DECSCUSR)
+    // Ready to send: padded by tputs.
+    std::string clear, sgr0, bold, blink, rev, smul;
+    std::string civis, cnorm, cvvis, se;  // se: the terminal's own cursor shape again
     std::string smcup, rmcup, smam, rmam, bel;
-    std::string be, bd;  // bracketed paste on and off, where terminfo has them
+    std::string be, bd;                // bracketed paste on and off
+    std::string smacs, rmacs, enacs;  // the line-drawing set
+    // With parameters, expanded and padded where used (Param1, Param2).
+    std::string cup;    // cursor address (row, column from 0)
+    std::string setaf, setab;
+    std::string ss;     // cursor shape (DECSCUSR number)
+    std::string xm;     // XM: mouse reporting on (1) or off (0)
+    // As terminfo has them: the line-drawing map, the mouse's key.
+    std::string acsc, kmous;
     int colours = -1;
   };
 
@@ -131,6 +171,10 @@ class TerminalBackend : public Backend {
   std::vector<std::string> cupText_;       // cursor addresses of the 25 x 80 cells
   std::string shapeBlock_, shapeLine_;     // cursor shapes, where the terminal has them
   std::string initText_, restoreText_;
+  std::string mouseOn_, mouseOff_;
+  GlyphTable glyphs_;
+  bool lineDrawing_ = false;    // some glyphs use the line-drawing set
+  bool lineDrawingLeft_ = false;  // a picture cut short may have left it selected
   Frame want_, shown_;
   bool shownValid_ = false;  // false: the terminal's contents are unknown
   bool cursorShown_ = false;

@@ -4,7 +4,9 @@
 # back the key strings the program logged, the glyphs on the pane
 # (capture-pane -p) and their colours (capture-pane -e), checks that the
 # terminal is back in its normal mode after the program ends (normally and by
-# SIGTERM), and that the program uses no CPU while it waits.
+# SIGTERM), and that the program uses no CPU while it waits. Under LANG=C the
+# frames come in the terminal's line-drawing set and no byte above ASCII is
+# sent; under vt100 no padding is written raw and no mouse is asked for.
 #
 # usage: termcheck_tmux.sh PATH/TO/zebtermcheck
 # Exit status 77 (skipped) when tmux is not installed.
@@ -279,6 +281,79 @@ if infocmp xterm-256color >/dev/null 2>&1; then
   wait_for_pane READY || fail "no redraw after the resize: $(T capture-pane -p -t check | head -2)"
   check_glyphs
   T send-keys -t check C-x
+  stop_session
+fi
+
+# Starts zebtermcheck under TERM=$1 and the locale $2 with every byte it
+# writes recorded in $3.bytes (the pane waits until the recording runs).
+start_recorded() {
+  local term=$1 locale=$2 log=$3
+  : >"$log"
+  : >"$log.bytes"
+  rm -f "$log.pid" "$log.go"
+  T -u -f /dev/null new-session -d -x 80 -y 25 -s check \
+    "while [ ! -e '$log.go' ]; do sleep 0.05; done; env TERM=$term LANG=$locale LC_ALL=$locale '$BIN' '$log'; sleep 60"
+  T pipe-pane -o -t check "cat >>'$log.bytes'"
+  touch "$log.go"
+  wait_for_pane READY
+}
+
+# The pane's row $1 with the cells of the line-drawing set (tmux shows them
+# between SO and SI) as the characters they stand for.
+drawn_row() {
+  T capture-pane -p -e -t check | sed -n "$1p" | sed -e 's/\x1b\[[0-9;]*m//g' | awk '
+    BEGIN { split("l ┌ k ┐ m └ j ┘ q ─ x │ t ├ u ┤ w ┬ v ┴ n ┼", m, " "); for (i = 1; i < 22; i += 2) acs[m[i]] = m[i + 1] }
+    { out = ""; set = 0
+      for (i = 1; i <= length($0); i++) {
+        c = substr($0, i, 1)
+        if (c == "\016") { set = 1; continue }
+        if (c == "\017") { set = 0; continue }
+        out = out ((set && (c in acs)) ? acs[c] : c)
+      }
+      print out }'
+}
+
+for term in xterm-256color tmux-256color vt100; do
+  infocmp "$term" >/dev/null 2>&1 || continue
+  CURRENT="$term LANG=C"
+  log="$WORK/$term-c.log"
+  if start_recorded "$term" C "$log"; then
+    row5=$(drawn_row 5)
+    row6=$(drawn_row 6)
+    [ "$row5" = "  ┌────────┐" ] || fail "box top in line drawing reads '$row5' ($(T capture-pane -p -e -t check | sed -n 5p | cat -v))"
+    [ "$row6" = "  │ BOX    │" ] || fail "box side in line drawing reads '$row6'"
+    if LC_ALL=C grep -q '[^[:print:][:cntrl:]]' "$log.bytes"; then
+      fail "bytes above ASCII sent under LANG=C: $(LC_ALL=C grep -o '[^[:print:][:cntrl:]]' "$log.bytes" | head -3 | od -An -tx1 | head -1)"
+    fi
+    grep -qF '$<' "$log.bytes" && fail "padding written raw: $(grep -aoF '$<' "$log.bytes" | head -1)"
+    T send-keys -t check a
+    wait_for_lines "$log" 1 || fail "no key read"
+    T send-keys -t check C-x
+  else
+    fail "the screen never showed READY: $(T capture-pane -p -t check 2>/dev/null | head -3)"
+  fi
+  stop_session
+done
+
+# vt100 in UTF-8: no padding written raw, no mouse asked for (a click is
+# nothing), the frames in UTF-8.
+if infocmp vt100 >/dev/null 2>&1; then
+  CURRENT="vt100"
+  log="$WORK/vt100.log"
+  if start_recorded vt100 C.UTF-8 "$log"; then
+    check_glyphs
+    grep -qF '$<' "$log.bytes" && fail "padding written raw"
+    grep -qF $'\e[?100' "$log.bytes" && fail "mouse reporting asked of a terminal without a mouse"
+    T send-keys -t check -H 1b 5b 3c 30 3b 31 30 3b 35 4d
+    T send-keys -t check -H 1b 5b 3c 30 3b 31 30 3b 35 6d
+    T send-keys -t check a
+    wait_for_lines "$log" 1 || fail "no key read"
+    sleep 0.2
+    [ "$(cat "$log")" = 97 ] || fail "want only the key a, got: $(tr '\n' ' ' <"$log")"
+    T send-keys -t check C-x
+  else
+    fail "the screen never showed READY"
+  fi
   stop_session
 fi
 

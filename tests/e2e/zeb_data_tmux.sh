@@ -17,7 +17,7 @@ source "$(dirname "$0")/zeb_tmux_lib.sh"
 start() {  # start PROGRAM: in a new empty directory, the same pane each time
   rm -rf "$WORK/home" "$WORK/ended" "$WORK/stderr"
   mkdir -p "$WORK/home"
-  local run="clear; cd '$WORK/home' && env -u ZEB_DATA_DIR TERM=xterm-256color '$1' 2>'$WORK/stderr'; echo ENDED > '$WORK/ended'; sleep 60"
+  local run="clear; cd '$WORK/home' && env -u ZEB_DATA_DIR TERM=xterm-256color LANG=C.UTF-8 '$1' 2>'$WORK/stderr'; echo ENDED > '$WORK/ended'; sleep 60"
   if T has-session -t zeb 2>/dev/null; then
     T respawn-pane -k -t zeb "$run"
   else

@@ -13,7 +13,7 @@ source "$(dirname "$0")/zeb_tmux_lib.sh"
 
 mkdir -p "$WORK/home"
 T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
-  "cd '$WORK/home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; stty -a > '$WORK/stty'; echo ENDED > '$WORK/ended'; sleep 60"
+  "cd '$WORK/home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color LANG=C.UTF-8 '$BIN'; stty -a > '$WORK/stty'; echo ENDED > '$WORK/ended'; sleep 60"
 
 wait_for "Z E B U L O N" || fail "no title screen"
 wait_for "Version  5.34" || fail "no version on the title screen"

@@ -52,7 +52,7 @@ books_home() {
 # its entry form.
 start_books() {
   T -f /dev/null new-session -d -x 80 -y 25 -s zeb \
-    "cd '$1' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
+    "cd '$1' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color LANG=C.UTF-8 '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
   wait_for "Z E B U L O N" || fail "no title screen"
   T send-keys -t zeb Enter
   wait_for "BOOKS" || fail "the book catalog did not open"

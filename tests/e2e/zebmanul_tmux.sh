@@ -11,7 +11,7 @@ BIN=${1:?usage: zebmanul_tmux.sh PATH/TO/zebmanul}
 DATA=/nonexistent
 source "$(dirname "$0")/zeb_tmux_lib.sh"
 
-RUN="clear; cd '$WORK/home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
+RUN="clear; cd '$WORK/home' && ZEB_DATA_DIR='$DATA' TERM=xterm-256color LANG=C.UTF-8 '$BIN'; echo ENDED > '$WORK/ended'; sleep 60"
 start() {  # start: zebmanul in $WORK/home, in a new pane or again in the same one
   rm -f "$WORK/ended"
   if T has-session -t zeb 2>/dev/null; then

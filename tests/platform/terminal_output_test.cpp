@@ -48,6 +48,7 @@ class TerminalOnPty : public ::testing::Test {
     ioctl(slave_, TIOCSWINSZ, &ws);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
     env_.Set("TERM", "xterm-256color");
+    env_.Set("LANG", "C.UTF-8");
   }
   void TearDown() override {
     if (master_ >= 0) close(master_);
