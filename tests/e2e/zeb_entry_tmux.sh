@@ -24,7 +24,9 @@ T send-keys -t zeb -l "Tmux Test Title"
 T send-keys -t zeb Enter
 T send-keys -t zeb -l "Tester, Tina"
 T send-keys -t zeb F5
-sleep 1
+# The save is done once the author index has the key (on a loaded machine
+# that takes more than a moment).
+for i in $(seq 1 100); do grep -qF "Tester, Tina" "$home/BOOKSX02.NDX" 2>/dev/null && break; sleep 0.1; done
 grep -qF "Tmux Test Title" "$home/BOOKS.DAT" || fail "the saved entry is not in BOOKS.DAT"
 [ "$(stat -c %s "$home/BOOKS.DAT")" -gt "$count_before" ] || fail "BOOKS.DAT did not grow"
 # The shipped indexes of TITLE and AUTHOR take the new entry's keys.
