@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/catalog_names.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
@@ -319,6 +320,78 @@ TEST(Journal, ItsOwnFailuresCarryTheHostsErrorNumber) {
     EXPECT_EQ(WEXITSTATUS(status), c.want) << c.name;
   }
   EXPECT_FALSE(d.Exists("BOOKS.MEM"));
+}
+
+// A change of BOOKS changes BOOKS's files alone: reaching another file
+// (another catalog's, the settings, one in another directory) fails the
+// change (75) before the file is touched, and the change is undone.
+TEST(Journal, AChangeReachingAnotherFileFailsAndIsUndone) {
+  for (const char* other : {"SRC.DAT", "QUILSTON.SET", "SUB\\BOOKS.DAT", "BOOKS.DBF"}) {
+    TempDir d;
+    MakeCatalog(d);
+    d.MakeDir("SUB");
+    d.Write("SRC.DAT", "src");
+    d.Write("QUILSTON.SET", "settings");
+    d.Write("SUB/BOOKS.DAT", "sub");
+    d.Write("BOOKS.DBF", "dbf");
+    FileSystem fs(d.path(), DriveC(d));
+    const auto before = Snapshot(d, fs);
+    const std::string sub = d.Read("SUB/BOOKS.DAT");
+    int error = 0;
+    try {
+      JournalTransaction tx(fs, "BOOKS");
+      HostFile mine;
+      mine.Open(fs, "BOOKS.DAT", HostFile::Mode::kReadWrite);
+      mine.WriteAt(0, "CHANGED", 7);
+      HostFile theirs;
+      theirs.Open(fs, other, HostFile::Mode::kReadWrite);
+      theirs.WriteAt(0, "CHANGED", 7);
+      tx.Commit();
+    } catch (const RuntimeFailure& f) {
+      error = f.error();
+    }
+    EXPECT_EQ(error, kErrPathFileAccess) << other;
+    EXPECT_EQ(Diff(Snapshot(d, fs), before), "") << other;
+    EXPECT_EQ(d.Read("SUB/BOOKS.DAT"), sub) << other;
+    EXPECT_FALSE(d.Exists("BOOKS.JNL")) << other;
+  }
+}
+
+// The files a journal may name: the catalog's own, by the index naming,
+// in any case and in either spelling of a CP437 letter; nothing else.
+TEST(CatalogNames, TheFilesOfACatalogAreItsOwnAndNoOthers) {
+  const struct {
+    const char* stem;
+    const char* hostName;
+    bool own;
+  } cases[] = {
+      {"BOOKS", "BOOKS.DAT", true},
+      {"BOOKS", "books.set", true},
+      {"BOOKS", "Books.Mem", true},
+      {"BOOKS", "BOOKS.MCR", true},
+      {"BOOKS", "BOOKSX01.NDX", true},
+      {"BOOKS", "BOOKSX21.NDX", true},
+      {"C:\\LISTS\\BOOKS", "BOOKSX03.NDX", true},
+      {"MAILLIST", "MAILLI02.NDX", true},
+      {"MAILLIST", "MAILLIST.DAT", true},
+      {"B\x9A" "CHER", "B\xC3\x9C" "CHER.DAT", true},  // \xC3\x9C: U with diaeresis in UTF-8
+      {"B\x9A" "CHER", "B\x9A" "CHER.SET", true},       // as an older program wrote it
+      {"BOOKS", "BOOKSX22.NDX", false},
+      {"BOOKS", "BOOKSX00.NDX", false},
+      {"BOOKS", "BOOKS.JNL", false},
+      {"BOOKS", "BOOKS.DBF", false},
+      {"BOOKS", "BOOKS.DAT~jnl", false},
+      {"BOOKS", "SRC.DAT", false},
+      {"BOOKS", "SRCXXX01.NDX", false},
+      {"BOOKS", "QUILSTON.SET", false},
+      {"BOOKS", "../BOOKS.DAT", false},
+      {"BOOKS", "SUB/BOOKS.DAT", false},
+      {"BOOKS", "", false},
+      {"MAILLIST", "MAILLIST01.NDX", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCatalogFileName(c.stem, c.hostName), c.own) << c.stem << " " << c.hostName;
+  EXPECT_EQ(CatalogIndexName("C:\\LISTS\\BOOKS", 7), "C:\\LISTS\\BOOKSX07");
+  EXPECT_EQ(CatalogIndexName("CATALOG", 12), "CATALO12");
 }
 
 }  // namespace
