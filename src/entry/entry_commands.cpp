@@ -206,6 +206,9 @@ void MemoCommand(Program& prog) {
   CatalogStore& store = prog.store;
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return;
+  // A catalog open read only shows a memo it has and saves none.
+  const bool readOnly = st.catalogReadOnly;
+  if (readOnly && !prog.files().Exists(st.MemoFileName)) return;
   prog.windows.SaveRegion(p, kWholeScreen, 0);
   double nextFree = prog.format.ReadNextFreeMemo();
   MemoFile memo;
@@ -216,6 +219,10 @@ void MemoCommand(Program& prog) {
   double r = store.Memo();
   const int s = store.StatusValue();
   double old = 0;
+  if (readOnly && !(r > 0.5)) {
+    prog.windows.RestoreRegion(p);
+    return;
+  }
   if (r > 0.5) {
     r = RoundWhole(r);
     const MemoLines stored = memo.ReadMemo(r);
@@ -249,24 +256,26 @@ void MemoCommand(Program& prog) {
   int action = 1;
   QEdit(prog, lines, width, height, margin, frame, colour, action);
 
-  PrintAt(prog.platform, kSavingMemoAt, " SAVING MEMO ", prog.TextAttr());
-  MemoLines text;
-  for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
-  if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
-  // The memo record, the entry's reference to it and the next free record
-  // are one change.
-  RunJournaled(prog.files(), st.CatalogStem, [&] {
-    memo.WriteMemo(r, text);
-    memo.Close();
+  if (!readOnly) {
+    PrintAt(prog.platform, kSavingMemoAt, " SAVING MEMO ", prog.TextAttr());
+    MemoLines text;
+    for (int k = 0; k < kMemoLineCount; ++k) text[static_cast<size_t>(k)] = lines[static_cast<size_t>(k + 1)];
+    if (old < 0 && RoundWhole(-old) >= 1) r = RoundWhole(-old);
+    // The memo record, the entry's reference to it and the next free record
+    // are one change.
+    RunJournaled(prog.files(), st.CatalogStem, [&] {
+      memo.WriteMemo(r, text);
+      memo.Close();
 
-    store.ReadEntry(e);
-    // A deleted entry whose memo is read again stays deleted.
-    if (store.StatusValue() != kStatusDeleted) store.SetStatus(kStatusSaved);
-    store.SetMemo(r);
-    store.WriteEntry(e);
-    if (r == nextFree) nextFree += 1;
-    prog.format.WriteNextFreeMemo(nextFree);
-  });
+      store.ReadEntry(e);
+      // A deleted entry whose memo is read again stays deleted.
+      if (store.StatusValue() != kStatusDeleted) store.SetStatus(kStatusSaved);
+      store.SetMemo(r);
+      store.WriteEntry(e);
+      if (r == nextFree) nextFree += 1;
+      prog.format.WriteNextFreeMemo(nextFree);
+    });
+  }
 
   ClearRect(p, kWholeScreen, prog.TextAttr(), -1);
   prog.windows.RestoreRegion(p);

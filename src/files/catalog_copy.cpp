@@ -23,6 +23,7 @@
 #include "lowlevel/lowlevel.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -82,6 +83,9 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
   if (mode != kModeCopySource) return std::nullopt;
   std::string source, target;
   if (!ChooseCatalogs(prog, mode, menuColours, source, target)) return std::nullopt;
+  // The target is this program's alone while entries go into it.
+  CatalogLock targetLock;
+  if (!TakeCatalogForChange(prog, target, targetLock)) return std::nullopt;
 
   const int attr = prog.TextAttr();
   fl::ClearScreen(prog, attr);

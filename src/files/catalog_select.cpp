@@ -12,6 +12,7 @@
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 #include "shell/settings_file.h"
 #include "store/catalog_format.h"
 #include "store/codec.h"
@@ -132,6 +133,9 @@ Outcome DeleteCatalog(Program& prog, const std::string& name) {
     return Outcome::kListAgain;
   }
   const std::string& stem = checked.name;
+  // A catalog another process has open is not deleted under it.
+  CatalogLock lock;
+  if (!TakeCatalogForChange(prog, stem, lock)) return Outcome::kDone;
 
   for (int row = kDeleteArea.top; row <= kDeleteArea.bottom; ++row)
     fl::PrintAt(prog, row, kDeleteArea.left, std::string(kDeleteArea.right - kDeleteArea.left + 1, ' '), attr);

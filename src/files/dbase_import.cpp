@@ -30,6 +30,7 @@
 #include "platform/charset.h"
 #include "shell/editors.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 #include "store/catalog_format.h"
 #include "store/codec.h"
 
@@ -174,6 +175,9 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
   std::string source, target;
   if (!ChooseSource(prog, menuColours, source)) return std::nullopt;
   if (!ChooseTarget(prog, source, target)) return std::nullopt;
+  // The new catalog is this program's alone while it is made.
+  CatalogLock targetLock;
+  if (!TakeCatalogForChange(prog, target, targetLock)) return std::nullopt;
 
   // The dBase structure.
   const int attr = prog.TextAttr();

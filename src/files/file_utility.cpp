@@ -2,6 +2,7 @@
 
 #include "files/files.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 
 namespace zeb {
 
@@ -50,7 +51,12 @@ void InstallFileModules(Modules& modules) {
   modules.menuActions[MenuItem::kDbaseImport] = run(kModeDbaseImport);
   modules.menuActions[MenuItem::kFormatSetup] = run(kModeFormatSetup);
   modules.menuActions[MenuItem::kDeleteCatalog] = run(kModeDeleteCatalog);
-  modules.menuActions[MenuItem::kSelectCatalog] = run(kModeChooseCatalog);
+  // Choosing a catalog, even the one open read only, opens it anew: the
+  // set-up then tries its lock again.
+  modules.menuActions[MenuItem::kSelectCatalog] = [choose = run(kModeChooseCatalog)](Program& prog) {
+    EndCatalogReadOnly(prog);
+    return choose(prog);
+  };
   modules.menuActions[MenuItem::kDeleteReportFormat] = run(kModeDeleteReportFormat);
   // Reports 9 is the report module's (it loads the chosen format without a
   // restart).

@@ -213,4 +213,55 @@ std::string CatalogLockPath(const FileSystem& fs, std::string_view stem) {
   return CatalogLockPathForEntryFile(fs.HostPath(std::string(stem) + ".DAT"));
 }
 
+namespace {
+
+struct ReadOnlyState {
+  std::string lockPath;
+  std::string dir;     // with its trailing "/", or ""
+  std::string stem;    // in capitals
+  std::string index6;  // the first 6 characters of an index file's name
+};
+
+ReadOnlyState& RO() {
+  static ReadOnlyState state;
+  return state;
+}
+
+void SplitHostPath(const std::string& path, std::string& dir, std::string& base) {
+  const size_t slash = path.rfind('/');
+  dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void SetReadOnlyCatalog(const std::string& lockPath) {
+  ReadOnlyState& ro = RO();
+  ro = ReadOnlyState{};
+  if (lockPath.empty()) return;
+  ro.lockPath = lockPath;
+  std::string base;
+  SplitHostPath(lockPath, ro.dir, base);
+  ro.stem = base.substr(0, base.find('.'));
+  std::string padded = ro.stem;
+  if (padded.size() < 8) padded.append(8 - padded.size(), 'X');
+  ro.index6 = padded.substr(0, 6);
+}
+
+const std::string& ReadOnlyCatalog() { return RO().lockPath; }
+
+bool InReadOnlyCatalog(const std::string& hostPath) {
+  const ReadOnlyState& ro = RO();
+  if (ro.lockPath.empty()) return false;
+  std::string dir, base;
+  SplitHostPath(hostPath, dir, base);
+  if (dir != ro.dir) return false;
+  const size_t dot = base.find('.');
+  const std::string name = AsciiUpper(base.substr(0, dot));
+  if (name == ro.stem) return true;
+  const std::string ext = dot == std::string::npos ? "" : AsciiUpper(base.substr(dot + 1));
+  return ext == "NDX" && name.size() == 8 && name.compare(0, 6, ro.index6) == 0 &&
+         name[6] >= '0' && name[6] <= '9' && name[7] >= '0' && name[7] <= '9';
+}
+
 }  // namespace zeb

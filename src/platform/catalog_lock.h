@@ -126,4 +126,16 @@ std::string CatalogLockPathForEntryFile(const std::string& datPath);
 // The lock file of the catalog `stem` (a DOS name with drive and directory).
 std::string CatalogLockPath(const FileSystem& fs, std::string_view stem);
 
+// A catalog opened read only (another process holds it): while one is set,
+// the file layer treats that catalog's files (stem.DAT, .SET, .MEM, .MCR,
+// .JNL and the rest of its stem, and its indexes: the stem padded with "X"
+// to 8 characters, its last two the line number, ".NDX") as read-only files:
+// an open for writing opens them for reading, and creating, replacing,
+// deleting, renaming or writing them raises 70 (permission denied). The
+// catalog is named by its lock file's path; "" sets none.
+void SetReadOnlyCatalog(const std::string& lockPath);
+const std::string& ReadOnlyCatalog();
+// Whether the host path is a file of the read-only catalog.
+[[nodiscard]] bool InReadOnlyCatalog(const std::string& hostPath);
+
 }  // namespace zeb

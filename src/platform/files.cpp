@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/catalog_lock.h"
 #include "platform/charset.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
@@ -124,6 +125,11 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostPathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 // Whether a host name is the CP437 name `want` without regard to case:
@@ -299,6 +305,7 @@ void FileSystem::DeleteFile(std::string_view dosName) const {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "delete: " + path);
   if (S_ISDIR(st.st_mode)) RaiseFailure(kErrPathFileAccess, "delete: is a directory: " + path);
+  if (InReadOnlyCatalog(path)) RaiseFailure(kErrPermissionDenied, "the catalog is open read only: " + path);
   if (journal_hook::BeforeRemove(path, true)) return;
   journal_hook::CountWrite();
   if (::unlink(path.c_str()) != 0) {
@@ -321,6 +328,8 @@ void FileSystem::RenameFile(std::string_view from, std::string_view to) const {
   struct stat st;
   if (::stat(a.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "rename: " + a);
   if (::stat(b.c_str(), &st) == 0) RaiseFailure(kErrFileExists, "rename: " + b);
+  if (InReadOnlyCatalog(a) || InReadOnlyCatalog(b))
+    RaiseFailure(kErrPermissionDenied, "the catalog is open read only: " + a);
   (void)journal_hook::BeforeRemove(a, false);  // without moving aside it only records: the rename is ours to do
   journal_hook::BeforeOpen(b, false);
   journal_hook::CountWrite();
@@ -385,6 +394,13 @@ void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
     case Mode::kReadOnly: flags |= O_RDONLY; break;
     case Mode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  // A catalog opened read only: its files behave as read-only files.
+  if (mode != Mode::kReadOnly && InReadOnlyCatalog(path_)) {
+    if (mode == Mode::kCreateTruncate || mode == Mode::kAppend || !HostPathExists(path_))
+      RaiseFailure(kErrPermissionDenied, "the catalog is open read only: " + path_);
+    mode = Mode::kReadOnly;
+    flags = O_CLOEXEC | O_RDONLY;
   }
   if (mode == Mode::kReadWriteCreate || mode == Mode::kCreateTruncate || mode == Mode::kAppend)
     journal_hook::BeforeOpen(path_, mode == Mode::kCreateTruncate);
@@ -505,6 +521,7 @@ uint64_t HostFile::Size() const {
 
 void HostFile::Truncate(uint64_t size) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "truncate of a closed file");
+  if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
   if (journal_hook::Stale(path_, generation_)) return;
   journal_hook::BeforeWrite(path_, size, 0);
   journal_hook::CountWrite();

@@ -1,12 +1,20 @@
 // Catalog backup to, and recovery from, a floppy disk through the archiver
 // LHA, run by the batch file BU.BAT.
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/ascii.h"
+#include "platform/catalog_lock.h"
 #include "platform/errors.h"
 #include "report/report.h"
 #include "report/report_internal.h"
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/screen_text.h"
+#include "shell/startup.h"
 #include "shell/windows.h"
 
 namespace zeb {
@@ -154,7 +162,109 @@ void AskDrive(Program& prog, const char* prompt) {
   PrintAt(p, kChoicePromptAt, std::string(prompt) + std::string(10, ' '), 7);
 }
 
+// The catalogs a recovery from `drive` would write (those whose .DAT, .SET,
+// .MEM or .MCR the archive holds) are taken into `locks` for it. False,
+// after a window that names the holder, when another process holds one. An
+// archive that cannot be read names none: the archiver then reports it.
+bool TakeRecoveryTargets(Program& prog, char drive, std::vector<CatalogLock>& locks) {
+  std::string archive;
+  try {
+    archive = prog.files().HostPath(std::string(1, drive) + ":GOBACKUP.LZH");
+  } catch (const RuntimeFailure&) {
+    return true;  // a drive that is not ready: the archiver's run says so
+  }
+  std::set<std::string> stems;
+  for (const std::string& name : ArchiveMemberNames(archive)) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('\\', dot) != std::string::npos) continue;
+    const std::string ext = AsciiUpper(name.substr(dot + 1));
+    if (ext == "DAT" || ext == "SET" || ext == "MEM" || ext == "MCR") stems.insert(AsciiUpper(name.substr(0, dot)));
+  }
+  for (const std::string& stem : stems) {
+    CatalogLock lock;
+    if (!TakeCatalogForChange(prog, stem, lock)) return false;
+    locks.push_back(std::move(lock));
+  }
+  return true;
+}
+
 }  // namespace
+
+// An LZH archive is a sequence of members, each a header and the packed
+// data, ended by a byte 0 (or the end of the file). Numbers are
+// little-endian. The header levels this reads:
+//
+//   level 0 and 1                        level 2
+//   OFFSET SIZE DESCRIPTION              OFFSET SIZE DESCRIPTION
+//   0      1    H: header bytes after 2  0      2    T: header bytes in all
+//   1      1    checksum                 2      5    method "-lh5-"
+//   2      5    method "-lh5-"           7      4    P: packed bytes
+//   7      4    P: packed bytes (with    11     4    original size
+//               level 1's extensions)    15     4    time
+//   11     4    original size            19     1    reserved
+//   15     4    time                     20     1    level, 2
+//   19     1    attribute                21     2    CRC
+//   20     1    level, 0 or 1            23     1    system
+//   21     1    N: name length           24     2    size of the first extension
+//   22     N    name                     26          extensions
+//   22+N   2    CRC
+//   level 1: 24+N system, 25+N size of the first extension, then the
+//   extensions (counted in P); the next member is at 2 + H + P.
+//                                        the next member is at T + P.
+//
+// An extension is a type byte, its data, and the size of the next extension
+// (0: the last); its size counts all three. Type 1 is the file name, type 2
+// the directory (its parts ended by byte 255).
+std::vector<std::string> ArchiveMemberNames(const std::string& hostPath) {
+  std::vector<std::string> names;
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return names;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u8 = [&](size_t at) -> uint64_t { return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0; };
+  const auto u16 = [&](size_t at) { return u8(at) | u8(at + 1) << 8; };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const auto slashes = [](std::string text) {
+    for (char& c : text)
+      if (c == '/' || c == '\xFF') c = '\\';
+    return text;
+  };
+  // The extensions from `at` (the first's size at `at - 2`), ending before
+  // `end`: the name and directory they give.
+  const auto readExtensions = [&](size_t at, size_t end, std::string& name, std::string& dir) {
+    uint64_t size = u16(at - 2);
+    while (size >= 3 && at + size <= end) {
+      const std::string data = bytes.substr(at + 1, size - 3);
+      if (u8(at) == 1) name = data;
+      else if (u8(at) == 2) dir = data;
+      at += size;
+      size = u16(at - 2);
+    }
+  };
+  size_t at = 0;
+  while (at + 22 <= bytes.size() && u8(at) != 0) {
+    const uint64_t level = u8(at + 20), packed = u32(at + 7);
+    std::string name, dir;
+    uint64_t next = 0;
+    if (level == 0 || level == 1) {
+      const uint64_t header = u8(at);
+      const uint64_t n = u8(at + 21);
+      name = bytes.substr(at + 22, std::min<uint64_t>(n, bytes.size() - at - 22));
+      if (level == 1) readExtensions(at + 27 + n, std::min<uint64_t>(bytes.size(), at + 2 + header + packed), name, dir);
+      next = at + 2 + header + packed;
+    } else if (level == 2) {
+      const uint64_t total = u16(at);
+      if (total < 26) break;
+      readExtensions(at + 26, std::min<uint64_t>(bytes.size(), at + total), name, dir);
+      next = at + total + packed;
+    } else {
+      break;  // no header this knows
+    }
+    if (!name.empty()) names.push_back(slashes(dir + name));
+    if (next <= at) break;
+    at = static_cast<size_t>(next);
+  }
+  return names;
+}
 
 std::vector<std::string> BackupBatchLines(char drive, const std::string& formatFile, const std::string& memoFile,
                                           const std::string& entryFile) {
@@ -192,7 +302,12 @@ void BackupAndRecovery(Program& prog) {
       RunArchiver(prog, BackupBatchLines(drive, st.FormatFileName, st.MemoFileName, st.CatalogName), drive, ArchiveJob::kBackup);
   } else if (choice == Choice::kRecover) {
     AskDrive(prog, "Push the letter for the drive to recover from.");
-    if (const char drive = ReadDrive(prog)) RunArchiver(prog, RecoveryBatchLines(drive), drive, ArchiveJob::kRecovery);
+    if (const char drive = ReadDrive(prog)) {
+      // The catalogs the archive brings back are this program's alone while
+      // it does: none is replaced under another program that has it open.
+      std::vector<CatalogLock> locks;
+      if (TakeRecoveryTargets(prog, drive, locks)) RunArchiver(prog, RecoveryBatchLines(drive), drive, ArchiveJob::kRecovery);
+    }
   }
   MouseHide(p);
   progress.Close();

@@ -78,6 +78,12 @@ void LoadNamedFormat(Program& prog) {
   st.ReportFormatName = ReportFormatFileStem(st.ReportFormatName);
   rs.format.name = st.ReportFormatName;
   rs.file.Close();
+  // Opening a missing format makes it (empty); a catalog open read only
+  // makes nothing and takes the blank format.
+  if (st.catalogReadOnly && !prog.files().Exists(rs.format.name + ".FMT")) {
+    MakeBlankFormat(rs.format, lines);
+    return;
+  }
   try {
     rs.file.Open(prog.files(), rs.format.name);
     (void)ReadReportFormat(rs.file, rs.format, lines);  // a blank format is edited like any other

@@ -97,6 +97,10 @@ void ReportFormatEditor(Program& prog);
 std::vector<std::string> BackupBatchLines(char drive, const std::string& formatFile, const std::string& memoFile,
                                           const std::string& entryFile);
 std::vector<std::string> RecoveryBatchLines(char drive);
+// The names of the files an LZH archive holds (header levels 0, 1 and 2),
+// with "\\" between a directory and its file; as many as can be read, so
+// none for a file that is missing or no archive.
+std::vector<std::string> ArchiveMemberNames(const std::string& hostPath);
 // The backup and recovery screen.
 void BackupAndRecovery(Program& prog);
 

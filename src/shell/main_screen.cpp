@@ -200,6 +200,12 @@ void RebuildMenuTexts(Program& prog) {
     set(3, 14, "-");
     for (int i : {6, 8}) set(4, i, "-");
   }
+  if (st.catalogReadOnly) {
+    // Read only: the report settings stored in the catalog stay as they are.
+    set(1, 8, "-");
+    set(2, 10, "-");
+    for (int i : {2, 3, 4, 5, 9}) set(4, i, "-");
+  }
 }
 
 [[noreturn]] void EndTheProgram(Program& prog) {
@@ -232,11 +238,27 @@ CommandOutcome ColourSettings(Program& prog) {
   return CommandOutcome::Restart(kStageE);
 }
 
+// The items that write to the catalog's files beyond those restricted mode
+// leaves out: not carried out while the catalog is open read only.
+bool ChangesTheCatalog(MenuItem choice) {
+  switch (choice) {
+    case MenuItem::kEraseMemo:
+    case MenuItem::kCase:
+    case MenuItem::kPageLength:
+    case MenuItem::kDashedLine:
+    case MenuItem::kColumnHeadings:
+    case MenuItem::kLockTopLine:
+    case MenuItem::kReportFormat: return true;
+    default: return false;
+  }
+}
+
 // Carries out a menu choice: what it leaves the key loop to do, or no value
 // when the menu should open again (an item without an action).
 std::optional<CommandOutcome> Dispatch(Program& prog, int menu, int item) {
   const MenuItem choice = MenuItemOf(menu, item);
   if (prog.state.Restricted != 0 && FullAccessOnly(choice)) return std::nullopt;
+  if (prog.state.catalogReadOnly && ChangesTheCatalog(choice)) return std::nullopt;
   switch (choice) {
     case MenuItem::kAccessCode: SetAccessCode(prog); return CommandOutcome::GoOn();
     case MenuItem::kColourSettings:

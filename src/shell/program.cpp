@@ -18,7 +18,10 @@ Colours ColoursForScheme(int scheme) {
 Program::Program(Platform& p, Modules m)
     : platform(p), modules(std::move(m)), runs_(std::make_unique<RunSlot>()) {}
 
-Program::~Program() = default;
+Program::~Program() {
+  // The read-only catalog is this program's; the lock goes with the member.
+  if (state.catalogReadOnly) SetReadOnlyCatalog("");
+}
 
 void Program::Beep() {
   if (state.BeepOn == 1) platform.Beep();

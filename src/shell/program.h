@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "lowlevel/lowlevel.h"
+#include "platform/catalog_lock.h"
 #include "platform/platform.h"
 #include "shell/settings_file.h"
 #include "shell/windows.h"
@@ -194,7 +195,11 @@ struct ShellState {
   Colours colours;
   std::array<int, 11> MenuColours{};
   int MousePresent = 0;
-  int Restricted = 0;
+  int Restricted = 0;            // 1: nothing is saved (the access code, or a catalog open read only)
+  int accessRestricted = 0;      // what the access code alone gives Restricted
+  // The catalog is open read only: another process holds it, and the user
+  // chose to look at it without changing it (Restricted is 1 meanwhile).
+  bool catalogReadOnly = false;
   int BeepOn = 0;
   zeb::Activity Activity = zeb::Activity::kMainScreen;
   zeb::Destination Destination = zeb::Destination::kMonitor;
@@ -321,6 +326,10 @@ class Program {
   CatalogFormat format;
   WindowStack windows;
   SettingsFile settings;
+  // The lock on the open catalog, held from the set-up that opens it until
+  // another catalog is opened or the program ends (CloseAllFiles keeps it:
+  // the set-up closes and reopens the files of the same catalog).
+  CatalogLock catalogLock;
 
   const FileSystem& files() const { return platform.files(); }
   // The active run (a search, listing, Quick View list ...) that the key

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "platform/catalog_lock.h"
 #include "platform/errors.h"
 #include "platform/import_marker.h"
 #include "platform/journal.h"
@@ -26,6 +27,11 @@ constexpr ScreenPoint kRecoveryKeyAt{12, 10};
 constexpr ScreenPoint kSetAsideAt{11, 10};  // a damaged journal: where it went, then the advice and the key
 constexpr ScreenPoint kSetAsideAdviceAt{12, 10};
 constexpr ScreenPoint kSetAsideKeyAt{13, 10};
+constexpr ScreenPoint kInUseAt{9, 10};  // a catalog another process holds: who, and the choices
+constexpr ScreenPoint kInUseByAt{10, 10};
+constexpr ScreenPoint kInUseChoicesAt{12, 10};
+constexpr ScreenPoint kInUseWhyAt{11, 10};
+constexpr ScreenPoint kInUseKeyAt{12, 10};
 constexpr ScreenPoint kAccessCodePromptAt{12, 10};  // a new access code: the prompt and the digits typed
 constexpr ScreenPoint kAccessCodeTypedAt{12, 36};
 
@@ -91,6 +97,93 @@ void RecoverCatalog(Program& prog, const std::string& stem) {
   WaitAnyKey(prog.platform, 7);
 }
 
+// The choices offered for a catalog another process holds, with the
+// columns of their texts on the choices row (a left click there chooses).
+enum class InUseChoice { kReadOnly, kChooseAnother, kEnd };
+constexpr const char* kInUseChoices = "R - Read only     C - Choose another catalog     E - End";
+struct InUseClick {
+  int first, last;  // columns
+  InUseChoice choice;
+};
+constexpr InUseClick kInUseClicks[] = {
+    {kInUseChoicesAt.column, kInUseChoicesAt.column + 12, InUseChoice::kReadOnly},
+    {kInUseChoicesAt.column + 18, kInUseChoicesAt.column + 43, InUseChoice::kChooseAnother},
+    {kInUseChoicesAt.column + 49, kInUseChoicesAt.column + 55, InUseChoice::kEnd},
+};
+
+// Says that another process holds the catalog and asks what to do: R (or
+// a click on its text) opens it read only, C goes to the catalog
+// selection, E, Esc or the right button end the program.
+InUseChoice AskAboutCatalogInUse(Program& prog, const std::string& stem, const LockHolder& holder) {
+  Platform& p = prog.platform;
+  ScopedWindow window(p, prog.windows, kStandardWindow);
+  PrintAt(p, kInUseAt, "The catalog " + stem + " is in use by", 7);
+  PrintAt(p, kInUseByAt, DescribeLockHolder(holder) + ".", 7);
+  PrintAt(p, kInUseChoicesAt, kInUseChoices, 7);
+  p.screen().SetCursor(-1, kInUseChoicesAt.row, kInUseChoicesAt.column);
+  ClearMousePresses(p);
+  for (;;) {
+    const std::string key = ReadKey(prog);
+    if (!key.empty()) {
+      if (IsChar(key, kKeyEsc)) return InUseChoice::kEnd;
+      switch (key.size() == 1 ? key[0] : 0) {
+        case 'R': case 'r': return InUseChoice::kReadOnly;
+        case 'C': case 'c': return InUseChoice::kChooseAnother;
+        case 'E': case 'e': return InUseChoice::kEnd;
+        default: continue;
+      }
+    }
+    int status = 0, presses = 0, x = 0, y = 0;
+    MouseButtonPress(p, kRightButton, status, presses, x, y);
+    if (presses > 0) return InUseChoice::kEnd;
+    MouseButtonPress(p, kLeftButton, status, presses, x, y);
+    if (presses > 0 && y / 8 + 1 == kInUseChoicesAt.row) {
+      const int column = x / 8 + 1;
+      for (const InUseClick& c : kInUseClicks)
+        if (column >= c.first && column <= c.last) return c.choice;
+    }
+    if (presses == 0) p.IdleWait();
+  }
+}
+
+// Takes the lock of the catalog the set-up opens, keeping the one it holds
+// when the catalog is the same. When another process holds it, the user
+// opens it read only (nothing is saved or changed, as in restricted mode),
+// chooses another catalog (the set-up again) or ends the program. A catalog
+// where no lock can be made (a read-only directory) opens unlocked: no
+// change can be made there anyway.
+CommandOutcome HoldCatalog(Program& prog) {
+  ShellState& st = prog.state;
+  const std::string path = CatalogLockPath(prog.files(), st.CatalogStem);
+  if (prog.catalogLock.held() && prog.catalogLock.path() == path) return CommandOutcome::GoOn();
+  if (st.catalogReadOnly && ReadOnlyCatalog() == path) return CommandOutcome::GoOn();
+  prog.catalogLock.Release();
+  EndCatalogReadOnly(prog);
+  LockAttempt attempt = TryLockCatalog(path, LockMode::kExclusive);
+  if (attempt.status != LockStatus::kBusy) {
+    prog.catalogLock = std::move(attempt.lock);
+    return CommandOutcome::GoOn();
+  }
+  switch (AskAboutCatalogInUse(prog, st.CatalogStem, attempt.holder)) {
+    case InUseChoice::kReadOnly:
+      st.catalogReadOnly = true;
+      st.Restricted = 1;
+      SetReadOnlyCatalog(path);
+      return CommandOutcome::GoOn();
+    case InUseChoice::kChooseAnother: {
+      int stage = kStageB;
+      auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
+      if (select != prog.modules.menuActions.end() && select->second) {
+        const CommandOutcome chosen = select->second(prog);
+        if (chosen.Restarts()) stage = chosen.RestartStage();
+      }
+      return CommandOutcome::Restart(stage);
+    }
+    case InUseChoice::kEnd: break;
+  }
+  EndTheProgram(prog);
+}
+
 void SetFileNames(Program& prog, const std::string& name) {
   ShellState& st = prog.state;
   st.MacroFileName = name + ".MCR";
@@ -101,6 +194,33 @@ void SetFileNames(Program& prog, const std::string& name) {
 }
 
 }  // namespace
+
+void EndCatalogReadOnly(Program& prog) {
+  ShellState& st = prog.state;
+  if (!st.catalogReadOnly) return;
+  st.catalogReadOnly = false;
+  st.Restricted = st.accessRestricted;
+  SetReadOnlyCatalog("");
+}
+
+bool TakeCatalogForChange(Program& prog, const std::string& stem, CatalogLock& lock) {
+  lock.Release();
+  const std::string path = CatalogLockPath(prog.files(), stem);
+  if (prog.catalogLock.held() && prog.catalogLock.path() == path) return true;
+  LockAttempt attempt = TryLockCatalog(path, LockMode::kExclusive);
+  if (attempt.status != LockStatus::kBusy) {
+    lock = std::move(attempt.lock);
+    return true;
+  }
+  Platform& p = prog.platform;
+  ScopedWindow window(p, prog.windows, kStandardWindow);
+  PrintAt(p, kInUseAt, "The catalog " + stem + " is in use by", 7);
+  PrintAt(p, kInUseByAt, DescribeLockHolder(attempt.holder) + ".", 7);
+  PrintAt(p, kInUseWhyAt, "It cannot be changed while that program has it.", 7);
+  p.screen().SetCursor(-1, kInUseKeyAt.row, kInUseKeyAt.column);
+  WaitAnyKey(p, 7);
+  return false;
+}
 
 std::string CatalogStemOf(const std::string& name) {
   std::string stem = name.substr(0, name.find(' '));
@@ -166,7 +286,10 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
     name = "CATALOG";
   }
   SetFileNames(prog, name);
-  RecoverCatalog(prog, st.CatalogStem);
+  if (const CommandOutcome held = HoldCatalog(prog); held.Restarts()) return held;
+  // The journal of a catalog open read only is its holder's, perhaps of a
+  // change under way: it is left alone.
+  if (!st.catalogReadOnly) RecoverCatalog(prog, st.CatalogStem);
 
   prog.format.CloseFormatFile();
   prog.format.OpenFormatFile(prog.files(), st.CatalogStem);
@@ -241,7 +364,8 @@ void SetAccessCode(Program& prog) {
   r3.SetNumber(kAccessCodeNumber, value);
   prog.settings.Write(kSettingsAccessCodeRecord, r3);
   prog.state.accessCode = value;
-  prog.state.Restricted = (value > 250 && value < 500) ? 1 : 0;
+  prog.state.accessRestricted = (value > 250 && value < 500) ? 1 : 0;
+  prog.state.Restricted = prog.state.catalogReadOnly ? 1 : prog.state.accessRestricted;
 }
 
 namespace {
@@ -291,6 +415,7 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
     if (prog.modules.titleScreen) prog.modules.titleScreen(prog, result);
     else result = 0;
     st.Restricted = result;
+    st.accessRestricted = result;
     if (prog.modules.fillMenuColours) prog.modules.fillMenuColours(prog);
     if (st.MousePresent) MouseSpeed(p, 10);
   } catch (const EndProgram&) {

@@ -23,6 +23,18 @@ CommandOutcome StartUpSetUp(Program& prog, int stage);
 // RuntimeFailure::shown) are shown with the number when there are any.
 void ErrorTrap(Program& prog, int error, const std::string& words = "");
 
+// Ends the read-only mode of a catalog another process holds (the next
+// set-up tries to lock it again, or opens another).
+void EndCatalogReadOnly(Program& prog);
+
+// Before a change to a whole catalog (a copy's target, an import's new
+// catalog, a deletion, a recovery): takes the catalog's lock into `lock`
+// for the change, or, when another process holds it, says so in a window
+// that names the process (any key or a click closes it) and returns false.
+// The catalog this program holds needs no second lock: true, `lock` left
+// empty; so does one where no lock can be made.
+[[nodiscard]] bool TakeCatalogForChange(Program& prog, const std::string& stem, CatalogLock& lock);
+
 // The access code command of the Utilities menu.
 void SetAccessCode(Program& prog);
 

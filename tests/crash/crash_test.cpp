@@ -82,11 +82,12 @@ int Entries() {
 }
 const char* const kStems[] = {"BOOKS", "SRC", "CUST"};
 
-// The catalogs' files (the settings file, written at every start, aside).
+// The catalogs' files (the settings file, written at every start, and the
+// empty lock file a killed holder leaves, aside).
 Files Snapshot(const TempDir& d, const FileSystem& fs) {
   Files out;
   for (const std::string& name : fs.FindFiles("*.*"))
-    if (name != "QUILSTON.SET") out[name] = d.Read(name);
+    if (name != "QUILSTON.SET" && !name.ends_with(".LCK")) out[name] = d.Read(name);
   return out;
 }
 

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
@@ -250,6 +252,60 @@ TEST(CatalogLock, WhereNoLockFileCanBeMadeTheCatalogIsNotLockable) {
   d.Write("target", "");
   ASSERT_EQ(::symlink(d.Host("target").c_str(), d.Host("CLUB.LCK").c_str()), 0);
   EXPECT_EQ(TryLockCatalog(d.Host("CLUB.LCK"), LockMode::kExclusive).status, LockStatus::kNotLockable);
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A catalog open read only: its files read as read-only files, and nothing
+// of it can be made, replaced, deleted or renamed; other catalogs are not
+// touched by the rule.
+TEST(ReadOnlyCatalog, ItsFilesCannotBeChanged) {
+  test::TempDir d;
+  FileSystem fs(d.path(), test::DriveC(d));
+  for (const char* name : {"BOOKS.DAT", "BOOKS.SET", "BOOKSX01.NDX", "OTHER.DAT", "BOOKSXY1.NDX"}) d.Write(name, "abc");
+  SetReadOnlyCatalog(CatalogLockPath(fs, "BOOKS"));
+  struct Case { const char* name; bool guarded; } cases[] = {
+      {"BOOKS.DAT", true}, {"books.set", true}, {"BOOKS.MEM", true}, {"BOOKS.JNL", true},
+      {"BOOKSX01.NDX", true}, {"BOOKSX21.NDX", true}, {"BOOKSXY1.NDX", false}, {"OTHER.DAT", false},
+      {"BOOK.DAT", false}, {"BOOKSX01.DAT", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InReadOnlyCatalog(fs.HostPath(c.name)), c.guarded) << c.name;
+  EXPECT_FALSE(InReadOnlyCatalog(d.Host("sub/BOOKS.DAT")));  // another directory's BOOKS
+
+  HostFile f;
+  f.Open(fs, "BOOKS.DAT", HostFile::Mode::kReadWrite);  // opens, for reading
+  EXPECT_FALSE(f.writable());
+  const char byte = 'x';
+  EXPECT_THROW(f.WriteAt(0, &byte, 1), RuntimeFailure);
+  EXPECT_THROW(f.Truncate(0), RuntimeFailure);
+  f.Close();
+  const auto errorOf = [](const std::function<void()>& act) {
+    try {
+      act();
+    } catch (const RuntimeFailure& e) {
+      return e.error();
+    }
+    return 0;
+  };
+  EXPECT_EQ(errorOf([&] { f.Open(fs, "BOOKS.MEM", HostFile::Mode::kReadWriteCreate); }), kErrPermissionDenied);
+  EXPECT_EQ(errorOf([&] { f.Open(fs, "BOOKS.SET", HostFile::Mode::kCreateTruncate); }), kErrPermissionDenied);
+  EXPECT_EQ(errorOf([&] { fs.DeleteFile("BOOKSX01.NDX"); }), kErrPermissionDenied);
+  EXPECT_EQ(errorOf([&] { fs.RenameFile("BOOKS.SET", "BOOKS.OLD"); }), kErrPermissionDenied);
+  EXPECT_EQ(errorOf([&] { fs.RenameFile("OTHER.DAT", "BOOKS.MCR"); }), kErrPermissionDenied);
+  EXPECT_FALSE(d.Exists("BOOKS.MEM"));
+  EXPECT_EQ(d.Read("BOOKS.SET"), "abc");
+  // Another catalog is written as ever.
+  f.Open(fs, "OTHER.DAT", HostFile::Mode::kReadWrite);
+  f.WriteAt(0, &byte, 1);
+  f.Close();
+  EXPECT_EQ(d.Read("OTHER.DAT"), "xbc");
+  SetReadOnlyCatalog("");
+  EXPECT_FALSE(InReadOnlyCatalog(fs.HostPath("BOOKS.DAT")));
+  fs.DeleteFile("BOOKS.DAT");
 }
 
 }  // namespace
