@@ -258,8 +258,10 @@ bool InReadOnlyCatalog(const std::string& hostPath) {
   if (dir != ro.dir) return false;
   const size_t dot = base.find('.');
   const std::string name = AsciiUpper(base.substr(0, dot));
-  if (name == ro.stem) return true;
-  const std::string ext = dot == std::string::npos ? "" : AsciiUpper(base.substr(dot + 1));
+  std::string ext = dot == std::string::npos ? "" : AsciiUpper(base.substr(dot + 1));
+  ext = ext.substr(0, ext.find('~'));  // a file the journal renamed aside
+  if (name == ro.stem)
+    return ext == "DAT" || ext == "SET" || ext == "MEM" || ext == "MCR" || ext.starts_with("JNL");
   return ext == "NDX" && name.size() == 8 && name.compare(0, 6, ro.index6) == 0 &&
          name[6] >= '0' && name[6] <= '9' && name[7] >= '0' && name[7] <= '9';
 }

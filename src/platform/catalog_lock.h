@@ -128,8 +128,10 @@ std::string CatalogLockPath(const FileSystem& fs, std::string_view stem);
 
 // A catalog opened read only (another process holds it): while one is set,
 // the file layer treats that catalog's files (stem.DAT, .SET, .MEM, .MCR,
-// .JNL and the rest of its stem, and its indexes: the stem padded with "X"
-// to 8 characters, its last two the line number, ".NDX") as read-only files:
+// its journal and the files the journal renames aside, and its indexes: the
+// stem padded with "X" to 8 characters, its last two the line number,
+// ".NDX") as read-only files; report output named after the catalog
+// (BOOKS.DBF) is no catalog file and is written as ever:
 // an open for writing opens them for reading, and creating, replacing,
 // deleting, renaming or writing them raises 70 (permission denied). The
 // catalog is named by its lock file's path; "" sets none.

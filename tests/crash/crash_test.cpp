@@ -575,11 +575,12 @@ class ScratchDir {
   std::string path_;
 };
 
-// The catalogs' files in `dir` (the settings file aside).
+// The catalogs' files in `dir` (the settings file, and the empty lock file
+// a cut can leave, aside).
 Files CatalogFiles(const std::string& dir, const FileSystem& fs) {
   Files out;
   for (const std::string& name : fs.FindFiles("*.*")) {
-    if (name == "QUILSTON.SET") continue;
+    if (name == "QUILSTON.SET" || name.ends_with(".LCK")) continue;
     std::ifstream in(dir + "/" + name, std::ios::binary);
     out[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

@@ -271,7 +271,8 @@ TEST(ReadOnlyCatalog, ItsFilesCannotBeChanged) {
   struct Case { const char* name; bool guarded; } cases[] = {
       {"BOOKS.DAT", true}, {"books.set", true}, {"BOOKS.MEM", true}, {"BOOKS.JNL", true},
       {"BOOKSX01.NDX", true}, {"BOOKSX21.NDX", true}, {"BOOKSXY1.NDX", false}, {"OTHER.DAT", false},
-      {"BOOK.DAT", false}, {"BOOKSX01.DAT", false},
+      {"BOOK.DAT", false}, {"BOOKSX01.DAT", false}, {"BOOKS.DBF", false}, {"BOOKS.DOC", false},
+      {"BOOKS.DAT~jnl", true}, {"BOOKSX02.NDX~jnl", true}, {"BOOKS.JNL.BAD", true},
   };
   for (const Case& c : cases) EXPECT_EQ(InReadOnlyCatalog(fs.HostPath(c.name)), c.guarded) << c.name;
   EXPECT_FALSE(InReadOnlyCatalog(d.Host("sub/BOOKS.DAT")));  // another directory's BOOKS
