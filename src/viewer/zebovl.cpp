@@ -166,7 +166,8 @@ ChafaTermInfo* DetectTerminal(const char* term) {
   return info;
 }
 
-std::string Render(const zeb::viewer::Image& image, const Terminal& t, int rows, ChafaPixelMode& mode) {
+// `columns` is set to the width of the picture in cells.
+std::string Render(const zeb::viewer::Image& image, const Terminal& t, int rows, ChafaPixelMode& mode, int& columns) {
   ChafaTermInfo* info = DetectTerminal(nullptr);
   mode = PixelMode(info);
   // A graphics output chosen by ZEBOVL_FORMAT for a terminal chafa does not
@@ -204,7 +205,27 @@ std::string Render(const zeb::viewer::Image& image, const Terminal& t, int rows,
   chafa_canvas_config_unref(config);
   chafa_symbol_map_unref(symbols);
   chafa_term_info_unref(info);
+  columns = width;
   return text;
+}
+
+// Writes the picture from row 0, centred: character art row by row (its
+// rows are ended by line feeds), a graphic from its top left cell.
+void Show(const Terminal& t, const std::string& picture, ChafaPixelMode mode, int width) {
+  const int left = width < t.columns() ? (t.columns() - width) / 2 : 0;
+  if (mode != CHAFA_PIXEL_MODE_SYMBOLS) {
+    t.MoveTo(0, left);
+    t.Write(picture);
+    return;
+  }
+  size_t start = 0;
+  for (int row = 0; start < picture.size(); ++row) {
+    size_t end = picture.find('\n', start);
+    if (end == std::string::npos) end = picture.size();
+    t.MoveTo(row, left);
+    t.Write(picture.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -243,8 +264,9 @@ int main(int argc, char** argv) {
   t.Cap("clear", "\x1B[H\x1B[2J");
   ChafaPixelMode mode = CHAFA_PIXEL_MODE_SYMBOLS;
   if (problem.empty()) {
-    t.MoveTo(0, 0);
-    t.Write(Render(image, t, t.rows() - 1, mode));
+    int width = 0;
+    const std::string picture = Render(image, t, t.rows() - 1, mode, width);
+    Show(t, picture, mode, width);
     t.Cap("sgr0", "\x1B[m");
     t.MoveTo(t.rows() - 1, 0);
     t.Write(path.substr(2) + "   Push any key... ");

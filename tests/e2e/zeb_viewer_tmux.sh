@@ -89,11 +89,11 @@ for k in "xterm-kitty::kitty" "mlterm::sixels" "screen::symbols" "vt100::symbols
   [ "$rc" = 0 ] || fail "zebovl under $term ($format): exit $rc: $(cat "$WORK/err")"
   kitty=$(grep -ac $'\x1b_Ga=T\|\x1b_Gf=' "$WORK/out")
   sixels=$(grep -ac $'\x1bP[0-9;]*q' "$WORK/out")
-  blocks=$(grep -ac '[▀▄█▌▐▖▗▘▝▚▞▁▂▃▅▆▇]' "$WORK/out")
+  blocks=$(grep -ao '[▀▄█▌▐▖▗▘▝▚▞▁▂▃▅▆▇]' "$WORK/out" | wc -l)
   case $want in
     kitty) [ "$kitty" -gt 0 ] && [ "$sixels" = 0 ] || fail "$term ($format): no kitty graphics" ;;
     sixels) [ "$sixels" -gt 0 ] && [ "$kitty" = 0 ] || fail "$term ($format): no sixels" ;;
-    symbols) [ "$kitty" = 0 ] && [ "$sixels" = 0 ] && [ "$blocks" -ge 10 ] || fail "$term ($format): no character art" ;;
+    symbols) [ "$kitty" = 0 ] && [ "$sixels" = 0 ] && [ "$blocks" -ge 200 ] || fail "$term ($format): no character art" ;;
   esac
 done
 
