@@ -35,6 +35,9 @@ void Release();
 
 namespace {
 
+// Ctrl+Z: the key that suspends a program on a terminal.
+constexpr uint8_t kCtrlZ = 26;
+
 // Mouse reporting for a terminal whose kmous is an xterm report (CSI M or
 // CSI <): button-event tracking, so that the pointer follows a drag, with
 // SGR coordinates, which have no limit at column 223.
@@ -42,13 +45,17 @@ constexpr const char* kXtermMouseOn = "\x1B[?1002h\x1B[?1006h";
 constexpr const char* kXtermMouseOff = "\x1B[?1006l\x1B[?1002l";
 
 // What a signal handler needs to put the terminal back: filled before the
-// handlers are installed, read only by them (and by the destructor).
+// handlers are installed, read only by them (and by the destructor), except
+// `programMode`, which says whether the terminal is in the program's mode
+// (not given back to the shell or to another program).
 struct TerminalRestore {
   int inFd = 0;
   int outFd = 1;
-  struct termios saved {};
+  int wakeFd = -1;  // the self-pipe's end that the handlers write to
+  struct termios saved {}, raw{};
   char text[1024] = {};
   size_t length = 0;
+  std::atomic<bool> programMode{false};
 };
 
 // The one process-wide pointer: the restore data of the backend that owns
@@ -70,12 +77,53 @@ void RestoreTerminal(const TerminalRestore& r) {
 
 // Async-signal-safe: write(2) and tcsetattr only. The handler was installed
 // with SA_RESETHAND, so raising the signal again takes its default action
-// once the handler returns (a crash signal also recurs by itself).
+// once the handler returns (a crash signal also recurs by itself). A
+// terminal that is not in the program's mode is someone else's and stays
+// as it is.
 void OnFatalSignal(int sig) {
   const int savedErrno = errno;
-  if (TerminalRestore* r = g_restore.exchange(nullptr)) RestoreTerminal(*r);
+  if (TerminalRestore* r = g_restore.exchange(nullptr); r && r->programMode.load()) RestoreTerminal(*r);
   raise(sig);
   errno = savedErrno;
+}
+
+// Set by the handlers of SIGTSTP and SIGCONT, taken by the key wait.
+std::atomic<bool> g_stopAsked{false};
+std::atomic<bool> g_continued{false};
+
+void WakeKeyWait() {
+  if (TerminalRestore* r = g_restore.load(); r && r->wakeFd >= 0) {
+    const char byte = 's';
+    (void)!write(r->wakeFd, &byte, 1);  // a full pipe is already a wake-up
+  }
+}
+
+// SIGTSTP: the key wait gives the terminal back and stops.
+void OnStop(int) {
+  const int savedErrno = errno;
+  g_stopAsked.store(true);
+  WakeKeyWait();
+  errno = savedErrno;
+}
+
+// SIGCONT: a process stopped by SIGSTOP finds the terminal as the shell left
+// it (line mode, where a read waits for a whole line): the program's mode is
+// set again at once, before the next read, and the key wait draws the whole
+// screen.
+void OnContinue(int) {
+  const int savedErrno = errno;
+  if (TerminalRestore* r = g_restore.load(); r && r->programMode.load()) tcsetattr(r->inFd, TCSANOW, &r->raw);
+  g_continued.store(true);
+  WakeKeyWait();
+  errno = savedErrno;
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+  sigaction(sig, &sa, nullptr);
 }
 
 // SIGWINCH only has to interrupt poll(); the size is read afterwards.
@@ -303,17 +351,28 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
   raw_.c_cc[VMIN] = 0;  // reads never wait
   raw_.c_cc[VTIME] = 0;
 
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("cannot make the terminal's wake-up pipe");
+  wakeRead_ = wake[0];
+  wakeWrite_ = wake[1];
+
   auto* restore = new TerminalRestore;
   restore->inFd = inFd_;
   restore->outFd = outFd_;
+  restore->wakeFd = wakeWrite_;
   restore->saved = saved_;
+  restore->raw = raw_;
   restore->length = std::min(restoreText_.size(), sizeof restore->text);
   std::memcpy(restore->text, restoreText_.data(), restore->length);
   TerminalRestore* expected = nullptr;
   if (!g_restore.compare_exchange_strong(expected, restore)) {
     delete restore;
+    close(wakeRead_);
+    close(wakeWrite_);
     throw std::runtime_error("the terminal is already in use");
   }
+  g_stopAsked.store(false);
+  g_continued.store(false);
 
   struct sigaction sa {};
   sa.sa_handler = OnFatalSignal;
@@ -325,6 +384,8 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = 0;  // no SA_RESTART: the resize interrupts poll()
   sigaction(SIGWINCH, &winch, nullptr);
+  SetHandler(SIGTSTP, OnStop);
+  SetHandler(SIGCONT, OnContinue);
 
   EnterProgramMode();
   (void)UpdateSize();  // the first size: nothing is shown yet, so nothing is to be shown afresh
@@ -337,11 +398,16 @@ TerminalBackend::~TerminalBackend() {
   sigemptyset(&dfl.sa_mask);
   for (int sig : kRestoreSignals) sigaction(sig, &dfl, nullptr);
   sigaction(SIGWINCH, &dfl, nullptr);
+  sigaction(SIGTSTP, &dfl, nullptr);
+  sigaction(SIGCONT, &dfl, nullptr);
   delete g_restore.exchange(nullptr);
+  close(wakeRead_);
+  close(wakeWrite_);
 }
 
 void TerminalBackend::EnterProgramMode() {
   tcsetattr(inFd_, TCSADRAIN, &raw_);
+  if (TerminalRestore* r = g_restore.load()) r->programMode.store(true);
   Write(initText_);
   shownValid_ = false;
   cursorShown_ = false;
@@ -351,8 +417,41 @@ void TerminalBackend::EnterProgramMode() {
 }
 
 void TerminalBackend::LeaveProgramMode() {
+  if (TerminalRestore* r = g_restore.load()) r->programMode.store(false);
   Write(restoreText_);
   tcsetattr(inFd_, TCSADRAIN, &saved_);
+}
+
+void TerminalBackend::TakeSignals() {
+  char drained[64];
+  while (read(wakeRead_, drained, sizeof drained) > 0) {
+  }
+  if (suspended_) return;  // another program has the terminal; Resume() takes it back
+  if (g_stopAsked.exchange(false)) StopAndContinue(false);
+  if (g_continued.exchange(false)) Redraw();
+}
+
+void TerminalBackend::StopAndContinue(bool group) {
+  LeaveProgramMode();
+  // The default action stops the process before kill() returns; in an
+  // orphaned process group (no shell to continue it) the signal is
+  // discarded and the program simply goes on.
+  SetHandler(SIGTSTP, SIG_DFL);
+  kill(group ? 0 : getpid(), SIGTSTP);
+  SetHandler(SIGTSTP, OnStop);
+  // Continued: what the handlers noted meanwhile is this stop's.
+  char drained[64];
+  while (read(wakeRead_, drained, sizeof drained) > 0) {
+  }
+  g_stopAsked.store(false);
+  g_continued.store(false);
+  Redraw();
+}
+
+void TerminalBackend::Redraw() {
+  EnterProgramMode();
+  (void)UpdateSize();  // program mode starts from a cleared screen whatever the size
+  (void)Paint();       // a paint cut short has marked what the next paint writes again
 }
 
 size_t TerminalBackend::Write(const std::string& bytes) {
@@ -525,6 +624,8 @@ bool TerminalBackend::Paint() {
 }
 
 void TerminalBackend::ReadAvailable(std::vector<InputEvent>& out) {
+  TakeSignals();
+  const size_t before = out.size();
   char buf[1024];
   for (;;) {
     const ssize_t n = read(inFd_, buf, sizeof buf);
@@ -534,6 +635,17 @@ void TerminalBackend::ReadAvailable(std::vector<InputEvent>& out) {
     if (static_cast<size_t>(n) < sizeof buf) break;
   }
   parser_.Tick(Milliseconds(), out);
+  // Ctrl+Z (the key, not a character of a paste) is the terminal's suspend
+  // key: the keys before it stay for the program.
+  const auto ctrlZ = [](const InputEvent& e) {
+    const auto* k = std::get_if<KeyEvent>(&e);
+    return k != nullptr && !k->text && k->ch == kCtrlZ && k->scan == 0;
+  };
+  const auto first = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), ctrlZ);
+  if (first != out.end()) {
+    out.erase(std::remove_if(first, out.end(), ctrlZ), out.end());
+    StopAndContinue(true);
+  }
 }
 
 // On a Linux virtual console the keyboard's lock flags and shift state can
@@ -581,9 +693,10 @@ void TerminalBackend::Wait(uint32_t untilTick, bool returnOnInput, std::vector<I
     const uint64_t now = Milliseconds();
     if (now >= endMs) return;
     const uint64_t timeout = std::min(endMs - now, parser_.MsUntilTimeout(now));
-    struct pollfd p {inFd_, POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<uint64_t>(timeout, 1000)));
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
+    struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const int r = poll(fds, 2, static_cast<int>(std::min<uint64_t>(timeout, 1000)));
+    const struct pollfd& p = fds[0];
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN) && !(fds[1].revents & POLLIN)) {
       // The terminal is gone: sleep instead of spinning on it.
       poll(nullptr, 0, static_cast<int>(std::min<uint64_t>(timeout, 1000)));
     }
@@ -608,15 +721,18 @@ void TerminalBackend::PlayTune(const std::vector<std::pair<int, int>>& notes) {
 void TerminalBackend::Suspend() {
   if (suspended_) return;
   LeaveProgramMode();
+  // The other program's stops are the terminal's business, and ours with it.
+  SetHandler(SIGTSTP, SIG_DFL);
   suspended_ = true;
 }
 
 void TerminalBackend::Resume() {
   if (!suspended_) return;
   suspended_ = false;
-  EnterProgramMode();
-  (void)UpdateSize();  // program mode starts from a cleared screen whatever the size
-  (void)Paint();       // a paint cut short has marked what the next paint writes again
+  SetHandler(SIGTSTP, OnStop);
+  g_stopAsked.store(false);
+  g_continued.store(false);
+  Redraw();
 }
 
 }  // namespace zeb

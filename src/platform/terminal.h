@@ -25,11 +25,22 @@
 // Without one the program runs with no mouse.
 //
 // Input: the terminal's bytes go through KeyParser. The terminal is read
-// with non-blocking reads; waits sleep in poll().
+// with non-blocking reads; waits sleep in poll() on the terminal and on a
+// self-pipe that the signal handlers write to.
 //
 // The terminal is put back as it was by the destructor, by Suspend(), and on
 // SIGINT, SIGTERM, SIGHUP and the crash signals (SIGSEGV, SIGABRT, SIGBUS,
 // SIGFPE), after which the signal takes its default course.
+//
+// Stop and continue: SIGTSTP, and Ctrl+Z (which the program gives no other
+// meaning), put the terminal back as it was (the line mode, the cursor shown,
+// the mouse off, the normal screen) and stop the process (Ctrl+Z its whole
+// process group, as the terminal's own suspend character does); the handler
+// only wakes the key wait, which does the work at its next look, so that no
+// picture is cut in two. When the process continues (SIGCONT), whether it
+// stopped that way or was stopped by SIGSTOP, the terminal is put back in the
+// program's mode and the whole screen is drawn again. While another program
+// has the terminal (Suspend), SIGTSTP takes its default course.
 //
 // Only one TerminalBackend may exist at a time.
 #pragma once
@@ -160,6 +171,12 @@ class TerminalBackend : public Backend {
   size_t Write(const std::string& bytes);
   void EnterProgramMode();
   void LeaveProgramMode();
+  // Stop and continue (see the top of this file), at a look or a wait.
+  void TakeSignals();
+  // Gives the terminal back, stops (the process group with `group`) and,
+  // once continued, takes the terminal again and draws the whole screen.
+  void StopAndContinue(bool group);
+  void Redraw();
   const std::string& Cup(int row, int column);
 
   int inFd_, outFd_;
@@ -175,6 +192,7 @@ class TerminalBackend : public Backend {
   GlyphTable glyphs_;
   bool lineDrawing_ = false;    // some glyphs use the line-drawing set
   bool lineDrawingLeft_ = false;  // a picture cut short may have left it selected
+  int wakeRead_ = -1, wakeWrite_ = -1;  // the self-pipe of the signal handlers
   Frame want_, shown_;
   bool shownValid_ = false;  // false: the terminal's contents are unknown
   bool cursorShown_ = false;

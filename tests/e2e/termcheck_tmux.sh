@@ -6,7 +6,9 @@
 # terminal is back in its normal mode after the program ends (normally and by
 # SIGTERM), and that the program uses no CPU while it waits. Under LANG=C the
 # frames come in the terminal's line-drawing set and no byte above ASCII is
-# sent; under vt100 no padding is written raw and no mouse is asked for.
+# sent; under vt100 no padding is written raw and no mouse is asked for; a
+# stop (Ctrl+Z, SIGTSTP) in an interactive shell gives the terminal back and
+# fg brings back the whole screen, working.
 #
 # usage: termcheck_tmux.sh PATH/TO/zebtermcheck
 # Exit status 77 (skipped) when tmux is not installed.
@@ -354,6 +356,52 @@ if infocmp vt100 >/dev/null 2>&1; then
   else
     fail "the screen never showed READY"
   fi
+  stop_session
+fi
+
+# Stop and continue in an interactive shell with job control: Ctrl+Z and a
+# SIGTSTP from elsewhere each give the shell its terminal back in line mode;
+# fg brings back the whole screen, which takes keys and waits without CPU.
+if infocmp xterm-256color >/dev/null 2>&1 && command -v bash >/dev/null; then
+  CURRENT="xterm-256color stop"
+  log="$WORK/stop.log"
+  : >"$log"
+  T -u -f /dev/null new-session -d -x 80 -y 25 -s check \
+    "env -u HISTFILE PS1='job\$ ' TERM=xterm-256color LANG=C.UTF-8 bash --norc --noprofile -i"
+  wait_for_pane 'job$' || fail "no shell prompt"
+  T send-keys -t check "'$BIN' '$log'" Enter
+  wait_for_pane READY || fail "the screen never showed READY"
+  # shell_mode N WHAT: the shell has the terminal in line mode after stop N.
+  shell_mode() {
+    wait_for_pane "Stopped" || fail "$2 did not stop the program: $(T capture-pane -p -t check | tail -3)"
+    if T capture-pane -p -t check | grep -qF "ZEB terminal check"; then fail "$2 left the program's screen shown"; fi
+    T send-keys -t check "stty -a >'$log.stty$1'; clear" Enter
+    local i
+    for i in $(seq 1 50); do [ -s "$log.stty$1" ] && break; sleep 0.1; done
+    grep -qE '(^| )icanon( |$)' "$log.stty$1" || fail "$2 left the terminal without icanon"
+    grep -qE '(^| )echo( |$)' "$log.stty$1" || fail "$2 left the terminal without echo"
+  }
+  back_again() {
+    T send-keys -t check "fg" Enter
+    wait_for_pane READY || fail "fg after $1 did not bring the screen back: $(T capture-pane -p -t check | head -3)"
+    check_glyphs
+  }
+  T send-keys -t check C-z
+  shell_mode 1 "Ctrl+Z"
+  back_again "Ctrl+Z"
+  T send-keys -t check a
+  wait_for_lines "$log" 1 || fail "no key read after Ctrl+Z and fg"
+  kill -TSTP "$(cat "$log.pid")"
+  shell_mode 2 "SIGTSTP"
+  back_again "SIGTSTP"
+  T send-keys -t check b
+  wait_for_lines "$log" 2 || fail "no key read after SIGTSTP and fg"
+  [ "$(tr '\n' ' ' <"$log")" = "97 98 " ] || fail "keys after the stops: $(tr '\n' ' ' <"$log")"
+  check_idle_cpu "$log"
+  T send-keys -t check C-x
+  T send-keys -t check "stty -a >'$log.stty'" Enter
+  for i in $(seq 1 50); do [ -s "$log.stty" ] && break; sleep 0.1; done
+  grep -qE '(^| )icanon( |$)' "$log.stty" || fail "terminal left without icanon at the end"
   stop_session
 fi
 

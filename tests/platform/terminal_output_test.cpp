@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/terminal.h"
+#include "platform/terminal_sample.h"
 
 namespace zeb {
 namespace {
@@ -243,6 +245,114 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
 TEST_F(TerminalOnPty, OnlyOneBackendAtATime) {
   TerminalBackend backend(env_, true, slave_, slave_);
   EXPECT_THROW(TerminalBackend(env_, true, slave_, slave_), std::runtime_error);
+}
+
+// Reads the other end until the bytes hold `part` (at most 5 s).
+std::string ReadUntil(int master, const std::string& part) {
+  std::string s;
+  for (int i = 0; i < 250 && s.find(part) == std::string::npos; ++i) s += Drain(master);
+  return s;
+}
+
+bool LineMode(int fd) {
+  struct termios t {};
+  tcgetattr(fd, &t);
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+// A process with the backend on the pseudo-terminal, stopped and continued
+// as a shell's job is: by SIGTSTP, by Ctrl+Z, and by SIGSTOP with the shell
+// setting line mode meanwhile. Each stop gives the terminal back; each
+// continue takes it again and draws the whole screen.
+TEST_F(TerminalOnPty, StopsAndContinuesWithTheTerminalPutBack) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A job of its own, as a shell with job control starts it.
+    setpgid(0, 0);
+    close(report[0]);
+    try {
+      TerminalBackend backend(env_, true, slave_, slave_);
+      TextScreen screen;
+      Mouse mouse(false);
+      terminal_sample::DrawSample(screen);
+      (void)backend.Present(screen, mouse);
+      (void)!write(report[1], "R", 1);
+      for (;;) {
+        std::vector<InputEvent> events;
+        backend.WaitInput(backend.Ticks() + 18, events);
+        for (const InputEvent& e : events) {
+          const auto* k = std::get_if<KeyEvent>(&e);
+          if (k == nullptr) continue;
+          const char c = static_cast<char>(k->ch);
+          (void)!write(report[1], &c, 1);
+          if (c == 'q') _exit(0);
+        }
+      }
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  close(report[1]);
+  auto reported = [&] {
+    char c = 0;
+    struct pollfd p {report[0], POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0 || read(report[0], &c, 1) != 1) return '?';
+    return c;
+  };
+  auto stopped = [&] {
+    int status = 0;
+    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+  };
+  ASSERT_EQ(reported(), 'R');
+  ReadUntil(master_, "Herbert");
+
+  // SIGTSTP: the terminal as it was, then the stop.
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(stopped());
+  const std::string given = Drain(master_);
+  EXPECT_NE(given.find("\x1B[?1006l\x1B[?1002l"), std::string::npos) << "mouse left on";
+  EXPECT_NE(given.find("\x1B[?25h"), std::string::npos) << "cursor not shown";
+  EXPECT_NE(given.find("\x1B[?1049l"), std::string::npos) << "program's screen not left";
+  EXPECT_TRUE(LineMode(slave_));
+  // SIGCONT: the program's mode, and the whole screen again.
+  kill(pid, SIGCONT);
+  std::string taken = ReadUntil(master_, "Herbert");
+  EXPECT_NE(taken.find("\x1B[?1049h"), std::string::npos);
+  EXPECT_NE(taken.find("\x1B[?1002h"), std::string::npos) << "mouse not on again";
+  EXPECT_NE(taken.find("Herbert"), std::string::npos) << "screen not drawn again";
+  EXPECT_FALSE(LineMode(slave_));
+
+  // Ctrl+Z between two keys: the stop comes at once; both keys are the
+  // program's once it continues, and Ctrl+Z is none.
+  ASSERT_EQ(write(master_, "a\x1A" "b", 3), 3);
+  ASSERT_TRUE(stopped());
+  EXPECT_TRUE(LineMode(slave_));
+  Drain(master_);
+  kill(pid, SIGCONT);
+  taken = ReadUntil(master_, "Herbert");
+  EXPECT_NE(taken.find("Herbert"), std::string::npos) << "screen not drawn again after Ctrl+Z";
+  EXPECT_EQ(reported(), 'a');
+  EXPECT_EQ(reported(), 'b');
+
+  // SIGSTOP, which the program never sees, while the shell sets line mode.
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(stopped());
+  Drain(master_);
+  tcsetattr(slave_, TCSANOW, &before_);
+  kill(pid, SIGCONT);
+  taken = ReadUntil(master_, "Herbert");
+  EXPECT_NE(taken.find("Herbert"), std::string::npos) << "screen not drawn again after SIGSTOP";
+  EXPECT_FALSE(LineMode(slave_));
+  // Keys are read as before: a read in line mode would wait for a line.
+  ASSERT_EQ(write(master_, "q", 1), 1);
+  EXPECT_EQ(reported(), 'q');
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(report[0]);
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST(TerminalTerminfo, LineDrawingOutsideUtf8) {
       if (latin1) {
         EXPECT_TRUE(Contains(bytes, "20\xB0" "C")) << Readable(bytes);
       }
-      const std::string ansiMap = std::string(c.term) == "ansi" ? "" : "x";
-      if (!latin1 && !ansiMap.empty()) {
+      // ansi's line-drawing set is code page 437 itself.
+      if (!latin1 && std::string(c.term) != "ansi") {
         for (size_t i = 0; i < bytes.size(); ++i)
           ASSERT_LT(static_cast<unsigned char>(bytes[i]), 0x80) << "at " << i << ": " << Around(bytes, i);
       }
