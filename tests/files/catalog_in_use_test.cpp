@@ -224,6 +224,24 @@ TEST(CatalogInUse, ReadOnlySavesAndChangesNothing) {
   }
 }
 
+// The holder's journal belongs to a change it may be making: the second
+// program neither plays it back nor sets it aside, read only or not.
+TEST(CatalogInUse, TheHoldersJournalIsLeftAlone) {
+  for (const char answer : {'r', 'e'}) {
+    HeadlessSession s;
+    WriteCatalogs(s);
+    Holder holder(s.dir(), "BOOKS");
+    ASSERT_TRUE(holder.holding());
+    s.dir().Write("BOOKS.JNL", std::string("ZEBJNL\x1a\x01") + std::string(40, '\x55'));  // a change under way
+    const Files before = Snapshot(s);
+    s.Press(keys::Enter).Press(keys::Char(answer));
+    if (answer == 'r') s.Press(keys::Alt('X')).Press(keys::Enter);
+    EXPECT_TRUE(RunZeb(s)) << s.Screen();
+    EXPECT_EQ(Diff(before, Snapshot(s)), "") << answer;
+    EXPECT_FALSE(s.dir().Exists("BOOKS.JNL.BAD"));
+  }
+}
+
 TEST(CatalogInUse, ChoosingAnotherCatalogOpensItWithItsLock) {
   HeadlessSession s;
   WriteCatalogs(s);
