@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zebdb export and check beside a zebdb import of the same catalog running
 # in another process: each waits for the import's lock and then reads the
-# whole catalog, or finds none yet (exit 1); none prints part of one.
+# whole catalog, or finds none yet, or gives up waiting, naming the import
+# (exit 1); none prints part of one.
 # zebdb_two_processes.sh ZEBDB
 set -uo pipefail
 zebdb=$1
@@ -15,7 +16,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$zebdb" import big.csv BIG --titles-from-header 2> import.err &
 importer=$!
-during=0 whole=0 missing=0
+during=0 whole=0 missing=0 gaveUp=0
 # One read: its status, what it printed, and whether that is all of it.
 read_beside() {  # read_beside export|check
   "$zebdb" "$1" BIG > out 2> err
@@ -30,6 +31,8 @@ read_beside() {  # read_beside export|check
     whole=$((whole + 1))
   elif [ "$status" = 1 ] && grep -q "BIG.DAT: no such catalog" err && [ "$lines" = 0 ]; then
     missing=$((missing + 1))
+  elif [ "$status" = 1 ] && grep -q "BIG: in use by process $importer (zebdb)" err && [ "$lines" = 0 ]; then
+    gaveUp=$((gaveUp + 1))  # a slow import (a sanitizer build) outlasts the wait
   else
     fail "$1: status $status, $lines lines: $(head -2 err)"
   fi
@@ -45,5 +48,5 @@ wait "$importer" || fail "the import failed: $(cat import.err)"
 for left in BIG.IMPORTING BIG.JNL BIG.LCK; do
   [ -e "$left" ] && fail "the import left $left behind"
 done
-echo "$during rounds of export and check beside the import: $whole read it whole, $missing found no catalog yet"
+echo "$during rounds of export and check beside the import: $whole read it whole, $missing found no catalog yet, $gaveUp gave up waiting"
 [ "$failures" = 0 ]

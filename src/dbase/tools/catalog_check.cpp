@@ -37,8 +37,9 @@ std::string WaitedText() {
 }
 
 [[noreturn]] void InUse(const std::string& shown, const LockHolder& holder) {
-  throw ToolError(kExitBadFile, shown + ": in use by " + DescribeLockHolder(holder) + " (" + WaitedText() +
-                                    " for it to let go); try again once ZEB has closed the catalog");
+  throw ToolError(kExitBadFile, shown + ": in use by " + DescribeLockHolder(holder) + "; " + WaitedText() +
+                                    " for it to let go (ZEB keeps a catalog for as long as it has it open); try "
+                                    "again once it has closed it");
 }
 
 // "5, 17, 40 and 3 more"
