@@ -40,6 +40,7 @@
 #include "app/router.h"
 #include "crash/power_cut.h"
 #include "dbase/dbase_kit.h"
+#include "dbase/tools/catalog_exchange.h"
 #include "entry/entry.h"
 #include "files/files.h"
 #include "files/transfer_fixture.h"
@@ -47,6 +48,7 @@
 #include "shell/main_screen.h"
 #include "macro/macros.h"
 #include "platform/errors.h"
+#include "platform/import_marker.h"
 #include "platform/journal.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -233,6 +235,22 @@ const std::vector<Op>& Ops() {
          s.Press(keys::Enter).Type("y");
          RunFileUtility(s, kModeDeleteCatalog);
        }},
+      {"zebdb import",
+       [](HeadlessSession& s) {
+         // A new catalog beside the others from the template's IMPORT.CSV,
+         // as `zebdb import IMPORT.CSV IMPORTED --titles-from-header` makes it.
+         zebdb::ImportOptions options;
+         options.titlesFromHeader = true;
+         try {
+           (void)zebdb::ImportCsv(s.dir().Host("IMPORT.CSV"), "IMPORT.CSV",
+                                  zebdb::NewCatalogLocation("IMPORTED", s.dir().path()), options,
+                                  [](const std::string&) {});
+         } catch (const zebdb::ToolError& e) {
+           // The failure it reports, as the file layer's error where it is one.
+           RaiseFailure(std::string(e.what()).find("disk full") != std::string::npos ? kErrDiskFull : kErrDeviceIO,
+                        e.what());
+         }
+       }},
   };
   return ops;
 }
@@ -281,6 +299,10 @@ Files MakeTemplate() {
     }
   }
   s.dir().Write("BOOKS.MEM", "");
+  // What zebdb import reads: entry numbers, a deleted entry and memos.
+  s.dir().Write("IMPORT.CSV",
+                "entry,deleted,Name,City,memo\r\n1,no,Ada,London,\"first\nsecond\"\r\n2,yes,Bob,Paris,\r\n"
+                "4,no,Cy,Rome,third\r\n,no,Di,Oslo,\r\n");
   return Snapshot(s.dir(), s.platform().files());
 }
 
@@ -290,7 +312,8 @@ std::string Problems(const FileSystem& fs) {
   // Nothing of the journal's stays behind: no journal, no original set aside.
   for (const auto& e : std::filesystem::directory_iterator(fs.HostPath("QUILSTON.SET").substr(0, fs.HostPath("QUILSTON.SET").rfind('/')))) {
     const std::string name = e.path().filename().string();
-    if (name.ends_with("~jnl") || name.ends_with(".JNL")) out += name + " left behind; ";
+    if (name.ends_with("~jnl") || name.ends_with(".JNL") || name.ends_with(".IMPORTING"))
+      out += name + " left behind; ";
   }
   for (const std::string& name : fs.FindFiles("*.NDX")) {
     std::vector<std::string> problems;
@@ -377,6 +400,7 @@ Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit, i
 
 // Plays back what an interruption left, as the next start does.
 void Reopen(const FileSystem& fs) {
+  UndoInterruptedImports(fs, "BOOKS");
   for (const char* stem : kStems) EXPECT_NE(RecoverJournal(fs, stem), JournalRecovery::kFailed) << stem;
 }
 
@@ -594,13 +618,15 @@ std::string CheckState(const DiskState& state, const Files& before, const Files&
   for (const auto& [name, bytes] : state) WriteHostFile(d.path() + "/" + name, bytes);
   const FileSystem fs(d.path(), Environment{});
   std::string out;
+  UndoInterruptedImports(fs, "BOOKS");
   for (const char* stem : kStems) {
     const JournalRecovery r = RecoverJournal(fs, stem);
     if (r == JournalRecovery::kFailed || r == JournalRecovery::kSetAside) out += std::string(stem) + "'s journal refused; ";
   }
   for (const auto& e : std::filesystem::directory_iterator(d.path())) {
     const std::string name = e.path().filename().string();
-    if (name.ends_with("~jnl") || name.ends_with(".JNL") || name.ends_with(".BAD")) out += name + " left behind; ";
+    if (name.ends_with("~jnl") || name.ends_with(".JNL") || name.ends_with(".BAD") || name.ends_with(".IMPORTING"))
+      out += name + " left behind; ";
   }
   const Files now = CatalogFiles(d.path(), fs);
   isBefore = now == before;
