@@ -148,7 +148,8 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
 
 // --- Reading a catalog whole, and check ------------------------------------------
 
-// How long export and check wait for a change of the catalog to end.
+// How long export and check wait for a writer of the catalog to let go, and
+// import for a reader of the new name.
 constexpr double kReadLockWaitSeconds = 5;
 
 // Holds the catalog `stem` for a read: its lock shared (a writer, ZEB with

@@ -324,7 +324,9 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
   // The new name is held for the whole import: no other import and no ZEB
   // makes or opens the catalog meanwhile. Where no lock can be made the
   // catalog cannot be written either, which the writes will tell.
-  LockAttempt held = TryLockCatalog(CatalogLockPath(fs, target.stem), LockMode::kExclusive);
+  // A reader (an export of the name) holds it for a moment: the import
+  // waits for it as a read waits for a writer.
+  LockAttempt held = LockCatalogWaiting(CatalogLockPath(fs, target.stem), LockMode::kExclusive, kReadLockWaitSeconds);
   if (held.status == LockStatus::kBusy)
     throw ToolError(kExitBadFile, target.shown + ": in use by " + DescribeLockHolder(held.holder) +
                                       "; import makes only new catalogs (choose another name)");
