@@ -19,9 +19,13 @@
 //   index_bench search DIR TEXT  a global search for TEXT sent to the Quick
 //                                View list, which is closed at the end;
 //                                prints the entries found
+//   index_bench keys DIR KEYS N  the F-keys KEYS (digits) N times on the main
+//                                screen; prints the slowest and the mean
 //   index_bench listing DIR      the alphabetical listing of line 1 sent to
 //                                the Quick View list; prints its rows
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -427,6 +431,43 @@ int main(int argc, char** argv) {
              })
                  ? 0
                  : 1;
+    }
+    if (mode == "keys" && argc == 5) {
+      // KEYS is a string of F-key numbers (1 = F1 ... 9 = F9) pressed one
+      // after the other on the main screen, each once the one before has
+      // been handled; prints the milliseconds of the slowest and the mean.
+      std::vector<ScriptStep> script;
+      Program* running = nullptr;
+      const int repeat = static_cast<int>(std::strtol(argv[4], nullptr, 10));
+      std::vector<double> ms;
+      auto last = std::chrono::steady_clock::now();
+      auto mark = [&ms, &last](bool count) {
+        const auto now = std::chrono::steady_clock::now();
+        if (count) ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+      };
+      script.push_back(WaitStep{1});
+      script.push_back(CheckStep{[mark] { mark(false); }});
+      for (int k = 0; k < repeat; ++k)
+        for (const char c : std::string(argv[3])) {
+          script.push_back(KeyEvent{0, static_cast<uint8_t>(kScanF1 + (c - '1'))});
+          script.push_back(WaitStep{1});
+          script.push_back(CheckStep{[mark] { mark(true); }});
+        }
+      double entry = 0;
+      script.push_back(CheckStep{[&] { entry = running ? running->store.CurrentEntry() : 0; }});
+      (void)RunHeadless(dir, script, [&running](Program& prog) {
+        running = &prog;
+        (void)MainLoop(prog);
+      });
+      double most = 0, sum = 0;
+      for (const double m : ms) {
+        most = std::max(most, m);
+        sum += m;
+      }
+      std::printf("keys=%zu slowest_ms=%.3f mean_ms=%.3f entry=%.0f\n", ms.size(), most, ms.empty() ? 0.0 : sum / ms.size(),
+                  entry);
+      return 0;
     }
     if (mode == "check-build") return CheckBuild(dir) ? 0 : 1;
     if (mode == "check-sort" && argc == 4) return CheckSort(dir, argv[3]) ? 0 : 1;

@@ -173,7 +173,14 @@ class SortEngine::Sorter {
     run.begin = work_->size();
     {
       ScratchWriter writer(*work_, kBlockBytes);
-      for (size_t i = 0; i < used_; ++i) writer.Write(chunk_.get() + size_t(order_[i]) * size_, size_);
+      for (size_t i = 0; i < used_; ++i) {
+        if (i + kPrefetchAhead < used_) {
+          const uint8_t* ahead = chunk_.get() + size_t(order_[i + kPrefetchAhead]) * size_;
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + size_ - 1);
+        }
+        writer.Write(chunk_.get() + size_t(order_[i]) * size_, size_);
+      }
       writer.Flush();
     }
     run.end = work_->size();
