@@ -18,7 +18,7 @@ for c in "search_global_$BENCH_SIZE:$one" "search_global_many_$BENCH_SIZE:77 "; 
   name=${c%%:*}
   text=${c#*:}
   zeb_search() { "$bin" search "$dir" "$text"; }
-  peer_count() { grep -o -F -- "$text" "$dir/BIG.DAT" | wc -l; }
+  peer_count() { grep -a -o -F -- "$text" "$dir/BIG.DAT" | wc -l; }
   found=$(zeb_search) || { echo "$name: the search did not run to its end" >&2; exit 1; }
   same_count "$name" "$found" "$(peer_count)"
   paired zeb_search peer_count
