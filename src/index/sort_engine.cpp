@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -45,18 +46,47 @@ uint32_t GetLe32(const uint8_t* p) {
 void SetSortMemoryBound(size_t bytes) { memoryBound = std::max<size_t>(bytes, 1); }
 size_t SortMemoryBound() { return memoryBound; }
 
+// Memory kept from pass to pass of a run: the sorter's working memory and
+// the chunks (and their orders) that passes no longer need, so that a pass
+// takes those of the pass before last instead of allocating anew.
+struct SortEngine::Buffers {
+  RecordSorter sorter;
+  std::vector<std::pair<LargeBuffer, size_t>> spare;  // buffers and their sizes
+
+  LargeBuffer Take(size_t bytes) {
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+      if (it->second >= bytes) {
+        LargeBuffer b = std::move(it->first);
+        spare.erase(it);
+        return b;
+      }
+    if (!spare.empty()) spare.erase(spare.begin());  // too small for this pass: given back
+    LargeBuffer b = AllocateLarge(bytes);
+    sizes[b.get()] = bytes;
+    return b;
+  }
+  void Give(LargeBuffer b) {
+    if (!b) return;
+    const size_t bytes = sizes[b.get()];
+    spare.emplace_back(std::move(b), bytes);
+  }
+  std::map<const uint8_t*, size_t> sizes;
+};
+
 // The records of one pass: added in arrival order, handed out sorted. They
 // are sorted in chunks; a pass whose records fill more than one chunk
 // writes each sorted chunk as a run to a scratch file and merges the runs.
 class SortEngine::Sorter {
  public:
-  Sorter(std::string workDir, size_t recordSize, size_t compared, size_t budget, size_t expected)
-      : workDir_(std::move(workDir)), size_(recordSize), compared_(compared) {
+  Sorter(Buffers& buffers, std::string workDir, size_t recordSize, size_t compared, size_t budget, size_t expected)
+      : buffers_(buffers), sorter_(buffers.sorter), workDir_(std::move(workDir)), size_(recordSize), compared_(compared) {
     chunkRecords_ = std::max<size_t>(1, budget / (size_ + kRecordSortItemBytes));
     chunkRecords_ = std::min(chunkRecords_, std::max<size_t>(1, expected));
-    chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkRecords_ * size_);
-    order_ = std::make_unique_for_overwrite<uint32_t[]>(chunkRecords_);
+    chunk_ = buffers_.Take(chunkRecords_ * size_);
+    orderBytes_ = buffers_.Take(chunkRecords_ * sizeof(uint32_t));
+    order_ = reinterpret_cast<uint32_t*>(orderBytes_.get());
   }
+  ~Sorter() { GiveBack(); }
 
   // Room for the next record.
   uint8_t* Add() {
@@ -74,8 +104,7 @@ class SortEngine::Sorter {
     if (runs_.empty()) return;
     if (used_ > 0) WriteRun();
     used_ = 0;
-    chunk_.reset();
-    order_.reset();
+    GiveBack();
     sorter_.Release();
     StartMerge();
   }
@@ -145,10 +174,17 @@ class SortEngine::Sorter {
     }
   };
 
+  // The chunk and its order go back for the passes to come.
+  void GiveBack() {
+    buffers_.Give(std::move(chunk_));
+    buffers_.Give(std::move(orderBytes_));
+    order_ = nullptr;
+  }
+
   // Sorts the chunk's records on their compared bytes. The arrival in them
   // makes every record different.
   void SortChunk() {
-    sorter_.Sort(chunk_.get(), used_, size_, compared_, order_.get());
+    sorter_.Sort(chunk_.get(), used_, size_, compared_, order_);
     next_ = 0;
   }
 
@@ -189,13 +225,15 @@ class SortEngine::Sorter {
     runs_.push_back(std::move(run));
   }
 
+  Buffers& buffers_;
+  RecordSorter& sorter_;  // its working memory, kept from chunk to chunk
   std::string workDir_;
   size_t size_, compared_;
   size_t chunkRecords_ = 1;
-  std::unique_ptr<uint8_t[]> chunk_;
+  LargeBuffer chunk_;
   size_t used_ = 0;
-  std::unique_ptr<uint32_t[]> order_;  // the chunk's records in order
-  RecordSorter sorter_;                // its working memory, kept from chunk to chunk
+  LargeBuffer orderBytes_;
+  uint32_t* order_ = nullptr;  // the chunk's records in order
   size_t next_ = 0;
   std::unique_ptr<ScratchFile> work_;
   std::vector<Run> runs_;
@@ -230,6 +268,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
 
   // Sorted runs go beside the entry file, on a disk with room for it.
   const std::string workDir = HostDirectoryOf(fs_.HostPath(stem_ + ".DAT"));
+  Buffers buffers;                 // memory the passes hand on
   std::unique_ptr<Sorter> source;  // the order of the pass before
   size_t sourceCompared = 0;
   std::vector<uint8_t> gathered;   // first pass: the keys of the levels to come
@@ -247,7 +286,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
     const size_t kl = static_cast<size_t>(level.keyLength);
     const size_t rest = below[static_cast<size_t>(k - 1)];
     const size_t compared = 1 + kl + 4;
-    auto sink = std::make_unique<Sorter>(workDir, compared + 4 + rest, compared, SortMemoryBound() / 2,
+    auto sink = std::make_unique<Sorter>(buffers, workDir, compared + 4 + rest, compared, SortMemoryBound() / 2,
                                          static_cast<size_t>(count_));
     uint32_t arrival = 0;
     uint64_t indexed = 0;  // the entries of the pass that go into its index

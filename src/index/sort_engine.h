@@ -124,6 +124,7 @@ class SortEngine {
   bool spilled() const { return spilled_; }
 
   class Sorter;
+  struct Buffers;
 
  private:
   void CloseIndex();

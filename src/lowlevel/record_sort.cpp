@@ -1,8 +1,12 @@
 #include "lowlevel/record_sort.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -128,10 +132,29 @@ int RecordSortThreads() {
 
 void SetRecordSortParallelFrom(size_t records) { parallelFrom.store(std::max<size_t>(records, 2)); }
 
+void FreeLarge::operator()(void* p) const { std::free(p); }
+
+LargeBuffer AllocateLarge(size_t bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  bytes = std::max<size_t>(bytes, 1);
+  if (bytes < kHugePage) {
+    void* p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return LargeBuffer(static_cast<uint8_t*>(p));
+  }
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+  (void)::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+  return LargeBuffer(static_cast<uint8_t*>(p));
+}
+
 void RecordSorter::Reserve(size_t count) {
   if (count <= capacity_) return;
-  items_ = std::make_unique_for_overwrite<Item[]>(count);
-  tmp_ = std::make_unique_for_overwrite<Item[]>(count);
+  items_.reset();
+  tmp_.reset();
+  items_ = AllocateLarge(count * sizeof(Item));
+  tmp_ = AllocateLarge(count * sizeof(Item));
   capacity_ = count;
 }
 
@@ -145,8 +168,8 @@ void RecordSorter::Release() {
 void RecordSorter::Sort(const uint8_t* base, size_t count, size_t stride, size_t length, uint32_t* order) {
   if (count == 0) return;
   Reserve(count);
-  Item* items = items_.get();
-  Item* tmp = tmp_.get();
+  Item* items = reinterpret_cast<Item*>(items_.get());
+  Item* tmp = reinterpret_cast<Item*>(tmp_.get());
   const Records r{base, stride, length};
   const int threads = count < parallelFrom.load() ? 1 : std::min<int>(RecordSortThreads(), int(count / 2));
   if (threads <= 1) {

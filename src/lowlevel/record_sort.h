@@ -33,6 +33,16 @@ int RecordSortThreads();
 // set it low to sort small sets on several).
 void SetRecordSortParallelFrom(size_t records);
 
+// Memory for large working buffers (sort chunks and their items): taken in
+// huge pages where the system gives them, so that filling a buffer of many
+// megabytes faults once per 2 MiB instead of once per page; contents are
+// not initialised.
+struct FreeLarge {
+  void operator()(void* p) const;
+};
+using LargeBuffer = std::unique_ptr<uint8_t[], FreeLarge>;
+LargeBuffer AllocateLarge(size_t bytes);
+
 // The working memory of the sort, kept from one sort to the next: a chunk
 // sorted again and again allocates it once.
 class RecordSorter {
@@ -57,7 +67,7 @@ class RecordSorter {
 
  private:
   void Reserve(size_t count);
-  std::unique_ptr<Item[]> items_, tmp_;
+  LargeBuffer items_, tmp_;
   size_t capacity_ = 0;
   std::vector<uint16_t> bucketOf_;
 };
