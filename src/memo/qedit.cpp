@@ -177,46 +177,16 @@ void MemoEditor::RemoveLine(int n) {
 // last line is empty, so nothing is pushed out of the array.
 void MemoEditor::InsertLine(int n, std::string text) { InsertElement(lines_, n, text, last_ - n); }
 
-// Moves the words past the margin down, line by line, from line `from`.
+// Moves the words past the margin down, line by line, from line `from`;
+// the cursor goes with the word it stands in.
 void MemoEditor::Wrap(int from) {
-  int L = from;
-  while (L >= 1 && L <= last_ && Len(Line(L)) > kMargin) {
-    std::string& line = Line(L);
-    int blank = -1;  // the last blank at or before column margin + 1
-    for (int i = std::min(kMargin, Len(line) - 1); i >= 0; --i)
-      if (line[static_cast<size_t>(i)] == ' ') {
-        blank = i;
-        break;
-      }
-    if (blank < 0) return;  // a word longer than the margin stays
-    int start = blank + 1;  // index of the word to move
-    while (start < Len(line) && line[static_cast<size_t>(start)] == ' ') ++start;
-    if (start >= Len(line)) {  // only blanks follow
-      ++L;
-      continue;
-    }
-    if (L == last_) return;
-    std::string moved = line.substr(static_cast<size_t>(start));
-    if (Line(L + 1).empty() || line.back() == kHardReturn) {
-      // A new line is needed. With every line in use the text stays where
-      // it is rather than push the last line out of the array.
-      if (Full()) return;
-      line.resize(static_cast<size_t>(start));
-      InsertLine(L + 1, moved);
-      inUse_ = std::min(inUse_ + 1, last_);
-    } else {
-      line.resize(static_cast<size_t>(start));
-      std::string& next = Line(L + 1);
-      // Keep the moved word apart from the first word of the next line.
-      if (moved.back() != ' ' && next.front() != ' ') moved.push_back(' ');
-      next.insert(0, moved);
-    }
-    if (cy_ == L && cx_ >= start + 1) {
-      cy_ = L + 1;
+  WrapLines(lines_, from, last_, kMargin, [&](int line, int start, bool inserted) {
+    if (inserted) inUse_ = std::min(inUse_ + 1, last_);
+    if (cy_ == line && cx_ >= start + 1) {
+      cy_ = line + 1;
       cx_ -= start;
     }
-    ++L;
-  }
+  });
 }
 
 // Pulls text up into line `from` and the lines after it, up to the end of
