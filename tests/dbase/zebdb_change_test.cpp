@@ -50,9 +50,9 @@ class ZebdbChangeTest : public DbaseTest {
   }
   zebdb::ImportResult Import(const std::string& stem, bool allowGaps = false) {
     zebdb::ImportOptions options;
-    options.titlesFromHeader = true;
+    options.header = true;
     options.allowGaps = allowGaps;
-    return zebdb::ImportCsv(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation(stem, dir_), options,
+    return zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation(stem, dir_), options,
                             [](const std::string&) {});
   }
   std::string ImportError(const std::string& stem, bool allowGaps = false) {

@@ -27,11 +27,29 @@ for command in export import check ndx dbf; do
   expect 0 "^        zebdb $command " "$zebdb" --help
 done
 expect 2 "zebdb export CATALOG" "$zebdb"
+# The version; a command's own help on standard output; unknown commands
+# and options are bad arguments with a hint.
+expect 0 "^zebdb [0-9][0-9.]*$" "$zebdb" --version
+for command in export import check ndx dbf; do
+  expect 0 "^  zebdb $command " "$zebdb" "$command" --help
+  out=$("$zebdb" "$command" --help 2>/dev/null)
+  if grep -q "^  zebdb \(export\|import\|check\|ndx\|dbf\) " <<<"$out" &&
+     [ "$(grep -c "^  zebdb [a-z]" <<<"$out")" != 1 ]; then
+    echo "FAIL: zebdb $command --help shows more than its own command"; failures=$((failures + 1))
+  fi
+done
+expect 0 "^  zebdb import FILE CATALOG" "$zebdb" help import
+expect 2 "unknown command bogus (the commands are export, import, check, ndx and dbf; zebdb --help" "$zebdb" bogus
+expect 2 "unknown command --bogus" "$zebdb" --bogus
+expect 2 "unknown option --nope" "$zebdb" import x.csv NEW --nope
+expect 2 "width N of 1 to 64" "$zebdb" import x.csv NEW --width TITLE=65
+expect 2 "one character (or tab)" "$zebdb" import x.csv NEW --delimiter ab
+expect 2 "--dbf writes a file" "$zebdb" export BOOKS --dbf
 expect 2 "unknown option --xml" "$zebdb" export BOOKS --xml
 expect 2 "choose one of --csv" "$zebdb" export BOOKS --csv --json
 expect 2 "choose one of --sorted and --index N" "$zebdb" export BOOKS --sorted --index 1
 expect 2 "the line number must be 1 to 21" "$zebdb" export BOOKS --index 22
-expect 2 "give the CSV file" "$zebdb" import only.csv
+expect 2 "give the file to read" "$zebdb" import only.csv
 expect 2 "utf-8 or cp1252" "$zebdb" import x.csv NEW --encoding latin9
 expect 2 "may not hold the digits 1 to 9" "$zebdb" import x.csv NEW2
 expect 1 "NOPE.DAT: no such catalog" "$zebdb" export NOPE
@@ -61,4 +79,13 @@ if [ -w /dev/full ]; then
   "$zebdb" export BOOKS > /dev/full 2>/dev/null
   [ $? = 1 ] || { echo "FAIL: export to a full disk did not exit 1"; failures=$((failures + 1)); }
 fi
+# Standard streams: - is standard input for import and standard output for
+# export; an export read back from a pipe gives the same file.
+"$zebdb" export BOOKS - --json | "$zebdb" import - PIPED 2>/dev/null
+"$zebdb" export PIPED > piped.csv
+"$zebdb" export BOOKS > books2.csv
+cmp -s piped.csv books2.csv || { echo "FAIL: export --json | import - | export differs from export"; failures=$((failures + 1)); }
+# A file named on the command line, its format from its extension.
+"$zebdb" export BOOKS books.tsv && head -c 12 books.tsv | grep -q "^entry	TITLE" ||
+  { echo "FAIL: export BOOKS books.tsv wrote no TSV"; failures=$((failures + 1)); }
 [ "$failures" = 0 ]

@@ -15,6 +15,7 @@
 
 #include "dbase/dbase_fixture.h"
 #include "dbase/tools/catalog_exchange.h"
+#include "dbase/tools/table_input.h"
 #include "platform/charset.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
@@ -181,10 +182,10 @@ class ZebdbTest : public DbaseTest {
                              ImportEncoding encoding = ImportEncoding::kUtf8) {
     WriteText("IN.CSV", csv);
     ImportOptions options;
-    options.titlesFromHeader = header;
+    options.header = header;
     options.encoding = encoding;
     const zebdb::CatalogLocation target = zebdb::NewCatalogLocation(stem, dir_);
-    return zebdb::ImportCsv(Host("IN.CSV"), "IN.CSV", target, options, [&](const std::string& w) {
+    return zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", target, options, [&](const std::string& w) {
       if (warnings) warnings->push_back(w);
     });
   }
@@ -207,6 +208,12 @@ class ZebdbTest : public DbaseTest {
     return names;
   }
 };
+
+// A stored text without its trailing blanks.
+std::string TrimmedText(const std::string& s) {
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
@@ -236,7 +243,7 @@ class ExportTest : public ZebdbTest {
 TEST_F(ExportTest, CsvHasTheHeaderColumnsAndTheSavedEntriesQuotedAsRfc4180) {
   EXPECT_EQ(Export("CAT"),
             "entry,NAME,LINE2,NAME_3,memo_5,CITY,LINE9,memo\r\n"
-            "1,\"Smith, \"\"Jo\"\"\",\"  12.50\",,,K\xC3\xB6ln,,\"First line\nends\xC2\xA0\"\r\n"
+            "1,\"Smith, \"\"Jo\"\"\",\"  12.50\",,,K\xC3\xB6ln,,First line ends\r\n"
             "4,\"two\nlines\",,tab\there,\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97,,,\r\n");
 }
 
@@ -246,7 +253,7 @@ TEST_F(ExportTest, DeletedEntriesComeOnlyWhenAskedWithTheirOwnColumn) {
   o.format = ExportFormat::kTsv;
   EXPECT_EQ(Export("CAT", o),
             "entry\tdeleted\tNAME\tLINE2\tNAME_3\tmemo_5\tCITY\tLINE9\tmemo\n"
-            "1\tno\tSmith, \"Jo\"\t  12.50\t\t\tK\xC3\xB6ln\t\tFirst line\\nends\xC2\xA0\n"
+            "1\tno\tSmith, \"Jo\"\t  12.50\t\t\tK\xC3\xB6ln\t\tFirst line ends\n"
             "2\tyes\tGone\t\t\t\t\t\t\n"
             "4\tno\ttwo\\nlines\t\ttab\\there\t\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\t\t\t\n");
 }
@@ -264,7 +271,7 @@ TEST_F(ExportTest, JsonIsAnArrayOfObjectsInColumnOrderAndJsonLinesOneObjectALine
   EXPECT_EQ(doc[1]["deleted"], true);
   EXPECT_EQ(doc[0]["NAME"], "Smith, \"Jo\"");
   EXPECT_EQ(doc[0]["CITY"], "K\xC3\xB6ln");
-  EXPECT_EQ(doc[0]["memo"], "First line\nends\xC2\xA0");
+  EXPECT_EQ(doc[0]["memo"], "First line ends");  // one paragraph, its mark left out
   EXPECT_EQ(doc[2]["NAME"], "two\nlines");
   std::vector<std::string> keys;
   for (auto it = doc[0].begin(); it != doc[0].end(); ++it) keys.push_back(it.key());
@@ -545,20 +552,24 @@ TEST_F(ZebdbTest, ImportTakesQuotesCommasLineEndsAndLettersCp437HasAndLacks) {
   EXPECT_EQ(c.titles[3], "Note          ");
   EXPECT_EQ(c.titles[4], "              ");
   for (int i = 1; i <= kLineCount; ++i) EXPECT_EQ(c.codes[static_cast<size_t>(i)], kCodePlain) << i;
-  EXPECT_EQ(c.widths[1], 9);  // "Smith, Jo" and "two lines"
-  EXPECT_EQ(c.widths[2], 9);  // "Se\xA4or EUR"
-  EXPECT_EQ(c.widths[3], 8);  // say "hi"
+  // The longest value and a quarter more.
+  EXPECT_EQ(c.widths[1], 12);  // "Smith, Jo" and "two lines"
+  EXPECT_EQ(c.widths[2], 12);  // "Se\xA4or EUR"
+  EXPECT_EQ(c.widths[3], 10);  // say "hi"
   EXPECT_EQ(c.widths[4], 0);
   EXPECT_EQ(c.status, (std::vector<int>{2, 2, 2}));
-  EXPECT_EQ(c.lines[0].at(1), "Smith, Jo");
-  EXPECT_EQ(c.lines[0].at(2), "K\x94ln     ");
-  EXPECT_EQ(c.lines[0].at(3), "say \"hi\"");
-  EXPECT_EQ(c.lines[1].at(1), "two lines");  // a line end in a line becomes a blank
-  EXPECT_EQ(c.lines[1].at(2), "Se\xA4or EUR");
-  EXPECT_EQ(c.lines[1].at(3), "rs      ");  // folded by transliteration
-  EXPECT_EQ(c.lines[2].at(1), "x        ");  // a letter with no CP437 form is left out
+  EXPECT_EQ(c.lines[0].at(1), "Smith, Jo   ");
+  EXPECT_EQ(c.lines[0].at(2), "K\x94ln        ");
+  EXPECT_EQ(c.lines[0].at(3), "say \"hi\"  ");
+  EXPECT_EQ(c.lines[1].at(1), "two lines   ");  // a line end in a line becomes a blank
+  EXPECT_EQ(c.lines[1].at(2), "Se\xA4or EUR   ");
+  EXPECT_EQ(c.lines[1].at(3), "rs        ");  // folded by transliteration
+  EXPECT_EQ(c.lines[2].at(1), "x           ");  // a letter with no CP437 form is left out
   const std::string all = Joined(warnings);
-  EXPECT_NE(all.find("IN.CSV: column 1 (Name): characters CP437 cannot show were left out (row 4)"),
+  // Each value that lost characters, with its row and the characters.
+  EXPECT_NE(all.find("IN.CSV: 3 values lost characters CP437 cannot hold (folded to the nearest letter or left out): "
+                     "row 3 column 2 (City): \xE2\x82\xAC; row 3 column 3 (Note): \xC5\x99 \xC5\xA1; "
+                     "row 4 column 1 (Name): \xE6\xBC\xA2\n"),
             std::string::npos)
       << all;
   EXPECT_NE(all.find("IN.CSV: column 1 (Name): tabs, line ends and other control characters became blanks (row 3)"),
@@ -581,7 +592,7 @@ TEST_F(ZebdbTest, ImportCutsLongValuesAndTitlesNamingTheRows) {
   Import(csv, "CUT", true, &warnings);
   const ReadBack c = Read("CUT");
   EXPECT_EQ(c.widths[1], 64);
-  EXPECT_EQ(c.widths[2], 1);
+  EXPECT_EQ(c.widths[2], 2);  // a line of width 1 could not be indexed or sorted
   EXPECT_EQ(c.titles[1], "A VERY LONG TI");
   EXPECT_EQ(c.lines[0].at(1), longValue.substr(0, 64));
   const std::string all = Joined(warnings);
@@ -603,9 +614,11 @@ TEST_F(ZebdbTest, ImportRefusesWhatItCannotMakeAndLeavesNoFile) {
       {"", false, "IN.CSV: the file is empty; there is nothing to import"},
       {"\n\r\n", false, "IN.CSV: the file is empty; there is nothing to import"},
       {wide + "\n", true,
-       "IN.CSV: 23 columns for lines, but a catalog has at most 21 lines; too many: column 22 (CV), column 23 (CW)"},
+       "IN.CSV: 23 columns for lines, but a catalog has at most 21 lines; choose them with --columns LIST (names or "
+       "numbers, in the order wanted) among: 1 CA, 2 CB, 3 CC,"},
       {"a\nb,c\n" + wide + "\n", false,
-       "IN.CSV: row 3 has 23 columns, but a catalog has at most 21 lines; too many: columns 22 to 23"},
+       "IN.CSV: 23 columns for lines, but a catalog has at most 21 lines; choose them with --columns LIST (names or "
+       "numbers, in the order wanted) among: 1, 2, 3,"},
       {"A,B\n1,2\n1,2,3\n", true, "IN.CSV: row 3: 3 values, but the header names 2 columns"},
       {"A\n\"open\n", true, "IN.CSV: row 2: not valid CSV"},
       {"A\nab\"c\n", true, "IN.CSV: row 2: not valid CSV"},
@@ -629,8 +642,8 @@ TEST_F(ZebdbTest, AHeaderOnlyFileMakesAnEmptyCatalogWithTheTitles) {
   const ReadBack c = Read("HEAD");
   EXPECT_EQ(c.count, 0);
   EXPECT_EQ(c.titles[2], "City          ");
-  EXPECT_EQ(c.widths[1], 1);
-  EXPECT_EQ(c.widths[2], 1);
+  EXPECT_EQ(c.widths[1], 4);  // as wide as the title
+  EXPECT_EQ(c.widths[2], 4);
   EXPECT_EQ(Export("HEAD"), "entry,Name,City\r\n");
 }
 
@@ -639,15 +652,15 @@ TEST_F(ZebdbTest, WithoutHeaderEveryRowIsAnEntryAndTitlesStayBlank) {
   const ReadBack c = Read("RAW");
   EXPECT_EQ(c.count, 2);
   EXPECT_EQ(c.titles[1], "              ");
-  EXPECT_EQ(c.widths[1], 3);
-  EXPECT_EQ(c.lines[1].at(1), "ccc");
-  EXPECT_EQ(c.lines[1].at(2), " ");
+  EXPECT_EQ(c.widths[1], 4);
+  EXPECT_EQ(c.lines[1].at(1), "ccc ");
+  EXPECT_EQ(c.lines[1].at(2), "  ");  // a value the row lacks is blank
   EXPECT_EQ(Export("RAW"), "entry,LINE1,LINE2\r\n1,a,b\r\n2,ccc,\r\n");
 }
 
 TEST_F(ZebdbTest, Cp1252FilesAreReadWithTheirOwnLetters) {
   Import("Name\n\x93" "Caf\xE9\x94 \x80\n", "WIN", true, nullptr, ImportEncoding::kCp1252);
-  EXPECT_EQ(Read("WIN").lines[0].at(1), "\"Caf\x82\" EUR");
+  EXPECT_EQ(Read("WIN").lines[0].at(1), "\"Caf\x82\" EUR   ");
 }
 
 TEST_F(ZebdbTest, ImportNeverReplacesACatalog) {
@@ -670,10 +683,10 @@ TEST_F(ZebdbTest, AnInterruptedImportLeavesNoCatalog) {
   WriteText("IN.CSV", csv);
   for (int stopAt : {5, 150}) {  // in the first pass, in the second
     ImportOptions options;
-    options.titlesFromHeader = true;
+    options.header = true;
     int calls = 0;
     options.cancelled = [&] { return ++calls >= stopAt; };
-    EXPECT_THROW(zebdb::ImportCsv(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("STOP", dir_), options,
+    EXPECT_THROW(zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("STOP", dir_), options,
                                   [](const std::string&) {}),
                  ToolError);
     EXPECT_EQ(Files(), (std::vector<std::string>{"IN.CSV"})) << stopAt;
@@ -691,18 +704,19 @@ TEST_F(ZebdbTest, ExportColumnsComeBackAsEntryNumbersDeletedEntriesAndMemos) {
   const ReadBack c = Read("BACK");
   EXPECT_EQ(c.count, 4);  // 3 and 1 given; the blank one is numbered after the highest
   EXPECT_EQ(c.status, (std::vector<int>{2, 0, 2, 9}));
-  EXPECT_EQ(c.lines[2].at(1), "x");
-  EXPECT_EQ(c.lines[3].at(1), "y");
+  EXPECT_EQ(c.lines[2].at(1), "x ");
+  EXPECT_EQ(c.lines[3].at(1), "y ");
+  // A memo whose lines end in U+00A0 is an earlier export's: one memo line a line.
   EXPECT_EQ(c.memos[2][0], PadText("one", 71));
   EXPECT_EQ(c.memos[2][1], PadText("two\xFF", 71));
+  // A word longer than a memo line is broken at the line's end.
   EXPECT_EQ(c.memos[0][0], std::string(71, 'm'));
+  EXPECT_EQ(c.memos[0][1], PadText("mmmm", 71));
   EXPECT_EQ(c.memoRefs, (std::vector<double>{2, 0, 1, 0}));
   CatalogFormat format;
   format.OpenFormatFile(*fs_, "BACK");
   EXPECT_EQ(format.ReadNextFreeMemo(), 3);
-  EXPECT_NE(Joined(warnings).find("column 4 (memo): memos longer than 20 lines of 71 characters were cut (row 4)"),
-            std::string::npos)
-      << Joined(warnings);
+  EXPECT_EQ(Joined(warnings), "");
 }
 
 TEST_F(ZebdbTest, ExportImportExportGivesTheSameText) {
@@ -717,8 +731,8 @@ TEST_F(ZebdbTest, ExportImportExportGivesTheSameText) {
   o.deleted = true;
   WriteText("RT.CSV", Export("CAT", o));
   ImportOptions io;
-  io.titlesFromHeader = true;
-  zebdb::ImportCsv(Host("RT.CSV"), "RT.CSV", zebdb::NewCatalogLocation("COPY", dir_), io,
+  io.header = true;
+  zebdb::ImportFile(Host("RT.CSV"), "RT.CSV", zebdb::NewCatalogLocation("COPY", dir_), io,
                    [](const std::string& w) { ADD_FAILURE() << w; });
   for (ExportFormat f : {ExportFormat::kCsv, ExportFormat::kTsv, ExportFormat::kJson, ExportFormat::kJsonLines}) {
     o.format = f;
@@ -746,9 +760,9 @@ TEST_F(ZebdbTest, SampleCatalogsSurviveARoundTrip) {
     const std::string first = Export(stem, o);
     WriteText(stem + ".CSV", first);
     ImportOptions io;
-    io.titlesFromHeader = true;
+    io.header = true;
     const std::string copy = "RT" + std::string(1, char('A' + catalogs));
-    const auto r = zebdb::ImportCsv(Host(stem + ".CSV"), stem + ".CSV", zebdb::NewCatalogLocation(copy, dir_), io,
+    const auto r = zebdb::ImportFile(Host(stem + ".CSV"), stem + ".CSV", zebdb::NewCatalogLocation(copy, dir_), io,
                                     [](const std::string& w) { ADD_FAILURE() << w; });
     EXPECT_GT(r.entries, 0);
     EXPECT_EQ(Export(copy, o), first) << stem;
@@ -758,6 +772,340 @@ TEST_F(ZebdbTest, SampleCatalogsSurviveARoundTrip) {
     }
   }
   EXPECT_GE(catalogs, 3);
+}
+
+
+// --- Files other programs write -------------------------------------------------
+
+std::string FixturePath(const std::string& name) { return std::string(ZEB_SOURCE_DIR) + "/tests/dbase/fixtures/" + name; }
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The book site's library export: 22 columns, a byte-order mark, CR LF, ISBNs
+// written ="...", commas and quotes in titles, multi-line and long reviews,
+// empty cells.
+class BookSiteTest : public ZebdbTest {
+ protected:
+  zebdb::ImportResult ImportLibrary(ImportOptions o, std::vector<std::string>* warnings = nullptr) {
+    return zebdb::ImportFile(FixturePath("library.csv"), "library.csv", zebdb::NewCatalogLocation("READING", dir_), o,
+                             [&](const std::string& w) {
+                               if (warnings) warnings->push_back(w);
+                             });
+  }
+  static ImportOptions Chosen() {
+    ImportOptions o;
+    // 21 of the 22 columns, by name and by number, "Private Notes" left out.
+    o.columns = {"Title", "Author", "author l-f", "5", "ISBN", "ISBN13", "My Rating", "Average Rating",
+                 "Publisher", "Binding", "Number of Pages", "Year Published", "Original Publication Year",
+                 "Date Read", "Date Added", "Bookshelves", "Exclusive Shelf", "Spoiler", "Read Count", "1"};
+    o.memoColumn = "My Review";
+    o.indexColumns = {"Title", "Author"};
+    o.valueColumns = {"Number of Pages"};
+    return o;
+  }
+};
+
+TEST_F(BookSiteTest, TwentyTwoColumnsAskForColumnsAndListThem) {
+  try {
+    ImportLibrary({});
+    ADD_FAILURE() << "imported";
+  } catch (const ToolError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("22 columns for lines, but a catalog has at most 21 lines; choose them with --columns"),
+              std::string::npos) << m;
+    EXPECT_NE(m.find("1 Book Id, 2 Title, 3 Author,"), std::string::npos) << m;
+    EXPECT_NE(m.find("22 Read Count"), std::string::npos) << m;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(BookSiteTest, ChosenColumnsComeInWholeWithTheirIndexesBuilt) {
+  std::vector<std::string> warnings;
+  const auto r = ImportLibrary(Chosen(), &warnings);
+  EXPECT_EQ(r.entries, 24);
+  EXPECT_EQ(r.lines, 20);
+  const ReadBack c = Read("READING");
+  EXPECT_EQ(c.titles[1], "Title         ");
+  EXPECT_EQ(c.titles[3], "Author l-f    ");
+  EXPECT_EQ(c.titles[4], "Additional Aut");  // column 5, cut to 14
+  EXPECT_EQ(c.titles[20], "Book Id       ");
+  EXPECT_EQ(c.codes[1], kCodeIndexed);
+  EXPECT_EQ(c.codes[2], kCodeIndexed);
+  EXPECT_EQ(c.codes[11], kCodeValue);
+  EXPECT_EQ(c.codes[10], kCodePlain);
+  // The spreadsheet guard is gone, the leading zero kept; an empty ISBN is blank.
+  EXPECT_EQ(c.lines[0].at(5).substr(0, 11), "0140449132 ");
+  EXPECT_EQ(TrimmedText(c.lines[6].at(5)), "");
+  EXPECT_EQ(TrimmedText(c.lines[1].at(1)), "Salt, Stone and Silver");
+  EXPECT_EQ(TrimmedText(c.lines[2].at(1)), "A \"Quiet\" Winter");
+  EXPECT_EQ(TrimmedText(c.lines[0].at(2)), "Anton\xA1n Dvor\xA0k");
+  // Widths have room: at least a quarter more than the longest value, and the title.
+  EXPECT_EQ(c.widths[1], 35);  // "The Cartographer's Daughter", 27 characters
+  EXPECT_GE(c.widths[7], 9);   // "My Rating"
+  // The indexes are there, sound, and hold every entry in key order.
+  for (const char* ndx : {"READIN01.NDX", "READIN02.NDX"}) ExpectFileSound(ndx);
+  ExportOptions byAuthor;
+  byAuthor.order = ExportOrder::kIndex;
+  byAuthor.indexLine = 2;
+  byAuthor.format = ExportFormat::kJsonLines;
+  const std::string sorted = Export("READING", byAuthor);
+  // Antonín before Aoife; equal keys in entry order; Élodie (CP437 0x90) last.
+  std::vector<std::string> firsts;
+  std::istringstream rows(sorted);
+  std::string row;
+  while (std::getline(rows, row)) firsts.push_back(nlohmann::json::parse(row)["entry"].dump());
+  ASSERT_EQ(firsts.size(), 24u);
+  EXPECT_EQ(std::vector<std::string>(firsts.begin(), firsts.begin() + 4), (std::vector<std::string>{"1", "13", "9", "21"}));
+  EXPECT_EQ(firsts.back(), "19");
+  // The characters CP437 lacks are reported with rows and characters.
+  const std::string all = Joined(warnings);
+  EXPECT_NE(all.find("library.csv: 21 values lost characters CP437 cannot hold (folded to the nearest letter or left "
+                     "out): row 2 column 3 (Author): \xC5\x99; row 2 column 4 (Author l-f): \xC5\x99;"),
+            std::string::npos)
+      << all;
+}
+
+TEST_F(BookSiteTest, LongReviewsAreWrappedIntoTheMemoAndComeBackWhole) {
+  ImportLibrary(Chosen());
+  const ReadBack c = Read("READING");
+  // Entry 1's review is one paragraph of 510 characters or more: wrapped at
+  // word ends into lines of at most 71, nothing cut.
+  const MemoLines& m = c.memos[0];
+  int used = 0;
+  std::string joined;
+  for (const std::string& line : m) {
+    const std::string t = TrimmedText(line);
+    if (t.empty()) continue;
+    ++used;
+    EXPECT_LE(t.size(), 71u);
+    EXPECT_EQ(t.find('\xFF'), std::string::npos);  // one paragraph: no mark
+    joined += (joined.empty() ? "" : " ") + t;
+  }
+  EXPECT_GE(used, 8);
+  const std::string csv = TextOf(FixturePath("library.csv"));
+  const size_t at = csv.find("I picked this up");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(joined, csv.substr(at, csv.find('"', at) - at));
+  // Entry 2's review has three paragraphs, one of them empty.
+  EXPECT_EQ(TrimmedText(c.memos[1][0]), "Loved the first half.\xFF");
+  EXPECT_EQ(TrimmedText(c.memos[1][1]), "The second half, less so: too many \"twists\".\xFF");
+  EXPECT_EQ(TrimmedText(c.memos[1][2]), "\xFF");
+  EXPECT_EQ(TrimmedText(c.memos[1][3]), "Still, four stars.");
+  // Export gives each review as it was: paragraphs one a line.
+  ExportOptions json;
+  json.format = ExportFormat::kJson;
+  const auto doc = nlohmann::json::parse(Export("READING", json));
+  EXPECT_EQ(doc[1]["memo"], "Loved the first half.\nThe second half, less so: too many \"twists\".\n\nStill, four stars.");
+  EXPECT_EQ(doc[0]["memo"].get<std::string>().size(), joined.size());
+}
+
+TEST_F(ZebdbTest, AEuropeanSpreadsheetExportTotalsRight) {
+  ImportOptions o;
+  o.encoding = ImportEncoding::kCp1252;
+  o.decimalComma = true;
+  o.valueColumns = {"Preis"};
+  zebdb::ImportFile(FixturePath("preise.csv"), "preise.csv", zebdb::NewCatalogLocation("PREISE", dir_), o,
+                    [](const std::string& w) { ADD_FAILURE() << w; });
+  const ReadBack c = Read("PREISE");
+  EXPECT_EQ(c.count, 5);
+  EXPECT_EQ(c.titles[3], "Preis         ");
+  EXPECT_EQ(c.codes[3], kCodeValue);
+  double total = 0;
+  std::vector<std::string> prices;
+  for (const auto& e : c.lines) {
+    prices.push_back(TrimmedText(e.at(3)));
+    total += std::stod(e.at(3));
+  }
+  EXPECT_EQ(prices, (std::vector<std::string>{"12.90", "1234.50", "7.45", "3.99", "20.25"}));
+  EXPECT_NEAR(total, 1279.09, 1e-9);
+  // ";" found from the header; a ";" inside quotes stays; CP1252 letters.
+  EXPECT_EQ(TrimmedText(c.lines[2].at(2)), "Brotkorb; Weide");
+  EXPECT_EQ(TrimmedText(c.lines[0].at(2)), "Kaffeem\x81hle");
+  // A column that is no value line keeps its text as written.
+  EXPECT_EQ(TrimmedText(c.lines[1].at(4)), "1");
+}
+
+TEST_F(ZebdbTest, TheSeparatorIsFoundFromTheFirstLine) {
+  struct Case {
+    std::string text;
+    char separator;
+  } cases[] = {
+      {"a,b,c\n1;2\n", ','},          {"a;b;c\n", ';'},          {"a\tb\n", '\t'},
+      {"a|b|c\n", '|'},               {"name\n", ','},           {"\"x;y;z\",b,c\n", ','},
+      {"\"a,b\";c;d\r\n1,2,3\n", ';'}, {"a;b,c;d\n", ';'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zebdb::FindSeparator(c.text), c.separator) << c.text;
+}
+
+TEST_F(ZebdbTest, TheSpreadsheetGuardIsReadAsItsText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=\"0140449132\"", "0140449132"}, {"=\"\"", ""},     {"=\"a\"\"b\"", "a\"b"},
+      {"=SUM(A1)", "=SUM(A1)"},          {"=\"open", "=\"open"}, {"x=\"1\"", "x=\"1\""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(zebdb::WithoutFormulaGuard(in), out) << in;
+  // Quoted or not, in a file.
+  Import("ISBN,B\n=\"0012\",x\n\"=\"\"0034\"\"\",y\n=\"\",z\n", "GUARD");
+  const ReadBack c = Read("GUARD");
+  EXPECT_EQ(TrimmedText(c.lines[0].at(1)), "0012");
+  EXPECT_EQ(TrimmedText(c.lines[1].at(1)), "0034");
+  EXPECT_EQ(TrimmedText(c.lines[2].at(1)), "");
+}
+
+TEST_F(ZebdbTest, TheHeaderGivesTheTitlesUnlessTheFileHasNone) {
+  WriteText("IN.CSV", "Name,City\nAda,Rome\n");
+  ImportOptions o;  // the defaults: the first row is the header
+  zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("HEAD", dir_), o, [](const std::string&) {});
+  EXPECT_EQ(Export("HEAD"), "entry,Name,City\r\n1,Ada,Rome\r\n");
+  o.header = false;
+  zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("NOHEAD", dir_), o, [](const std::string&) {});
+  EXPECT_EQ(Export("NOHEAD"), "entry,LINE1,LINE2\r\n1,Name,City\r\n2,Ada,Rome\r\n");
+}
+
+TEST_F(ZebdbTest, EveryExportFormatImportsBackToTheSameCatalog) {
+  MakeCatalog("CAT", {{1, "NAME", 20}, {2, "PRICE", 10, kCodeValue}, {4, "CITY", 16}},
+              {
+                  {kStatusSaved, {{1, "Smith, \"Jo\""}, {2, "12.50"}, {4, "K\x94ln"}}, {"First line", "ends\xFF", "next"}},
+                  {kStatusDeleted, {{1, "Gone\\here"}}, {}},
+                  {kStatusSaved, {{1, "semi;colon"}, {4, "a|b;c"}}, {"", "", "third"}},
+              });
+  ExportOptions o;
+  o.deleted = true;
+  const std::string csv = Export("CAT", o);
+  char name = 'A';
+  for (ExportFormat f : {ExportFormat::kCsv, ExportFormat::kTsv, ExportFormat::kJson, ExportFormat::kJsonLines}) {
+    o.format = f;
+    const char* ext = f == ExportFormat::kCsv ? ".csv" : f == ExportFormat::kTsv ? ".tsv" : f == ExportFormat::kJson ? ".json" : ".jsonl";
+    WriteText(std::string("OUT") + ext, Export("CAT", o));
+    const std::string copy = std::string("COPY") + name++;
+    zebdb::ImportFile(Host(std::string("OUT") + ext), "OUT", zebdb::NewCatalogLocation(copy, dir_), ImportOptions{},
+                      [](const std::string& w) { ADD_FAILURE() << w; });
+    ExportOptions back;
+    back.deleted = true;
+    EXPECT_EQ(Export(copy, back), csv) << ext;
+  }
+}
+
+TEST_F(ZebdbTest, MemosWrapAsTheEditorWrapsAndOnlyBeyondTwentyLinesAreCut) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += (i ? " " : "") + std::string("word") + std::to_string(i);
+  std::string tooLong;
+  for (int i = 0; i < 400; ++i) tooLong += "abcdefg ";
+  const std::string full(71, 'f');
+  const std::string csv = "A,memo\n1,\"" + words + "\"\n2,\"" + tooLong + "\"\n3,\"" + full + "\nnext\"\n4,\"\n\n\"\n";
+  std::vector<std::string> warnings;
+  Import(csv, "WRAP", true, &warnings);
+  const ReadBack c = Read("WRAP");
+  // Lines of at most 71 characters, broken at the last blank that fits.
+  EXPECT_EQ(TrimmedText(c.memos[0][0]), "word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10");
+  EXPECT_EQ(TrimmedText(c.memos[0][1]).substr(0, 7), "word11 ");
+  for (const std::string& l : c.memos[1]) EXPECT_LE(TrimmedText(l).size(), 71u);
+  EXPECT_EQ(TrimmedText(c.memos[1][19]).empty(), false);
+  // A full line that ends a paragraph gives its last word to a line that holds the mark.
+  EXPECT_EQ(TrimmedText(c.memos[2][0]), full.substr(0, 71));
+  EXPECT_EQ(TrimmedText(c.memos[2][1]), "\xFF");  // the word fills the line: the mark has a line of its own
+  EXPECT_EQ(TrimmedText(c.memos[2][2]), "next");
+  EXPECT_EQ(Export("WRAP").find("\"" + full + "\nnext\""), Export("WRAP").find(full) - 1);
+  // A memo of line ends only is no memo.
+  EXPECT_EQ(c.memoRefs[3], 0);
+  const std::string all = Joined(warnings);
+  EXPECT_NE(all.find("column 2 (memo): memos longer than 20 lines of 71 characters were cut (row 3)"), std::string::npos)
+      << all;
+}
+
+TEST_F(ZebdbTest, ColumnsWidthsIndexesAndValuesAreChosenByNameOrNumber) {
+  const std::string csv = "Id,Title,Author,Pages\n1,Emma,\"Austen, Jane\",474\n2,Ulysses,\"Joyce, James\",730\n";
+  ImportOptions o;
+  o.columns = {"author", "2", "Pages"};
+  o.indexColumns = {"Author"};
+  o.valueColumns = {"4"};
+  o.widths = {{"Title", 40}};
+  WriteText("IN.CSV", csv);
+  zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("PICK", dir_), o, [](const std::string&) {});
+  const ReadBack c = Read("PICK");
+  EXPECT_EQ(c.titles[1], "Author        ");
+  EXPECT_EQ(c.titles[2], "Title         ");
+  EXPECT_EQ(c.widths[2], 40);
+  EXPECT_EQ(c.widths[1], 15);  // 12 and a quarter more
+  EXPECT_EQ(c.widths[4], 0);
+  EXPECT_EQ(c.codes[1], kCodeIndexed);
+  EXPECT_EQ(c.codes[3], kCodeValue);
+  ExpectFileSound("PICKXX01.NDX");
+  // Options that name what the file lacks are bad arguments listing the columns.
+  struct Case {
+    ImportOptions options;
+    std::string message;
+  } cases[] = {
+      {{.columns = {"Year"}}, "import: --columns Year: IN.CSV has no such column (1 Id, 2 Title, 3 Author, 4 Pages)"},
+      {{.columns = {"5"}}, "import: --columns 5: IN.CSV has no such column"},
+      {{.columns = {"Title", "2"}}, "import: --columns names column 2 (Title) twice"},
+      {{.columns = {"Title"}, .indexColumns = {"Author"}}, "import: --index Author: column 3 (Author) is not one of the lines"},
+      {{.widths = {{"Title", 65}}}, "import: --width Title=65: a width is 1 to 64"},
+      {{.memoColumn = "Notes"}, "import: --memo Notes: IN.CSV has no such column"},
+  };
+  for (Case& k : cases) {
+    try {
+      zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("BAD", dir_), k.options,
+                        [](const std::string&) {});
+      ADD_FAILURE() << k.message;
+    } catch (const ToolError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, k.message.size()), k.message);
+      EXPECT_EQ(e.status(), zebdb::kExitBadArguments) << k.message;
+    }
+  }
+}
+
+TEST_F(ZebdbTest, DbaseFieldNamesComeFromTheWholeTitle) {
+  // Upper case, as dBase keeps its field names.
+  EXPECT_EQ(zebdb::DbfFieldNames({"MY RATING", "NUMBER OF PAGES", "NUMBER OF COPIES", "PART NO", "DESCRIPTION", "",
+                                  "9 LIVES", "A-B.C", "number of pages"}),
+            (std::vector<std::string>{"MY_RATING", "NUMBER_OF_", "NUMBER_OF2", "PART_NO", "DESCRIPTIO", "LINE6",
+                                      "L9_LIVES", "A_B_C", "NUMBER_OF3"}));
+}
+
+TEST_F(ZebdbTest, ADbaseExportReadsBackWithItsNumbersUnpadded) {
+  MakeCatalog("CAT", {{1, "MY RATING", 5}, {2, "NUMBER OF PAGES", 6}, {3, "NUMBER OF COPIES", 4}},
+              {{kStatusSaved, {{1, "5"}, {2, "474"}, {3, "2"}}}, {kStatusDeleted, {{1, "1"}}}});
+  const long n = zebdb::ExportDbf(*fs_, "CAT", "CAT", ExportOptions{}, *fs_, "OUT.DBF", "OUT.DBF",
+                                  [](const std::string& w) { ADD_FAILURE() << w; });
+  EXPECT_EQ(n, 1);
+  int h = 0;
+  ASSERT_EQ(kit_->OpenDbf(h, "OUT.DBF"), 0);
+  std::string name, type;
+  int width = 0, decimals = 0;
+  ASSERT_EQ(kit_->DbfFieldInfo(h, 2, name, type, width, decimals), 0);
+  EXPECT_EQ(name, "NUMBER_OF_");
+  EXPECT_EQ(width, 6);
+  ASSERT_EQ(kit_->DbfFieldInfo(h, 3, name, type, width, decimals), 0);
+  EXPECT_EQ(name, "NUMBER_OF2");
+  ASSERT_EQ(kit_->CloseDbf(h), 0);
+
+  // A dBase file with a numeric field, padded on the left as dBase pads it.
+  ASSERT_EQ(kit_->CreateDbf(h, "NUM.DBF"), 0);
+  int f1 = 0, f2 = 0;
+  ASSERT_EQ(kit_->DbfDefineField(h, f1, "NAME", "C", 10, 0), 0);
+  ASSERT_EQ(kit_->DbfDefineField(h, f2, "PRICE", "N", 9, 2), 0);
+  ASSERT_EQ(kit_->DbfEndDefinition(h), 0);
+  std::string record(20, ' ');
+  ASSERT_EQ(kit_->DbfPutField(h, f1, "", "  Lamp", record), 0);
+  ASSERT_EQ(kit_->DbfPutField(h, f2, "", "1234.50", record), 0);
+  ASSERT_EQ(kit_->DbfWriteRecord(h, 1, record), 0);
+  record[0] = '*';
+  ASSERT_EQ(kit_->DbfWriteRecord(h, 2, record), 0);
+  ASSERT_EQ(kit_->CloseDbfUpdatingHeader(h), 0);
+  std::vector<std::string> warnings;
+  zebdb::ImportFile(Host("NUM.DBF"), "NUM.DBF", zebdb::NewCatalogLocation("NUM", dir_), ImportOptions{},
+                    [&](const std::string& w) { warnings.push_back(w); });
+  const ReadBack c = Read("NUM");
+  EXPECT_EQ(c.count, 1);
+  EXPECT_EQ(c.titles[2], "PRICE         ");
+  EXPECT_EQ(TrimmedText(c.lines[0].at(2)), "1234.50");  // the numeric field's padding is gone
+  EXPECT_EQ(TrimmedText(c.lines[0].at(1)), "  Lamp");   // a character field keeps its leading blanks
+  EXPECT_EQ(Joined(warnings), "NUM.DBF: 1 record marked deleted was left out\n");
 }
 
 }  // namespace

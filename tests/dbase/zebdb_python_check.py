@@ -20,6 +20,24 @@ def stored_text(hex_bytes):
     return bytes.fromhex(hex_bytes).rstrip(b" \0").decode("cp437")
 
 
+def memo_text(lines):
+    """A memo as export gives it: its paragraphs one a line. A line that
+    ends in the paragraph mark (character 255, U+00A0 once decoded) ends a
+    paragraph, and so does an empty line; the other lines of a paragraph
+    are joined with a blank; the last paragraph's mark is left out."""
+    while lines and not lines[-1]:
+        lines.pop()
+    text = ""
+    for k, line in enumerate(lines):
+        ends = line.endswith("\xa0")
+        piece = line[:-1].rstrip(" ") if ends else line
+        text += piece
+        if k + 1 < len(lines):
+            nxt = lines[k + 1][:-1] if lines[k + 1].endswith("\xa0") else lines[k + 1]
+            text += "\n" if ends or not piece or not nxt.rstrip(" ") else " "
+    return text
+
+
 def expected(values, deleted):
     names = ["entry"] + (["deleted"] if deleted else [])
     taken = {"entry", "deleted", "memo"}
@@ -47,10 +65,7 @@ def expected(values, deleted):
         for i, name in zip(lines, names[len(names) - len(lines) - (1 if values["hasMemo"] else 0):]):
             row[name] = stored_text(e["lines"][str(i)])
         if values["hasMemo"]:
-            memo = [stored_text(line) for line in e["memo"]]
-            while memo and not memo[-1]:
-                memo.pop()
-            row["memo"] = "\n".join(memo)
+            row["memo"] = memo_text([stored_text(line) for line in e["memo"]])
         rows.append(row)
     return names, rows
 

@@ -4,8 +4,9 @@
 // file) and writes its saved entries as CSV (RFC 4180, CR LF line ends, a
 // header row), TSV (a header row; backslash, tab, line feed and carriage
 // return written as \\, \t, \n and \r), a JSON array of objects, or JSON
-// lines (one object per line). It opens nothing for writing and creates no
-// file: a catalog file that is missing is an error, never made.
+// lines (one object per line), or as a dBase III file (ExportDbf). It
+// writes nothing to the catalog and creates none of its files: a catalog
+// file that is missing is an error, never made.
 //
 // Columns, in this order:
 //   entry     the entry number (a JSON number)
@@ -15,25 +16,41 @@
 //             "LINE<n>"; a name already taken (two equal titles, or a title
 //             "entry", "deleted" or "memo") gets "_<n>" appended
 //   memo      when the catalog has a memo file holding a memo: the entry's
-//             memo lines joined with line feeds, trailing empty lines left out
+//             paragraphs, one a line: the memo lines of a paragraph joined
+//             with blanks, a line feed where a line ends a paragraph (its
+//             mark, character 255, is left out) and for an empty line
 // Values are the stored texts with trailing blanks (and zero bytes, which
-// show as blanks) cut, converted from CP437 to UTF-8. A memo line that ends
-// a paragraph keeps its mark, character 255, which is the no-break space
-// U+00A0 in UTF-8.
+// show as blanks) cut, converted from CP437 to UTF-8.
 //
-// Import makes a new catalog from a CSV file, as the dBase import does from
-// a dBase file: each column becomes a line (title from the header row when
-// asked, cut to 14 characters; width the longest value, at least 1 and at
-// most 64, longer values cut), each row an entry with status 2. Text is
-// UTF-8 (a leading byte-order mark is skipped) or CP1252, folded to CP437
-// by the iconv transliteration; characters CP437 cannot show are left out,
-// control characters in a line become blanks, and every such change is
-// reported as a warning naming the rows. With a header row, the export's
-// own columns are recognised by their names: "entry" (first column) keeps
-// the entry numbers (blank ones are numbered after the highest given),
-// "deleted" marks deleted entries (status 9), "memo" becomes the entry's
-// memo (at most 20 lines of 71 characters). So an export read back by
-// import and exported again gives the same text.
+// Import makes a new catalog from a CSV, TSV, JSON, JSON lines or dBase
+// file (dbase/tools/table_input.h reads them), as the dBase import does
+// from a dBase file: each chosen column becomes a line, each row an entry
+// with status 2.
+// - The first row names the columns unless the file has none (no_header);
+//   a title is the name cut to 14 characters. The export's own columns are
+//   recognised by their names: "entry" (first column) keeps the entry
+//   numbers (blank ones are numbered after the highest given), "deleted"
+//   marks deleted entries (status 9), "memo" (or the column the options
+//   name) becomes the entry's memo.
+// - The lines are every other column, or the columns chosen, in the order
+//   chosen; more than 21 is refused with the list of the columns.
+// - Widths have room: the longest value and a quarter more, at least the
+//   title's length and 2 for an indexed line (a line of width 1 cannot be
+//   indexed or sorted), at most 64, unless the options give a width;
+//   longer values are cut and a warning names the rows.
+// - Chosen lines are indexed or value lines, and their indexes are built.
+//   With the decimal comma, values of value lines written 1.234,50 are
+//   stored as 1234.50.
+// - Text is folded to CP437 by the iconv transliteration ("ř" -> "r");
+//   characters CP437 cannot show at all are left out, and the import
+//   reports how many values lost characters, with the first few rows and
+//   the characters. Control characters in a line become blanks.
+// - A memo is word-wrapped as the memo editor wraps it, into lines of 71
+//   characters; each line end of the value ends a paragraph (character 255
+//   closes its last line). Only what lies beyond 20 lines is cut, with a
+//   warning naming the rows. A memo whose lines end in U+00A0 was written
+//   by an earlier export, one memo line a line of text: it is read that way.
+// So an export read back by import and exported again gives the same text.
 //
 // Import never touches an existing catalog: it refuses a name whose .DAT,
 // .SET or .MEM exists (a .SET or .MEM without the .DAT is a catalog left
@@ -114,13 +131,47 @@ using WarningSink = std::function<void(const std::string&)>;
 long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::string& shown,
                    const ExportOptions& options, const OutputSink& out, const WarningSink& warn);
 
+// Writes the catalog's entries as a dBase III file `dbfName` of `outFs`
+// (shown as `dbfShown`), one character field per line as wide as the line,
+// the text in CP437 as stored; deleted entries (with `deleted`) are records
+// marked deleted. Field names come from the whole title (DbfFieldNames).
+// Returns the number of records written.
+long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string& shown, const ExportOptions& options,
+               const FileSystem& outFs, const std::string& dbfName, const std::string& dbfShown,
+               const WarningSink& warn);
+
+// dBase field names for line titles: the title with trailing blanks cut, in
+// upper case,
+// every character but ASCII letters and digits (blanks among them) made
+// "_", an "L" before one that does not start with a letter, cut to 10;
+// a name already taken (case aside) ends in 2, 3 ... instead. A blank
+// title gives "LINE<n>" (n its place from 1).
+std::vector<std::string> DbfFieldNames(const std::vector<std::string>& titles);
+
 // --- Import -------------------------------------------------------------------
 
 enum class ImportEncoding { kUtf8, kCp1252 };
+enum class InputFormat { kAuto, kCsv, kTsv, kJson, kJsonLines, kDbf };
+
+// A width chosen for a column: its name or number, and the width 1..64.
+struct ColumnWidth {
+  std::string column;
+  int width = 0;
+};
 
 struct ImportOptions {
-  bool titlesFromHeader = false;
+  bool header = true;  // the first row names the columns (text files; JSON and dBase always do)
   ImportEncoding encoding = ImportEncoding::kUtf8;
+  InputFormat format = InputFormat::kAuto;
+  char delimiter = 0;         // CSV: 0 finds it from the first line
+  bool decimalComma = false;  // value lines: 1.234,50 is 1234.50
+  // Columns by name (as the header writes it; case is not minded when no
+  // name matches exactly) or by number from 1.
+  std::vector<std::string> columns;  // the lines, in this order; empty: every column but entry, deleted, memo
+  std::string memoColumn;            // the memo; empty: the column named "memo"
+  std::vector<std::string> indexColumns;  // indexed lines
+  std::vector<std::string> valueColumns;  // value lines
+  std::vector<ColumnWidth> widths;
   // Entry numbers that leave more numbers unused than there are rows are
   // refused unless this is set (every number up to the highest takes a
   // record of the entry file).
@@ -141,10 +192,11 @@ struct ImportResult {
 // location with the name in upper case. ToolError status 2 when invalid.
 CatalogLocation NewCatalogLocation(std::string_view argument, const std::string& hostCwd);
 
-// Makes the catalog `target` from the CSV file at `csvHostPath` (shown in
-// messages as `csvShown`). Raises ToolError naming the file and the row.
-ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvShown, const CatalogLocation& target,
-                       const ImportOptions& options, const WarningSink& warn);
+// Makes the catalog `target` from the file at `hostPath` ("-": standard
+// input; shown in messages as `shown`). Raises ToolError naming the file
+// and the row (status 2 for options that do not fit the file).
+ImportResult ImportFile(const std::string& hostPath, const std::string& shown, const CatalogLocation& target,
+                        const ImportOptions& options, const WarningSink& warn);
 
 // --- Reading a catalog whole, and check ------------------------------------------
 

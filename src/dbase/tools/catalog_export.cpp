@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <ctime>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "dbase/dbase_kit.h"
 #include "dbase/tools/catalog_exchange.h"
 #include "index/index.h"
+#include "memo/memo_text.h"
+#include "platform/ascii.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
 #include "store/catalog_format.h"
@@ -30,6 +33,7 @@ namespace zeb::zebdb {
 namespace {
 
 constexpr int kMaxWarnedNumbers = 10;  // entry numbers a warning lists
+constexpr size_t kDbfFieldNameWidth = 10;  // characters of a dBase field name
 // Entries formatted as one piece of output; several pieces are formatted at
 // once on their own threads and written in order.
 constexpr long kEntriesPerPiece = 2048;
@@ -388,19 +392,43 @@ std::vector<long> IndexOrder(const FileSystem& fs, CatalogStore& store, const st
   return order;
 }
 
-// A memo's lines in CP437, trailing blanks cut, joined with line feeds up
-// to the last line that is not empty.
+// A memo's text in CP437: its paragraphs, each line's text (trailing
+// blanks cut) joined to the next with a blank, a line that ends in the
+// paragraph mark (character 255, which is left out) or is empty with a line
+// feed; trailing empty lines and the mark that ends the last paragraph are
+// left out. A line holding the mark alone just after a line of text without
+// one (import puts it there when the line is full) ends that paragraph.
 std::string MemoText(const MemoLines& lines) {
-  std::string cp437;
+  std::array<std::string_view, kMemoLineCount> text;
+  std::array<bool, kMemoLineCount> ends{}, skip{};
   size_t used = 0;  // up to the last line that is not empty
-  std::vector<std::string_view> trimmed;
-  for (int k = 0; k < kMemoLineCount; ++k) {
-    trimmed.push_back(Trimmed(lines[static_cast<size_t>(k)]));
-    if (!trimmed.back().empty()) used = static_cast<size_t>(k) + 1;
+  for (size_t k = 0; k < text.size(); ++k) {
+    std::string_view t = Trimmed(lines[k]);
+    if (!t.empty()) used = k + 1;
+    if (!t.empty() && t.back() == kHardReturn) {
+      ends[k] = true;
+      t.remove_suffix(1);
+      t = Trimmed(t);
+    }
+    text[k] = t;
   }
+  // A line that holds the mark alone after a line of text that has none is
+  // that line's paragraph end (the line was too full to take it).
+  for (size_t k = 0; k + 1 < used; ++k) {
+    if (!ends[k] && !text[k].empty() && text[k + 1].empty() && ends[k + 1]) {
+      ends[k] = true;
+      ends[k + 1] = false;
+      skip[k + 1] = true;
+    }
+  }
+  std::string cp437;
   for (size_t k = 0; k < used; ++k) {
-    if (k > 0) cp437 += '\n';
-    cp437.append(trimmed[k]);
+    if (skip[k]) continue;
+    cp437.append(text[k]);
+    size_t next = k + 1;
+    while (next < used && skip[next]) ++next;
+    if (next >= used) break;
+    cp437 += ends[k] || text[k].empty() || text[next].empty() ? '\n' : ' ';
   }
   return cp437;
 }
@@ -666,6 +694,125 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
   OutBuf tail;
   formatter.Footer(tail, written);
   if (!tail.empty()) sink(tail.view());
+  return written;
+}
+
+std::vector<std::string> DbfFieldNames(const std::vector<std::string>& titles) {
+  std::vector<std::string> names;
+  auto taken = [&](const std::string& name) {
+    for (const std::string& n : names)
+      if (AsciiUpper(n) == AsciiUpper(name)) return true;
+    return false;
+  };
+  for (size_t i = 0; i < titles.size(); ++i) {
+    std::string name;
+    for (char c : Trimmed(titles[i])) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      name += letter ? static_cast<char>(c & ~0x20) : (c >= '0' && c <= '9') ? c : '_';
+    }
+    if (name.empty()) name = "LINE" + std::to_string(i + 1);
+    if (!((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) name = "L" + name;
+    if (name.size() > kDbfFieldNameWidth) name.resize(kDbfFieldNameWidth);
+    if (taken(name)) {
+      for (int k = 2;; ++k) {
+        const std::string suffix = std::to_string(k);
+        const std::string candidate = name.substr(0, std::min(name.size(), kDbfFieldNameWidth - suffix.size())) + suffix;
+        if (!taken(candidate)) {
+          name = candidate;
+          break;
+        }
+      }
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string& shown, const ExportOptions& options,
+               const FileSystem& outFs, const std::string& dbfName, const std::string& dbfShown,
+               const WarningSink& warn) {
+  const std::string datName = shown + ".DAT";
+  if (stem.empty()) throw ToolError(kExitBadFile, datName + ": no such catalog");
+  const CatalogLock hold = HoldCatalogForReading(fs, stem, shown, warn);
+  if (!FileExists(fs, stem + ".DAT")) throw ToolError(kExitBadFile, datName + ": no such catalog");
+  CatalogStore store;
+  CatalogFormat format;
+  bool formatLoaded = false;
+  std::string where = datName;
+  try {
+    if (FileExists(fs, stem + ".SET")) {
+      where = shown + ".SET";
+      format.OpenFormatFile(fs, stem);
+      format.LoadFormat();
+      formatLoaded = true;
+    }
+    where = datName;
+    store.OpenEntryFile(fs, stem);
+  } catch (const RuntimeFailure& f) {
+    throw ToolError(kExitBadFile, where + ": " + f.what());
+  }
+  if (options.order == ExportOrder::kSorted && (!formatLoaded || format.SortFlag != 1))
+    throw ToolError(kExitBadFile, shown + ".SET: no sort is in force (sort the catalog in ZEB, or export without --sorted)");
+  std::vector<int> lines;
+  std::vector<std::string> titles;
+  for (int i = 1; i <= kLineCount; ++i) {
+    if (store.LineWidth(i) < 1) continue;
+    lines.push_back(i);
+    const bool set = formatLoaded && format.LineCode[static_cast<size_t>(i)] >= kCodePlain;
+    std::string title = set ? std::string(Trimmed(format.LineTitle[static_cast<size_t>(i)])) : std::string();
+    titles.push_back(title.empty() ? "LINE" + std::to_string(i) : title);
+  }
+  const std::vector<std::string> names = DbfFieldNames(titles);
+
+  std::vector<long> order;
+  try {
+    if (options.order == ExportOrder::kSorted) order = SortedOrder(store, format, shown, warn);
+    if (options.order == ExportOrder::kIndex) order = IndexOrder(fs, store, stem, shown, options.indexLine, warn);
+  } catch (const RuntimeFailure& f) {
+    throw ToolError(kExitBadFile, datName + ": " + f.what());
+  }
+  const bool entryOrder = options.order == ExportOrder::kEntries;
+  const long count = entryOrder ? static_cast<long>(store.EntryCount()) : static_cast<long>(order.size());
+
+  DbaseKit kit(outFs, [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return DbfDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  });
+  int h = 0;
+  auto check = [&](int status, const std::string& what) {
+    if (status == kKitOk) return;
+    (void)kit.CloseDbf(h);
+    throw ToolError(kExitBadFile, dbfShown + ": " + what + ", kit status " + std::to_string(status));
+  };
+  check(kit.CreateDbf(h, dbfName), "cannot be made");
+  std::vector<int> fields;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    int field = 0;
+    check(kit.DbfDefineField(h, field, names[k], "C", store.LineWidth(lines[k]), 0),
+          "the field " + names[k] + " cannot be defined");
+    fields.push_back(field);
+  }
+  check(kit.DbfEndDefinition(h), "the header cannot be written");
+  long written = 0;
+  std::string buffer;
+  for (long k = 0; k < count; ++k) {
+    const long n = entryOrder ? k + 1 : order[static_cast<size_t>(k)];
+    try {
+      store.ReadEntry(static_cast<double>(n));
+    } catch (const RuntimeFailure& f) {
+      (void)kit.CloseDbf(h);
+      throw ToolError(kExitBadFile, datName + ": entry " + std::to_string(n) + ": " + f.what());
+    }
+    const int status = store.StatusValue();
+    if (status != kStatusSaved && !(options.deleted && status == kStatusDeleted)) continue;
+    buffer.assign(1, status == kStatusDeleted ? '*' : ' ');
+    for (size_t f = 0; f < lines.size(); ++f) buffer += store.LineText(lines[f]);
+    check(kit.DbfWriteRecord(h, static_cast<int>(written + 1), buffer), "record " + std::to_string(written + 1) + " cannot be written");
+    ++written;
+  }
+  check(kit.CloseDbfUpdatingHeader(h), "cannot be closed");
   return written;
 }
 

@@ -1,11 +1,10 @@
-// zebdb import: a new catalog from a CSV file.
+// zebdb import: a new catalog from a CSV, TSV, JSON or dBase file.
 //
 // The file is read twice: the first pass checks every row and finds the
 // line widths (the entry file's record length must be known before the
 // first entry is written), the second writes the catalog. Neither pass
-// keeps the rows, so the file may be larger than memory.
-#include <csv.h>
-
+// keeps the rows (a JSON array aside), so the file may be larger than
+// memory.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,8 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbase/dbase_kit.h"
 #include "dbase/tools/catalog_exchange.h"
+#include "dbase/tools/table_input.h"
 #include "files/files.h"
+#include "index/index.h"
+#include "memo/memo_text.h"
 #include "platform/ascii.h"
 #include "platform/catalog_lock.h"
 #include "platform/charset.h"
@@ -32,11 +35,12 @@ namespace zeb::zebdb {
 
 namespace {
 
-constexpr size_t kReadChunk = size_t{1} << 20;
 constexpr int kMaxWarnedRows = 10;
+constexpr int kMaxShownLosses = 5;               // values whose lost characters the report shows
 constexpr double kMaxEntryNumber = 16'777'216;  // the largest whole number every Real4 holds exactly
 constexpr int kRecordOverhead = 17;              // status, next, previous, memo, spare byte
 constexpr int kMinRecordLength = 54;             // the smallest record length a header gets
+constexpr int kMinLineWidth = 2;                 // a line of width 1 cannot be indexed or sorted
 
 bool FileExists(const FileSystem& fs, const std::string& dosName) {
   std::error_code ec;
@@ -64,103 +68,10 @@ std::string TrimBlanks(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-// --- Reading the CSV file ------------------------------------------------------------
-
-struct CsvRow {
-  long number = 0;  // the row's number in the file, from 1; blank lines count
-  std::vector<std::string> fields;
-};
-
-// Parses the file with libcsv (strict RFC 4180 quoting; blanks are kept as
-// part of the values) and hands over the rows in batches. Blank lines are
-// counted but not handed over.
-class CsvReader {
- public:
-  CsvReader(const std::string& hostPath, const std::string& shown, bool skipByteOrderMark)
-      : shown_(shown), skipBom_(skipByteOrderMark) {
-    try {
-      file_.OpenHost(hostPath, HostFile::Mode::kReadOnly);
-    } catch (const RuntimeFailure& f) {
-      throw ToolError(kExitBadFile, shown_ + ": cannot be read: " + f.what());
-    }
-    csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
-    csv_set_space_func(&parser_, [](unsigned char) { return 0; });
-  }
-  ~CsvReader() { csv_free(&parser_); }
-  CsvReader(const CsvReader&) = delete;
-  CsvReader& operator=(const CsvReader&) = delete;
-
-  // Calls `each` for every row that is not blank.
-  template <typename F>
-  void ForEachRow(F&& each) {
-    std::vector<char> chunk(kReadChunk);
-    uint64_t offset = 0;
-    bool first = true;
-    for (;;) {
-      size_t n = 0;
-      try {
-        n = file_.ReadAt(offset, chunk.data(), chunk.size());
-      } catch (const RuntimeFailure& f) {
-        throw ToolError(kExitBadFile, shown_ + ": cannot be read: " + f.what());
-      }
-      if (n == 0) break;
-      offset += n;
-      const char* data = chunk.data();
-      size_t len = n;
-      if (first && skipBom_ && len >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-        data += 3;
-        len -= 3;
-      }
-      first = false;
-      const size_t used = csv_parse(&parser_, data, len, OnField, OnRowEnd, this);
-      Deliver(each);
-      if (used != len) ParseError();
-    }
-    if (csv_fini(&parser_, OnField, OnRowEnd, this) != 0) ParseError();
-    Deliver(each);
-  }
-
- private:
-  static void OnField(void* s, size_t len, void* self) {
-    auto* r = static_cast<CsvReader*>(self);
-    r->fields_.emplace_back(static_cast<const char*>(s), len);
-  }
-  static void OnRowEnd(int c, void* self) {
-    auto* r = static_cast<CsvReader*>(self);
-    const int previous = r->lastEnd_;
-    r->lastEnd_ = c;
-    // Every line end is reported; the LF of a CR LF pair ends nothing.
-    if (r->fields_.empty() && c == '\n' && previous == '\r') return;
-    ++r->rowNumber_;
-    if (r->fields_.empty()) return;  // a blank line
-    r->ready_.push_back({r->rowNumber_, std::move(r->fields_)});
-    r->fields_.clear();
-  }
-  template <typename F>
-  void Deliver(F& each) {
-    for (CsvRow& row : ready_) each(row);
-    ready_.clear();
-  }
-  [[noreturn]] void ParseError() {
-    throw ToolError(kExitBadFile, shown_ + ": row " + std::to_string(rowNumber_ + 1) +
-                                      ": not valid CSV (" + csv_strerror(csv_error(&parser_)) +
-                                      "; a quote in a value must be doubled and the value quoted)");
-  }
-
-  std::string shown_;
-  bool skipBom_;
-  HostFile file_;
-  csv_parser parser_{};
-  std::vector<std::string> fields_;
-  std::vector<CsvRow> ready_;
-  long rowNumber_ = 0;
-  int lastEnd_ = 0;
-};
-
 // --- Values -------------------------------------------------------------------------
 
 // Warnings about values, each a list of rows, per column and kind.
-enum class Change { kCut, kUnfoldable, kControls, kMemoCut };
+enum class Change { kCut, kControls, kMemoCut };
 
 class Warnings {
  public:
@@ -169,13 +80,17 @@ class Warnings {
     if (entry.first.size() < kMaxWarnedRows) entry.first.push_back(row);
     ++entry.second;
   }
-  void Emit(const std::string& shown, const std::vector<std::string>& columnNames, const WarningSink& warn) const {
+  // `widths` gives each field's line width (0 for the memo).
+  void Emit(const std::string& shown, const std::vector<std::string>& columnNames, const std::vector<int>& widths,
+            const std::vector<bool>& used, const WarningSink& warn) const {
     for (const auto& [key, rows] : rows_) {
+      if (!used[static_cast<size_t>(key.second)]) continue;
       const auto kind = static_cast<Change>(key.first);
       std::string what;
       switch (kind) {
-        case Change::kCut: what = "values longer than 64 characters were cut"; break;
-        case Change::kUnfoldable: what = "characters CP437 cannot show were left out"; break;
+        case Change::kCut:
+          what = "values longer than " + std::to_string(widths[static_cast<size_t>(key.second)]) + " characters were cut";
+          break;
         case Change::kControls: what = "tabs, line ends and other control characters became blanks"; break;
         case Change::kMemoCut: what = "memos longer than 20 lines of 71 characters were cut"; break;
       }
@@ -192,18 +107,84 @@ class Warnings {
   std::map<std::pair<int, int>, std::pair<std::vector<long>, long>> rows_;
 };
 
-// A field in CP437: converted from the file's encoding. `unfoldable` is set
-// to the number of characters left out. Raises for bytes that are not
-// UTF-8 in a UTF-8 file.
-std::string ToCp437Text(const std::string& raw, ImportEncoding encoding, size_t& unfoldable,
-                        const std::string& where) {
-  unfoldable = 0;
-  if (IsAscii(raw)) return raw;
-  if (encoding == ImportEncoding::kCp1252) return charset::ToCp437(raw, "CP1252", &unfoldable);
-  if (!charset::IsValidUtf8(raw))
-    throw ToolError(kExitBadFile, where + ": the text is not UTF-8 (for a file from Windows use --encoding cp1252)");
-  return charset::Utf8ToCp437(raw, &unfoldable);
-}
+// Whether a character (one UTF-8 sequence) is one of CP437's.
+class Cp437Letters {
+ public:
+  bool Holds(const std::string& utf8Char) {
+    const auto it = known_.find(utf8Char);
+    if (it != known_.end()) return it->second;
+    size_t unfoldable = 0;
+    const std::string cp = charset::Utf8ToCp437(utf8Char, &unfoldable);
+    const bool holds = unfoldable == 0 && cp.size() == 1 && charset::Cp437ToUtf8(cp) == utf8Char;
+    known_.emplace(utf8Char, holds);
+    return holds;
+  }
+
+ private:
+  std::unordered_map<std::string, bool> known_;
+};
+
+// The values that lost characters in the fold to CP437: per column, how
+// many, and the first few with their rows and the characters lost.
+class Losses {
+ public:
+  struct Example {
+    long row;
+    int column;
+    std::string characters;  // UTF-8, each once
+  };
+  // Notes what of `utf8` CP437 cannot hold.
+  void Check(const std::string& utf8, int column, long row) {
+    if (IsAscii(utf8)) return;
+    std::string lost;
+    for (size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      const std::string ch = utf8.substr(i, n);
+      i += n;
+      if (n == 1 || ch == "\xC2\xA0" || letters_.Holds(ch)) continue;
+      if (lost.find(ch) == std::string::npos) lost += ch;
+    }
+    if (lost.empty()) return;
+    auto& [count, examples] = columns_[column];
+    ++count;
+    if (examples.size() < kMaxShownLosses) examples.push_back({row, column, lost});
+  }
+  // The report over the columns in `used`: nothing when no value lost a character.
+  void Emit(const std::string& shown, const std::vector<std::string>& columnNames, const std::vector<bool>& used,
+            const WarningSink& warn) const {
+    long total = 0;
+    std::vector<Example> examples;
+    for (const auto& [column, entry] : columns_) {
+      if (!used[static_cast<size_t>(column)]) continue;
+      total += entry.first;
+      examples.insert(examples.end(), entry.second.begin(), entry.second.end());
+    }
+    if (total == 0) return;
+    std::sort(examples.begin(), examples.end(),
+              [](const Example& a, const Example& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+    if (examples.size() > kMaxShownLosses) examples.resize(kMaxShownLosses);
+    std::string list;
+    for (const Example& e : examples) {
+      std::string chars;
+      for (size_t i = 0; i < e.characters.size();) {
+        const auto c = static_cast<unsigned char>(e.characters[i]);
+        const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        chars += (chars.empty() ? "" : " ") + e.characters.substr(i, n);
+        i += n;
+      }
+      list += (list.empty() ? "" : "; ") + std::string("row ") + std::to_string(e.row) + " " +
+              columnNames[static_cast<size_t>(e.column)] + ": " + chars;
+    }
+    warn(shown + ": " + std::to_string(total) + (total == 1 ? " value lost" : " values lost") +
+         " characters CP437 cannot hold (folded to the nearest letter or left out): " + list +
+         (total > static_cast<long>(examples.size()) ? "; ..." : ""));
+  }
+
+ private:
+  Cp437Letters letters_;
+  std::map<int, std::pair<long, std::vector<Example>>> columns_;
+};
 
 // Replaces control characters with blanks; true when there were any.
 bool BlankControls(std::string& text) {
@@ -217,10 +198,9 @@ bool BlankControls(std::string& text) {
   return any;
 }
 
-// Splits a memo's text at its line ends into at most 20 lines of at most 71
-// characters; true when something was cut. Control characters other than
-// the line ends become blanks (`controls`).
-bool SplitMemo(const std::string& text, MemoLines& lines, bool& controls) {
+// The text of a memo as an earlier export wrote it: one memo line a line
+// of text, the lines that end a paragraph ending in character 255.
+bool SplitMemoLines(const std::string& text, MemoLines& lines, bool& controls) {
   for (auto& l : lines) l.clear();
   controls = false;
   bool cut = false;
@@ -236,17 +216,157 @@ bool SplitMemo(const std::string& text, MemoLines& lines, bool& controls) {
       c = ' ';
       controls = true;
     }
-    if (line >= static_cast<size_t>(kMemoLineCount)) {
-      cut = true;
-      continue;
-    }
-    if (lines[line].size() >= static_cast<size_t>(kMemoLineWidth)) {
+    if (line >= static_cast<size_t>(kMemoLineCount) || lines[line].size() >= static_cast<size_t>(kMemoLineWidth)) {
       cut = true;
       continue;
     }
     lines[line] += c;
   }
   return cut;
+}
+
+// The paragraphs of a memo's text, split at its line ends.
+std::vector<std::string> Paragraphs(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// Whether a memo's text (CP437) is in the earlier export's form: a line
+// that ends in the paragraph mark.
+bool InEarlierMemoForm(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == kHardReturn && (i + 1 == text.size() || text[i + 1] == '\n' || text[i + 1] == '\r')) return true;
+  return false;
+}
+
+// A memo's text (CP437) as memo lines: each paragraph word-wrapped into
+// lines of at most 71 characters as the memo editor wraps, a word longer
+// than a line broken at its end; every paragraph but the last ends with the
+// paragraph mark, a line of its own when its last line is full. True when
+// what lies beyond 20 lines was cut.
+bool WrapMemo(const std::string& text, MemoLines& memo, bool& controls) {
+  if (InEarlierMemoForm(text)) return SplitMemoLines(text, memo, controls);
+  controls = false;
+  std::vector<std::string> lines(kMemoLineCount + 1);  // lines[1..20]; lines[0] is not used
+  const int last = kMemoLineCount;
+  std::vector<std::string> paragraphs = Paragraphs(text);
+  while (paragraphs.size() > 1 && TrimBlanks(paragraphs.back()).empty()) paragraphs.pop_back();
+  bool cut = false;
+  int next = 1;  // the first free line
+  auto noMove = [](int, int, bool) {};
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    std::string& para = paragraphs[p];
+    if (BlankControls(para)) controls = true;
+    const bool lastParagraph = p + 1 == paragraphs.size();
+    if (next > last) {
+      cut = cut || !para.empty() || !lastParagraph;
+      break;
+    }
+    lines[static_cast<size_t>(next)] = para;
+    // Wrap; a word longer than a line is broken at the line's end and the
+    // wrap goes on from the piece moved down.
+    int from = next;
+    for (;;) {
+      WrapLines(lines, from, last, kMemoLineWidth, noMove);
+      int longWord = 0;
+      for (int l = from; l <= last; ++l) {
+        // The blanks a wrap leaves at a line's end are no part of its text.
+        std::string& candidate = lines[static_cast<size_t>(l)];
+        while (static_cast<int>(candidate.size()) > kMemoLineWidth && candidate.back() == ' ') candidate.pop_back();
+        if (static_cast<int>(candidate.size()) > kMemoLineWidth) {
+          longWord = l;
+          break;
+        }
+      }
+      if (longWord == 0) break;
+      std::string& line = lines[static_cast<size_t>(longWord)];
+      if (longWord == last || !lines[static_cast<size_t>(last)].empty()) break;  // no room: cut below
+      std::string rest = line.substr(kMemoLineWidth);
+      line.resize(kMemoLineWidth);
+      InsertElement(lines, longWord + 1, rest, last - longWord - 1);
+      from = longWord + 1;
+    }
+    int end = next;  // the paragraph's last line
+    for (int l = last; l >= next; --l)
+      if (!lines[static_cast<size_t>(l)].empty()) {
+        end = l;
+        break;
+      }
+    if (!lastParagraph) {
+      std::string& tail = lines[static_cast<size_t>(end)];
+      while (!tail.empty() && tail.back() == ' ' && static_cast<int>(tail.size()) >= kMemoLineWidth) tail.pop_back();
+      if (static_cast<int>(tail.size()) >= kMemoLineWidth) {
+        // The mark needs a column of its own: the last word moves down.
+        WrapLines(lines, end, last, kMemoLineWidth - 1, noMove);
+        if (end < last && !lines[static_cast<size_t>(end + 1)].empty()) ++end;
+      }
+      std::string& closing = lines[static_cast<size_t>(end)];
+      if (static_cast<int>(closing.size()) < kMemoLineWidth) {
+        closing += kHardReturn;
+      } else if (end < last) {
+        // A word as long as the line: the mark takes a line of its own,
+        // which export reads as this line's paragraph end.
+        ++end;
+        lines[static_cast<size_t>(end)] = std::string(1, kHardReturn);
+      } else {
+        cut = true;
+      }
+    }
+    next = end + 1;
+  }
+  for (int l = 1; l <= last; ++l) {
+    std::string& line = lines[static_cast<size_t>(l)];
+    if (static_cast<int>(line.size()) > kMemoLineWidth) {
+      if (TrimBlanks(line.substr(kMemoLineWidth)).size() > 0) cut = true;
+      line.resize(kMemoLineWidth);
+    }
+    memo[static_cast<size_t>(l - 1)] = line;
+  }
+  return cut;
+}
+
+// A number written with a decimal comma ("1.234,50", "-12,9", "7") as the
+// program reads numbers ("1234.50", "-12.9", "7"); any other text is
+// returned as it is.
+std::string FromDecimalComma(const std::string& value) {
+  const std::string v = TrimBlanks(value);
+  size_t i = 0;
+  std::string out;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) out += v[i++];
+  const size_t intStart = i;
+  size_t group = 0;  // digits since the last thousands point
+  bool points = false;
+  for (; i < v.size() && v[i] != ','; ++i) {
+    if (v[i] >= '0' && v[i] <= '9') {
+      out += v[i];
+      ++group;
+    } else if (v[i] == '.' && i > intStart && (!points ? group <= 3 : group == 3)) {
+      points = true;
+      group = 0;
+    } else {
+      return value;
+    }
+  }
+  if (i == intStart || (points && group != 3)) return value;
+  if (i < v.size()) {
+    out += '.';
+    ++i;
+    if (i == v.size()) return value;
+    for (; i < v.size(); ++i) {
+      if (v[i] < '0' || v[i] > '9') return value;
+      out += v[i];
+    }
+  }
+  return out;
 }
 
 // "yes"/"no" and their kin, for the deleted column; -1 when neither.
@@ -274,13 +394,14 @@ double ParseEntryNumber(const std::string& raw) {
 // --- The layout of the file -----------------------------------------------------------
 
 struct Layout {
-  int entryColumn = -1;    // field index, -1 when none
+  int entryColumn = -1;  // field index, -1 when none
   int deletedColumn = -1;
   int memoColumn = -1;
   std::vector<int> lineColumns;     // field index of line 1, 2, ...
-  std::vector<std::string> names;   // per field index, for messages: "column 3 (TITLE)"
+  std::vector<int> codes;           // per line
   std::vector<std::string> titles;  // per line, CP437, at most 14 characters
-  size_t fieldCount = 0;            // fields a row may have (0: any, no header)
+  std::vector<std::string> names;   // per field index, for messages: "column 3 (TITLE)"
+  std::vector<std::string> header;  // per field index, as the file names it (UTF-8); empty without a header
 };
 
 std::string ColumnName(size_t index, const std::string& header) {
@@ -288,6 +409,38 @@ std::string ColumnName(size_t index, const std::string& header) {
   if (!header.empty()) s += " (" + header + ")";
   return s;
 }
+
+// The columns of a file, for a message that asks to choose among them.
+std::string ColumnList(const Layout& layout, size_t fieldCount) {
+  std::string s;
+  for (size_t i = 0; i < fieldCount; ++i) {
+    s += (i ? ", " : "") + std::to_string(i + 1);
+    if (i < layout.header.size() && !layout.header[i].empty()) s += " " + layout.header[i];
+  }
+  return s;
+}
+
+// The field index of a column named by `spec` (a name, or a number from 1)
+// among `fieldCount` fields; raises ToolError status 2 naming `option`.
+int ResolveColumn(const std::string& spec, const Layout& layout, size_t fieldCount, const std::string& option,
+                  const std::string& shown) {
+  if (!spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const long n = spec.size() > 6 ? 0 : std::stol(spec);
+    if (n >= 1 && static_cast<size_t>(n) <= fieldCount) return static_cast<int>(n - 1);
+  } else {
+    for (size_t i = 0; i < layout.header.size(); ++i)
+      if (layout.header[i] == spec) return static_cast<int>(i);
+    for (size_t i = 0; i < layout.header.size(); ++i)
+      if (Lower(layout.header[i]) == Lower(spec)) return static_cast<int>(i);
+  }
+  throw ToolError(kExitBadArguments, "import: " + option + " " + spec + ": " + shown + " has no such column (" +
+                                         ColumnList(layout, fieldCount) + ")");
+}
+
+// What pass 1 finds out about one field of the file.
+struct FieldStats {
+  int longest = 0;  // characters in CP437
+};
 
 }  // namespace
 
@@ -312,8 +465,8 @@ CatalogLocation NewCatalogLocation(std::string_view argument, const std::string&
   return loc;
 }
 
-ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvShown, const CatalogLocation& target,
-                       const ImportOptions& options, const WarningSink& warn) {
+ImportResult ImportFile(const std::string& hostPath, const std::string& shown, const CatalogLocation& target,
+                        const ImportOptions& options, const WarningSink& warn) {
   const Environment env = Environment::FromProcess();
   const FileSystem fs(target.hostDir, env);
   {
@@ -350,171 +503,206 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
   }
   auto checkCancel = [&] {
     if (options.cancelled && options.cancelled())
-      throw ToolError(kExitBadFile, csvShown + ": import interrupted; no catalog was made");
+      throw ToolError(kExitBadFile, shown + ": import interrupted; no catalog was made");
   };
-  const bool utf8 = options.encoding == ImportEncoding::kUtf8;
   auto where = [&](long row, size_t column) {
-    return csvShown + ": row " + std::to_string(row) + ", column " + std::to_string(column + 1);
+    return shown + ": row " + std::to_string(row) + ", column " + std::to_string(column + 1);
   };
+  const std::unique_ptr<TableInput> input =
+      OpenTableInput(hostPath, shown, options.format, options.delimiter, options.encoding);
+  const bool header = input->NamesItsColumns() || options.header;
+  const bool csv = std::string_view(input->Kind()) == "CSV";
 
-  // --- Pass 1: the layout, the widths and every check. ---------------------------
+  // --- Pass 1: the columns, the widths and every check. --------------------------
   Layout layout;
   bool haveHeader = false;
-  std::vector<std::string> headerRaw;
-  std::array<int, kLineCount + 1> widths{};
-  std::vector<int> fieldWidths;  // without a header: per field index
-  Warnings warnings;
+  size_t fieldCount = 0;  // the header's fields; without a header the most any row has
+  std::vector<FieldStats> stats;
   std::unordered_map<double, long> givenNumbers;  // entry number -> row
   double highestGiven = 0;
   long blankNumbers = 0;
   long dataRows = 0;
-  long widestRow = 0;
-  size_t maxFields = 0;
   bool anyMemo = false;
 
-  auto setUpHeader = [&](const CsvRow& row) {
-    headerRaw = row.fields;
-    layout.fieldCount = row.fields.size();
-    for (size_t i = 0; i < row.fields.size(); ++i) {
-      const std::string& name = row.fields[i];
-      if (i == 0 && name == "entry") layout.entryColumn = 0;
-      else if (name == "deleted" && layout.deletedColumn < 0) layout.deletedColumn = static_cast<int>(i);
-      else if (name == "memo" && layout.memoColumn < 0) layout.memoColumn = static_cast<int>(i);
-      else layout.lineColumns.push_back(static_cast<int>(i));
-      layout.names.push_back(ColumnName(i, name));
-    }
-    if (layout.lineColumns.size() > static_cast<size_t>(kLineCount)) {
-      std::string extra;
-      for (size_t k = kLineCount; k < layout.lineColumns.size(); ++k)
-        extra += (k > kLineCount ? ", " : "") + layout.names[static_cast<size_t>(layout.lineColumns[k])];
-      throw ToolError(kExitBadFile, csvShown + ": " + std::to_string(layout.lineColumns.size()) +
-                                        " columns for lines, but a catalog has at most 21 lines; too many: " + extra);
-    }
-    for (int field : layout.lineColumns) {
-      size_t unfoldable = 0;
-      std::string title = ToCp437Text(row.fields[static_cast<size_t>(field)], options.encoding, unfoldable,
-                                      where(row.number, static_cast<size_t>(field)));
-      BlankControls(title);
-      title = TrimBlanks(title);
-      if (title.size() > static_cast<size_t>(kTitleWidth)) {
-        warn(csvShown + ": " + layout.names[static_cast<size_t>(field)] + ": the title is cut to 14 characters");
-        title.resize(kTitleWidth);
-      }
-      if (unfoldable > 0) warnings.Note(Change::kUnfoldable, field, row.number);
-      layout.titles.push_back(title);
-    }
-  };
-
-  // One row's line values in CP437, noting what had to change.
-  auto lineValue = [&](const CsvRow& row, size_t field, bool note) {
+  // A field's text in CP437 as a line holds it, control characters blanked.
+  auto lineText = [&](const TableRow& row, size_t field) {
     if (field >= row.fields.size()) return std::string();
-    size_t unfoldable = 0;
-    std::string v = ToCp437Text(row.fields[field], options.encoding, unfoldable, where(row.number, field));
-    const bool controls = BlankControls(v);
-    if (note) {
-      if (unfoldable > 0) warnings.Note(Change::kUnfoldable, static_cast<int>(field), row.number);
-      if (controls) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
-      if (v.size() > static_cast<size_t>(kMaxLineWidth)) warnings.Note(Change::kCut, static_cast<int>(field), row.number);
-    }
-    if (v.size() > static_cast<size_t>(kMaxLineWidth)) v.resize(kMaxLineWidth);
+    std::string v = charset::Utf8ToCp437(row.fields[field]);
+    BlankControls(v);
     return v;
   };
-
-  auto memoValue = [&](const CsvRow& row, MemoLines& lines, bool note) {
-    const size_t field = static_cast<size_t>(layout.memoColumn);
-    for (auto& l : lines) l.clear();
-    if (layout.memoColumn < 0 || field >= row.fields.size() || row.fields[field].empty()) return false;
-    size_t unfoldable = 0;
-    const std::string text = ToCp437Text(row.fields[field], options.encoding, unfoldable, where(row.number, field));
-    bool controls = false;
-    const bool cut = SplitMemo(text, lines, controls);
-    if (note) {
-      if (unfoldable > 0) warnings.Note(Change::kUnfoldable, static_cast<int>(field), row.number);
-      if (controls) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
-      if (cut) warnings.Note(Change::kMemoCut, static_cast<int>(field), row.number);
-    }
-    for (const auto& l : lines)
-      if (!TrimBlanks(l).empty()) return true;
-    return false;
+  auto holdsMemo = [&](const TableRow& row) {
+    const size_t f = static_cast<size_t>(layout.memoColumn);
+    if (layout.memoColumn < 0 || f >= row.fields.size()) return false;
+    return row.fields[f].find_first_not_of(" \t\r\n") != std::string::npos;
   };
 
-  {
-    CsvReader reader(csvHostPath, csvShown, utf8);
-    reader.ForEachRow([&](const CsvRow& row) {
-      checkCancel();
-      if (options.titlesFromHeader && !haveHeader) {
-        haveHeader = true;
-        setUpHeader(row);
-        return;
+  auto setUpHeader = [&](const TableRow& row) {
+    layout.header = row.fields;
+    fieldCount = row.fields.size();
+    for (size_t i = 0; i < row.fields.size(); ++i) layout.names.push_back(ColumnName(i, row.fields[i]));
+  };
+
+  input->ForEachRow([&](const TableRow& row) {
+    checkCancel();
+    if (header && !haveHeader) {
+      haveHeader = true;
+      setUpHeader(row);
+      // The export's own columns, unless chosen as lines.
+      auto chosen = [&](size_t field) {
+        for (const std::string& c : options.columns)
+          if (ResolveColumn(c, layout, fieldCount, "--columns", shown) == static_cast<int>(field)) return true;
+        return false;
+      };
+      if (!options.memoColumn.empty()) {
+        layout.memoColumn = ResolveColumn(options.memoColumn, layout, fieldCount, "--memo", shown);
       }
-      ++dataRows;
-      if (layout.fieldCount > 0 && row.fields.size() > layout.fieldCount)
-        throw ToolError(kExitBadFile, csvShown + ": row " + std::to_string(row.number) + ": " +
-                                          std::to_string(row.fields.size()) + " values, but the header names " +
-                                          std::to_string(layout.fieldCount) + " columns");
-      if (row.fields.size() > maxFields) {
-        maxFields = row.fields.size();
-        widestRow = row.number;
+      for (size_t i = 0; i < fieldCount; ++i) {
+        const std::string& name = row.fields[i];
+        if (i == 0 && name == "entry" && !chosen(i)) layout.entryColumn = 0;
+        else if (name == "deleted" && layout.deletedColumn < 0 && !chosen(i)) layout.deletedColumn = static_cast<int>(i);
+        else if (name == "memo" && layout.memoColumn < 0 && options.memoColumn.empty() && !chosen(i))
+          layout.memoColumn = static_cast<int>(i);
       }
-      if (!haveHeader) {
-        if (fieldWidths.size() < row.fields.size()) fieldWidths.resize(row.fields.size(), 1);
-        if (row.fields.size() > static_cast<size_t>(kLineCount)) return;  // refused after the pass
-        for (size_t f = 0; f < row.fields.size(); ++f)
-          fieldWidths[f] = std::max(fieldWidths[f], static_cast<int>(lineValue(row, f, true).size()));
-        return;
-      }
-      for (size_t k = 0; k < layout.lineColumns.size(); ++k) {
-        const std::string v = lineValue(row, static_cast<size_t>(layout.lineColumns[k]), true);
-        widths[k + 1] = std::max(widths[k + 1], static_cast<int>(v.size()));
-      }
-      if (layout.entryColumn >= 0) {
-        const std::string raw = row.fields.empty() ? "" : row.fields[0];
-        const double n = ParseEntryNumber(raw);
-        if (n < 0)
-          throw ToolError(kExitBadFile, where(row.number, 0) + ": the entry number \"" + raw +
-                                            "\" is not a whole number from 1 to 16777216");
-        if (n == 0) {
-          ++blankNumbers;
-        } else {
-          const auto [it, added] = givenNumbers.emplace(n, row.number);
-          if (!added)
-            throw ToolError(kExitBadFile, where(row.number, 0) + ": entry " + std::to_string(static_cast<long>(n)) +
-                                              " is also on row " + std::to_string(it->second));
-          highestGiven = std::max(highestGiven, n);
-        }
-      }
-      if (layout.deletedColumn >= 0) {
-        const size_t f = static_cast<size_t>(layout.deletedColumn);
-        if (f < row.fields.size() && ParseFlag(row.fields[f]) < 0)
-          throw ToolError(kExitBadFile, where(row.number, f) + ": \"" + row.fields[f] +
-                                            "\" in the deleted column is neither yes nor no");
-      }
-      MemoLines lines;
-      if (memoValue(row, lines, true)) anyMemo = true;
-    });
-  }
-  if (!haveHeader && dataRows == 0 && maxFields == 0)
-    throw ToolError(kExitBadFile, csvShown + ": the file is empty; there is nothing to import");
-  if (!haveHeader) {
-    if (maxFields > static_cast<size_t>(kLineCount)) {
-      throw ToolError(kExitBadFile, csvShown + ": row " + std::to_string(widestRow) + " has " +
-                                        std::to_string(maxFields) +
-                                        " columns, but a catalog has at most 21 lines; too many: columns 22 to " +
-                                        std::to_string(maxFields));
+      return;
     }
-    for (size_t f = 0; f < maxFields; ++f) {
-      layout.lineColumns.push_back(static_cast<int>(f));
-      layout.names.push_back(ColumnName(f, ""));
-      layout.titles.emplace_back();
-      widths[f + 1] = fieldWidths[f];
+    ++dataRows;
+    if (haveHeader && row.fields.size() > fieldCount) {
+      std::string why;
+      if (csv)
+        why = " (values are taken as separated by the one of , ; tab | that the header holds most; --delimiter C "
+              "chooses the separator)";
+      throw ToolError(kExitBadFile, shown + ": row " + std::to_string(row.number) + ": " +
+                                        std::to_string(row.fields.size()) + " values, but the header names " +
+                                        std::to_string(fieldCount) + " columns" + why);
+    }
+    if (stats.size() < row.fields.size()) stats.resize(row.fields.size());
+    for (size_t f = 0; f < row.fields.size(); ++f) {
+      if (static_cast<int>(f) == layout.memoColumn || static_cast<int>(f) == layout.entryColumn ||
+          static_cast<int>(f) == layout.deletedColumn || row.fields[f].empty())
+        continue;
+      // The length in CP437: a character CP437 holds is one; a fold may be longer.
+      const std::string& v = row.fields[f];
+      const int length = IsAscii(v) ? static_cast<int>(v.size()) : static_cast<int>(lineText(row, f).size());
+      stats[f].longest = std::max(stats[f].longest, length);
+    }
+    if (layout.entryColumn >= 0) {
+      const std::string raw = row.fields.empty() ? "" : row.fields[0];
+      const double n = ParseEntryNumber(raw);
+      if (n < 0)
+        throw ToolError(kExitBadFile, where(row.number, 0) + ": the entry number \"" + raw +
+                                          "\" is not a whole number from 1 to 16777216");
+      if (n == 0) {
+        ++blankNumbers;
+      } else {
+        const auto [it, added] = givenNumbers.emplace(n, row.number);
+        if (!added)
+          throw ToolError(kExitBadFile, where(row.number, 0) + ": entry " + std::to_string(static_cast<long>(n)) +
+                                            " is also on row " + std::to_string(it->second));
+        highestGiven = std::max(highestGiven, n);
+      }
+    }
+    if (layout.deletedColumn >= 0) {
+      const size_t f = static_cast<size_t>(layout.deletedColumn);
+      if (f < row.fields.size() && ParseFlag(row.fields[f]) < 0)
+        throw ToolError(kExitBadFile, where(row.number, f) + ": \"" + row.fields[f] +
+                                          "\" in the deleted column is neither yes nor no");
+    }
+    if (holdsMemo(row)) anyMemo = true;
+  });
+  if (!haveHeader && dataRows == 0)
+    throw ToolError(kExitBadFile, shown + ": the file is empty; there is nothing to import");
+  if (!haveHeader) {
+    fieldCount = stats.size();
+    for (size_t f = 0; f < fieldCount; ++f) layout.names.push_back(ColumnName(f, ""));
+    if (!options.memoColumn.empty()) {
+      layout.memoColumn = ResolveColumn(options.memoColumn, layout, fieldCount, "--memo", shown);
+      // The memo's rows were not known to pass 1.
+      anyMemo = true;
+    }
+  }
+  stats.resize(std::max(stats.size(), fieldCount));
+
+  // The lines: the columns chosen, or every column that is not the export's own.
+  if (!options.columns.empty()) {
+    for (const std::string& c : options.columns) {
+      const int f = ResolveColumn(c, layout, fieldCount, "--columns", shown);
+      if (std::find(layout.lineColumns.begin(), layout.lineColumns.end(), f) != layout.lineColumns.end())
+        throw ToolError(kExitBadArguments, "import: --columns names " + layout.names[static_cast<size_t>(f)] + " twice");
+      if (f == layout.memoColumn)
+        throw ToolError(kExitBadArguments, "import: --columns " + c + ": " + layout.names[static_cast<size_t>(f)] +
+                                               " is the memo (--memo)");
+      layout.lineColumns.push_back(f);
+    }
+  } else {
+    for (size_t f = 0; f < fieldCount; ++f) {
+      const int i = static_cast<int>(f);
+      if (i != layout.entryColumn && i != layout.deletedColumn && i != layout.memoColumn) layout.lineColumns.push_back(i);
     }
   }
   const int lineCount = static_cast<int>(layout.lineColumns.size());
+  if (lineCount > kLineCount) {
+    throw ToolError(options.columns.empty() ? kExitBadFile : kExitBadArguments,
+                    shown + ": " + std::to_string(lineCount) +
+                        " columns for lines, but a catalog has at most 21 lines; choose them with --columns LIST "
+                        "(names or numbers, in the order wanted) among: " +
+                        ColumnList(layout, fieldCount));
+  }
   if (lineCount == 0)
-    throw ToolError(kExitBadFile, csvShown + ": the header names no column for a line; there is nothing to import");
-  for (int i = 1; i <= lineCount; ++i) widths[static_cast<size_t>(i)] = std::clamp(widths[static_cast<size_t>(i)], 1, kMaxLineWidth);
+    throw ToolError(kExitBadFile, shown + ": the header names no column for a line; there is nothing to import");
+
+  // Titles, codes and widths.
+  auto lineOf = [&](const std::string& spec, const std::string& option) {
+    const int f = ResolveColumn(spec, layout, fieldCount, option, shown);
+    const auto it = std::find(layout.lineColumns.begin(), layout.lineColumns.end(), f);
+    if (it == layout.lineColumns.end())
+      throw ToolError(kExitBadArguments, "import: " + option + " " + spec + ": " + layout.names[static_cast<size_t>(f)] +
+                                             " is not one of the lines (choose the lines with --columns)");
+    return static_cast<int>(it - layout.lineColumns.begin());
+  };
+  std::vector<bool> indexed(static_cast<size_t>(lineCount)), value(static_cast<size_t>(lineCount));
+  for (const std::string& c : options.indexColumns) indexed[static_cast<size_t>(lineOf(c, "--index"))] = true;
+  for (const std::string& c : options.valueColumns) value[static_cast<size_t>(lineOf(c, "--values"))] = true;
+  std::vector<int> chosenWidth(static_cast<size_t>(lineCount), 0);
+  for (const ColumnWidth& w : options.widths) {
+    if (w.width < 1 || w.width > kMaxLineWidth)
+      throw ToolError(kExitBadArguments, "import: --width " + w.column + "=" + std::to_string(w.width) +
+                                             ": a width is 1 to 64");
+    chosenWidth[static_cast<size_t>(lineOf(w.column, "--width"))] = w.width;
+  }
+  int plainIndexed = 0;
+  std::array<int, kLineCount + 1> widths{};
+  for (int k = 0; k < lineCount; ++k) {
+    const size_t field = static_cast<size_t>(layout.lineColumns[static_cast<size_t>(k)]);
+    const int code = indexed[static_cast<size_t>(k)] ? (value[static_cast<size_t>(k)] ? kCodeIndexedValue : kCodeIndexed)
+                                                     : (value[static_cast<size_t>(k)] ? kCodeValue : kCodePlain);
+    if (code == kCodeIndexed) ++plainIndexed;
+    layout.codes.push_back(code);
+    std::string title;
+    if (haveHeader) {
+      title = charset::Utf8ToCp437(layout.header[field]);
+      BlankControls(title);
+      title = TrimBlanks(title);
+      if (title.size() > static_cast<size_t>(kTitleWidth)) {
+        warn(shown + ": " + layout.names[field] + ": the title is cut to 14 characters");
+        title.resize(kTitleWidth);
+      }
+    }
+    layout.titles.push_back(title);
+    // Room for longer values than the file's: a quarter more than the
+    // longest, and never narrower than the title.
+    const int longest = stats[field].longest;
+    int width = std::max({longest + (longest + 3) / 4, static_cast<int>(title.size()), kMinLineWidth});
+    width = std::min(width, kMaxLineWidth);
+    if (chosenWidth[static_cast<size_t>(k)] > 0) width = chosenWidth[static_cast<size_t>(k)];
+    widths[static_cast<size_t>(k + 1)] = width;
+  }
+  if (plainIndexed > kMaxIndexedLines)
+    throw ToolError(kExitBadArguments, "import: --index names " + std::to_string(plainIndexed) +
+                                           " lines that are not value lines; a catalog indexes at most 11 of them");
   if (highestGiven + static_cast<double>(blankNumbers) > kMaxEntryNumber)
-    throw ToolError(kExitBadFile, csvShown + ": more than 16777216 entries");
+    throw ToolError(kExitBadFile, shown + ": more than 16777216 entries");
+  for (const std::string& note : input->Notes()) warn(note);
   // Each entry number up to the highest takes its record in the entry file,
   // entry or not: numbers far apart make a file of empty records.
   const double entryCount = layout.entryColumn >= 0 ? highestGiven + static_cast<double>(blankNumbers)
@@ -529,9 +717,12 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
                                       " rows imported; number the entries closer together, or give --allow-gaps "
                                       "to keep the numbers (the entry file keeps a record for every number)");
   }
-  warnings.Emit(csvShown, layout.names, warn);
 
   // --- Pass 2: the catalog, as one journaled change of it. ------------------------
+  std::vector<int> indexLines;
+  for (int i = 1; i <= lineCount; ++i)
+    if (layout.codes[static_cast<size_t>(i - 1)] == kCodeIndexed || layout.codes[static_cast<size_t>(i - 1)] == kCodeIndexedValue)
+      indexLines.push_back(i);
   ImportResult result;
   result.lines = lineCount;
   result.stem = target.shown;
@@ -552,7 +743,8 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
       CatalogFormat format;
       format.OpenFormatFile(fs, target.stem);
       for (int i = 1; i <= kLineCount; ++i)
-        format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(), kCodePlain);
+        format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(),
+                         i <= lineCount ? layout.codes[static_cast<size_t>(i - 1)] : kCodePlain);
       format.WriteFiller();
 
       // The entry file's header: widths and record length, count 0.
@@ -563,11 +755,11 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
           lineWidths[static_cast<size_t>(i)] = widths[static_cast<size_t>(i)];
           sum += widths[static_cast<size_t>(i)];
         }
-        RecordFile header;
-        header.Open(fs, target.stem + ".DAT", kHeaderOpenLength);
+        RecordFile headerFile;
+        headerFile.Open(fs, target.stem + ".DAT", kHeaderOpenLength);
         std::array<uint8_t, kHeaderOpenLength> bytes{};
         EncodeHeaderLayout(lineWidths, std::max(kRecordOverhead + sum, kMinRecordLength), bytes.data());
-        header.Write(1, bytes.data());
+        headerFile.Write(1, bytes.data());
       }
       CatalogStore store;
       store.OpenEntryFile(fs, target.stem);
@@ -579,11 +771,15 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
       double count = 0;
       bool skippedHeader = false;
       MemoLines lines;
+      Warnings warnings;
+      Losses losses;
+      std::vector<bool> noted(fieldCount, false);  // the fields whose changes are reported
+      for (int f : layout.lineColumns) noted[static_cast<size_t>(f)] = true;
+      if (layout.memoColumn >= 0) noted[static_cast<size_t>(layout.memoColumn)] = true;
 
-      CsvReader reader(csvHostPath, csvShown, utf8);
-      reader.ForEachRow([&](const CsvRow& row) {
+      input->ForEachRow([&](const TableRow& row) {
         checkCancel();
-        if (options.titlesFromHeader && !skippedHeader) {
+        if (haveHeader && !skippedHeader) {
           skippedHeader = true;
           return;
         }
@@ -600,9 +796,38 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
                              static_cast<size_t>(layout.deletedColumn) < row.fields.size() &&
                              ParseFlag(row.fields[static_cast<size_t>(layout.deletedColumn)]) == 1;
         store.SetStatus(deleted ? kStatusDeleted : kStatusSaved);
-        for (int i = 1; i <= lineCount; ++i)
-          store.SetLineText(i, lineValue(row, static_cast<size_t>(layout.lineColumns[static_cast<size_t>(i - 1)]), false));
-        if (memoValue(row, lines, false)) {
+        for (int i = 1; i <= lineCount; ++i) {
+          const size_t field = static_cast<size_t>(layout.lineColumns[static_cast<size_t>(i - 1)]);
+          if (field >= row.fields.size()) {
+            store.SetLineText(i, "");  // a value the row lacks
+            continue;
+          }
+          const std::string& utf8 = row.fields[field];
+          std::string v;
+          if (IsAscii(utf8)) {
+            v = utf8;
+          } else {
+            losses.Check(utf8, static_cast<int>(field), row.number);
+            v = charset::Utf8ToCp437(utf8);
+          }
+          if (BlankControls(v)) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
+          if (options.decimalComma && layout.codes[static_cast<size_t>(i - 1)] >= kCodeValue) v = FromDecimalComma(v);
+          if (v.size() > static_cast<size_t>(widths[static_cast<size_t>(i)]))
+            warnings.Note(Change::kCut, static_cast<int>(field), row.number);
+          store.SetLineText(i, v);
+        }
+        bool withMemo = false;
+        if (holdsMemo(row)) {
+          const size_t field = static_cast<size_t>(layout.memoColumn);
+          const std::string& utf8 = row.fields[field];
+          losses.Check(utf8, static_cast<int>(field), row.number);
+          bool controls = false;
+          if (WrapMemo(charset::Utf8ToCp437(utf8), lines, controls))
+            warnings.Note(Change::kMemoCut, static_cast<int>(field), row.number);
+          if (controls) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
+          withMemo = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return !TrimBlanks(l).empty(); });
+        }
+        if (withMemo) {
           memo.WriteMemo(nextMemo, lines);
           store.SetMemo(nextMemo);
           nextMemo += 1;
@@ -616,9 +841,43 @@ ImportResult ImportCsv(const std::string& csvHostPath, const std::string& csvSho
         format.WriteNextFreeMemo(nextMemo);
       }
       format.CloseFormatFile();
+      // The count last: until it is written the entries belong to no catalog.
       store.WriteCount(count);
-      store.CloseEntryFile();
       result.entryCount = count;
+      std::vector<int> fieldWidths(fieldCount, 0);
+      for (int i = 1; i <= lineCount; ++i)
+        fieldWidths[static_cast<size_t>(layout.lineColumns[static_cast<size_t>(i - 1)])] = widths[static_cast<size_t>(i)];
+      warnings.Emit(shown, layout.names, fieldWidths, noted, warn);
+      losses.Emit(shown, layout.names, noted, warn);
+
+      // The indexes of the indexed lines, built as Make New Indexes builds
+      // them: every entry's key, deleted entries and blank lines included.
+      if (!indexLines.empty()) {
+        DbaseKit kit(fs, [] { return DbfDate{}; });
+        for (int line : indexLines) {
+          const std::string name = IndexFileName(target.stem, line);
+          const int keyLength = KeyLengthFor(widths[static_cast<size_t>(line)]);
+          std::string title = layout.titles[static_cast<size_t>(line - 1)];
+          title.resize(kTitleWidth, ' ');
+          int h = 0;
+          auto check = [&](int status) {
+            kit.RaiseDiskFailure(status);
+            if (status != kKitOk)
+              throw ToolError(kExitBadFile, target.shown + ": the index of line " + std::to_string(line) +
+                                                " could not be built, kit status " + std::to_string(status));
+          };
+          check(kit.CreateIndexForBuilding(h, name, title, keyLength));
+          const long last = static_cast<long>(count);
+          for (long n = 1; n <= last; ++n) {
+            checkCancel();
+            store.ReadEntry(static_cast<double>(n));
+            check(kit.IndexAddKey(h, LineKey(store, line, keyLength), static_cast<int>(n)));
+          }
+          check(kit.IndexFlush(h));
+          check(kit.IndexClose(h));
+        }
+      }
+      store.CloseEntryFile();
     });
     // The commit has synced every file and the directory: the catalog is
     // on disk. The mark of the import has nothing left to say.
