@@ -956,6 +956,29 @@ TEST_F(ZebdbTest, TheSpreadsheetGuardIsReadAsItsText) {
   EXPECT_EQ(TrimmedText(c.lines[2].at(1)), "");
 }
 
+TEST_F(ZebdbTest, GuardsAndQuotesAcrossTheReadingsChunksAreReadRight) {
+  // Rows of every length mod 7 over more than two read chunks of 1 MiB, so
+  // that chunk ends fall before, on and after the "=", the quotes and the
+  // separators of the guards.
+  std::string csv = "N,ISBN,T\n";
+  std::vector<std::string> isbns;
+  for (int i = 0; csv.size() < (size_t{5} << 19); ++i) {
+    std::string isbn = std::to_string(1000000 + i);
+    isbn = std::string(static_cast<size_t>(i % 7), '0') + isbn;
+    isbns.push_back(isbn);
+    csv += std::to_string(i) + ",=\"" + isbn + "\",\"a, \"\"b\"\"" + std::string(static_cast<size_t>(i % 5), '=') + "\"\n";
+  }
+  Import(csv, "CHUNK");
+  CatalogStore store;
+  store.OpenEntryFile(*fs_, "CHUNK");
+  ASSERT_EQ(store.EntryCount(), static_cast<double>(isbns.size()));
+  for (size_t k = 0; k < isbns.size(); ++k) {
+    store.ReadEntry(static_cast<double>(k + 1));
+    ASSERT_EQ(TrimmedText(store.LineText(2)), isbns[k]) << k;
+    ASSERT_EQ(TrimmedText(store.LineText(3)), "a, \"b\"" + std::string(k % 5, '=')) << k;
+  }
+}
+
 TEST_F(ZebdbTest, TheHeaderGivesTheTitlesUnlessTheFileHasNone) {
   WriteText("IN.CSV", "Name,City\nAda,Rome\n");
   ImportOptions o;  // the defaults: the first row is the header

@@ -132,10 +132,17 @@ bool ToUtf8(std::string_view bytes, const char* charset, std::string& out) {
   return r != static_cast<size_t>(-1);
 }
 
+// Eight bytes at a time: a value is mostly ASCII.
 bool IsAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    any |= w;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 // Every field of a row of a text file to UTF-8: checked when the file is
@@ -168,38 +175,46 @@ class FieldText {
 // --- CSV ---------------------------------------------------------------------------
 
 // Drops the "=" of a value that starts ="...", so that libcsv reads the
-// quoted text; the state carries over from one chunk to the next.
+// quoted text; the state carries over from one chunk to the next. The text
+// between two "=" is looked at only for its quotes and its last character.
 class GuardFilter {
  public:
   explicit GuardFilter(char delimiter) : delimiter_(delimiter) {}
-  void Filter(const char* data, size_t len, std::string& out) {
-    out.clear();
-    out.reserve(len + 1);
-    for (size_t i = 0; i < len; ++i) {
-      const char c = data[i];
-      if (pendingEquals_) {
-        pendingEquals_ = false;
-        if (c != '"') out += '=';
-      }
-      if (inQuotes_) {
-        if (c == '"') inQuotes_ = false;
-        out += c;
-        continue;
-      }
-      if (c == delimiter_ || c == '\n' || c == '\r') {
-        atFieldStart_ = true;
-        out += c;
-        continue;
-      }
-      if (c == '=' && atFieldStart_) {
-        pendingEquals_ = true;
-        atFieldStart_ = false;
-        continue;
-      }
-      atFieldStart_ = false;
-      if (c == '"') inQuotes_ = true;
-      out += c;
+  // The chunk as libcsv is to read it: `data` itself when nothing is
+  // dropped, else `out`.
+  std::string_view Filter(const char* data, size_t len, std::string& out) {
+    std::string_view in(data, len);
+    const bool pending = pendingEquals_;
+    if (!pending && in.find('=') == std::string_view::npos) {
+      Pass(in);
+      return in;
     }
+    out.clear();
+    if (pending) {
+      pendingEquals_ = false;
+      if (in.empty() || in.front() != '"') out += '=';
+    }
+    size_t start = 0;
+    for (;;) {
+      const size_t eq = in.find('=', start);
+      const std::string_view segment = in.substr(start, eq == std::string_view::npos ? in.npos : eq - start);
+      Pass(segment);
+      out.append(segment);
+      if (eq == std::string_view::npos) break;
+      if (!inQuotes_ && atFieldStart_) {
+        atFieldStart_ = false;
+        if (eq + 1 == in.size()) {
+          pendingEquals_ = true;  // the next chunk says whether a quote follows
+          break;
+        }
+        if (in[eq + 1] != '"') out += '=';
+      } else {
+        out += '=';
+        if (!inQuotes_) atFieldStart_ = false;
+      }
+      start = eq + 1;
+    }
+    return out;
   }
   void Finish(std::string& out) {
     out.clear();
@@ -208,6 +223,17 @@ class GuardFilter {
   }
 
  private:
+  // Follows the quotes of text without "=": inside quotes or not, and
+  // whether the next character starts a value.
+  void Pass(std::string_view text) {
+    if (text.empty()) return;
+    const size_t quotes = static_cast<size_t>(std::count(text.begin(), text.end(), '"'));
+    if (quotes % 2 == 1) inQuotes_ = !inQuotes_;
+    const char last = text.back();
+    if (!inQuotes_) atFieldStart_ = last == delimiter_ || last == '\n' || last == '\r';
+    else atFieldStart_ = false;
+  }
+
   char delimiter_;
   bool inQuotes_ = false, atFieldStart_ = true, pendingEquals_ = false;
 };
@@ -224,22 +250,25 @@ class CsvInput : public TableInput {
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
     csv_set_space_func(&parser, [](unsigned char) { return 0; });
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter_));
-    State state{this, {}, {}, 0, 0};
+    State state;
     GuardFilter guard(delimiter_);
     std::string filtered;
     auto deliver = [&] {
-      for (TableRow& row : state.ready) {
+      for (size_t k = 0; k < state.used; ++k) {
+        TableRow& row = state.rows[k];
         text_.Convert(row);
         each(row);
       }
-      state.ready.clear();
+      // A row the chunk ended in the middle of goes on in the first place.
+      if (state.used > 0 && state.fields > 0) std::swap(state.rows[0], state.rows[state.used]);
+      state.used = 0;
     };
     try {
       file_->ForEachChunk(encoding_ == ImportEncoding::kUtf8, [&](const char* data, size_t len) {
-        guard.Filter(data, len, filtered);
-        const size_t used = csv_parse(&parser, filtered.data(), filtered.size(), OnField, OnRowEnd, &state);
+        const std::string_view text = guard.Filter(data, len, filtered);
+        const size_t used = csv_parse(&parser, text.data(), text.size(), OnField, OnRowEnd, &state);
         deliver();
-        if (used != filtered.size()) ParseError(parser, state.rowNumber);
+        if (used != text.size()) ParseError(parser, state.rowNumber);
       });
       guard.Finish(filtered);
       if (!filtered.empty() && csv_parse(&parser, filtered.data(), filtered.size(), OnField, OnRowEnd, &state) != filtered.size())
@@ -254,27 +283,35 @@ class CsvInput : public TableInput {
   }
 
  private:
+  // The rows of a chunk; their strings are used again for the next chunk's.
   struct State {
-    CsvInput* self;
-    std::vector<std::string> fields;
-    std::vector<TableRow> ready;
-    long rowNumber;
-    int lastEnd;
+    std::vector<TableRow> rows;
+    size_t used = 0;    // rows complete
+    size_t fields = 0;  // fields of the row being read
+    long rowNumber = 0;
+    int lastEnd = 0;
   };
   static void OnField(void* s, size_t len, void* data) {
     auto* st = static_cast<State*>(data);
-    st->fields.push_back(WithoutFormulaGuard(std::string(static_cast<const char*>(s), len)));
+    if (st->rows.size() <= st->used) st->rows.emplace_back();
+    std::vector<std::string>& fields = st->rows[st->used].fields;
+    if (fields.size() <= st->fields) fields.emplace_back();
+    std::string& f = fields[st->fields++];
+    f.assign(static_cast<const char*>(s), len);
+    if (len > 2 && f[0] == '=') f = WithoutFormulaGuard(std::move(f));
   }
   static void OnRowEnd(int c, void* data) {
     auto* st = static_cast<State*>(data);
     const int previous = st->lastEnd;
     st->lastEnd = c;
     // Every line end is reported; the LF of a CR LF pair ends nothing.
-    if (st->fields.empty() && c == '\n' && previous == '\r') return;
+    if (st->fields == 0 && c == '\n' && previous == '\r') return;
     ++st->rowNumber;
-    if (st->fields.empty()) return;  // a blank line
-    st->ready.push_back({st->rowNumber, std::move(st->fields)});
-    st->fields.clear();
+    if (st->fields == 0) return;  // a blank line
+    TableRow& row = st->rows[st->used++];
+    row.number = st->rowNumber;
+    row.fields.resize(st->fields);
+    st->fields = 0;
   }
   [[noreturn]] void ParseError(csv_parser& parser, long rowNumber) const {
     const std::string why = csv_strerror(csv_error(&parser));
