@@ -5,6 +5,7 @@
 set -uo pipefail
 zebdb=$1
 samples=$2
+completion=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/dbase/tools" && pwd)/zebdb.bash-completion
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$samples"/BOOKS* "$samples"/MAILLIST.* "$work"/
@@ -74,6 +75,9 @@ expect 1 "bad.csv: row 3: not valid CSV" "$zebdb" import bad.csv NEW --titles-fr
 expect 1 "BOOKS.DAT: exists" "$zebdb" import books.csv BOOKS --titles-from-header
 expect 0 "NEWBOOKS: 200 entries of" "$zebdb" import books.csv NEWBOOKS --titles-from-header
 expect 0 "^1,Pride and Prejudice" "$zebdb" export NEWBOOKS
+# Without options: export, import and export again give the same file.
+"$zebdb" import books.csv PLAIN 2>/dev/null
+"$zebdb" export PLAIN | cmp -s - books.csv || { echo "FAIL: export, import, export without options differ"; failures=$((failures + 1)); }
 # A failed write to standard output is an error, not a success.
 if [ -w /dev/full ]; then
   "$zebdb" export BOOKS > /dev/full 2>/dev/null
@@ -88,4 +92,22 @@ cmp -s piped.csv books2.csv || { echo "FAIL: export --json | import - | export d
 # A file named on the command line, its format from its extension.
 "$zebdb" export BOOKS books.tsv && head -c 12 books.tsv | grep -q "^entry	TITLE" ||
   { echo "FAIL: export BOOKS books.tsv wrote no TSV"; failures=$((failures + 1)); }
+# Bash completion: the commands, a command's options, the values of
+# --encoding, and the files a command takes.
+complete_words() {  # complete_words WORD...: what completing the last word offers
+  bash -c 'shopt -s extglob; source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zebdb; printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd" "' \
+    _ "$completion" "$@"
+}
+check_completion() {  # check_completion EXPECTED WORD...
+  local want=$1 got
+  shift
+  got=$(complete_words "$@")
+  [ "$got" = "$want" ] || { echo "FAIL: completing '$*' gave '$got', not '$want'"; failures=$((failures + 1)); }
+}
+check_completion "export" zebdb ex
+check_completion "import" zebdb im
+check_completion "--decimal-comma --delimiter" zebdb import books.csv NEW --de
+check_completion "utf-8" zebdb import books.csv NEW --encoding u
+check_completion "--deleted" zebdb export BOOKS --del
+check_completion "BOOKSX01.NDX BOOKSX02.NDX" zebdb check BOOKSX
 [ "$failures" = 0 ]
