@@ -238,11 +238,11 @@ const std::vector<Op>& Ops() {
       {"zebdb import",
        [](HeadlessSession& s) {
          // A new catalog beside the others from the template's IMPORT.CSV,
-         // as `zebdb import IMPORT.CSV IMPORTED --titles-from-header` makes it.
+         // as `zebdb import IMPORT.CSV IMPORTED` makes it.
          zebdb::ImportOptions options;
-         options.titlesFromHeader = true;
+         options.header = true;
          try {
-           (void)zebdb::ImportCsv(s.dir().Host("IMPORT.CSV"), "IMPORT.CSV",
+           (void)zebdb::ImportFile(s.dir().Host("IMPORT.CSV"), "IMPORT.CSV",
                                   zebdb::NewCatalogLocation("IMPORTED", s.dir().path()), options,
                                   [](const std::string&) {});
          } catch (const zebdb::ToolError& e) {
