@@ -2,10 +2,11 @@
 # A global search over a catalog of $BENCH_ENTRIES entries of 21 lines of 64,
 # run headless through the search module and sent to the Quick View list,
 # against grep over the same entry file, in interleaved pairs. The entry
-# file has no line ends: the peer counts the occurrences of the text
-# (grep -o -F, counted by wc -l), which is the number of entries that hold
-# it when no entry holds it twice; ZEB's count of entries found is checked
-# against it. The search text is at most 20 characters, as the prompt takes.
+# file has no line ends; grep takes it as a binary file, whose zero bytes
+# end its lines, and the timed peer is grep -c over it (every byte read and
+# scanned). ZEB's count of entries
+# found is checked, untimed, against the records (1,361 bytes each) that
+# hold the occurrences grep finds with their byte offsets (grep -o -b). The search text is at most 20 characters, as the prompt takes.
 # search_global_*: one entry holds the text; search_global_many_*: one entry
 # in a hundred does.
 set -euo pipefail
@@ -18,9 +19,12 @@ for c in "search_global_$BENCH_SIZE:$one" "search_global_many_$BENCH_SIZE:77 "; 
   name=${c%%:*}
   text=${c#*:}
   zeb_search() { "$bin" search "$dir" "$text"; }
-  peer_count() { grep -a -o -F -- "$text" "$dir/BIG.DAT" | wc -l; }
+  # The count goes through a pipe: grep writing to /dev/null stops at the
+  # first hit.
+  peer_scan() { grep -c -F -- "$text" "$dir/BIG.DAT" | cat; }
+  peer_records() { grep -a -o -b -F -- "$text" "$dir/BIG.DAT" | awk -F: '{ r = int($1 / 1361) } r != last { n++; last = r } END { print n + 0 }'; }
   found=$(zeb_search) || { echo "$name: the search did not run to its end" >&2; exit 1; }
-  same_count "$name" "$found" "$(peer_count)"
-  paired zeb_search peer_count
+  same_count "$name" "$found" "$(peer_records)"
+  paired zeb_search peer_scan
   bench_line "$name" "$ZEB_MEDIAN" "$PEER_MEDIAN" "found=$found $(spread)"
 done
