@@ -17,24 +17,15 @@ if [ ! -f "$csv" ] || [ "$(($(wc -l <"$csv") - 1))" != "$entries" ]; then
       printf "%d,\"The Book of Things, Volume %d\",Author %d,=\"0%09d\",%d,%d\n", i, i, i % 5000, i, 1900 + i % 125, 100 + i % 900
   }' >"$csv"
 fi
-if ! declare -F best >/dev/null; then
-  best() {
-    local b="" t
-    for _ in 1 2 3; do
-      t=$(seconds_of "$@")
-      if [ -z "$b" ] || [ "$(echo "$t < $b" | bc -l)" = 1 ]; then b=$t; fi
-    done
-    echo "$b"
-  }
-fi
-# Each run makes a new catalog: the one before is removed first.
-import_once() {
-  rm -f "$data"/BIG.DAT "$data"/BIG.SET "$data"/BIG.MEM
-  (cd "$data" && "$zebdb" import books.csv BIG 2>/dev/null)
-}
-export -f import_once
-export data zebdb
+# Each import makes a new catalog: the one before goes first (untimed).
+zeb_clear() { rm -f "$data"/BIG.DAT "$data"/BIG.SET "$data"/BIG.MEM; }
+zeb_import() { (cd "$data" && "$zebdb" import books.csv BIG 2>/dev/null); }
+peer_cat() { cat "$csv"; }
 cat "$csv" >/dev/null  # both read from the page cache
-peer=$(best cat "$csv")
-zeb=$(best bash -c import_once)
-bench_line "import_csv_$size" "$zeb" "$peer"
+zeb_clear
+zeb_import
+count=$("$zebdb" export "$data/BIG.DAT" | wc -l)
+same_count "import_csv_$size" "$((count - 1))" "$entries"
+paired zeb_import peer_cat zeb_clear
+zeb_clear
+bench_line "import_csv_$size" "$ZEB_MEDIAN" "$PEER_MEDIAN" "$(spread)"
