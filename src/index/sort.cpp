@@ -59,7 +59,10 @@ constexpr Rect kOrderHelpArea{20, 40, 21, 78};  // cleared when the sort starts
 constexpr int kExistingSortColumn = 55;
 constexpr TextRow kExistingSortNote[] = {
     {3, "DIAGRAM OF EXISTING SORT."}, {4, "Push F3 to clear before"}, {5, "resorting."}};
-constexpr Rect kExistingSortArea{3, 53, 5, 78};  // cleared by F3
+// Cleared by F3. The note's first row ends at column 79 ("DIAGRAM OF
+// EXISTING SORT." from column 55): the area reaches column 79 so that its
+// full stop goes with it.
+constexpr Rect kExistingSortArea{3, 53, 5, 79};
 // A sort diagram: level k one row below and 3 columns right of level k - 1,
 // level 1 at row 3, column 30. Adding the first level clears the diagram of
 // the sort in effect; F3 clears 17 columns of the steps of 11 levels.
@@ -68,7 +71,9 @@ constexpr int kDiagramColumnStep = 3;
 constexpr ScreenPoint DiagramLevelAt(int level) {
   return {kDiagramAt.row + level - 1, kDiagramAt.column + kDiagramColumnStep * (level - 1)};
 }
-constexpr Rect kDiagramArea{3, 30, 13, 78};
+// Cleared when the first level is added: it covers the note beside the
+// diagram too, to column 79, where the note's first row ends.
+constexpr Rect kDiagramArea{3, 30, 13, 79};
 constexpr int kDiagramStepsCleared = kMaxLevels + 1;
 constexpr int kDiagramStepWidth = 17;
 // The function keys on the bottom row: where each is shown, and the last

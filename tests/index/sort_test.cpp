@@ -105,6 +105,25 @@ TEST(Sort, TheMenuShowsTheLinesAndTheExistingSort) {
   RunSort(s);
 }
 
+TEST(Sort, ClearingTheExistingSortNoteLeavesNothingOfItsFirstRow) {
+  struct Case {
+    const char* name;
+    KeyEvent key;
+  } cases[] = {{"the first level added", test::keys::Char('a')}, {"F3", test::keys::F(3)}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
+    test::WriteFormatRecord(s.dir(), 29, std::string("LINE 1        ") + std::string("\x02\x00", 2));
+    s.Check([&] { EXPECT_EQ(s.Text(3, 55, 25), "DIAGRAM OF EXISTING SORT.") << c.name; });
+    s.Press(c.key).Check([&] {
+      EXPECT_EQ(s.Text(3, 55, 25), std::string(25, ' ')) << c.name;  // to column 79, the full stop too
+      EXPECT_EQ(s.Text(4, 55, 23), std::string(23, ' ')) << c.name;
+    });
+    s.Press(test::keys::Esc);
+    RunSort(s);
+  }
+}
+
 TEST(Sort, AnEleventhLevelReplacesTheTenth) {
   HeadlessSession s;
   test::WriteBooks(s.dir(), TwoLines({{"A", "B"}}));
