@@ -251,7 +251,7 @@ namespace {
 // the Monitor it waits on each, on a prompt of its own: F2 the next, F1 the
 // one before, Esc ends it, any other key ends it and goes to the form,
 // which then edits the entry shown (F9 first waits for the key to hand
-// on). With any other destination it runs to its end by itself.
+// on); an Alt menu key ends it and opens its menu. With any other destination it runs to its end by itself.
 class RangeListingRun final : public Run {
  public:
   RangeListingRun(double first, double last) : next_(first), last_(last) {}
@@ -364,8 +364,18 @@ std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& inp
 
 RunStep RangeListingRun::HandToForm(Program& prog, const std::string& key) {
   wait_ = Wait::kNone;
-  // The form holds the entry shown: it edits it from now on.
+  // The form holds the entry shown: it edits it from now on, and the label
+  // says so (F5 saves over that entry).
   prog.state.Activity = Activity::kEdit;
+  ShowActivity(prog);
+  // An Alt menu key opens its menu, as on the main screen; the listing is
+  // over first, so that the menu's command finds no listing in the slot.
+  if (key.size() == 2) {
+    if (const int menu = MenuOfAltKey(static_cast<unsigned char>(key[1])); menu >= 0) {
+      prog.runs().Drop();
+      return RunStep::End(OpenMenu(prog, menu));
+    }
+  }
   if (!prog.modules.routeKey) return RunStep::End();
   return RunStep::End(prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn()));
 }

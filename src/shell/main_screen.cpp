@@ -47,14 +47,13 @@ constexpr ScreenPoint kSearchKeyAt{25, 57};
 constexpr ScreenPoint kPrintKeyAt{25, 65};
 constexpr ScreenPoint kEscKeyAt{25, 73};
 
-// The menu an Alt key opens, or -1.
+}  // namespace
+
 int MenuOfAltKey(int scan) {
   const char letter = AltKeyChar(scan);
   const size_t menu = letter == 0 ? std::string_view::npos : kMenuLetters.find(letter);
   return menu == std::string_view::npos ? -1 : static_cast<int>(menu);
 }
-
-}  // namespace
 
 std::string DestinationName(Destination destination) {
   static const char* kNames[] = {" MONITOR  ", "PRINTER -C", "PRINTER -S", "ASCII File",

@@ -49,6 +49,9 @@ void RebuildMenuTexts(Program& prog);
 // leaves the key loop to do.
 CommandOutcome WaitOnExclusiveRun(Program& prog);
 
+// The menu an Alt key's scan code opens (Alt+M 0 ... Alt+H 6), or -1.
+int MenuOfAltKey(int scan);
+
 // Opens a menu and carries out the choice; returns what the choice leaves
 // the key loop to do (the user is back at the key bar when it goes on).
 CommandOutcome OpenMenu(Program& prog, int menu, int item = 1);

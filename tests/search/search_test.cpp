@@ -9,6 +9,7 @@
 #include "index/index.h"
 #include "search/search.h"
 #include "shell/program.h"
+#include "shell/run.h"
 #include "store/codec.h"
 
 namespace zeb {
@@ -282,6 +283,86 @@ TEST(EntryRangeListing, NumbersOutsideTheRangeAskAgain) {
     s.Check([&] { EXPECT_EQ(s.Text(14, 10, static_cast<int>(c.message.size())), c.message) << c.first; });
     s.Press(keys::Enter).Check([&] { EXPECT_NE(s.Row(9).find("Entry # to start with: "), std::string::npos); });
     s.Press(keys::Esc);
+    RunShell(s, &prog);
+  }
+}
+
+// The pull-down box of an open menu: its frame's top on row 2 and what its
+// first row shows, between the box's corners.
+std::string MenuBox(const HeadlessSession& s) {
+  const std::string row2 = s.Text(2, 1, 80);
+  const size_t corner = row2.find('\xD5');  // "╒"
+  const size_t end = row2.find('\xB8', corner == std::string::npos ? 0 : corner);  // "╕"
+  if (corner == std::string::npos || end == std::string::npos) return "no menu";
+  const int column = static_cast<int>(corner) + 1;
+  return std::to_string(column) + ":" + s.Text(3, column, static_cast<int>(end - corner) + 1);
+}
+
+TEST(EntryRangeListing, AnAltMenuKeyOnTheMonitorOpensItsMenuAndTheFormEditsTheEntryShown) {
+  const char letters[] = {'M', 'E', 'S', 'U', 'R', 'X', 'H'};
+  for (const char letter : letters) {
+    // The menu as the key opens it from the main screen.
+    std::string expected;
+    {
+      HeadlessSession s;
+      CatalogFixture cat{{10}};
+      cat.entries = {Saved({"one"}), Saved({"two"}), Saved({"three"})};
+      test::WriteBooks(s.dir(), cat);
+      Program* prog = nullptr;
+      s.Press(keys::Alt(letter)).Check([&] { expected = MenuBox(s); });
+      s.Press(keys::Esc);
+      RunShell(s, &prog);
+    }
+    HeadlessSession s;
+    CatalogFixture cat{{10}};
+    cat.entries = {Saved({"one"}), Saved({"two"}), Saved({"three"})};
+    test::WriteBooks(s.dir(), cat);
+    Program* prog = nullptr;
+    ChooseSearch(s, 'L');
+    s.Type("2").Press(keys::Enter).Type("3").Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(prog->store.CurrentEntry(), 2); });
+    s.Press(keys::Alt(letter)).Check([&] {
+      EXPECT_NE(expected, "no menu") << letter;
+      EXPECT_EQ(MenuBox(s), expected) << "Alt+" << letter;
+    });
+    s.Press(keys::Esc).Check([&] {
+      // The listing is over; the form edits the entry shown, and says so.
+      EXPECT_EQ(prog->runs().active(), nullptr) << letter;
+      EXPECT_EQ(prog->state.Activity, Activity::kEdit) << letter;
+      EXPECT_EQ(s.Text(2, 61, 17), "    Edit         ") << letter;
+      EXPECT_EQ(prog->store.CurrentEntry(), 2) << letter;
+      EXPECT_EQ(s.Text(3, 16, 3), "two") << letter;
+      EXPECT_EQ(s.Text(25, 1, 6), "1 Back") << letter;  // the key bar is back
+    });
+    RunShell(s, &prog);
+  }
+}
+
+TEST(EntryRangeListing, AKeyHandedToTheFormShowsTheEditLabel) {
+  struct Case {
+    std::vector<KeyEvent> keys;
+    const char* name;
+  } cases[] = {
+      {{keys::Right}, "Right"},
+      {{keys::F(9), keys::Right}, "F9 then Right"},
+      {{keys::F(9), keys::Alt('S')}, "F9 then Alt+S"},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    CatalogFixture cat{{10}};
+    cat.entries = {Saved({"one"}), Saved({"two"})};
+    test::WriteBooks(s.dir(), cat);
+    Program* prog = nullptr;
+    ChooseSearch(s, 'L');
+    s.Type("1").Press(keys::Enter).Type("2").Press(keys::Enter);
+    s.Check([&] { EXPECT_EQ(s.Text(2, 61, 17), "   Main Screen   ") << c.name; });
+    for (const KeyEvent& k : c.keys) s.Press(k);
+    s.Check([&] {
+      EXPECT_EQ(prog->state.Activity, Activity::kEdit) << c.name;
+      EXPECT_EQ(s.Text(2, 61, 17), "    Edit         ") << c.name;
+      EXPECT_EQ(prog->store.CurrentEntry(), 1) << c.name;
+    });
+    if (c.keys.back() == keys::Alt('S')) s.Press(keys::Esc);
     RunShell(s, &prog);
   }
 }
