@@ -300,6 +300,37 @@ TEST_F(ZebdbChangeTest, ExportAndCheckUndoAnInterruptedChangeBeforeTheyRead) {
   EXPECT_TRUE(std::filesystem::exists(Host("BOOKS.JNL.BAD")));
 }
 
+// zebdb check FILE.NDX holds the catalog the index belongs to, found from
+// the index's name, and undoes its interrupted change first; an index with
+// no catalog beside it is read as it is.
+TEST_F(ZebdbChangeTest, CheckOfAnIndexFileHoldsItsCatalog) {
+  CopySample("BOOKS");
+  const Files before = Snapshot();
+  ASSERT_EQ(InChild(3, [&] {
+              RunJournaled(*fs_, "BOOKS", [&] {
+                CatalogStore store;
+                store.OpenEntryFile(*fs_, "BOOKS");
+                for (int e = 1; e <= 20; ++e) {
+                  store.ReadEntry(e);
+                  store.SetLineText(1, "Changed");
+                  store.WriteEntry(e);
+                }
+              });
+            }),
+            -1);
+  ASSERT_TRUE(std::filesystem::exists(Host("BOOKS.JNL")));
+  std::vector<std::string> warnings;
+  {
+    const CatalogLock hold =
+        zebdb::HoldIndexFileForReading(*fs_, "BOOKSX01.NDX", [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(hold.held());
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{"BOOKS: the last change to BOOKS was interrupted and has been undone"}));
+  EXPECT_EQ(Snapshot(), before);
+  std::filesystem::copy_file(Host("BOOKSX01.NDX"), Host("LOOSEX01.NDX"));
+  EXPECT_FALSE(zebdb::HoldIndexFileForReading(*fs_, "LOOSEX01.NDX", [](const std::string&) {}).held());
+}
+
 TEST_F(ZebdbChangeTest, ExportWaitsForAWriterThatLetsGo) {
   CopySample("BOOKS");
   const std::string clean = Export("BOOKS");
