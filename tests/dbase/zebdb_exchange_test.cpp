@@ -849,6 +849,12 @@ TEST_F(BookSiteTest, ChosenColumnsComeInWholeWithTheirIndexesBuilt) {
   EXPECT_GE(c.widths[7], 9);   // "My Rating"
   // The indexes are there, sound, and hold every entry in key order.
   for (const char* ndx : {"READIN01.NDX", "READIN02.NDX"}) ExpectFileSound(ndx);
+  // Their keys are what ZEB's index upkeep keeps: one for each entry, its line's text.
+  std::string report;
+  EXPECT_EQ(zebdb::CheckCatalog(*fs_, "READING", "READING", [&](std::string_view t) { report.append(t); },
+                                [](const std::string&) {}),
+            0)
+      << report;
   ExportOptions byAuthor;
   byAuthor.order = ExportOrder::kIndex;
   byAuthor.indexLine = 2;
