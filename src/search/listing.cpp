@@ -120,6 +120,9 @@ class ListingRun final : public SearchRun {
         startKey_(std::move(startKey)) {}
   // Moves the index on by one entry in `direction`, then goes on from there.
   RunStep Resume(Program& prog, int direction) override;
+  // The bottom row: blank but for " F8 -PAUSE  " (what a run before this
+  // one left there goes).
+  void DrawLabels(Program& prog) override;
 
  protected:
   std::optional<CommandOutcome> Begin(Program& prog) override;
@@ -179,7 +182,7 @@ std::optional<CommandOutcome> ListingRun::Begin(Program& prog) {
   }
   if (heading.Restarts()) return heading;
   if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  PrintAt(p, kPauseLabelAt, " F8 -PAUSE  ", prog.ReverseAttr());
+  DrawLabels(prog);
   st.Activity = Activity::kAlphaListing;
   direction_ = 1;
   return std::nullopt;
@@ -209,6 +212,11 @@ CommandOutcome ListingRun::Scan(Program& prog) {
     if (status != kKitOk) return IndexErrorHandling(prog, status);
     ss.indexEntry = entry;
   }
+}
+
+void ListingRun::DrawLabels(Program& prog) {
+  PrintAt(prog.platform, {kPauseLabelAt.row, 1}, std::string(80, ' '), prog.TextAttr());
+  PrintAt(prog.platform, kPauseLabelAt, " F8 -PAUSE  ", prog.ReverseAttr());
 }
 
 RunStep ListingRun::Resume(Program& prog, int direction) {
@@ -289,6 +297,9 @@ CommandOutcome RangeListingRun::Begin(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   DrawBottomRule(prog);
+  // The bottom row holds the Esc label alone: the labels of a search that
+  // started the listing (F3) go.
+  PrintAt(p, {kEscLabelAt.row, 1}, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, kEscLabelAt, " ESC TO EXIT ", prog.ReverseAttr());
   StartRunTotals(prog);
   if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);

@@ -309,6 +309,7 @@ CommandOutcome OpenMenu(Program& prog, int menu, int item) {
     item = c.item < 1 ? 1 : c.item;
   }
   DrawKeyBar(prog);
+  if (Run* run = prog.runs().active()) run->DrawLabels(prog);
   return CommandOutcome::GoOn();
 }
 

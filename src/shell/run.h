@@ -98,6 +98,9 @@ class Run {
     return std::nullopt;
   }
   virtual bool Exclusive() const { return false; }
+  // Draws again the labels the run keeps on the bottom row, after the shell
+  // drew its key bar over them (a menu opened while the run waits).
+  virtual void DrawLabels(Program& prog) { (void)prog; }
 };
 
 // The active run: the slot the key loop owns (Program::runs()).

@@ -541,5 +541,41 @@ TEST(AlphabeticalListing, StartsAtTheStartingPoint) {
   EXPECT_EQ(shown, (std::vector<int>{1, 4}));
 }
 
+TEST(ListingLabels, TheBottomRowHoldsTheListingsOwnLabelAlone) {
+  struct Case {
+    const char* name;
+    bool alphabetical;
+    bool fromSearch;  // F4 / F3 while a search by example is paused; else the menu
+  } cases[] = {
+      {"alphabetical, menu", true, false},
+      {"alphabetical, F4", true, true},
+      {"entry range, F3", false, true},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    CatalogFixture cat{{10}, {3}};
+    cat.entries = {Saved({"b"}), Saved({"a"})};
+    test::WriteBooks(s.dir(), cat);
+    WriteIndex(s, {{"b", 1}, {"a", 2}});
+    Program* prog = nullptr;
+    if (c.fromSearch) {
+      s.Type("b").Press(keys::F(8)).Check([&] { EXPECT_EQ(s.Text(25, 55, 12), " F8 - PAUSE ") << c.name; });
+      s.Press(keys::F(c.alphabetical ? 4 : 3));
+    } else {
+      ChooseSearch(s, 'A');
+    }
+    if (!c.alphabetical) s.Type("1").Press(keys::Enter).Type("2").Press(keys::Enter);
+    s.Check([&] {
+      const std::string label = c.alphabetical ? " F8 -PAUSE  " : " ESC TO EXIT ";
+      const int column = c.alphabetical ? 66 : 65;
+      EXPECT_EQ(s.Text(25, column, static_cast<int>(label.size())), label) << c.name;
+      EXPECT_EQ(s.Text(25, 1, column - 1), std::string(static_cast<size_t>(column - 1), ' ')) << c.name;
+    });
+    s.Press(keys::Esc);
+    if (c.alphabetical) s.Press(keys::Esc);  // the eXit menu, closed again
+    RunShell(s, &prog);
+  }
+}
+
 }  // namespace
 }  // namespace zeb
