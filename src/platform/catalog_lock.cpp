@@ -21,6 +21,7 @@ constexpr off_t kLockByte = 0;
 constexpr off_t kPidBase = 1;
 // Linux process ids stay below 2^22 (the largest pid_max).
 constexpr off_t kPidSpan = off_t{1} << 23;
+constexpr off_t kChangeByte = kPidBase + kPidSpan;
 // How often a taker starts again when the name it locked was deleted or
 // replaced under it before giving up as not lockable.
 constexpr int kMaxRetakes = 64;
@@ -33,6 +34,16 @@ struct flock Range(short type, off_t start, off_t length) {
   fl.l_len = length;
   fl.l_pid = 0;  // must be 0 for the OFD commands
   return fl;
+}
+
+// The byte and the kind of lock a mode takes.
+struct flock ModeRange(LockMode mode) {
+  switch (mode) {
+    case LockMode::kExclusive: return Range(F_WRLCK, kLockByte, 1);
+    case LockMode::kChange: return Range(F_WRLCK, kChangeByte, 1);
+    case LockMode::kShared: return Range(F_RDLCK, kChangeByte, 1);
+  }
+  return Range(F_WRLCK, kLockByte, 1);
 }
 
 std::string ProgramOfProcess(int pid) {
@@ -99,7 +110,7 @@ struct LockTaker {
         result.error = EINVAL;
         return result;
       }
-      struct flock fl = Range(mode == LockMode::kExclusive ? F_WRLCK : F_RDLCK, kLockByte, 1);
+      struct flock fl = ModeRange(mode);
       if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
         const int err = errno;
         if (err == EAGAIN || err == EACCES) {
@@ -160,13 +171,10 @@ CatalogLock& CatalogLock::operator=(CatalogLock&& other) noexcept {
 void CatalogLock::Release() noexcept {
   if (fd_ < 0) return;
   const int saved = errno;
-  bool alone = mode_ == LockMode::kExclusive;
-  if (!alone) {
-    // A reader turns its read lock into a write lock when it can: then no
-    // one else holds the file, and it may go.
-    struct flock fl = Range(F_WRLCK, kLockByte, 1);
-    alone = ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
-  }
+  // A write lock on the whole file is had only when no one else holds any
+  // byte of it (a writer, a change, a reader): then the file may go.
+  struct flock whole = Range(F_WRLCK, 0, 0);
+  const bool alone = ::fcntl(fd_, F_OFD_SETLK, &whole) == 0;
   if (alone && SameFile(fd_, path_)) ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
@@ -193,7 +201,7 @@ LockAttempt LockCatalogWaiting(const std::string& lockPath, LockMode mode, doubl
 bool CatalogLockHeld(const std::string& lockPath, LockMode mode, LockHolder* holder) {
   const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  struct flock fl = Range(mode == LockMode::kExclusive ? F_WRLCK : F_RDLCK, kLockByte, 1);
+  struct flock fl = ModeRange(mode);
   const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
   if (held && holder != nullptr) *holder = ProbeHolder(fd);
   CloseKeepingErrno(fd);

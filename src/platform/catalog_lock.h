@@ -7,9 +7,15 @@
 // or makes:
 //
 //  - exclusive: a writer. ZEB holds it for as long as a catalog is open;
-//    a copy, an import, a deletion or a recovery holds it on its target;
+//    a copy, an import, a deletion or a recovery holds it on its target.
+//    Writers exclude each other;
+//  - change: held by the writer for as long as one change of the catalog's
+//    files is under way (a journaled change, a journal's playback): between
+//    two changes every file of the catalog is whole;
 //  - shared: a reader that must see the catalog whole (an export, a check).
-//    Readers share; a writer and a reader exclude each other.
+//    Readers share, and they exclude a change, not the writer: a reader
+//    reads a catalog that a ZEB has open between two of its changes, and a
+//    change waits for the readers of the moment to finish.
 //
 // The locks are open-file-description fcntl locks (F_OFD_SETLK): the kernel
 // (or the network file system's lock service) holds them, not the presence
@@ -30,14 +36,17 @@
 // lock ranges mean anything:
 //
 //   OFFSET         LENGTH  DESCRIPTION
-//   0              1       the lock: write lock = exclusive, read lock = shared
+//   0              1       the writer's lock: write lock = exclusive
 //   1 + pid        1       read lock of each holder at an offset made from its
 //                          process id, so that a prober can name a holder
 //                          (F_OFD_GETLK reports l_pid = -1 for OFD locks, but
 //                          it does report the conflicting lock's l_start)
+//   1 + 2^23       1       the change lock: write lock = a change under way,
+//                          read lock = shared (a reader)
 //
 // The file is made when a lock is taken and deleted when the last holder lets
-// go (a holder deletes it only while it can hold it exclusively). A taker
+// go (a holder deletes it only while it could lock the whole file for itself,
+// so while no one else holds any byte of it). A taker
 // checks after locking that the name still leads to the inode it locked, and
 // starts again when it does not, so a deletion never lets two holders in. A
 // file left by a killed process is empty and harmless: the next holder uses
@@ -56,7 +65,7 @@ namespace zeb {
 
 class FileSystem;
 
-enum class LockMode { kShared, kExclusive };
+enum class LockMode { kShared, kExclusive, kChange };
 
 // The process that holds a lock, as far as a prober can tell.
 struct LockHolder {

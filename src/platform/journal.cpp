@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/catalog_lock.h"
 #include "platform/catalog_names.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -193,6 +194,7 @@ struct Journal {
   uint32_t nextNumber = 1;
   std::vector<std::string> aside;  // paths renamed aside, for the commit
   bool directorySynced = false;    // the journal's creation is on disk
+  CatalogLock change;              // the catalog's change lock, while the transaction is open
 };
 
 Journal& J() {
@@ -581,6 +583,8 @@ void RollBack() {
     ::close(j.fd);
     j.fd = -1;
   }
+  // Readers stay out until the files are as they were.
+  const CatalogLock change = std::move(j.change);
   Reset();
   if (!any) return;
   (void)PlayBack(path, owner, &restored);
@@ -617,9 +621,27 @@ std::string EncodeJournalRecord(uint64_t nonce, uint32_t type, uint32_t number, 
 
 std::string JournalPath(const FileSystem& fs, std::string_view stem) { return fs.HostPath(std::string(stem) + ".JNL"); }
 
-JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
+namespace {
+
+// How long a change waits for the readers of the moment (a zebdb export or
+// check of the catalog) to finish.
+constexpr double kChangeLockWaitSeconds = 10;
+
+// Takes the change lock of the catalog `stem`: no reader reads its files
+// while it is held. Where no lock can be made (a directory without write
+// access) nothing is held, as no change can be made there either.
+CatalogLock TakeChangeLock(const FileSystem& fs, std::string_view stem) {
+  LockAttempt held = LockCatalogWaiting(CatalogLockPath(fs, stem), LockMode::kChange, kChangeLockWaitSeconds);
+  if (held.status == LockStatus::kBusy)
+    RaiseFailure(kErrPermissionDenied, "the catalog " + std::string(stem) + " is being read by " +
+                                           DescribeLockHolder(held.holder) + "; try again when it has finished");
+  return std::move(held.lock);
+}
+
+// Plays back the journal of `stem` when there is one; the caller holds the
+// catalog's change lock.
+JournalRecovery RecoverHeld(const FileSystem& fs, std::string_view stem) {
   const std::string path = JournalPath(fs, stem);
-  if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
   const Owner owner{DirectoryOf(path), std::string(stem)};
   if (!PathExists(path)) {
     RemoveLeftAside(owner.dir);
@@ -634,6 +656,16 @@ JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
   return result;
 }
 
+}  // namespace
+
+JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
+  const std::string path = JournalPath(fs, stem);
+  if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
+  if (!PathExists(path)) return RecoverHeld(fs, stem);
+  const CatalogLock change = TakeChangeLock(fs, stem);
+  return RecoverHeld(fs, stem);
+}
+
 JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view stem) {
   Journal& j = J();
   if (j.depth++ > 0) return;
@@ -642,12 +674,13 @@ JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view st
     j.path = JournalPath(fs, stem);
     j.dir = DirectoryOf(j.path);
     j.stem = std::string(stem);
+    j.change = TakeChangeLock(fs, stem);
     // A journal left by an interruption is played back before anything else
     // changes. One that cannot be fails this operation: set aside, it is
     // out of the way of the next; left in place (it could not be renamed),
     // of every one.
     if (PathExists(j.path)) {
-      const JournalRecovery r = RecoverJournal(fs, stem);
+      const JournalRecovery r = RecoverHeld(fs, stem);
       if (r == JournalRecovery::kSetAside)
         RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back: set aside as " + j.path + ".BAD");
       if (r == JournalRecovery::kFailed) RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back");

@@ -18,6 +18,11 @@
 //    keep a directory's changes in any order, and one that kept the new
 //    file without the rename would leave no original to restore.
 //
+// While a transaction is open (and while a journal is played back) it holds
+// the catalog's change lock (platform/catalog_lock.h), waiting up to 10
+// seconds for readers of the moment (zebdb export, check) to finish: a
+// reader never sees a change half made.
+//
 // A transaction changes only its own catalog's files (platform/
 // catalog_names.h: stem.DAT .SET .MEM .MCR and its indexes, in the stem's
 // directory); touching any other file is a failure (75) of the operation.

@@ -352,9 +352,9 @@ TEST_F(ZebdbChangeTest, ExportWaitsForAWriterThatLetsGo) {
   ::close(ready[1]);
 }
 
-// A process that keeps the catalog longer than the read waits (ZEB with
-// it open): export and check give up, naming the process, and print nothing.
-TEST_F(ZebdbChangeTest, ExportAndCheckNameAWriterThatKeepsTheCatalog) {
+// A process that keeps the catalog open (ZEB) lets export and check read it
+// between its changes.
+TEST_F(ZebdbChangeTest, ExportAndCheckReadACatalogAWriterKeepsOpen) {
   CopySample("BOOKS");
   int ready[2], done[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -364,17 +364,44 @@ TEST_F(ZebdbChangeTest, ExportAndCheckNameAWriterThatKeepsTheCatalog) {
     LockAttempt a = TryLockCatalog(CatalogLockPath(*fs_, "BOOKS"), LockMode::kExclusive);
     (void)!::write(ready[1], a.status == LockStatus::kTaken ? "y" : "n", 1);
     char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_EQ(ExportError("BOOKS"), "");
+  std::string printed;
+  zebdb::CheckCatalog(*fs_, "BOOKS", "BOOKS", [&](std::string_view s) { printed += s; }, [](const std::string&) {});
+  EXPECT_NE(printed.find("BOOKS: sound"), std::string::npos) << printed;
+  (void)!::write(done[1], "x", 1);
+  ::waitpid(pid, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// A change that lasts longer than the read waits (a long sort): export and
+// check give up, naming the process, and print nothing.
+TEST_F(ZebdbChangeTest, ExportAndCheckNameAChangeThatOutlastsTheWait) {
+  CopySample("BOOKS");
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    LockAttempt a = TryLockCatalog(CatalogLockPath(*fs_, "BOOKS"), LockMode::kChange);
+    (void)!::write(ready[1], a.status == LockStatus::kTaken ? "y" : "n", 1);
+    char c;
     (void)!::read(done[0], &c, 1);  // holds it until the parent has seen both give up
     ::_exit(0);
   }
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
-  const std::string expected = "BOOKS: in use by process " + std::to_string(pid) + " (";
+  const std::string expected = "BOOKS: being changed by process " + std::to_string(pid) + " (";
   std::string printed;
   std::string error = ExportError("BOOKS");
   EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
-  EXPECT_NE(error.find("waited 5 seconds for it to let go"), std::string::npos) << error;
+  EXPECT_NE(error.find("waited 5 seconds for the change to end"), std::string::npos) << error;
   try {
     zebdb::CheckCatalog(*fs_, "BOOKS", "BOOKS", [&](std::string_view s) { printed += s; }, [](const std::string&) {});
     error.clear();

@@ -31,7 +31,7 @@ read_beside() {  # read_beside export|check
     whole=$((whole + 1))
   elif [ "$status" = 1 ] && grep -q "BIG.DAT: no such catalog" err && [ "$lines" = 0 ]; then
     missing=$((missing + 1))
-  elif [ "$status" = 1 ] && grep -q "BIG: in use by process $importer (zebdb)" err && [ "$lines" = 0 ]; then
+  elif [ "$status" = 1 ] && grep -qE "BIG: (in use|being changed) by process $importer \(zebdb\)" err && [ "$lines" = 0 ]; then
     gaveUp=$((gaveUp + 1))  # a slow import (a sanitizer build) outlasts the wait
   else
     fail "$1: status $status, $lines lines: $(head -2 err)"

@@ -255,7 +255,7 @@ TEST(CatalogInUse, ChoosingAnotherCatalogOpensItWithItsLock) {
     EXPECT_EQ(prog->state.CatalogStem, "C:OTHER");
     EXPECT_FALSE(prog->state.catalogReadOnly);
     EXPECT_EQ(prog->state.Restricted, 0);
-    EXPECT_TRUE(CatalogLockHeld(s.dir().Host("OTHER.LCK"), LockMode::kShared, nullptr));
+    EXPECT_TRUE(CatalogLockHeld(s.dir().Host("OTHER.LCK"), LockMode::kExclusive, nullptr));
   });
   s.Press(keys::Alt('X')).Press(keys::Enter);
   EXPECT_TRUE(RunZeb(s, &prog));
@@ -275,15 +275,15 @@ TEST(CatalogInUse, TheLockIsHeldAcrossSetUpsAndLetGoForAnotherCatalog) {
   // them again: the lock stays all the while.
   s.Press(keys::Alt('U')).Press(keys::End).Press(keys::Enter).Check([&] {
     EXPECT_EQ(s.Text(3, 5, 49), "Use the cursor keys or mouse to select a catalog.");
-    EXPECT_TRUE(CatalogLockHeld(books, LockMode::kShared, nullptr));
+    EXPECT_TRUE(CatalogLockHeld(books, LockMode::kExclusive, nullptr));
   });
   s.Press(keys::Esc).Wait(1).Press(keys::Esc).Check([&] {
-    EXPECT_TRUE(CatalogLockHeld(books, LockMode::kShared, nullptr));
+    EXPECT_TRUE(CatalogLockHeld(books, LockMode::kExclusive, nullptr));
   });
   s.Press(keys::Alt('U')).Press(keys::End).Press(keys::Enter).Press(keys::Char('O')).Press(keys::Enter).Check([&] {
-    EXPECT_FALSE(CatalogLockHeld(books, LockMode::kShared, nullptr));
+    EXPECT_FALSE(CatalogLockHeld(books, LockMode::kExclusive, nullptr));
     EXPECT_FALSE(s.dir().Exists("BOOKS.LCK"));
-    EXPECT_TRUE(CatalogLockHeld(other, LockMode::kShared, nullptr));
+    EXPECT_TRUE(CatalogLockHeld(other, LockMode::kExclusive, nullptr));
   });
   s.Press(keys::Alt('X')).Press(keys::Enter);
   EXPECT_TRUE(RunZeb(s, &prog));

@@ -20,7 +20,14 @@
 namespace zeb {
 namespace {
 
-const char* ModeName(LockMode m) { return m == LockMode::kExclusive ? "exclusive" : "shared"; }
+const char* ModeName(LockMode m) {
+  switch (m) {
+    case LockMode::kExclusive: return "exclusive";
+    case LockMode::kChange: return "change";
+    case LockMode::kShared: return "shared";
+  }
+  return "?";
+}
 
 // A child process that holds a lock until it is told to let go (a byte on
 // its pipe) or killed.
@@ -103,10 +110,17 @@ TEST(CatalogLock, TheLockFileIsTheStemInCapitalsBesideTheEntryFile) {
 
 TEST(CatalogLock, ModesBetweenTwoProcesses) {
   struct Case { LockMode held, wanted; LockStatus expect; } cases[] = {
+      // Writers exclude each other; a reader reads beside the writer, but
+      // not while a change is under way, and a change waits for readers.
       {LockMode::kExclusive, LockMode::kExclusive, LockStatus::kBusy},
-      {LockMode::kExclusive, LockMode::kShared, LockStatus::kBusy},
-      {LockMode::kShared, LockMode::kExclusive, LockStatus::kBusy},
+      {LockMode::kExclusive, LockMode::kShared, LockStatus::kTaken},
+      {LockMode::kExclusive, LockMode::kChange, LockStatus::kTaken},
+      {LockMode::kShared, LockMode::kExclusive, LockStatus::kTaken},
       {LockMode::kShared, LockMode::kShared, LockStatus::kTaken},
+      {LockMode::kShared, LockMode::kChange, LockStatus::kBusy},
+      {LockMode::kChange, LockMode::kShared, LockStatus::kBusy},
+      {LockMode::kChange, LockMode::kChange, LockStatus::kBusy},
+      {LockMode::kChange, LockMode::kExclusive, LockStatus::kTaken},
   };
   for (const Case& c : cases) {
     test::TempDir d;
@@ -191,11 +205,21 @@ TEST(CatalogLock, TheLastHolderDeletesTheFile) {
   ASSERT_EQ(b.status, LockStatus::kTaken);
   a.lock.Release();
   EXPECT_TRUE(d.Exists("BOOKS.LCK")) << "deleted while another reader held it";
-  EXPECT_EQ(TryLockCatalog(path, LockMode::kExclusive).status, LockStatus::kBusy);
+  EXPECT_EQ(TryLockCatalog(path, LockMode::kChange).status, LockStatus::kBusy);
   b.lock.Release();
   EXPECT_FALSE(d.Exists("BOOKS.LCK"));
+  // A writer that lets go while a reader reads beside it leaves the file.
+  {
+    LockAttempt w = TryLockCatalog(path, LockMode::kExclusive);
+    LockAttempt r = TryLockCatalog(path, LockMode::kShared);
+    ASSERT_EQ(r.status, LockStatus::kTaken);
+    w.lock.Release();
+    EXPECT_TRUE(d.Exists("BOOKS.LCK")) << "deleted while a reader held it";
+    r.lock.Release();
+    EXPECT_FALSE(d.Exists("BOOKS.LCK"));
+  }
   // Moving a lock moves its holding: the moved-from one releases nothing.
-  LockAttempt c = TryLockCatalog(path, LockMode::kExclusive);
+  LockAttempt c = TryLockCatalog(path, LockMode::kChange);
   CatalogLock kept = std::move(c.lock);
   c.lock.Release();
   EXPECT_EQ(TryLockCatalog(path, LockMode::kShared).status, LockStatus::kBusy);
@@ -206,7 +230,7 @@ TEST(CatalogLock, TheLastHolderDeletesTheFile) {
 TEST(CatalogLock, WaitingTakesTheLockWhenTheHolderLetsGo) {
   test::TempDir d;
   const std::string path = d.Host("BOOKS.LCK");
-  Holder h(path, LockMode::kExclusive);
+  Holder h(path, LockMode::kChange);
   ASSERT_TRUE(h.taken());
   const auto start = std::chrono::steady_clock::now();
   LockAttempt timedOut = LockCatalogWaiting(path, LockMode::kShared, 0.3);
@@ -221,7 +245,7 @@ TEST(CatalogLock, WaitingTakesTheLockWhenTheHolderLetsGo) {
     ::kill(h.pid(), SIGKILL);
     ::_exit(0);
   }
-  LockAttempt a = LockCatalogWaiting(path, LockMode::kExclusive, 20);
+  LockAttempt a = LockCatalogWaiting(path, LockMode::kShared, 20);
   EXPECT_EQ(a.status, LockStatus::kTaken);
   int status;
   ::waitpid(releaser, &status, 0);

@@ -36,6 +36,13 @@ std::string WaitedText() {
   return "waited " + std::to_string(static_cast<int>(kReadLockWaitSeconds)) + " seconds";
 }
 
+// A change of the catalog outlasted the read's wait (a long sort in ZEB, an
+// import of the name).
+[[noreturn]] void BeingChanged(const std::string& shown, const LockHolder& holder) {
+  throw ToolError(kExitBadFile, shown + ": being changed by " + DescribeLockHolder(holder) + "; " + WaitedText() +
+                                    " for the change to end; try again when it has");
+}
+
 [[noreturn]] void InUse(const std::string& shown, const LockHolder& holder) {
   throw ToolError(kExitBadFile, shown + ": in use by " + DescribeLockHolder(holder) + "; " + WaitedText() +
                                     " for it to let go (ZEB keeps a catalog for as long as it has it open); try "
@@ -77,7 +84,7 @@ CatalogLock HoldCatalogForReading(const FileSystem& fs, const std::string& stem,
   // lock taken again; each round waits for it as the first did.
   for (int round = 0; round < 3; ++round) {
     LockAttempt shared = LockCatalogWaiting(lockPath, LockMode::kShared, kReadLockWaitSeconds);
-    if (shared.status == LockStatus::kBusy) InUse(shown, shared.holder);
+    if (shared.status == LockStatus::kBusy) BeingChanged(shown, shared.holder);
     const bool pending = PathExists(journal) || PathExists(mark);
     if (!pending) return std::move(shared.lock);
     if (shared.status == LockStatus::kNotLockable)
