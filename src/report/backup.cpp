@@ -162,6 +162,9 @@ void AskDrive(Program& prog, const char* prompt) {
   PrintAt(p, kChoicePromptAt, std::string(prompt) + std::string(10, ' '), 7);
 }
 
+// How long a recovery waits for a read of a catalog it writes to finish.
+constexpr double kRecoveryReadWaitSeconds = 10;
+
 // The catalogs a recovery from `drive` would write (those whose .DAT, .SET,
 // .MEM or .MCR the archive holds) are taken into `locks` for it. False,
 // after a window that names the holder, when another process holds one. An
@@ -184,6 +187,15 @@ bool TakeRecoveryTargets(Program& prog, char drive, std::vector<CatalogLock>& lo
     CatalogLock lock;
     if (!TakeCatalogForChange(prog, stem, lock)) return false;
     locks.push_back(std::move(lock));
+  }
+  // The archiver writes the files without a journal: readers (zebdb export,
+  // check) stay out until it is done, as they do during any change.
+  for (const std::string& stem : stems) {
+    LockAttempt change = LockCatalogWaiting(CatalogLockPath(prog.files(), stem), LockMode::kChange, kRecoveryReadWaitSeconds);
+    if (change.status == LockStatus::kBusy)
+      RaiseFailure(kErrPermissionDenied, "the catalog " + stem + " is being read by " + DescribeLockHolder(change.holder) +
+                                             "; try again when it has finished");
+    if (change.status == LockStatus::kTaken) locks.push_back(std::move(change.lock));
   }
   return true;
 }
