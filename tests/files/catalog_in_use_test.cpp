@@ -430,8 +430,22 @@ TEST(CatalogInUse, RecoveryRefusesToReplaceACatalogAnotherProcessHolds) {
   EXPECT_TRUE(s.runner().runs.empty()) << "the archiver ran";
   EXPECT_FALSE(s.dir().Exists("BU.BAT"));
 
-  // With the holder gone the recovery runs.
+  // With the holder gone the recovery runs, and while the archiver writes
+  // the catalog's files no reader (zebdb export, check) may read them.
   holder.Kill();
+  struct ReaderProbe : ProcessRunner {
+    std::string lockPath;
+    std::vector<bool> readersKeptOut;
+    int CheckArchiver() override { return 0; }
+    int RunShell(const std::string&, const std::string&) override { return Probe(); }
+    int RunProgram(const std::vector<std::string>&, const std::string&) override { return Probe(); }
+    int Probe() {
+      readersKeptOut.push_back(CatalogLockHeld(lockPath, LockMode::kShared, nullptr));
+      return 0;
+    }
+  } probe;
+  probe.lockPath = s.dir().Host("OTHER.LCK");
+  s.runner().passTo = &probe;
   s.Press(keys::Char(' ')).Press(keys::Char('r')).Press(keys::Char('B'));
   s.Run([&](Platform& p) {
     Program prog(p);
@@ -440,6 +454,9 @@ TEST(CatalogInUse, RecoveryRefusesToReplaceACatalogAnotherProcessHolds) {
     BackupAndRecovery(prog);
   });
   EXPECT_EQ(s.runner().runs.size(), 1u);
+  EXPECT_EQ(probe.readersKeptOut, std::vector<bool>{true});
+  s.runner().passTo = nullptr;
+  EXPECT_FALSE(CatalogLockHeld(probe.lockPath, LockMode::kShared, nullptr)) << "still kept out after the recovery";
 }
 
 }  // namespace
