@@ -15,6 +15,7 @@
 #include "shell/form_frame.h"
 #include "shell/program.h"
 #include "shell/screen_text.h"
+#include "shell/startup.h"
 #include "shell/windows.h"
 #include "store/codec.h"
 
@@ -67,13 +68,7 @@ CommandOutcome RefuseCatalog(Program& prog) {
   window.Close();
   // The selection sets the shell up again from the stage it returns;
   // without one the shell starts over.
-  int stage = kStageB;
-  auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
-  if (select != prog.modules.menuActions.end() && select->second) {
-    const CommandOutcome chosen = select->second(prog);
-    if (chosen.Restarts()) stage = chosen.RestartStage();
-  }
-  return CommandOutcome::Restart(stage);
+  return ChooseCatalogAndRestart(prog);
 }
 
 void ClearAndDrawForm(Program& prog) {

@@ -170,15 +170,7 @@ CommandOutcome HoldCatalog(Program& prog) {
       st.Restricted = 1;
       SetReadOnlyCatalog(path);
       return CommandOutcome::GoOn();
-    case InUseChoice::kChooseAnother: {
-      int stage = kStageB;
-      auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
-      if (select != prog.modules.menuActions.end() && select->second) {
-        const CommandOutcome chosen = select->second(prog);
-        if (chosen.Restarts()) stage = chosen.RestartStage();
-      }
-      return CommandOutcome::Restart(stage);
-    }
+    case InUseChoice::kChooseAnother: return ChooseCatalogAndRestart(prog);
     case InUseChoice::kEnd: break;
   }
   EndTheProgram(prog);
@@ -438,6 +430,16 @@ void ProgramStart(Program& prog, const std::string& commandLine) {
       if (!TrapFailure(prog, f, stage)) return;
     }
   }
+}
+
+CommandOutcome ChooseCatalogAndRestart(Program& prog) {
+  int stage = kStageB;
+  auto select = prog.modules.menuActions.find(MenuItem::kSelectCatalog);
+  if (select != prog.modules.menuActions.end() && select->second) {
+    const CommandOutcome chosen = select->second(prog);
+    if (chosen.Restarts()) stage = chosen.RestartStage();
+  }
+  return CommandOutcome::Restart(stage);
 }
 
 }  // namespace zeb

@@ -38,6 +38,10 @@ void EndCatalogReadOnly(Program& prog);
 // The access code command of the Utilities menu.
 void SetAccessCode(Program& prog);
 
+// Runs the catalog selection and returns the set-up again from the stage it
+// asks for (stage B when it asks for none, or when no selection is installed).
+CommandOutcome ChooseCatalogAndRestart(Program& prog);
+
 // The catalog name stored in the settings file, checked as the set-up
 // checks it; `badName` tells whether it had to be replaced by "CATALOG".
 std::string CatalogNameFromSettings(const std::string& text, int marker, bool& badName);

@@ -491,6 +491,46 @@ void FormatPiece(Reader& r, const RowFormatter& f, const std::vector<Column>& co
   }
 }
 
+// Opens the catalog's format file, where there is one, and its entry file
+// for an export, and checks that a sorted export has a sort to follow.
+// Returns whether a format was loaded. A failure names the file.
+bool OpenCatalogForExport(const FileSystem& fs, const std::string& stem, const std::string& shown,
+                          const std::string& datName, const ExportOptions& options, CatalogStore& store,
+                          CatalogFormat& format) {
+  bool formatLoaded = false;
+  std::string where = datName;
+  try {
+    // Each file is opened only when it exists: opening creates a missing one.
+    if (FileExists(fs, stem + ".SET")) {
+      where = shown + ".SET";
+      format.OpenFormatFile(fs, stem);
+      format.LoadFormat();
+      formatLoaded = true;
+    }
+    where = datName;
+    store.OpenEntryFile(fs, stem);
+  } catch (const RuntimeFailure& f) {
+    throw ToolError(kExitBadFile, where + ": " + f.what());
+  }
+  if (options.order == ExportOrder::kSorted && (!formatLoaded || format.SortFlag != 1))
+    throw ToolError(kExitBadFile, shown + ".SET: no sort is in force (sort the catalog in ZEB, or export without --sorted)");
+  return formatLoaded;
+}
+
+// The entry numbers of a sorted or indexed export, in their order; empty for
+// one in entry order.
+std::vector<long> ExportEntryOrder(const FileSystem& fs, CatalogStore& store, const CatalogFormat& format,
+                                   const std::string& stem, const std::string& shown, const std::string& datName,
+                                   const ExportOptions& options, const WarningSink& warn) {
+  try {
+    if (options.order == ExportOrder::kSorted) return SortedOrder(store, format, shown, warn);
+    if (options.order == ExportOrder::kIndex) return IndexOrder(fs, store, stem, shown, options.indexLine, warn);
+  } catch (const RuntimeFailure& f) {
+    throw ToolError(kExitBadFile, datName + ": " + f.what());
+  }
+  return {};
+}
+
 }  // namespace
 
 CatalogLocation LocateCatalog(std::string_view argument, const std::string& hostCwd) {
@@ -540,42 +580,22 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
   CatalogStore& store = mainReader.store;
   MemoFile& memo = mainReader.memo;
   CatalogFormat format;
-  bool formatLoaded = false;
+  const bool formatLoaded = OpenCatalogForExport(fs, stem, shown, datName, options, store, format);
   bool hasMemo = false;
-  std::string where = datName;
   try {
-    // Each file is opened only when it exists: opening creates a missing one.
-    if (FileExists(fs, stem + ".SET")) {
-      where = shown + ".SET";
-      format.OpenFormatFile(fs, stem);
-      format.LoadFormat();
-      formatLoaded = true;
-    }
-    where = datName;
-    store.OpenEntryFile(fs, stem);
     if (FileExists(fs, stem + ".MEM") && FileHoldsData(fs, stem + ".MEM")) {
-      where = shown + ".MEM";
       memo.OpenMemoFile(fs, stem + ".MEM");
       hasMemo = true;
     }
   } catch (const RuntimeFailure& f) {
-    throw ToolError(kExitBadFile, where + ": " + f.what());
+    throw ToolError(kExitBadFile, shown + ".MEM: " + f.what());
   }
-  if (options.order == ExportOrder::kSorted && (!formatLoaded || format.SortFlag != 1))
-    throw ToolError(kExitBadFile, shown + ".SET: no sort is in force (sort the catalog in ZEB, or export without --sorted)");
 
   const std::vector<Column> columns = MakeColumns(store, format, formatLoaded, options.deleted, hasMemo);
   const RowFormatter formatter(options.format, columns);
 
-  std::vector<long> order;
+  const std::vector<long> order = ExportEntryOrder(fs, store, format, stem, shown, datName, options, warn);
   const bool entryOrder = options.order == ExportOrder::kEntries;
-  try {
-    if (options.order == ExportOrder::kSorted) order = SortedOrder(store, format, shown, warn);
-    if (options.order == ExportOrder::kIndex)
-      order = IndexOrder(fs, store, stem, shown, options.indexLine, warn);
-  } catch (const RuntimeFailure& f) {
-    throw ToolError(kExitBadFile, datName + ": " + f.what());
-  }
   const long count = entryOrder ? static_cast<long>(store.EntryCount()) : static_cast<long>(order.size());
   const long pieces = (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
 
@@ -737,22 +757,7 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
   if (!FileExists(fs, stem + ".DAT")) throw ToolError(kExitBadFile, datName + ": no such catalog");
   CatalogStore store;
   CatalogFormat format;
-  bool formatLoaded = false;
-  std::string where = datName;
-  try {
-    if (FileExists(fs, stem + ".SET")) {
-      where = shown + ".SET";
-      format.OpenFormatFile(fs, stem);
-      format.LoadFormat();
-      formatLoaded = true;
-    }
-    where = datName;
-    store.OpenEntryFile(fs, stem);
-  } catch (const RuntimeFailure& f) {
-    throw ToolError(kExitBadFile, where + ": " + f.what());
-  }
-  if (options.order == ExportOrder::kSorted && (!formatLoaded || format.SortFlag != 1))
-    throw ToolError(kExitBadFile, shown + ".SET: no sort is in force (sort the catalog in ZEB, or export without --sorted)");
+  const bool formatLoaded = OpenCatalogForExport(fs, stem, shown, datName, options, store, format);
   std::vector<int> lines;
   std::vector<std::string> titles;
   for (int i = 1; i <= kLineCount; ++i) {
@@ -764,13 +769,7 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
   }
   const std::vector<std::string> names = DbfFieldNames(titles);
 
-  std::vector<long> order;
-  try {
-    if (options.order == ExportOrder::kSorted) order = SortedOrder(store, format, shown, warn);
-    if (options.order == ExportOrder::kIndex) order = IndexOrder(fs, store, stem, shown, options.indexLine, warn);
-  } catch (const RuntimeFailure& f) {
-    throw ToolError(kExitBadFile, datName + ": " + f.what());
-  }
+  const std::vector<long> order = ExportEntryOrder(fs, store, format, stem, shown, datName, options, warn);
   const bool entryOrder = options.order == ExportOrder::kEntries;
   const long count = entryOrder ? static_cast<long>(store.EntryCount()) : static_cast<long>(order.size());
 
