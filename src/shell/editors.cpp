@@ -123,293 +123,342 @@ void BlockCursor(Program& prog) {
   else Screen(prog).SetCursorShape(0, 7);
 }
 
-EditResult LineEditor(Program& prog, std::string& text, const LineField& field) {
-  const int maxLength = field.maxLength, attr = field.attr;
-  const bool digitsOnly = field.digitsOnly, upperCase = field.upperCase;
-  if (static_cast<int>(text.size()) > maxLength) return EditResult::kTooLong;
-  TextScreen& s = Screen(prog);
-  const int page = s.activePage();
-  const CursorState start = s.cursor(page);
-  const std::string original = text;
-  std::string begin = text;
+LineEditorState::LineEditorState(Program& prog, std::string& text, const LineField& field)
+    : prog_(prog), text_(text), field_(field), original_(text) {
+  TextScreen& s = Screen(prog_);
+  page_ = s.activePage();
+  const CursorState start = s.cursor(page_);
+  row_ = start.row;
+  column_ = start.column;
+}
 
-restart:
-  std::string work = begin;
-  work.resize(static_cast<size_t>(maxLength), ' ');
-  int L = static_cast<int>(begin.size());
-  int p = 1;
-  bool insert = false;
-  EditResult result = EditResult::kForward;
-  auto place = [&] { s.SetCursor(page, start.row, start.column + p - 1); };
-  auto printFrom = [&](int from) {  // reprints work[from..max]
-    s.SetCursor(page, start.row, start.column + from - 1);
-    PrintAttr(prog.platform, std::string_view(work).substr(static_cast<size_t>(from - 1)), attr, page);
-    place();
-  };
-  // Takes out the character at position `at`; the rest moves left.
-  auto deleteAt = [&](int at) {
-    work.erase(static_cast<size_t>(at - 1), 1);
-    work += ' ';
-    printFrom(at);
-    --L;
-  };
-  printFrom(1);
-  NormalCursor(prog);
-  s.SetCursorVisible(true);
-  place();
-
-  for (;;) {
-    ShowLockKeys(prog);
-    if (insert && L < p) {
-      insert = false;
-      NormalCursor(prog);
-    }
-    if (p > maxLength) break;
-    place();
-    std::string key = ReadKey(prog);
-    int mx = 0, my = 0;
-    const int buttons = Buttons(prog, mx, my);
-    if (buttons & kLeftButtonDown) {
-      if (field.click) *field.click = ClickPosition{mx, my};
-      if (field.keepOnClick) text = work.substr(0, static_cast<size_t>(L));
-      NormalCursor(prog);
-      s.SetCursorVisible(false);
-      return EditResult::kClick;
-    }
-    if (buttons & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
-    if (key.empty()) {
-      prog.platform.IdleWait();
-      continue;
-    }
-    // A character with no CP437 form, and a line end in a paste (a field
-    // holds one line), are refused.
-    if (IsRefusedChar(key) || IsPastedLineEnd(key)) {
-      prog.WarningTune();
-      continue;
-    }
-    if (key.size() == 2 && key[0] == '\0') {
-      const int scan = static_cast<unsigned char>(key[1]);
-      if (const std::optional<EditResult> exit = FieldExit(key)) {
-        result = *exit;
-        goto finish;
-      }
-      switch (scan) {
-        case kScanLeft:
-          if (p == 1) {
-            result = EditResult::kBackward;
-            goto finish;
-          }
-          --p;
-          break;
-        case kScanRight: ++p; break;
-        case kScanHome: p = 1; break;
-        case kScanEnd: p = L + 1; break;
-        case kScanCtrlLeft: {
-          if (p == 1) break;
-          int q = p - 1;
-          while (q > 1 && work[static_cast<size_t>(q - 1)] == ' ') --q;
-          while (q > 1 && work[static_cast<size_t>(q - 2)] != ' ') --q;
-          p = q;
-          break;
-        }
-        case kScanCtrlRight: {
-          int q = p;
-          while (q <= L && work[static_cast<size_t>(q - 1)] != ' ') ++q;
-          while (q <= L && work[static_cast<size_t>(q - 1)] == ' ') ++q;
-          if (q <= L) p = q;
-          break;
-        }
-        case kScanIns:
-          if (insert) {
-            insert = false;
-            NormalCursor(prog);
-          } else if (p <= L && L < maxLength) {
-            insert = true;
-            BlockCursor(prog);
-          }
-          break;
-        case kScanDel:
-          if (p <= L) deleteAt(p);
-          break;
-        case kScanCtrlEnd:
-          if (p <= L) {
-            for (int i = p; i <= L; ++i) work[static_cast<size_t>(i - 1)] = ' ';
-            printFrom(p);
-            L = p - 1;
-          }
-          break;
-        case kScanAltC:  // clear
-          begin.clear();
-          insert = false;
-          goto restart;
-        case kScanAltR:  // restore
-          begin = original;
-          insert = false;
-          goto restart;
-        default: break;
-      }
-      continue;
-    }
-    if (const std::optional<EditResult> exit = FieldExit(key)) {
-      result = *exit;
-      break;
-    }
-    if (IsChar(key, kKeyBackspace)) {
-      if (p == 1) continue;
-      --p;
-      if (p <= L) deleteAt(p);
-      continue;
-    }
-    unsigned char ch = static_cast<unsigned char>(TextChar(key));
-    if (ch == 0) continue;  // other control characters and command codes
-    if (upperCase) ch = AsciiUpper(ch);
-    if (digitsOnly && (ch < '0' || ch > '9')) {
-      prog.WarningTune();
-      continue;
-    }
-    if (!insert) {
-      work[static_cast<size_t>(p - 1)] = static_cast<char>(ch);
-      printFrom(p);
-      ++p;
-      if (p - 1 > L) L = p - 1;
-      if (L == maxLength && p > L) {
-        result = EditResult::kForward;
-        break;
-      }
-    } else {
-      ++L;
-      work.insert(static_cast<size_t>(p - 1), 1, static_cast<char>(ch));
-      work.resize(static_cast<size_t>(maxLength));
-      printFrom(p);
-      ++p;
-      if (L == maxLength) {
-        result = EditResult::kForward;
-        break;
-      }
-    }
+EditStep LineEditorState::Begin() {
+  if (static_cast<int>(text_.size()) > field_.maxLength) {
+    finished_ = true;
+    result_ = EditResult::kTooLong;
+    return result_;
   }
-finish:
-  NormalCursor(prog);
-  text = work.substr(0, static_cast<size_t>(L));
-  s.SetCursorVisible(false);
+  Restart(text_);
+  return Settle();
+}
+
+void LineEditorState::Restart(const std::string& from) {
+  work_ = from;
+  work_.resize(static_cast<size_t>(field_.maxLength), ' ');
+  length_ = static_cast<int>(from.size());
+  p_ = 1;
+  insert_ = false;
+  PrintFrom(1);
+  NormalCursor(prog_);
+  Screen(prog_).SetCursorVisible(true);
+  PlaceCursor();
+}
+
+EditStep LineEditorState::Settle() {
+  ShowLockKeys(prog_);
+  // Insert mode needs a character under the cursor.
+  if (insert_ && length_ < p_) {
+    insert_ = false;
+    NormalCursor(prog_);
+  }
+  if (p_ > field_.maxLength) return Finish(EditResult::kForward);
+  PlaceCursor();
+  return std::nullopt;
+}
+
+void LineEditorState::Idle() {
+  ShowLockKeys(prog_);
+  PlaceCursor();
+}
+
+EditResult LineEditorState::Finish(EditResult result) {
+  NormalCursor(prog_);
+  text_ = Text();
+  Screen(prog_).SetCursorVisible(false);
+  finished_ = true;
+  result_ = result;
   return result;
 }
 
-EditResult NumberEditor(Program& prog, double& value, const NumberField& numberField) {
-  int width = numberField.width;
-  const int attr = numberField.attr;
-  if (width == 0) width = 1;
-  TextScreen& s = Screen(prog);
-  const int page = s.activePage();
-  const CursorState start = s.cursor(page);
+EditResult LineEditorState::Click(ClickPosition at) {
+  if (finished_) return result_;
+  if (field_.click) *field_.click = at;
+  if (field_.keepOnClick) text_ = Text();
+  NormalCursor(prog_);
+  Screen(prog_).SetCursorVisible(false);
+  finished_ = true;
+  result_ = EditResult::kClick;
+  return result_;
+}
 
-restart:
-  std::string t = BasicStr(value);
+std::string LineEditorState::Text() const { return work_.substr(0, static_cast<size_t>(length_)); }
+
+void LineEditorState::PlaceCursor() { Screen(prog_).SetCursor(page_, row_, column_ + p_ - 1); }
+
+void LineEditorState::PrintFrom(int from) {
+  Screen(prog_).SetCursor(page_, row_, column_ + from - 1);
+  PrintAttr(prog_.platform, std::string_view(work_).substr(static_cast<size_t>(from - 1)), field_.attr, page_);
+  PlaceCursor();
+}
+
+void LineEditorState::DeleteAt(int at) {
+  work_.erase(static_cast<size_t>(at - 1), 1);
+  work_ += ' ';
+  PrintFrom(at);
+  --length_;
+}
+
+EditStep LineEditorState::Key(const std::string& key) {
+  if (finished_) return result_;
+  // A character with no CP437 form, and a line end in a paste (a field
+  // holds one line), are refused.
+  if (IsRefusedChar(key) || IsPastedLineEnd(key)) {
+    prog_.WarningTune();
+    return Settle();
+  }
+  if (const std::optional<EditResult> exit = FieldExit(key)) return Finish(*exit);
+  if (key.size() == 2 && key[0] == '\0') {
+    switch (static_cast<unsigned char>(key[1])) {
+      case kScanLeft:
+        if (p_ == 1) return Finish(EditResult::kBackward);
+        --p_;
+        break;
+      case kScanRight: ++p_; break;
+      case kScanHome: p_ = 1; break;
+      case kScanEnd: p_ = length_ + 1; break;
+      case kScanCtrlLeft: {
+        if (p_ == 1) break;
+        int q = p_ - 1;
+        while (q > 1 && work_[static_cast<size_t>(q - 1)] == ' ') --q;
+        while (q > 1 && work_[static_cast<size_t>(q - 2)] != ' ') --q;
+        p_ = q;
+        break;
+      }
+      case kScanCtrlRight: {
+        int q = p_;
+        while (q <= length_ && work_[static_cast<size_t>(q - 1)] != ' ') ++q;
+        while (q <= length_ && work_[static_cast<size_t>(q - 1)] == ' ') ++q;
+        if (q <= length_) p_ = q;
+        break;
+      }
+      case kScanIns:
+        if (insert_) {
+          insert_ = false;
+          NormalCursor(prog_);
+        } else if (p_ <= length_ && length_ < field_.maxLength) {
+          insert_ = true;
+          BlockCursor(prog_);
+        }
+        break;
+      case kScanDel:
+        if (p_ <= length_) DeleteAt(p_);
+        break;
+      case kScanCtrlEnd:
+        if (p_ <= length_) {
+          for (int i = p_; i <= length_; ++i) work_[static_cast<size_t>(i - 1)] = ' ';
+          PrintFrom(p_);
+          length_ = p_ - 1;
+        }
+        break;
+      case kScanAltC: Restart(std::string()); break;  // clear
+      case kScanAltR: Restart(original_); break;      // restore
+      default: break;
+    }
+    return Settle();
+  }
+  if (IsChar(key, kKeyBackspace)) {
+    if (p_ > 1) {
+      --p_;
+      if (p_ <= length_) DeleteAt(p_);
+    }
+    return Settle();
+  }
+  unsigned char ch = static_cast<unsigned char>(TextChar(key));
+  if (ch == 0) return Settle();  // other control characters and command codes
+  if (field_.upperCase) ch = AsciiUpper(ch);
+  if (field_.digitsOnly && (ch < '0' || ch > '9')) {
+    prog_.WarningTune();
+    return Settle();
+  }
+  Type(ch);
+  // The field is full with the cursor beyond the text: the editor finishes.
+  if (length_ == field_.maxLength && (insert_ || p_ > length_)) return Finish(EditResult::kForward);
+  return Settle();
+}
+
+void LineEditorState::Type(unsigned char ch) {
+  if (!insert_) {
+    work_[static_cast<size_t>(p_ - 1)] = static_cast<char>(ch);
+    PrintFrom(p_);
+    ++p_;
+    if (p_ - 1 > length_) length_ = p_ - 1;
+  } else {
+    ++length_;
+    work_.insert(static_cast<size_t>(p_ - 1), 1, static_cast<char>(ch));
+    work_.resize(static_cast<size_t>(field_.maxLength));
+    PrintFrom(p_);
+    ++p_;
+  }
+}
+
+// Reads the keys and the mouse and feeds the editor until it finishes.
+EditResult LineEditor(Program& prog, std::string& text, const LineField& field) {
+  LineEditorState editor(prog, text, field);
+  EditStep step = editor.Begin();
+  while (!step) {
+    std::string key = ReadKey(prog);
+    int mx = 0, my = 0;
+    const int buttons = Buttons(prog, mx, my);
+    if (buttons & kLeftButtonDown) return editor.Click(ClickPosition{mx, my});
+    if (buttons & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
+    if (key.empty()) {
+      prog.platform.IdleWait();
+      editor.Idle();
+      continue;
+    }
+    step = editor.Key(key);
+  }
+  return *step;
+}
+
+NumberEditorState::NumberEditorState(Program& prog, double& value, const NumberField& field)
+    : prog_(prog), value_(value), width_(field.width == 0 ? 1 : field.width), attr_(field.attr) {
+  TextScreen& s = Screen(prog_);
+  page_ = s.activePage();
+  const CursorState start = s.cursor(page_);
+  row_ = start.row;
+  column_ = start.column;
+}
+
+EditStep NumberEditorState::Begin() { return Restart(); }
+
+EditStep NumberEditorState::Restart() {
+  std::string t = BasicStr(value_);
   if (!t.empty() && t[0] == ' ') t.erase(0, 1);
   if (t == "0") t.clear();
-  if (static_cast<int>(t.size()) > width) return EditResult::kTooLong;
-  std::string field = std::string(static_cast<size_t>(width) - t.size(), ' ') + t;
-  EditResult result = EditResult::kForward;
-  bool overwrite;
-  int pos;
-  if (value >= 1) {
-    overwrite = true;
-    pos = width - static_cast<int>(BasicStr(value).size()) + 2;
-  } else {
-    overwrite = false;
-    pos = width;
+  if (static_cast<int>(t.size()) > width_) {
+    finished_ = true;
+    result_ = EditResult::kTooLong;
+    return result_;
   }
-  auto show = [&] {
-    s.SetCursor(page, start.row, start.column);
-    PrintAttr(prog.platform, field, attr, page);
-    s.SetCursor(page, start.row, start.column + std::min(pos, width) - 1);
-  };
-  show();
-  NormalCursor(prog);
-  s.SetCursorVisible(true);
+  field_ = std::string(static_cast<size_t>(width_) - t.size(), ' ') + t;
+  if (value_ >= 1) {
+    // Typing overwrites from the first digit (the value's text counts a sign place).
+    overwrite_ = true;
+    pos_ = width_ - static_cast<int>(BasicStr(value_).size()) + 2;
+  } else {
+    // Digits enter from the right.
+    overwrite_ = false;
+    pos_ = width_;
+  }
+  Show();
+  NormalCursor(prog_);
+  Screen(prog_).SetCursorVisible(true);
+  return Settle();
+}
 
-  for (;;) {
-    ShowLockKeys(prog);
-    if (pos > width) break;
-    s.SetCursor(page, start.row, start.column + pos - 1);
+EditStep NumberEditorState::Settle() {
+  ShowLockKeys(prog_);
+  if (pos_ > width_) return Finish(EditResult::kForward);
+  Screen(prog_).SetCursor(page_, row_, column_ + pos_ - 1);
+  return std::nullopt;
+}
+
+void NumberEditorState::Idle() {
+  ShowLockKeys(prog_);
+  Screen(prog_).SetCursor(page_, row_, column_ + pos_ - 1);
+}
+
+EditResult NumberEditorState::Finish(EditResult result) {
+  value_ = BasicVal(field_);
+  Screen(prog_).SetCursorVisible(false);
+  finished_ = true;
+  result_ = result;
+  return result;
+}
+
+void NumberEditorState::Show() {
+  TextScreen& s = Screen(prog_);
+  s.SetCursor(page_, row_, column_);
+  PrintAttr(prog_.platform, field_, attr_, page_);
+  s.SetCursor(page_, row_, column_ + std::min(pos_, width_) - 1);
+}
+
+void NumberEditorState::BlankUnderCursor() {
+  if (pos_ == 1 || At(pos_ - 1) == ' ') {
+    At(pos_) = ' ';
+    Show();
+    ++pos_;
+  }
+}
+
+EditStep NumberEditorState::Key(const std::string& key) {
+  if (finished_) return result_;
+  if (const std::optional<EditResult> exit = FieldExit(key)) return Finish(*exit);
+  if (key.size() == 2 && key[0] == '\0') {
+    const int scan = static_cast<unsigned char>(key[1]);
+    if (scan == kScanLeft) {
+      overwrite_ = true;
+      if (At(pos_) != ' ' && pos_ > 1) --pos_;
+    } else if (scan == kScanRight) {
+      overwrite_ = true;
+      ++pos_;
+    } else if (scan == AltScanFor('C')) {
+      value_ = 0;
+      return Restart();
+    } else if (scan == kScanDel) {
+      BlankUnderCursor();
+    }
+    return Settle();
+  }
+  // A pasted digit types as a typed one.
+  const unsigned char ch = static_cast<unsigned char>(key.size() == 1 ? key[0] : TextChar(key));
+  if (ch == kKeyBackspace) {
+    overwrite_ = true;
+    if (At(pos_) != ' ' && pos_ > 1) --pos_;
+    return Settle();
+  }
+  if (ch == ' ') {
+    overwrite_ = true;
+    BlankUnderCursor();
+    return Settle();
+  }
+  // "-" types as a digit at the first position, or after a blank when the
+  // field holds none yet.
+  const bool digit = (ch >= '0' && ch <= '9') ||
+                     (ch == '-' && (pos_ == 1 || (field_.find('-') == std::string::npos && At(pos_ - 1) == ' ')));
+  if (!digit) return Settle();  // anything else is ignored
+  if (overwrite_) {
+    At(pos_) = static_cast<char>(ch);
+    ++pos_;
+    Show();
+    return Settle();
+  }
+  field_.erase(0, 1);
+  field_ += static_cast<char>(ch);
+  // The field is full as soon as its first position is no longer blank.
+  if (field_[0] != ' ') pos_ = width_ + 1;
+  Show();
+  if (pos_ > width_) return Finish(EditResult::kForward);
+  return Settle();
+}
+
+// Reads the keys and the mouse and feeds the editor until it finishes.
+EditResult NumberEditor(Program& prog, double& value, const NumberField& field) {
+  NumberEditorState editor(prog, value, field);
+  EditStep step = editor.Begin();
+  while (!step) {
     std::string key = ReadKey(prog);
     int mx = 0, my = 0;
     if (Buttons(prog, mx, my) & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
     if (key.empty()) {
       prog.platform.IdleWait();
+      editor.Idle();
       continue;
     }
-    auto at = [&](int i) -> char& { return field[static_cast<size_t>(i - 1)]; };
-    if (const std::optional<EditResult> exit = FieldExit(key)) {
-      result = *exit;
-      break;
-    }
-    if (key.size() == 2 && key[0] == '\0') {
-      const int scan = static_cast<unsigned char>(key[1]);
-      if (scan == kScanLeft) {
-        overwrite = true;
-        if (at(pos) != ' ' && pos > 1) --pos;
-        continue;
-      }
-      if (scan == kScanRight) {
-        overwrite = true;
-        ++pos;
-        continue;
-      }
-      if (scan == AltScanFor('C')) {
-        value = 0;
-        goto restart;
-      }
-      if (scan == kScanDel) {
-        if (pos == 1 || at(pos - 1) == ' ') {
-          at(pos) = ' ';
-          show();
-          ++pos;
-        }
-      }
-      continue;
-    }
-    // A pasted digit types as a typed one.
-    const unsigned char ch = static_cast<unsigned char>(key.size() == 1 ? key[0] : TextChar(key));
-    if (ch == 0) continue;
-    if (ch == kKeyBackspace) {
-      overwrite = true;
-      if (at(pos) != ' ' && pos > 1) --pos;
-      continue;
-    }
-    if (ch == ' ') {
-      overwrite = true;
-      if (pos == 1 || at(pos - 1) == ' ') {
-        at(pos) = ' ';
-        show();
-        ++pos;
-      }
-      continue;
-    }
-    bool digit = ch >= '0' && ch <= '9';
-    if (ch == '-') {
-      digit = pos == 1 || (field.find('-') == std::string::npos && at(pos - 1) == ' ');
-      if (!digit) continue;
-    }
-    if (!digit) continue;
-    if (overwrite) {
-      at(pos) = static_cast<char>(ch);
-      ++pos;
-      show();
-    } else {
-      field.erase(0, 1);
-      field += static_cast<char>(ch);
-      if (field[0] != ' ') pos = width + 1;
-      show();
-      if (pos > width) {
-        result = EditResult::kForward;
-        break;
-      }
-    }
+    step = editor.Key(key);
   }
-  value = BasicVal(field);
-  s.SetCursorVisible(false);
-  return result;
+  return *step;
 }
 
 }  // namespace zeb

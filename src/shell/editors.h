@@ -106,6 +106,68 @@ struct LineField {
                                      // otherwise the text is left as it was passed in
 };
 
+// What an editor does after one key or click: go on (empty) or finish with
+// its result.
+using EditStep = std::optional<EditResult>;
+
+// The line editor as an object: it edits `text` in a field of
+// `field.maxLength` characters that starts where the cursor was when it was
+// made, and takes one key or click at a time. A screen that reads keys
+// itself feeds it; `LineEditor` below is the loop that does so.
+//
+//   LineEditorState editor(prog, text, field);
+//   EditStep step = editor.Begin();
+//   while (!step) step = editor.Key(WaitKey(prog));
+//
+// `text` (whose lifetime exceeds the object's) is written when the editor
+// finishes: the first L characters of the work text for Enter and the other
+// exit keys, for a field that filled up or was left to the right; it is
+// left unchanged for kTooLong, and for a click unless `field.keepOnClick`.
+// After a result the object takes no more keys: it gives that result again.
+class LineEditorState {
+ public:
+  LineEditorState(Program& prog, std::string& text, const LineField& field);
+
+  // Shows the text in the field with the cursor at its start, or returns
+  // kTooLong at once (nothing drawn) when the text is longer than the field.
+  // A field of no characters finishes at once (kForward).
+  [[nodiscard]] EditStep Begin();
+  // One key string (never empty): edits, moves or finishes.
+  [[nodiscard]] EditStep Key(const std::string& key);
+  // A left click at this pixel position finishes the field (kClick).
+  [[nodiscard]] EditResult Click(ClickPosition at);
+  // No key waiting: refreshes the CAP and NUM flags.
+  void Idle();
+
+  // The text as it now stands in the field (the first L characters).
+  [[nodiscard]] std::string Text() const;
+  // The cursor position in the field, from 1 (one beyond the field when the
+  // cursor left it to the right).
+  [[nodiscard]] int Cursor() const { return p_; }
+  [[nodiscard]] bool InsertMode() const { return insert_; }
+
+ private:
+  void Restart(const std::string& from);  // the work text from `from`, cursor at the start
+  EditStep Settle();                      // after a key: the lock flags, insert mode, the field's end
+  EditResult Finish(EditResult result);
+  void PlaceCursor();
+  void PrintFrom(int from);  // reprints the work text from position `from` on
+  void DeleteAt(int at);     // takes out the character at `at`; the rest moves left
+  void Type(unsigned char ch);
+
+  Program& prog_;
+  std::string& text_;
+  const LineField field_;
+  const std::string original_;  // the text as it was passed in (Alt+R)
+  int page_ = 0, row_ = 0, column_ = 0;  // where the field starts
+  std::string work_;            // the field's text, blank-padded to its length
+  int length_ = 0;              // L: the characters of the text in the field
+  int p_ = 1;                   // the cursor position, from 1
+  bool insert_ = false;
+  bool finished_ = false;       // a result was given; it is given again for any later key
+  EditResult result_ = EditResult::kForward;
+};
+
 // Edits `text` in a field of `field.maxLength` characters at the cursor.
 [[nodiscard]] EditResult LineEditor(Program& prog, std::string& text, const LineField& field);
 
@@ -113,6 +175,50 @@ struct LineField {
 struct NumberField {
   int width = 0;
   int attr = 7;
+};
+
+// The number editor as an object: it edits a whole number right-aligned in a
+// field of `field.width` characters that starts where the cursor was when it
+// was made, one key at a time (fed as `LineEditorState` is). `value` (whose
+// lifetime exceeds the object's) becomes what the field reads when the
+// editor finishes, whatever the result but kTooLong.
+class NumberEditorState {
+ public:
+  NumberEditorState(Program& prog, double& value, const NumberField& field);
+
+  // Shows the value, or returns kTooLong at once (nothing drawn) when its
+  // text is wider than the field.
+  [[nodiscard]] EditStep Begin();
+  // One key string (never empty); the right button is fed as Esc.
+  [[nodiscard]] EditStep Key(const std::string& key);
+  // No key waiting: refreshes the CAP and NUM flags.
+  void Idle();
+
+  // The field as shown, blank-padded to its width.
+  [[nodiscard]] const std::string& Field() const { return field_; }
+  // The cursor position in the field, from 1.
+  [[nodiscard]] int Cursor() const { return pos_; }
+  // Whether typing overwrites (otherwise digits enter from the right).
+  [[nodiscard]] bool Overwriting() const { return overwrite_; }
+
+ private:
+  EditStep Restart();  // the field from the value, the cursor where typing starts
+  EditStep Settle();   // after a key: the lock flags, the field's end
+  EditResult Finish(EditResult result);
+  void Show();
+  char& At(int i) { return field_[static_cast<size_t>(i - 1)]; }
+  void BlankUnderCursor();  // Del: a blank at the first position or after a blank
+
+  Program& prog_;
+  double& value_;
+  const int width_;
+  const int attr_;
+  int page_ = 0, row_ = 0, column_ = 0;  // where the field starts
+  std::string field_;
+  int pos_ = 1;
+  bool overwrite_ = false;
+  bool finished_ = false;       // a result was given; it is given again for any later key
+  EditResult result_ = EditResult::kForward;
 };
 
 // Edits a whole number right-aligned in a field of `field.width` characters.
