@@ -332,6 +332,10 @@ class Program {
   CatalogLock catalogLock;
 
   const FileSystem& files() const { return platform.files(); }
+  // The character set of the open catalog's text (its format file's record
+  // 39, read by the set-up): what the form, the editors, searches and
+  // reports ask before they treat a line's bytes as characters.
+  TextCharset CatalogCharset() const { return format.Charset; }
   // The active run (a search, listing, Quick View list ...) that the key
   // loop resumes: shell/run.h.
   RunSlot& runs() { return *runs_; }

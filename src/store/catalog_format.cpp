@@ -92,6 +92,38 @@ void CatalogFormat::LoadSettings() {
 
   ReadFormatRecord(kRecordCase);
   Case = record_.Code() == 1 ? 1 : 0;
+
+  ReadCharset();
+}
+
+namespace {
+
+// Record 39 as a UTF-8 catalog holds it.
+FormatRecord Utf8CharsetRecord() {
+  FormatRecord r;
+  r.SetText(kCharsetUtf8Text);
+  r.SetCode(kCodeCharsetUtf8);
+  return r;
+}
+
+}  // namespace
+
+std::string_view CharsetName(TextCharset charset) {
+  return charset == TextCharset::kUtf8 ? "UTF-8" : "CP437";
+}
+
+TextCharset CatalogFormat::ReadCharset() {
+  ReadFormatRecord(kRecordCharset);
+  Charset = record_.Bytes() == Utf8CharsetRecord().Bytes() ? TextCharset::kUtf8 : TextCharset::kCp437;
+  return Charset;
+}
+
+void CatalogFormat::WriteCharset(TextCharset charset) {
+  if (ReadCharset() != charset) {
+    record_ = charset == TextCharset::kUtf8 ? Utf8CharsetRecord() : FormatRecord();
+    WriteFormatRecord(kRecordCharset);
+  }
+  Charset = charset;
 }
 
 void CatalogFormat::LoadSortState() {

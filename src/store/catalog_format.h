@@ -24,11 +24,23 @@
 //   27       -                                     Lock Top Line, 1 = ON
 //   28       -                                     Case, 1 = case-insensitive
 //   29..38   title of a sorted line                2 = sort level in use, 0 = not
-//   39       not used
+//   39       "UTF-8" (blank-padded)               8: the catalog's text is UTF-8
+//            anything else: the catalog's text is CP437 (see below)
 //   40       -                                     Quick View width, 2..64
 //   41..55   14 characters 30                      "<>" (filler, never read)
 //
 // Loading replaces invalid values in memory only; it never writes the file.
+//
+// The character set (record 39). Catalogs hold CP437 text unless record 39
+// holds exactly the text "UTF-8" followed by nine blanks and the code 8
+// (bytes 55 54 46 2D 38 20 ... 20 08 00); then every line, memo and macro of
+// the catalog holds UTF-8. Nothing else ever writes record 39: the setup
+// screen and zebdb leave it as zero bytes (a file extended past it) or as
+// whatever an older file holds there (the shipped samples: 14 blanks, code
+// 0), and all of those read as CP437. A CP437 catalog's record 39 is never
+// written, so its format file stays byte for byte as it was; only a change
+// from UTF-8 back to CP437 (an empty catalog set up again) writes it, as 16
+// zero bytes.
 #pragma once
 
 #include <array>
@@ -55,6 +67,7 @@ constexpr int kRecordLockTopLine = 27;
 constexpr int kRecordCase = 28;
 constexpr int kRecordFirstSortLevel = 29;
 constexpr int kRecordLastSortLevel = 38;
+constexpr int kRecordCharset = 39;
 constexpr int kRecordQuickViewWidth = 40;
 constexpr int kRecordFirstFiller = 41;
 constexpr int kRecordLastFiller = 55;
@@ -72,6 +85,18 @@ constexpr int kCodeNameStored = 2;
 // The filler records 41 to 55: this character in the text field, "<>" in
 // the code field.
 constexpr uint8_t kFillerTitleChar = 30;
+
+// Record 39 of a UTF-8 catalog: this text (blank-padded) and this code.
+inline constexpr std::string_view kCharsetUtf8Text = "UTF-8";
+constexpr int kCodeCharsetUtf8 = 8;
+
+// The character set of a catalog's stored text.
+enum class TextCharset {
+  kCp437,  // code page 437, one byte a character (every catalog the setup screen made before)
+  kUtf8,   // UTF-8: a line's width stays its width in bytes
+};
+// "CP437" or "UTF-8", as screens and tools name it.
+std::string_view CharsetName(TextCharset charset);
 
 inline constexpr std::string_view kNotSetTitle = "NOT SET       ";
 inline constexpr std::string_view kEntryNumberTitle = "ENTRY NUMBER  ";
@@ -117,6 +142,8 @@ class CatalogFormat {
   void LoadSettings();
   // Record 26: the sort flag and the ends of the sort chain.
   void LoadSortState();
+  // Record 39: the catalog's character set (also kept in Charset).
+  TextCharset ReadCharset();
 
   // Reads or writes record r through the record buffer.
   void ReadFormatRecord(int r);
@@ -162,6 +189,11 @@ class CatalogFormat {
   void WriteReportFormatName(std::string_view name);
   // The filler records 41 to 55, written whole.
   void WriteFiller();
+  // Record 39 says `charset`: "UTF-8" and code 8 for UTF-8; for CP437 the
+  // record is left as it is when it already reads as CP437, else written
+  // as 16 zero bytes. Charset becomes `charset`.
+  void WriteCharset(TextCharset charset);
+  bool IsUtf8() const { return Charset == TextCharset::kUtf8; }
 
   // A value line has code 4 or 5; an indexed line code 3 or 5.
   bool IsValueLine(int line) const { return Code(line) > kCodeIndexed; }
@@ -180,6 +212,7 @@ class CatalogFormat {
   int PaperLength = 60;          // record 24
   bool LockTopLine = false;      // record 27
   int Case = 0;                  // record 28: 1 = case-insensitive
+  TextCharset Charset = TextCharset::kCp437;  // record 39
 
   int SortFlag = 0;              // record 26 value 1: 1 = sort chain in force
   double SortLast = 1;           // record 26 value 2: last entry of the chain

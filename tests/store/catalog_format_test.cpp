@@ -361,6 +361,13 @@ TEST_F(CatalogFormatTest, SettingsWritersChangeOnlyTheirBytes) {
        },
        {{22, 0, Bytes{'M', 'I', 'N', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {22, 14, I16(2)}}},
       {"filler", [](CatalogFormat& f) { f.WriteFiller(); }, FillerChanges()},
+      {"charset utf-8",
+       [](CatalogFormat& f) {
+         f.WriteCharset(TextCharset::kUtf8);
+         EXPECT_TRUE(f.IsUtf8());
+       },
+       {{39, 0, Bytes{'U', 'T', 'F', '-', '8', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}}, {39, 14, I16(8)}}},
+      {"charset cp437 of a cp437 catalog", [](CatalogFormat& f) { f.WriteCharset(TextCharset::kCp437); }, {}},
       {"clear sort levels", [](CatalogFormat& f) { f.ClearSortLevels(); },
        {{29, 14, I16(0)}, {30, 14, I16(0)}, {31, 14, I16(0)}, {32, 14, I16(0)}, {33, 14, I16(0)},
         {34, 14, I16(0)}, {35, 14, I16(0)}, {36, 14, I16(0)}, {37, 14, I16(0)}, {38, 14, I16(0)}}},
@@ -372,6 +379,68 @@ TEST_F(CatalogFormatTest, SettingsWritersChangeOnlyTheirBytes) {
     for (const Change& ch : c.changes) Put(want, 16 * static_cast<size_t>(ch.record - 1) + ch.offset, ch.bytes);
     EXPECT_EQ(ReadFile("CAT.SET"), want) << c.name;
   }
+}
+
+TEST_F(CatalogFormatTest, CharsetOfRecord39) {
+  const Bytes utf8Text{'U', 'T', 'F', '-', '8', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  struct Case {
+    const char* name;
+    Bytes text;  // record 39's text field (14 bytes) or nothing
+    int code;
+    TextCharset want;
+  } cases[] = {
+      {"never written (zero bytes)", Bytes(14, 0), 0, TextCharset::kCp437},
+      {"the samples' blanks and code 0", Bytes(14, ' '), 0, TextCharset::kCp437},
+      {"UTF-8 and code 8", utf8Text, 8, TextCharset::kUtf8},
+      {"UTF-8 and code 0", utf8Text, 0, TextCharset::kCp437},
+      {"UTF-8 and code 1", utf8Text, 1, TextCharset::kCp437},
+      {"blanks and code 8", Bytes(14, ' '), 8, TextCharset::kCp437},
+      {"utf-8 in small letters", Bytes{'u', 't', 'f', '-', '8', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 8,
+       TextCharset::kCp437},
+      {"UTF-8 padded with zero bytes", Bytes{'U', 'T', 'F', '-', '8', 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8,
+       TextCharset::kCp437},
+      {"UTF8 without the hyphen", Bytes{'U', 'T', 'F', '8', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 8,
+       TextCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    FormatFile file;
+    file.Line(1, "TITLE", 2).Raw(39, 0, c.text).Code(39, c.code).Line(40, "", 30);
+    CatalogFormat& format = Load(file);
+    EXPECT_EQ(format.Charset, c.want) << c.name;
+    EXPECT_EQ(format.ReadCharset(), c.want) << c.name;
+  }
+  // A file that ends before record 39 reads as CP437.
+  FormatFile shortFile;
+  shortFile.Line(1, "TITLE", 2);
+  EXPECT_EQ(Load(shortFile).Charset, TextCharset::kCp437);
+}
+
+TEST_F(CatalogFormatTest, CharsetWrittenBackToCp437IsZeroBytesAndReadsBack) {
+  FormatFile file;
+  file.Line(1, "TITLE", 2).Line(40, "", 30);
+  for (TextCharset first : {TextCharset::kUtf8, TextCharset::kCp437}) {
+    CatalogFormat& format = Load(file);
+    format.WriteCharset(first);
+    format.WriteCharset(TextCharset::kCp437);
+    EXPECT_EQ(format.Charset, TextCharset::kCp437);
+    Bytes want = file.bytes();
+    if (first == TextCharset::kUtf8) Put(want, 16 * 38, Bytes(16, 0));
+    EXPECT_EQ(ReadFile("CAT.SET"), want) << CharsetName(first);
+    CatalogFormat again;
+    again.OpenFormatFile(fs(), "CAT");
+    again.LoadFormat();
+    EXPECT_EQ(again.Charset, TextCharset::kCp437);
+  }
+  // UTF-8 written into a file of 21 records extends it to record 39.
+  FormatFile lines;
+  lines.Line(21, "LAST", 2);
+  CatalogFormat& format = Load(lines);
+  format.WriteCharset(TextCharset::kUtf8);
+  CatalogFormat again;
+  again.OpenFormatFile(fs(), "CAT");
+  again.LoadFormat();
+  EXPECT_EQ(again.Charset, TextCharset::kUtf8);
+  EXPECT_EQ(ReadFile("CAT.SET").size(), 39u * 16);
 }
 
 TEST_F(CatalogFormatTest, WriteSortOffWritesNothingWhenTheSortIsOff) {
