@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/index_cases.sh"
-zebdb="$BENCH_BUILD/src/dbase/tools/zebdb"
+zebdb="$BENCH_BUILD/src/exchange/zebdb"
 dir=$(catalog_dir "$BENCH_ENTRIES")
 "$bin" sort "$dir" ABC
 "$bin" build "$dir"

@@ -7,7 +7,7 @@
 set -euo pipefail
 entries=$BENCH_ENTRIES
 bin="$BENCH_BUILD/bench/store"
-zebdb="$BENCH_BUILD/src/dbase/tools/zebdb"
+zebdb="$BENCH_BUILD/src/exchange/zebdb"
 data="$BENCH_WORK/store_$BENCH_SIZE"
 mkdir -p "$data"
 # Reused when present with the right size: 1361 bytes per record, header included.

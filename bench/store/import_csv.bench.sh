@@ -5,7 +5,7 @@
 set -euo pipefail
 entries=${BENCH_ENTRIES:-1000000}
 size=${BENCH_SIZE:-$( [ "$entries" = 1000000 ] && echo 1m || echo "$entries")}
-zebdb="$BENCH_BUILD/src/dbase/tools/zebdb"
+zebdb="$BENCH_BUILD/src/exchange/zebdb"
 data="$BENCH_WORK/import_$size"
 mkdir -p "$data"
 csv="$data/books.csv"

@@ -40,7 +40,7 @@
 #include "app/router.h"
 #include "crash/power_cut.h"
 #include "dbase/dbase_kit.h"
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 #include "entry/entry.h"
 #include "files/files.h"
 #include "files/transfer_fixture.h"

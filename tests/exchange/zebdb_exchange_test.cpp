@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dbase/dbase_fixture.h"
-#include "dbase/tools/catalog_exchange.h"
-#include "dbase/tools/table_input.h"
+#include "exchange/catalog_exchange.h"
+#include "exchange/table_input.h"
 #include "platform/charset.h"
 #include "store/catalog_format.h"
 #include "store/catalog_store.h"
@@ -777,7 +777,7 @@ TEST_F(ZebdbTest, SampleCatalogsSurviveARoundTrip) {
 
 // --- Files other programs write -------------------------------------------------
 
-std::string FixturePath(const std::string& name) { return std::string(ZEB_SOURCE_DIR) + "/tests/dbase/fixtures/" + name; }
+std::string FixturePath(const std::string& name) { return std::string(ZEB_SOURCE_DIR) + "/tests/exchange/fixtures/" + name; }
 
 std::string TextOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

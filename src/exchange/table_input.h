@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 
 namespace zeb::zebdb {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dbase/dbase_kit.h"
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 #include "platform/environment.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // zebdb import's readers: CSV, TSV, JSON, JSON lines and dBase files as rows.
-#include "dbase/tools/table_input.h"
+#include "exchange/table_input.h"
 
 #include <csv.h>
 #include <fcntl.h>

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dbase/dbase_kit.h"
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 #include "index/index.h"
 #include "memo/memo_text.h"
 #include "platform/ascii.h"

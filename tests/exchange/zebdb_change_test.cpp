@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dbase/dbase_fixture.h"
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 #include "index/index.h"
 #include "platform/catalog_lock.h"
 #include "platform/errors.h"

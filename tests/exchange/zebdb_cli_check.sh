@@ -5,7 +5,7 @@
 set -uo pipefail
 zebdb=$1
 samples=$2
-completion=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/dbase/tools" && pwd)/zebdb.bash-completion
+completion=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/exchange" && pwd)/zebdb.bash-completion
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$samples"/BOOKS* "$samples"/MAILLIST.* "$work"/

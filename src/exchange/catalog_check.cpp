@@ -8,7 +8,7 @@
 
 #include "dbase/dbase_kit.h"
 #include "dbase/ndx_index.h"
-#include "dbase/tools/catalog_exchange.h"
+#include "exchange/catalog_exchange.h"
 #include "index/index.h"
 #include "platform/ascii.h"
 #include "platform/catalog_lock.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dbase/dbase_kit.h"
-#include "dbase/tools/catalog_exchange.h"
-#include "dbase/tools/table_input.h"
+#include "exchange/catalog_exchange.h"
+#include "exchange/table_input.h"
 #include "files/files.h"
 #include "index/index.h"
 #include "memo/memo_text.h"

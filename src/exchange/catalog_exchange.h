@@ -23,7 +23,7 @@
 // show as blanks) cut, converted from CP437 to UTF-8.
 //
 // Import makes a new catalog from a CSV, TSV, JSON, JSON lines or dBase
-// file (dbase/tools/table_input.h reads them), as the dBase import does
+// file (exchange/table_input.h reads them), as the dBase import does
 // from a dBase file: each chosen column becomes a line, each row an entry
 // with status 2.
 // - The first row names the columns unless the file has none (no_header);
