@@ -66,12 +66,6 @@ constexpr TextRow kNoPictureRows[] = {
 // The mouse pointer waits in the bottom right cell while the viewer runs.
 constexpr int kPointerParkX = 632, kPointerParkY = 192;
 
-// Every activity from Utility to Quick View On.
-bool InSearchActivity(Activity activity) {
-  return static_cast<int>(activity) >= static_cast<int>(Activity::kUtility) &&
-         static_cast<int>(activity) <= static_cast<int>(Activity::kQuickView);
-}
-
 constexpr double kPreviousEntry = 0, kNoCopy = -1, kNoEntry = -2;
 
 // The copy prompt. Returns the entry to copy, kPreviousEntry, kNoEntry for
@@ -149,7 +143,7 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
   if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
   ShowNumberOnMenuBar(prog, kEntryDigitsAt.column, "########, ", c);
-  if (InSearchActivity(st.Activity)) return DrawMainScreen(prog);
+  if (!IsFormActivity(st.Activity)) return DrawMainScreen(prog);
   DrawKeyBar(prog);
   return CommandOutcome::GoOn();
 }

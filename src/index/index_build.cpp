@@ -211,7 +211,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
 
   // A listing or an indexed search walks one index: remember the entry
   // before its position, so that the walk goes on from there afterwards.
-  const bool walking = st.Activity == Activity::kAlphaListing || st.Activity == Activity::kAlphaSearch || st.Activity == Activity::kListing;
+  const bool walking = IsIndexWalk(st.Activity);
   const int walkLine = ix.walkLine >= 1 && ix.walkLine <= kLineCount ? ix.walkLine : 0;
   const int walkHandle = walking && walkLine ? ix.IndexHandle[walkLine] : 0;
   std::string walkKey;
@@ -567,7 +567,7 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   const std::string prompt = "Push any key... ";
   PrintAt(p, kIndexErrorKeyAt, prompt, kWindowTextAttr);
   CursorAfter(p, kIndexErrorKeyAt, prompt);
-  if (st.Activity >= Activity::kAlphaListing && s >= kKitEndOfSeek) {
+  if (IsOutputActivity(st.Activity) && s >= kKitEndOfSeek) {
     if (st.Destination == Destination::kQuickView) {
       if (hooks.presentQuickView) return hooks.presentQuickView(prog);
       return CommandOutcome::Restart(kStageC);

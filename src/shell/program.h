@@ -94,11 +94,38 @@ enum class Activity : int {
 };
 // The form holds a new entry (Main Screen and Make Entries).
 constexpr bool IsNewEntryActivity(Activity a) { return a == Activity::kMainScreen || a == Activity::kMakeEntries; }
+// The user works on the form itself (Make Entries, Edit, the main screen),
+// not in a utility, a search, a listing or Quick View.
+constexpr bool IsFormActivity(Activity a) { return IsNewEntryActivity(a) || a == Activity::kEdit; }
 // The listings and searches (activities 4 to 9).
 constexpr bool IsSearchOrListing(Activity a) {
-  return static_cast<int>(a) >= static_cast<int>(Activity::kAlphaListing) &&
-         static_cast<int>(a) <= static_cast<int>(Activity::kGlobalSearch);
+  switch (a) {
+    case Activity::kAlphaListing:
+    case Activity::kSearch:
+    case Activity::kAlphaSearch:
+    case Activity::kListing:
+    case Activity::kFindDeleted:
+    case Activity::kGlobalSearch:
+      return true;
+    case Activity::kMakeEntries:
+    case Activity::kEdit:
+    case Activity::kUtility:
+    case Activity::kIndexing:
+    case Activity::kQuickView:
+    case Activity::kMainScreen:
+      return false;
+  }
+  return false;
 }
+// The runs that walk a line's index: the alphabetical listing and the
+// indexed searches (activities 4, 6 and 7).
+constexpr bool IsIndexWalk(Activity a) {
+  return a == Activity::kAlphaListing || a == Activity::kAlphaSearch || a == Activity::kListing;
+}
+// A run whose output an index error ends: a listing, a search, or the Quick
+// View list being filled or shown. The main screen is none, so an index
+// error of a save there ends no output.
+constexpr bool IsOutputActivity(Activity a) { return IsSearchOrListing(a) || a == Activity::kQuickView; }
 
 // Where reports, listings and searches send the entries they pass. The
 // values are the destination numbers of the Send To selector (1 to 7).

@@ -411,6 +411,38 @@ TEST(DestinationsShell, GlobalSearchToThePrinterContinuous) {
   EXPECT_EQ(Visible(s.dir().Read("PRINTER.OUT")), Visible(expected));
 }
 
+// A starting point beyond every key, set from the main screen (no run
+// going on): "End of index." waits for its key, and no output is ended:
+// nothing goes to the printer (no totals, no form feed).
+TEST(DestinationsShell, AStartingPointBeyondTheIndexAtTheMainScreenEndsNoOutput) {
+  for (const int destination : {2, 3}) {
+    HeadlessSession s;
+    WriteStock(s);
+    SetLineTitle(s.dir(), 1, "NAME", 3);
+    {
+      DbaseKit kit(s.platform().files(), [] { return DbfDate{}; });
+      int h = 0;
+      ASSERT_EQ(kit.IndexOpen(h, "BOOKSX01", 3, 0, "NAME", 8, 0, 2), 0);
+      ASSERT_EQ(kit.IndexAddKey(h, PadText("BOLT", 8), 1), 0);
+      ASSERT_EQ(kit.IndexClose(h), 0);
+    }
+    Program* prog = nullptr;
+    s.Check([&] {
+      prog->state.Destination = DestinationOf(destination);
+      EXPECT_EQ(prog->state.Activity, Activity::kMainScreen);
+    });
+    // Search 9 (Start), a word after every key.
+    s.Press(keys::Alt('S')).Type("SS").Press(keys::Enter).Type("ZZZ").Press(keys::Enter);
+    s.Check([&] {
+      EXPECT_EQ(s.Text(10, 17, 14), "End of index. ") << destination;
+      EXPECT_EQ(s.Text(12, 17, 16), "Push any key... ") << destination;
+    });
+    s.Press(keys::Enter);
+    RunWholeShell(s, &prog);
+    EXPECT_FALSE(s.dir().Exists("PRINTER.OUT")) << destination;
+  }
+}
+
 // Single sheets: a paper length of 5 leaves room for one entry on the
 // first page; the page break asks for a new sheet and waits.
 TEST(DestinationsShell, GlobalSearchToSingleSheetsPausesForANewSheet) {
