@@ -9,7 +9,6 @@
 #include "dbase/dbase_kit.h"
 #include "dbase/ndx_index.h"
 #include "exchange/catalog_exchange.h"
-#include "index/index.h"
 #include "platform/ascii.h"
 #include "platform/catalog_lock.h"
 #include "platform/charset.h"
@@ -17,6 +16,7 @@
 #include "platform/import_marker.h"
 #include "platform/journal.h"
 #include "store/catalog_format.h"
+#include "store/catalog_naming.h"
 #include "store/catalog_store.h"
 
 namespace zeb::zebdb {

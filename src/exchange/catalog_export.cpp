@@ -18,8 +18,6 @@
 
 #include "dbase/dbase_kit.h"
 #include "exchange/catalog_exchange.h"
-#include "index/index.h"
-#include "memo/memo_text.h"
 #include "platform/ascii.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
@@ -27,6 +25,7 @@
 #include "store/catalog_store.h"
 #include "store/codec.h"
 #include "store/memo_file.h"
+#include "store/memo_lines.h"
 
 namespace zeb::zebdb {
 

@@ -17,9 +17,6 @@
 #include "dbase/dbase_kit.h"
 #include "exchange/catalog_exchange.h"
 #include "exchange/table_input.h"
-#include "files/files.h"
-#include "index/index.h"
-#include "memo/memo_text.h"
 #include "platform/ascii.h"
 #include "platform/catalog_lock.h"
 #include "platform/charset.h"
@@ -27,9 +24,11 @@
 #include "platform/import_marker.h"
 #include "platform/journal.h"
 #include "store/catalog_format.h"
+#include "store/catalog_naming.h"
 #include "store/catalog_store.h"
 #include "store/codec.h"
 #include "store/memo_file.h"
+#include "store/memo_lines.h"
 
 namespace zeb::zebdb {
 

@@ -1,5 +1,6 @@
-// The catalog listing shared by the FL screens, and the catalog-name check.
+// The catalog listing shared by the FL screens and its pick list.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "files/fl_screen.h"
 #include "lowlevel/lowlevel.h"
 #include "shell/basic_text.h"
+#include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"
 
@@ -14,8 +16,6 @@ namespace zeb {
 
 namespace {
 
-constexpr size_t kMaxCatalogNameLength = 36;
-constexpr size_t kMaxBareNameLength = 9;
 constexpr size_t kDirectoryNameWidth = 12;  // names as the directory search returns them
 constexpr size_t kDisplayNameWidth = 13;
 constexpr ScreenPoint kDirectoryAt{1, 5};  // the listing's heading: directory, count
@@ -94,33 +94,11 @@ CatalogList ListCatalogFilesFor(Program& prog, int mode, const std::string& stor
   return list;
 }
 
-CheckedName CheckCatalogName(const std::string& typed, bool refuseDigits, const char* extension) {
-  CheckedName out;
-  std::string name = typed;
-  // 1. A bare name of more than 9 characters (before any extension is cut).
-  if (name.find('\\') == std::string::npos && name.find(':') == std::string::npos &&
-      name.size() > kMaxBareNameLength) {
-    out.name = name;
-    return out;
-  }
-  // 2. A typed extension is dropped.
-  name = name.substr(0, name.find('.'));
-  out.name = name;
-  // 3. At most 36 characters of path and name.
-  if (name.size() > kMaxCatalogNameLength) return out;
-  // 4. The digits 1 to 9 would collide with the line numbers of the index names.
-  if (refuseDigits) {
-    for (char c : name) {
-      if (c >= '1' && c <= '9') {
-        out.result = NameCheck::kDigits;
-        return out;
-      }
-    }
-  }
-  // 5. Only a valid DOS path and name is ever used as a file name.
-  if (ValidFileName(name + extension) == 0) return out;
-  out.result = NameCheck::kValid;
-  return out;
+std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, const MenuColourTable& menuColours) {
+  int choice = 1, exitKey = 0;
+  PickList(prog, list.lines, choice, 24, 22, exitKey, 0, menuColours);
+  if (exitKey != kKeyEnter || choice < 1 || choice > list.count()) return std::nullopt;
+  return list.directory + list.names[static_cast<size_t>(choice)];
 }
 
 }  // namespace zeb

@@ -2,7 +2,7 @@
 //
 // One entry operation, FileUtility, selected by a mode number. This file
 // also gives the pieces the FL screens share: the directory listing of
-// catalogs (CatalogList) and the scrolling pick list (PickList).
+// catalogs (CatalogList) and its pick list (PickFromList).
 //
 // After any FileUtility call the shell runs its start-up set-up again from
 // stage B, which re-reads the settings file and opens the catalog named
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/pick_list.h"
 #include "shell/program.h"
+#include "store/catalog_naming.h"
 
 namespace zeb {
 
@@ -30,8 +32,6 @@ constexpr int kModeCopySource = 170;
 constexpr int kModeFormatSetup = 180;
 constexpr int kModeChooseReportFormat = 192;
 constexpr int kModeDeleteReportFormat = 292;
-
-using MenuColourTable = std::array<int, 11>;
 
 // What mode 192 leaves in `mode` when the user left without choosing a
 // name: the caller redraws its screen instead of loading a report format.
@@ -99,37 +99,10 @@ std::string CurrentCatalogName(Program& prog);
 // the size with one leading blank.
 std::string CatalogDisplayLine(const std::string& name, long long size);
 
-// --- Catalog names ----------------------------------------------------------
+// CheckCatalogName (NameCheck, CheckedName): store/catalog_naming.h.
 
-enum class NameCheck {
-  kValid,
-  kInvalid,  // too long, or not a usable file name
-  kDigits,   // holds one of the digits 1 to 9
-};
-struct CheckedName {
-  NameCheck result = NameCheck::kInvalid;
-  std::string name;  // the name as it is used: cut before its first "."
-};
+// --- The pick list (PickList: shell/pick_list.h) ----------------------------
 
-// Checks a catalog name in this order: without a backslash or colon it may
-// have at most 9 characters; a "." and what follows are dropped; the rest
-// may have at most 36 characters; with `refuseDigits` none of its
-// characters may be a digit 1 to 9 ("0" is allowed); finally the name plus
-// `extension` must be a valid DOS path and file name.
-CheckedName CheckCatalogName(const std::string& typed, bool refuseDigits, const char* extension);
-
-// --- The pick list ----------------------------------------------------------
-
-// A modal scrolling list of items[1..] (the list ends at the last non-empty
-// item), drawn with its top-left corner at the cursor: a double frame,
-// one item per row up to the row above `bottomRow`, with a scroll bar in
-// the right frame when the items do not fit. `choice` is the item to start
-// on (0 or above the count means 1) and comes back as the item chosen;
-// `exitKey` comes back as 13 (Enter) or 27 (Esc). `action` 0 is the modal
-// list (the only kind). Colours: entries 3 (frame), 4 (items) and 6 (the
-// current item) of the colour table; entry 10 is the mouse flag.
-void PickList(Program& prog, const std::vector<std::string>& items, int& choice, int width, int bottomRow,
-              int& exitKey, int action, const MenuColourTable& menuColours);
 // The file lists' pick list (24 wide, above row 22) from the cursor: the
 // chosen file's directory and name, or nothing when the list is left with
 // Esc.

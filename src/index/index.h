@@ -27,6 +27,7 @@
 #include "dbase/dbase_kit.h"
 #include "shell/program.h"
 #include "store/catalog_format.h"
+#include "store/catalog_naming.h"
 #include "store/catalog_store.h"
 
 namespace zeb {
@@ -102,15 +103,11 @@ class ShellIndexes {
 
 // --- Names and keys ---------------------------------------------------------
 
-// The key length of a line of width W: W up to 25; above, half of W rounded
-// to the nearest whole number (a half to the even one), at least 25.
-int KeyLengthFor(int width);
-// BareName, NameHasDigit and IndexFileName: store/catalog_format.h.
+// BareName, NameHasDigit and IndexFileName: store/catalog_format.h;
+// KeyLengthFor and LineKey: store/catalog_naming.h.
 // The stem of CatalogName (stem + ".DAT"): the name without its last four
 // characters.
 std::string StemOfCatalogName(std::string_view catalogName);
-// The key of a line of the entry in the record buffer.
-std::string LineKey(const CatalogStore& store, int line, int keyLength);
 // Whether a line has an index: indexed code and a width above 0.
 bool IsIndexLine(Program& prog, int line);
 

@@ -90,21 +90,8 @@ DbaseKit& SharedKit(Program& prog) {
   return *h.kit;
 }
 
-int KeyLengthFor(int width) {
-  if (width <= 25) return width;
-  int half = width / 2;
-  if (width % 2 == 1 && half % 2 == 1) ++half;  // x.5 goes to the even number
-  return std::max(half, 25);
-}
-
 std::string StemOfCatalogName(std::string_view catalogName) {
   return std::string(catalogName.substr(0, catalogName.size() >= 4 ? catalogName.size() - 4 : 0));
-}
-
-std::string LineKey(const CatalogStore& store, int line, int keyLength) {
-  std::string key(store.LineView(line).substr(0, static_cast<size_t>(std::max(keyLength, 0))));
-  key.resize(static_cast<size_t>(std::max(keyLength, 0)), ' ');
-  return key;
 }
 
 bool IsIndexLine(Program& prog, int line) {

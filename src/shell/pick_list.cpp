@@ -1,4 +1,4 @@
-// The scrolling pick list of the FL screens.
+// The scrolling pick list.
 //
 // Layout, with R and L the cursor's row and column when the list opens:
 //
@@ -15,12 +15,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "files/files.h"
-#include "files/fl_screen.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/ascii.h"
 #include "platform/input.h"
 #include "shell/editors.h"
+#include "shell/pick_list.h"
 #include "shell/program.h"
 
 namespace zeb {
@@ -362,13 +361,6 @@ void PickList(Program& prog, const std::vector<std::string>& items, int& choice,
     return;
   }
   exitKey = box.Run(choice);
-}
-
-std::optional<std::string> PickFromList(Program& prog, const CatalogList& list, const MenuColourTable& menuColours) {
-  int choice = 1, exitKey = 0;
-  PickList(prog, list.lines, choice, 24, 22, exitKey, 0, menuColours);
-  if (exitKey != kKeyEnter || choice < 1 || choice > list.count()) return std::nullopt;
-  return list.directory + list.names[static_cast<size_t>(choice)];
 }
 
 }  // namespace zeb
