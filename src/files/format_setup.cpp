@@ -7,8 +7,16 @@
 //             ☼ indexed), from column 16 a bar of the line's length with its
 //             two-digit length over its start, then the value marker
 //             (► no value, ≡ value)
+//   row 24    the catalog's character set at 1, shown for a UTF-8 catalog
+//             and once Ctrl+U was pressed: " ^U - CHARACTER SET: UTF-8 "
+//             (" CHARACTER SET: UTF-8 " where the catalog has entries)
 //   row 25    " F2 - [ column ] " at 1, " F3 - COPY " at 21, " F5 - SAVE " at 33,
 //             the estimate " EST:#####, ENTRIES/MB " at 45, " F10 - EXIT " at 69
+//
+// The character set: Ctrl+U switches a catalog without entries between
+// CP437 and UTF-8 (a catalog with entries keeps its set: Ctrl+U only shows
+// it), and F5 stores it in record 39 of the format file. A CP437 catalog's
+// screen shows nothing of it until Ctrl+U, and its record 39 is not written.
 //
 // What it writes: records 1 to 21 of the format file (title and line code)
 // and the line widths and record length of the entry file's header (F5),
@@ -61,6 +69,10 @@ constexpr ScreenPoint kF5KeyAt{25, 33};
 constexpr ScreenPoint kSavingAt{25, 35};
 constexpr ScreenPoint kEstimateAt{25, 45};
 constexpr ScreenPoint kF10KeyAt{25, 69};
+constexpr ScreenPoint kCharsetAt{24, 1};
+constexpr int kCharsetLabelWidth = 28;
+// Ctrl+U: the character set key.
+constexpr unsigned char kCharsetKey = 21;
 constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
 constexpr ScreenPoint kWindowTextEndAt{11, 10};
 constexpr ScreenPoint kWindowKeyAt{12, 10};
@@ -189,6 +201,10 @@ class FormatSetupScreen {
       DrawIndexMarker(RowOfLine(i));
     }
 
+    charset_ = formatFile_.ReadCharset();
+    charsetShown_ = charset_ == TextCharset::kUtf8;
+    DrawCharset();
+
     column_ = hasEntries_ ? kIndexing : kTitles;
     DrawColumnLabel(true);
     row_ = kFirstRow;
@@ -245,6 +261,24 @@ class FormatSetupScreen {
     } else {
       At(kColumnLabelAt, kColumnLabels[column_], Inverse());
     }
+  }
+
+  // Row 24: the character set, where it is shown.
+  void DrawCharset() {
+    At(kCharsetAt, std::string(kCharsetLabelWidth, ' '), Normal());
+    if (!charsetShown_) return;
+    const std::string label = std::string(hasEntries_ ? " " : " ^U - ") + "CHARACTER SET: " +
+                              std::string(CharsetName(charset_)) + " ";
+    At(kCharsetAt, label, Inverse());
+  }
+
+  // Ctrl+U: shows the character set, and switches it where the catalog has
+  // no entries yet.
+  void CharsetKey() {
+    if (charsetShown_ && !hasEntries_)
+      charset_ = charset_ == TextCharset::kUtf8 ? TextCharset::kCp437 : TextCharset::kUtf8;
+    charsetShown_ = true;
+    DrawCharset();
   }
 
   void DrawHeaderRow() {
@@ -348,6 +382,10 @@ class FormatSetupScreen {
     }
     if (IsRefusedChar(key)) {
       prog_.Beep();  // a character with no CP437 form
+      return false;
+    }
+    if (IsChar(key, kCharsetKey)) {
+      CharsetKey();
       return false;
     }
     if (IsTwoByteKey(key)) {
@@ -469,6 +507,10 @@ class FormatSetupScreen {
       }
       return false;
     }
+    if (row == kCharsetAt.row && charsetShown_ && column >= kCharsetAt.column && column < kCharsetLabelWidth) {
+      CharsetKey();
+      return false;
+    }
     if (row < kFirstRow || row > kLastRow) return false;
     if (column_ == kIndexing) ToggleIndexed(row);
     else if (column_ == kValue) ToggleValue(row);
@@ -524,6 +566,7 @@ class FormatSetupScreen {
     formatFile_.OpenFormatFile(prog_.files(), stem_);
     hasEntries_ = false;
     column_ = kTitles;
+    DrawCharset();
     At(kKeyRowAt, std::string(kScreenColumns, ' '), Normal());
     DrawKeyLabels();
     DrawColumnLabel(true);
@@ -550,6 +593,7 @@ class FormatSetupScreen {
     // A catalog that holds entries keeps its layout: new widths would make
     // every stored entry read wrongly.
     if (DecodeEntryHeader(bytes.data()).count > 0) return;
+    formatFile_.WriteCharset(charset_);
     std::array<int, kLineCount + 1> widths{};
     int sum = 0;
     for (int i = 1; i <= kLineCount; ++i) {
@@ -578,6 +622,8 @@ class FormatSetupScreen {
   int position_ = 1;
   std::string digits_;
   int total_ = kRecordOverhead;
+  TextCharset charset_ = TextCharset::kCp437;
+  bool charsetShown_ = false;  // row 24 shows the character set
   CatalogFormat formatFile_;
 };
 

@@ -345,5 +345,84 @@ TEST(FormatSetup, RightButtonAndF10Leave) {
   }
 }
 
+const std::string kUtf8Record39 = Record("UTF-8", 8);
+
+std::string FormatRecord39(HeadlessSession& s, const std::string& stem) {
+  const std::string bytes = s.dir().Read(stem + ".SET");
+  return bytes.size() < 39 * 16 ? "" : bytes.substr(38 * 16, 16);
+}
+
+TEST(FormatSetup, CharacterSetOfANewCatalog) {
+  struct Case {
+    const char* name;
+    int switches;         // switches of the set by Ctrl+U before F5 (the first press only shows it)
+    const char* row24;    // what row 24 shows from column 1 (27 columns)
+    std::string record39; // after F5
+  } cases[] = {
+      {"never asked: CP437, nothing shown, record 39 never written", 0, "", std::string(16, '\0')},
+      {"once: UTF-8", 1, " ^U - CHARACTER SET: UTF-8 ", kUtf8Record39},
+      {"twice: back to CP437", 2, " ^U - CHARACTER SET: CP437 ", std::string(16, '\0')},
+      {"three times: UTF-8", 3, " ^U - CHARACTER SET: UTF-8 ", kUtf8Record39},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    s.dir().Write("CATALOG.DAT", test::EntryHeader(kZero, {}, 0));
+    s.Check([&] { EXPECT_EQ(s.Text(24, 1, 80), std::string(80, ' ')) << c.name; });
+    // The first Ctrl+U shows the set, each further one switches it.
+    for (int k = 0; k <= c.switches && c.switches > 0; ++k) s.Press(keys::Ctrl('u'));
+    s.Check([&] {
+      const std::string want = std::string(c.row24).empty() ? std::string(27, ' ') : std::string(c.row24);
+      EXPECT_EQ(s.Text(24, 1, 27), want) << c.name;
+      EXPECT_EQ(s.Text(3, 1, 6), "LINE 1") << c.name;  // the key typed no title
+    });
+    s.Press(keys::F(5));
+    RunSetup(s);
+    EXPECT_EQ(FormatRecord39(s, "CATALOG"), c.record39) << c.name;
+  }
+}
+
+TEST(FormatSetup, CharacterSetShownOnAUtf8Catalog) {
+  HeadlessSession s;
+  std::string set(55 * 16, '\0');
+  set.replace(38 * 16, 16, kUtf8Record39);
+  s.dir().Write("CATALOG.SET", set);
+  s.dir().Write("CATALOG.DAT", test::EntryHeader(kZero, {}, 0));
+  s.Check([&] { EXPECT_EQ(s.Text(24, 1, 27), " ^U - CHARACTER SET: UTF-8 "); });
+  s.Press(keys::Ctrl('u')).Check([&] { EXPECT_EQ(s.Text(24, 1, 27), " ^U - CHARACTER SET: CP437 "); });
+  // A click on the label switches it as Ctrl+U does.
+  s.Click(24, 5).Wait(1).Check([&] { EXPECT_EQ(s.Text(24, 1, 27), " ^U - CHARACTER SET: UTF-8 "); });
+  s.Press(keys::F(5));
+  RunSetup(s);
+  EXPECT_EQ(FormatRecord39(s, "CATALOG"), kUtf8Record39);
+}
+
+TEST(FormatSetup, CatalogWithEntriesKeepsItsCharacterSet) {
+  for (bool utf8 : {false, true}) {
+    HeadlessSession s;
+    std::string set(55 * 16, '\0');
+    if (utf8) set.replace(38 * 16, 16, kUtf8Record39);
+    s.dir().Write("CATALOG.SET", set);
+    s.dir().Write("CATALOG.DAT", test::EntryHeader(kThree, {10}, 54) + std::string(3 * 54, 'x'));
+    const std::string shown = utf8 ? " CHARACTER SET: UTF-8 " : " CHARACTER SET: CP437 ";
+    if (utf8) s.Check([&] { EXPECT_EQ(s.Text(24, 1, 22), shown); });
+    else s.Check([&] { EXPECT_EQ(s.Text(24, 1, 27), std::string(27, ' ')); });
+    s.Press(keys::Ctrl('u')).Press(keys::Ctrl('u')).Check([&] { EXPECT_EQ(s.Text(24, 1, 22), shown) << utf8; });
+    s.Press(keys::F(5));
+    RunSetup(s);
+    EXPECT_EQ(FormatRecord39(s, "CATALOG"), utf8 ? kUtf8Record39 : std::string(16, '\0')) << utf8;
+  }
+}
+
+TEST(FormatSetup, CharacterSetGoesWithANewCatalogName) {
+  HeadlessSession s;
+  s.Press(keys::Ctrl('u')).Press(keys::Ctrl('u'));  // UTF-8
+  s.Press(keys::F(3)).Type("NEWCAT").Press(keys::Enter);
+  s.Check([&] { EXPECT_EQ(s.Text(24, 1, 27), " ^U - CHARACTER SET: UTF-8 "); });
+  s.Press(keys::F(5));
+  RunSetup(s);
+  EXPECT_EQ(FormatRecord39(s, "NEWCAT"), kUtf8Record39);
+  EXPECT_EQ(FormatRecord39(s, "CATALOG"), "");  // the first name's format is not written
+}
+
 }  // namespace
 }  // namespace zeb
