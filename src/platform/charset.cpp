@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -314,13 +315,93 @@ std::string LocaleCodeSet(const Environment& env) {
   return set.empty() ? kAscii : set;
 }
 
-bool PeopleTextInUtf8(const Environment& env) {
+bool PeopleTextInUtf8(const Environment& env, bool utf8Catalog) {
   if (const auto setting = env.Get("ZEB_CHARSET")) {
     const std::string v = Lower(*setting);
     if (v == "utf-8" || v == "utf8") return true;
     if (v == "cp437" || v == "ibm437" || v == "437") return false;
   }
-  return IsUtf8CodeSet(LocaleCodeSet(env));
+  return utf8Catalog || IsUtf8CodeSet(LocaleCodeSet(env));
+}
+
+namespace {
+
+// Calls `utf8(sequence)` for each well-formed UTF-8 sequence of two bytes or
+// more in `text`, and `byte(text)` for each run of other bytes.
+template <class Utf8, class Bytes>
+void SplitMixedText(std::string_view text, Utf8 utf8, Bytes byte) {
+  size_t runStart = 0, at = 0;
+  while (at < text.size()) {
+    char32_t cp = 0;
+    size_t length = 0;
+    if (static_cast<unsigned char>(text[at]) >= 0xC0 &&
+        DecodeUtf8Sequence(text.substr(at), cp, length) == Utf8Sequence::kWhole) {
+      if (at > runStart) byte(text.substr(runStart, at - runStart));
+      utf8(text.substr(at, length));
+      at += length;
+      runStart = at;
+    } else {
+      ++at;
+    }
+  }
+  if (at > runStart) byte(text.substr(runStart, at - runStart));
+}
+
+}  // namespace
+
+std::string MixedTextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  SplitMixedText(
+      text, [&](std::string_view seq) { out.append(seq); },
+      [&](std::string_view bytes) { out.append(Cp437ToUtf8(bytes)); });
+  return out;
+}
+
+std::string MixedTextToCp437(std::string_view text, size_t* unfoldable) {
+  std::string out;
+  out.reserve(text.size());
+  size_t lost = 0;
+  std::string sequences;  // consecutive UTF-8 characters, folded together
+  auto foldPending = [&] {
+    if (sequences.empty()) return;
+    size_t n = 0;
+    out.append(Utf8ToCp437(sequences, &n));
+    lost += n;
+    sequences.clear();
+  };
+  SplitMixedText(
+      text, [&](std::string_view seq) { sequences.append(seq); },
+      [&](std::string_view bytes) {
+        // ASCII between two characters is folded with them (iconv keeps it),
+        // so a run of text goes to iconv once.
+        if (!sequences.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+              return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+            })) {
+          sequences.append(bytes);
+          return;
+        }
+        foldPending();
+        out.append(bytes);
+      });
+  foldPending();
+  if (unfoldable) *unfoldable = lost;
+  return out;
+}
+
+size_t WholeSequencesLength(std::string_view text) {
+  // A cut sequence is at most 3 bytes: look back for its lead byte.
+  const size_t n = text.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(text[n - back]);
+    if (c < 0x80) return n;
+    if (c >= 0xC0) {
+      char32_t cp = 0;
+      size_t length = 0;
+      return DecodeUtf8Sequence(text.substr(n - back), cp, length) == Utf8Sequence::kCut ? n - back : n;
+    }
+  }
+  return n;
 }
 
 std::optional<char> ByteIn(std::string_view utf8Character, const std::string& charset, bool fold) {

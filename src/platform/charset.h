@@ -57,8 +57,24 @@ bool IsValidUtf8(std::string_view bytes);
 // Whether text written for people to read (printer output, ASCII report
 // files) is UTF-8 rather than CP437: the setting ZEB_CHARSET ("utf-8" or
 // "cp437", any case); without it, or with another value, UTF-8 when the
-// locale's code set (LC_ALL, LC_CTYPE, LANG) is UTF-8, else CP437.
-bool PeopleTextInUtf8(const Environment& env);
+// locale's code set (LC_ALL, LC_CTYPE, LANG) is UTF-8, else CP437. The
+// text of a UTF-8 catalog (`utf8Catalog`) is UTF-8 unless ZEB_CHARSET says
+// cp437.
+bool PeopleTextInUtf8(const Environment& env, bool utf8Catalog = false);
+
+// Text of a UTF-8 catalog as reports make it: UTF-8 (the catalog's lines,
+// and its titles, which the report converts), where a byte from 128 on
+// that is no part of a well-formed UTF-8 sequence is taken as a CP437 byte
+// (a report title typed in CP437), never lost. Well-formed UTF-8 always
+// wins: CP437 box characters such as "═╗" (CD BB) also form UTF-8, so text
+// meant as CP437 must be converted before it is mixed in.
+std::string MixedTextToUtf8(std::string_view text);
+// The same folded to CP437: the UTF-8 characters as Utf8ToCp437 folds them
+// (those without a form left out and counted), the CP437 bytes kept.
+std::string MixedTextToCp437(std::string_view text, size_t* unfoldable = nullptr);
+// The length of `text` without a UTF-8 sequence cut off at its end (its
+// first bytes only), which a writer keeps until the rest comes.
+size_t WholeSequencesLength(std::string_view text);
 
 // The code set of the locale the environment names for characters (LC_ALL,
 // then LC_CTYPE, then LANG), as nl_langinfo gives it: "UTF-8",

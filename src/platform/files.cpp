@@ -735,7 +735,29 @@ void TextWriter::OpenAppend(const FileSystem& fs, std::string_view dosName) {
   file_.Open(fs, dosName, HostFile::Mode::kAppend);
 }
 
+void TextWriter::SetTextUtf8(bool on) {
+  if (on == textUtf8_) return;
+  ConvertRaw(true);
+  textUtf8_ = on;
+}
+
+void TextWriter::ConvertRaw(bool all) {
+  if (raw_.empty()) return;
+  const size_t whole = all ? raw_.size() : charset::WholeSequencesLength(raw_);
+  const std::string_view text(raw_.data(), whole);
+  buf_.append(utf8_ ? charset::MixedTextToUtf8(text) : charset::MixedTextToCp437(text));
+  raw_.erase(0, whole);
+}
+
 void TextWriter::Write(std::string_view text) {
+  if (textUtf8_) {
+    raw_.append(text);
+    if (raw_.size() >= 64 * 1024) {
+      ConvertRaw(false);
+      FlushBuffer();
+    }
+    return;
+  }
   if (utf8_) buf_.append(charset::Cp437ToUtf8(text));
   else buf_.append(text);
   if (buf_.size() >= 64 * 1024) FlushBuffer();
@@ -755,6 +777,7 @@ void TextWriter::FlushBuffer() {
 
 void TextWriter::Close() {
   if (!file_.isOpen()) return;
+  ConvertRaw(true);
   FlushBuffer();
   file_.Close();
 }

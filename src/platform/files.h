@@ -237,12 +237,21 @@ class TextWriter {
   // Text written from now on goes to the file as UTF-8 instead of CP437
   // (files for people, as ZEB_CHARSET says; control codes unchanged).
   void SetUtf8(bool on) { utf8_ = on; }
+  // The text written from now on is a UTF-8 catalog's (charset.h,
+  // MixedTextToUtf8): it goes to the file as UTF-8, or folded to CP437 when
+  // SetUtf8 is off. A sequence split between two writes is kept whole.
+  void SetTextUtf8(bool on);
 
  private:
   void FlushBuffer();
+  // Converts the UTF-8 catalog's text written so far into buf_ (all of it,
+  // or up to a sequence cut off at its end).
+  void ConvertRaw(bool all);
   HostFile file_;
   std::string buf_;
+  std::string raw_;  // a UTF-8 catalog's text not yet converted
   bool utf8_ = false;
+  bool textUtf8_ = false;
 };
 
 }  // namespace zeb

@@ -71,6 +71,34 @@ std::string PrintedPage::RowText(size_t row) const {
   return text;
 }
 
+namespace {
+
+// The UTF-8 text of a mark's character.
+std::string MarkUtf8(const PrintedMark& m) {
+  if (m.unicode == 0) return std::string(Cp437ToUtf8(m.code));
+  std::string out;
+  AppendUtf8(m.unicode, out);
+  return out;
+}
+
+}  // namespace
+
+std::string PrintedPage::RowUtf8(size_t row) const {
+  if (row >= rows.size()) return {};
+  std::vector<PrintedMark> marks = rows[row];
+  std::stable_sort(marks.begin(), marks.end(), [](const PrintedMark& a, const PrintedMark& b) { return a.x < b.x; });
+  std::string text;
+  int at = 0;
+  for (const PrintedMark& m : marks) {
+    const int cell = m.x / kPica;
+    if (cell < at) continue;
+    text.append(static_cast<size_t>(cell - at), ' ');
+    text += MarkUtf8(m);
+    at = cell + 1;
+  }
+  return text;
+}
+
 PrintedPageBuilder::PrintedPageBuilder(int paperLength, Sink sink)
     : sink_(std::move(sink)), paperLength_(paperLength > 0 ? paperLength : 1) {}
 
@@ -111,7 +139,41 @@ void PrintedPageBuilder::Reset() {
   streamLength_ = 0;
 }
 
-void PrintedPageBuilder::Put(uint8_t code) {
+void PrintedPageBuilder::PutUtf8Byte(uint8_t c) {
+  if (sequence_.empty() && c < 0xC0) {
+    Put(c);  // cannot begin a sequence: a CP437 byte
+    return;
+  }
+  sequence_ += static_cast<char>(c);
+  char32_t cp = 0;
+  size_t length = 0;
+  switch (DecodeUtf8Sequence(sequence_, cp, length)) {
+    case Utf8Sequence::kCut: return;
+    case Utf8Sequence::kMalformed: {
+      // Not UTF-8: its first byte is a CP437 byte, the rest is read again.
+      const std::string rest = sequence_.substr(1);
+      Put(static_cast<uint8_t>(sequence_[0]));
+      sequence_.clear();
+      for (const char r : rest) PutUtf8Byte(static_cast<uint8_t>(r));
+      return;
+    }
+    case Utf8Sequence::kWhole: break;
+  }
+  sequence_.clear();
+  // A character CP437 has keeps its CP437 code, so that overprinting and
+  // the plain text read the same as in a CP437 stream.
+  const int code = UnicodeToCp437(cp);
+  if (code >= 32) Put(static_cast<uint8_t>(code));
+  else Put('?', cp);
+}
+
+void PrintedPageBuilder::FlushSequence() {
+  const std::string bytes = std::move(sequence_);
+  sequence_.clear();
+  for (const char b : bytes) Put(static_cast<uint8_t>(b));
+}
+
+void PrintedPageBuilder::Put(uint8_t code, char32_t unicode) {
   StartPage();
   const int width = Pitch();
   if (page_.rows.size() <= static_cast<size_t>(row_)) page_.rows.resize(static_cast<size_t>(row_) + 1);
@@ -128,18 +190,19 @@ void PrintedPageBuilder::Put(uint8_t code) {
   if (under) {
     if (blank) {
       under->style |= style_ & PrintedMark::kUnderline;
-    } else if (code == under->code) {
+    } else if (code == under->code && unicode == under->unicode) {
       under->style |= PrintedMark::kBold | style_;
     } else if (code == '_') {
       under->style |= PrintedMark::kUnderline | style_;
     } else if (under->code == '_' || under->code == ' ') {
       under->style |= (under->code == '_' ? PrintedMark::kUnderline : 0) | style_;
       under->code = code;
+      under->unicode = unicode;
     } else {
-      marks.push_back(PrintedMark{x_, width, code, style_});
+      marks.push_back(PrintedMark{x_, width, code, style_, unicode});
     }
   } else if (!blank || (style_ & PrintedMark::kUnderline)) {
-    marks.push_back(PrintedMark{x_, width, code, style_});
+    marks.push_back(PrintedMark{x_, width, code, style_, unicode});
   }
   x_ += width;
   lastWidth_ = width;
@@ -148,6 +211,14 @@ void PrintedPageBuilder::Put(uint8_t code) {
 void PrintedPageBuilder::Feed(std::string_view bytes) {
   for (const char ch : bytes) {
     const uint8_t c = static_cast<uint8_t>(ch);
+    if (utf8_ && escState_ == 0 && (c >= 0x80 || !sequence_.empty())) {
+      if (c >= 0x80) {
+        PutUtf8Byte(c);
+        continue;
+      }
+      // A sequence cut off by a byte below 128: its bytes are CP437 ones.
+      FlushSequence();
+    }
     if (escState_ == 1) {
       // The command byte of an escape sequence, and how many parameter
       // bytes follow it.
@@ -268,6 +339,7 @@ void PrintedPageBuilder::Feed(std::string_view bytes) {
 }
 
 void PrintedPageBuilder::Finish() {
+  FlushSequence();
   // A page in progress that holds nothing is the paper after the last form
   // feed (or after the last full page): it is not printed.
   if (pageStarted_ && !page_.Empty()) EndPage();
@@ -440,7 +512,7 @@ struct PdfPrinter::Drawing {
         // A run: characters of one look side by side, with the blanks
         // between them (blanks are not marks) unless the run is underlined.
         const PrintedMark& first = marks[i];
-        std::string text(Cp437ToUtf8(first.code));
+        std::string text(MarkUtf8(first));
         int count = 1;
         int end = first.x + first.width;
         size_t j = i + 1;
@@ -451,7 +523,7 @@ struct PdfPrinter::Drawing {
           if (gap % first.width != 0 || (gap > 0 && (first.style & PrintedMark::kUnderline))) break;
           const int blanks = gap / first.width;
           text.append(static_cast<size_t>(blanks), ' ');
-          text += Cp437ToUtf8(m.code);
+          text += MarkUtf8(m);
           count += blanks + 1;
           end = m.x + m.width;
         }
@@ -500,7 +572,9 @@ PdfPrinter::~PdfPrinter() = default;
 
 void PdfPrinter::SetPaperLength(int lines) { drawing_->builder.SetPaperLength(lines); }
 
-void PdfPrinter::Write(std::string_view cp437) { drawing_->builder.Feed(cp437); }
+void PdfPrinter::SetUtf8(bool on) { drawing_->builder.SetUtf8(on); }
+
+void PdfPrinter::Write(std::string_view bytes) { drawing_->builder.Feed(bytes); }
 
 void PdfPrinter::Finish() { drawing_->Finish(); }
 

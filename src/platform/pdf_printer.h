@@ -25,6 +25,12 @@
 // screen shows for it (cp437.h): letters, the box-drawing and block
 // characters, the symbols.
 //
+// A stream of a UTF-8 catalog's text (SetUtf8) has the same control codes;
+// its well-formed UTF-8 sequences are characters, each in one cell (a
+// sequence may be split between two writes), and every other byte from 128
+// on is a CP437 byte (the program's own titles and frames beside the
+// catalog's text, as charset.h's MixedTextToUtf8 reads them).
+//
 // How it renders. A page holds `paperLength` lines (the catalog's paper
 // length, set before each page begins; ESC C in the stream overrides it);
 // the line after the last one of a page begins the next page, as a form
@@ -67,8 +73,9 @@ struct PrintedMark {
   enum Style : uint8_t { kBold = 1, kUnderline = 2, kItalic = 4 };
   int x = 0;
   int width = 12;
-  uint8_t code = ' ';  // CP437
+  uint8_t code = ' ';  // CP437 ('?' where `unicode` is set)
   uint8_t style = 0;
+  char32_t unicode = 0;  // a character CP437 has no code for (UTF-8 streams), else 0
 };
 
 struct PrintedPage {
@@ -77,6 +84,8 @@ struct PrintedPage {
   bool Empty() const;
   // The text of a row as CP437, blanks between the marks (for tests).
   std::string RowText(size_t row) const;
+  // The same as UTF-8, the characters CP437 lacks included.
+  std::string RowUtf8(size_t row) const;
 };
 
 // Interprets a printer byte stream into pages (the rules above). Finished
@@ -86,14 +95,21 @@ class PrintedPageBuilder {
   using Sink = std::function<void(const PrintedPage&)>;
   PrintedPageBuilder(int paperLength, Sink sink);
   void SetPaperLength(int lines);
-  void Feed(std::string_view cp437);
+  // The bytes of the stream from here on are UTF-8 text (true) or CP437.
+  void SetUtf8(bool on) { utf8_ = on; }
+  void Feed(std::string_view bytes);
   // Ends the stream: the page in progress is handed on unless it is an
   // empty page after a form feed; a stream that gave no page gives one.
   void Finish();
   int pagesHanded() const { return handed_; }
 
  private:
-  void Put(uint8_t code);
+  void Put(uint8_t code, char32_t unicode = 0);
+  // A byte from 128 on of a UTF-8 stream: the sequence it belongs to is
+  // printed once it is whole.
+  void PutUtf8Byte(uint8_t c);
+  // The start of a sequence that was never ended, printed as CP437 bytes.
+  void FlushSequence();
   void NewLine();
   void EndPage();
   void StartPage();
@@ -117,6 +133,8 @@ class PrintedPageBuilder {
   int escLeft_ = 0;
   std::vector<uint8_t> escParams_;
   int handed_ = 0;
+  bool utf8_ = false;
+  std::string sequence_;  // the start of a UTF-8 sequence not yet whole
 };
 
 // The PDF document of one print job. Failures raise a RuntimeFailure with
@@ -130,7 +148,9 @@ class PdfPrinter {
   PdfPrinter& operator=(const PdfPrinter&) = delete;
 
   void SetPaperLength(int lines);
-  void Write(std::string_view cp437);
+  // The text written from here on is UTF-8 (true) or CP437.
+  void SetUtf8(bool on);
+  void Write(std::string_view bytes);
   void Finish();
 
  private:

@@ -146,7 +146,8 @@ Printer::Printer(const FileSystem& fs, const Environment& env)
     : fs_(fs),
       path_(env.GetOr("PATH", "/usr/local/bin:/usr/bin:/bin")),
       paperSize_(PaperSizeSetting(env)),
-      utf8_(charset::PeopleTextInUtf8(env)) {
+      utf8_(charset::PeopleTextInUtf8(env)),
+      utf8Text_(charset::PeopleTextInUtf8(env, true)) {
   std::string setting = env.GetOr("ZEB_PRINTER", "");
   if (!setting.empty() && setting[0] == '|') {
     program_ = SplitWords(setting.substr(1));
@@ -192,6 +193,7 @@ void Printer::OpenStream() {
   try {
     if (pdf_file_) {
       pdf_ = std::make_unique<PdfPrinter>(HostFileName(), PdfPaperNamed(paperSize_), paperLength_);
+      pdf_->SetUtf8(textUtf8_);
     } else if (hostPath_) {
       out_.OpenHost(file_, HostFile::Mode::kAppend);
     } else {
@@ -243,6 +245,13 @@ void Printer::StartProgram() {
   outFd_ = outFd;
 }
 
+void Printer::SetTextUtf8(bool on) {
+  if (on == textUtf8_) return;
+  textUtf8_ = on;
+  cut_.clear();
+  if (pdf_) pdf_->SetUtf8(on);
+}
+
 void Printer::Write(std::string_view text) {
   OpenStream();
   if (pdf_) {
@@ -256,8 +265,24 @@ void Printer::Write(std::string_view text) {
   }
   // The program prints CP437; people's printers and editors read the
   // locale's character set.
-  const std::string converted = utf8_ ? charset::Cp437ToUtf8(text) : std::string();
-  const std::string_view bytes = utf8_ ? std::string_view(converted) : text;
+  std::string converted;
+  std::string_view bytes = text;
+  if (textUtf8_) {
+    // A UTF-8 sequence split between two writes goes out whole.
+    cut_.append(text);
+    const size_t whole = charset::WholeSequencesLength(cut_);
+    const std::string_view ready(cut_.data(), whole);
+    converted = utf8Text_ ? charset::MixedTextToUtf8(ready) : charset::MixedTextToCp437(ready);
+    cut_.erase(0, whole);
+    bytes = converted;
+  } else if (utf8_) {
+    converted = charset::Cp437ToUtf8(text);
+    bytes = converted;
+  }
+  WriteBytes(bytes);
+}
+
+void Printer::WriteBytes(std::string_view bytes) {
   if (pipeFd_ < 0) {
     try {
       out_.Append(bytes.data(), bytes.size());
@@ -337,6 +362,13 @@ std::string Printer::WaitForProgram(bool unread) {
 }
 
 void Printer::EndJob() {
+  if (!cut_.empty() && (out_.isOpen() || pipeFd_ >= 0)) {
+    // A sequence never ended: its bytes are CP437 ones.
+    std::string rest;
+    rest.swap(cut_);
+    WriteBytes(utf8Text_ ? charset::MixedTextToUtf8(rest) : charset::MixedTextToCp437(rest));
+  }
+  cut_.clear();
   if (pdf_) {
     std::unique_ptr<PdfPrinter> pdf = std::move(pdf_);
     try {

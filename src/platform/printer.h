@@ -17,7 +17,10 @@
 //
 // The text is CP437; with ZEB_CHARSET utf-8 (the default in a UTF-8 locale,
 // charset.h) it goes out to a file or program as UTF-8, control codes
-// unchanged. A PDF is drawn from the CP437 bytes themselves.
+// unchanged. A PDF is drawn from the CP437 bytes themselves. The text of a
+// UTF-8 catalog (SetTextUtf8) is UTF-8 beside CP437 bytes of the program's
+// own (charset.h, MixedTextToUtf8): it goes out as UTF-8 unless ZEB_CHARSET
+// says cp437, then folded to CP437, and a PDF draws its characters.
 #pragma once
 
 #include <memory>
@@ -64,6 +67,8 @@ class Printer {
   // The lines per page of a PDF from the next page on (the catalog's paper
   // length); a printer file or program is not affected.
   void SetPaperLength(int lines);
+  // The text written from here on is a UTF-8 catalog's (true) or CP437.
+  void SetTextUtf8(bool on);
 
   // Where the bytes go: a host path, or the program's words.
   bool toProgram() const { return !program_.empty(); }
@@ -72,6 +77,8 @@ class Printer {
 
  private:
   void OpenStream();
+  // Sends converted bytes to the file or the printer program.
+  void WriteBytes(std::string_view bytes);
   void StartProgram();
   // Waits for the printer program; the shown words of its failure, or empty.
   // `unread` tells that it stopped reading before the job ended.
@@ -94,6 +101,9 @@ class Printer {
   int paperLength_ = kDefaultPaperLength;
   std::string paperSize_;  // PAPERSIZE, else /etc/papersize: "a4", "letter" ...
   bool utf8_ = false;  // CP437 text goes out as UTF-8 (ZEB_CHARSET)
+  bool utf8Text_ = false;  // a UTF-8 catalog's text goes out as UTF-8 (ZEB_CHARSET not cp437)
+  bool textUtf8_ = false;  // the text is a UTF-8 catalog's (SetTextUtf8)
+  std::string cut_;  // the start of a UTF-8 sequence the next write ends
 };
 
 // Splits a command into words at blanks; double quotes group words.

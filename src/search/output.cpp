@@ -158,9 +158,14 @@ ItemTexts EntryItemTexts(Program& prog) {
 
 ItemTexts HeadingItemTexts(Program& prog) {
   ItemTexts items;
-  for (int j = 1; j <= kLineCount; ++j)
-    items[static_cast<size_t>(j)] =
+  // The titles are CP437 (the format file's); a UTF-8 catalog's report
+  // text is UTF-8.
+  const bool utf8 = prog.format.IsUtf8();
+  for (int j = 1; j <= kLineCount; ++j) {
+    std::string title =
         Padded(prog.format.LineTitle[static_cast<size_t>(j)], static_cast<size_t>(std::max(prog.store.LineWidth(j), 0)));
+    items[static_cast<size_t>(j)] = utf8 ? charset::Cp437ToUtf8(title) : std::move(title);
+  }
   items[kEntryNumberItem] = kEntryNumberTitle;
   return items;
 }
@@ -296,6 +301,7 @@ void WriteBlock(Program& prog, const ItemTexts& items) {
 Printer& ReportPrinter(Program& prog) {
   Printer& printer = prog.platform.printer();
   printer.SetPaperLength(prog.format.PaperLength);
+  printer.SetTextUtf8(prog.format.IsUtf8());
   return printer;
 }
 
@@ -315,7 +321,8 @@ void AskAsciiFileName(Program& prog) {
   files.report.Close();
   files.reportName = name;
   files.report.Create(prog.files(), name);
-  files.report.SetUtf8(charset::PeopleTextInUtf8(prog.platform.environment()));
+  files.report.SetUtf8(charset::PeopleTextInUtf8(prog.platform.environment(), prog.format.IsUtf8()));
+  files.report.SetTextUtf8(prog.format.IsUtf8());
   prog.windows.CloseWindow(p);
 }
 

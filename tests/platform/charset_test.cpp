@@ -150,4 +150,60 @@ TEST(Charset, LocaleCodeSet) {
 }
 
 }  // namespace
+TEST(Charset, MixedTextOfAUtf8Catalog) {
+  struct Case {
+    std::string text;
+    std::string utf8;
+    std::string cp437;
+    size_t lost;
+  } cases[] = {
+      {"plain", "plain", "plain", 0},
+      {"S\xC3\xB8ren", "Søren", "Soren", 0},
+      {"\x82t\x82", "été", "\x82t\x82", 0},                          // CP437 letters cannot begin a sequence
+      {"\xC9\xCD\xCD", "╔══", "\xC9\xCD\xCD", 0},                    // CP437 frame bytes that are not UTF-8
+      {"\xCD\xBB", "\u037B", "", 1},                                 // "═╗" is UTF-8 (U+037B): UTF-8 wins
+      {"\xC3", "├", "\xC3", 0},                                      // a lead byte at the end is CP437
+      {"\xE6\x9D\x91x", "村x", "x", 1},                                // a CJK character has no CP437 form
+      {"\xF0\x9F\x93\x9A \xC3\xA9", "📚 é", " \x82", 1},
+      {"\xC3\xA9\r\n\xC5\x82", "é\r\nł", "\x82\r\nl", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(charset::MixedTextToUtf8(c.text), c.utf8) << c.text;
+    size_t lost = 99;
+    EXPECT_EQ(charset::MixedTextToCp437(c.text, &lost), c.cp437) << c.text;
+    EXPECT_EQ(lost, c.lost) << c.text;
+  }
+}
+
+TEST(Charset, WholeSequencesLength) {
+  struct Case {
+    std::string text;
+    size_t want;
+  } cases[] = {
+      {"", 0}, {"abc", 3}, {"a\xC3", 1}, {"a\xC3\xA9", 3}, {"a\xE2\x80", 1}, {"a\xE2", 1},
+      {"a\xF0\x9F\x93", 1}, {"a\xF0\x9F\x93\x9A", 5}, {"\x82", 1}, {"a\xC3\x41", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(charset::WholeSequencesLength(c.text), c.want) << c.text;
+}
+
+TEST(Charset, Utf8CatalogTextIsUtf8UnlessTheSettingSaysCp437) {
+  struct Case {
+    const char* setting;  // ZEB_CHARSET, or nullptr
+    const char* lang;
+    bool cp437Catalog, utf8Catalog;
+  } cases[] = {
+      {nullptr, "C", false, true},
+      {nullptr, "C.UTF-8", true, true},
+      {"cp437", "C.UTF-8", false, false},
+      {"utf-8", "C", true, true},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    env.Set("LANG", c.lang);
+    if (c.setting) env.Set("ZEB_CHARSET", c.setting);
+    EXPECT_EQ(charset::PeopleTextInUtf8(env), c.cp437Catalog) << c.lang;
+    EXPECT_EQ(charset::PeopleTextInUtf8(env, true), c.utf8Catalog) << c.lang;
+  }
+}
+
 }  // namespace zeb

@@ -325,5 +325,70 @@ TEST(PdfPrinter, EveryCharacterOfTheCodePage) {
   }
 }
 
+// A UTF-8 catalog's text: its characters beside CP437 bytes of the
+// program's own (a title with "é" (130), a frame), split between writes.
+TEST(PdfPrinter, Utf8CatalogTextIsDrawnAsItsCharacters) {
+  TempDir dir;
+  HeadlessSession s(PrinterEnv(dir.Host("U.PDF")));
+  Printer& printer = s.platform().printer();
+  printer.SetTextUtf8(true);
+  const std::string text = "Søren Kierkegaard — Stanisław Lem, Ngũgĩ, Çiğdem Yılmaz";
+  const std::string greek = "Ελληνικά Кириллица 村上春樹 x";
+  printer.Write("NAM\x82: " + text.substr(0, 2));  // "Sø" cut inside "ø"
+  printer.Write(text.substr(2) + "\r\n\xC9\xCD\xCD " + greek + "\r\n");
+  printer.EndJob();
+  const std::vector<std::string> lines = TextLines(PageTexts(PdfText(dir.Host("U.PDF")))[0]);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "NAMé: " + text);
+  EXPECT_EQ(lines[1], "╔══ " + greek);
+}
+
+TEST(PrintedPages, Utf8StreamOneCharacterACell) {
+  std::vector<PrintedPage> pages;
+  PrintedPageBuilder b(60, [&](const PrintedPage& p) { pages.push_back(p); });
+  b.SetUtf8(true);
+  // "Ø" (no CP437 code) bold by overstrike, "é" (CP437 130) as a sequence
+  // and as a CP437 byte, a box byte before ASCII, a sequence cut by a line
+  // end (its bytes CP437 ones), and one split between two feeds.
+  b.Feed("\xC3\x98\x08\xC3\x98" "da \xC3\xA9\x82 \xC9x \xC3\r\n\xE2\x80");
+  b.Feed("\x94!\r\n");
+  b.Finish();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].RowUtf8(0), "Øda éé ╔x ├");
+  EXPECT_EQ(pages[0].RowText(0), "?da \x82\x82 \xC9x \xC3");
+  ASSERT_FALSE(pages[0].rows[0].empty());
+  EXPECT_EQ(pages[0].rows[0][0].unicode, U'Ø');
+  EXPECT_TRUE(pages[0].rows[0][0].style & PrintedMark::kBold);
+  EXPECT_EQ(pages[0].RowUtf8(1), "—!");
+  // The same bytes of a CP437 stream are each a character.
+  EXPECT_EQ(Texts(Pages("\xC3\x98\r\n", 60))[0][0], "\xC3\x98");
+}
+
+TEST(PrinterFile, Utf8CatalogTextGoesOutAsUtf8OrFolded) {
+  const std::string mixed = "\x82: S\xC3\xB8ren \xE2\x80\x94 Dvo\xC5\x99\xC3\xA1k \xC9\r\n";
+  struct Case {
+    const char* charset;
+    bool catalogUtf8;
+    std::string want;
+  } cases[] = {
+      {"utf-8", true, "é: Søren — Dvořák ╔\r\n"},
+      {"cp437", true, "\x82: Soren -- Dvor\xA0k \xC9\r\n"},
+      {"utf-8", false, charset::Cp437ToUtf8(mixed)},  // a CP437 catalog's bytes as today
+      {"cp437", false, mixed},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Environment env = PrinterEnv(dir.Host("P.OUT"));
+    env.Set("ZEB_CHARSET", c.charset);
+    HeadlessSession s(env);
+    Printer& printer = s.platform().printer();
+    printer.SetTextUtf8(c.catalogUtf8);
+    // Written a byte at a time: no sequence is broken.
+    for (char ch : mixed) printer.Write(std::string(1, ch));
+    printer.EndJob();
+    EXPECT_EQ(dir.Read("P.OUT"), c.want) << c.charset << " " << c.catalogUtf8;
+  }
+}
+
 }  // namespace
 }  // namespace zeb::test
