@@ -12,6 +12,7 @@ packages=(
   jlha-utils
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libchafa-dev libstb-dev
+  libicu-dev
   groff-base
 )
 missing=()

@@ -186,7 +186,9 @@ void ReadScreenText(Platform& p, int row, int column, std::string& text, int pag
     // as in the screen memory.
     const int cell = (row - 1) * kScreenColumns + (column - 1) + static_cast<int>(i);
     const int r = cell / kScreenColumns + 1, c = cell % kScreenColumns + 1;
-    text[i] = static_cast<char>(p.screen().Get(page, r, c).ch);
+    // A character CP437 lacks reads as "?", one byte for its cell.
+    const int code = p.screen().Get(page, r, c).Cp437();
+    text[i] = code >= 0 ? static_cast<char>(code) : '?';
   }
 }
 
@@ -226,6 +228,18 @@ void PrintAttr(Platform& p, std::string_view text, int attr, int page) {
 }
 
 void PrintAttrShown(Platform& p, std::string_view text, int attr) { PrintAttr(p, text, attr, -1); }
+
+int PrintUtf8(Platform& p, std::string_view utf8, int attr, int page, int maxCells) {
+  TextScreen& s = p.screen();
+  const CursorState at = s.cursor(page);
+  return s.PutUtf8(page, at.row, at.column, utf8, KeepsAttr(attr) ? -1 : attr, maxCells);
+}
+
+void PrintUtf8At(Platform& p, int row, int column, std::string_view utf8, int attr, int page, int maxCells) {
+  p.screen().SetCursor(page, row, column);
+  (void)PrintUtf8(p, utf8, attr, page, maxCells);
+}
+
 
 void PrintAt(Platform& p, int row, int column, std::string_view text, int attr, int page) {
   p.screen().SetCursor(page, row, column);

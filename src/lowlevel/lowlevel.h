@@ -81,7 +81,8 @@ void ScrollUp(Platform& p, const Rect& r, int lines, int page);
 // blanks where the line is shorter.
 void WriteLines(Platform& p, const std::string* lines, int rowCount, int firstColumn, int width, int attr, int page);
 // Fills `text`, over its present length, with the characters on the screen
-// from that cell on.
+// from that cell on, one CP437 byte a cell ("?" for a cell whose character
+// CP437 lacks, each half of a double-width character included).
 void ReadScreenText(Platform& p, int row, int column, std::string& text, int page);
 // Styles 1 single, 2 double, 3 double horizontal and single vertical, 4
 // single horizontal and double vertical; any other value is the character
@@ -95,6 +96,29 @@ void PrintAt(Platform& p, int row, int column, std::string_view text, int attr, 
 inline void PrintAt(Platform& p, ScreenPoint at, std::string_view text, int attr, int page = -1) {
   PrintAt(p, at.row, at.column, text, attr, page);
 }
+// Unicode text (UTF-8) into cells, for the text of a UTF-8 catalog; the
+// routines above write CP437 bytes. Each character takes one cell, a
+// double-width one (CharacterWidth 2: CJK, most emoji) two: the character
+// and its tail (kWideTail, platform/screen.h). A double-width character for
+// which only one cell is left (at column 80, or at the end of `maxCells`)
+// is written as one replacement character (U+FFFD) instead. A combining
+// mark joins the letter before it where Unicode has the two as one
+// character ("e" + U+0302 is "ê", then + U+0303 "ễ"), else it is left out;
+// it takes no cell. A malformed byte and a control character are written as
+// the replacement character.
+//
+// PrintUtf8 writes at the page's cursor, going on at the start of the next
+// row past column 80 as PrintAttr does, and writes at most `maxCells` cells
+// (a field's width); the cursor does not move. An attribute of -1 keeps the
+// attributes on the screen. Returns the number of cells written (a text
+// cut at `maxCells` stops before the first character that does not fit).
+int PrintUtf8(Platform& p, std::string_view utf8, int attr, int page = -1,
+              int maxCells = kScreenRows * kScreenColumns);
+// Places the page's cursor at the row and column, then prints as PrintUtf8.
+void PrintUtf8At(Platform& p, int row, int column, std::string_view utf8, int attr, int page = -1,
+                 int maxCells = kScreenRows * kScreenColumns);
+// Utf8Cells (platform/screen.h) gives the cells a text takes.
+
 // foreground AND 15, + 128 when foreground has 16 set, + (background AND 7) x 16.
 int MakeAttr(int foreground, int background);
 

@@ -6,9 +6,7 @@
 namespace zeb {
 namespace {
 
-constexpr std::array<std::string_view, 256> kTable = {
-#include "platform/cp437_table.inc"
-};
+constexpr const std::array<std::string_view, 256>& kTable = kCp437Utf8;
 
 // The reverse map, built on first use.
 const std::unordered_map<char32_t, uint8_t>& ReverseMap() {

@@ -1,11 +1,33 @@
 // Code page 437: the character set of every cell of the text screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace zeb {
+
+// The UTF-8 text of each CP437 code, as Cp437ToUtf8 gives it.
+inline constexpr std::array<std::string_view, 256> kCp437Utf8 = {
+#include "platform/cp437_table.inc"
+};
+
+// The Unicode character of each CP437 code: the IBM glyphs for 1-31 and
+// 127, CP437 for 128-255, and U+0000 for code 0 (shown as a blank). No two
+// codes share a character, so a cell written from a CP437 code reads back
+// as that code.
+inline constexpr std::array<char32_t, 256> kCp437Characters = [] {
+  std::array<char32_t, 256> out{};
+  for (size_t code = 1; code < 256; ++code) {
+    const std::string_view s = kCp437Utf8[code];
+    const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+    if (s.size() == 1) out[code] = b(0);
+    else if (s.size() == 2) out[code] = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    else out[code] = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  }
+  return out;
+}();
 
 // The UTF-8 text of a CP437 code as the PC shows it: the IBM glyphs for
 // 1-31 and 127 (4 is a diamond, 16 a right pointer, 24 an up arrow ...),

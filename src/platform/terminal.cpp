@@ -35,6 +35,10 @@ void Release();
 
 namespace {
 
+// What a cell whose bytes did not all reach the terminal counts as: no
+// character, so the next paint writes it again.
+constexpr char32_t kUnknownShown = 0xFFFFFFFF;
+
 // Ctrl+Z: the key that suspends a program on a terminal.
 constexpr uint8_t kCtrlZ = 26;
 
@@ -327,7 +331,9 @@ TerminalBackend::TerminalBackend(const Environment& env, bool mouse, int inFd, i
   terminfo::Release();
   if (mouseOn_.empty()) mouse_ = false;
 
-  glyphs_ = GlyphsFor(charset::LocaleCodeSet(env), caps_.smacs.empty() ? std::string() : caps_.acsc);
+  codeSet_ = charset::LocaleCodeSet(env);
+  utf8_ = charset::IsUtf8CodeSet(codeSet_);
+  glyphs_ = GlyphsFor(codeSet_, caps_.smacs.empty() ? std::string() : caps_.acsc);
   lineDrawing_ = std::any_of(glyphs_.begin(), glyphs_.end(), [](const TermGlyph& g) { return g.lineDrawing; });
 
   initText_ = caps_.smcup + caps_.rmam + caps_.civis + caps_.sgr0 + caps_.clear;
@@ -498,13 +504,66 @@ bool TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
   want_.blockCursor = screen.cursorStart() == 0;
   if (mouse.visible()) {
     const int r = std::clamp(mouse.pointerRow(), 1, kScreenRows) - 1;
-    const int c = std::clamp(mouse.pointerColumn(), 1, kScreenColumns) - 1;
-    Cell& cell = want_.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-    const uint16_t v = mouse.ApplyPointer(static_cast<uint16_t>((cell.attr << 8) | cell.ch));
-    cell.ch = static_cast<uint8_t>(v & 0xFF);
+    int c = std::clamp(mouse.pointerColumn(), 1, kScreenColumns) - 1;
+    RowCells& row = want_.cells[static_cast<size_t>(r)];
+    // On the right half of a double-width character the pointer marks the
+    // character: the half shows in its lead cell's attribute.
+    if (c > 0 && row[static_cast<size_t>(c)].character == kWideTail) --c;
+    Cell& cell = row[static_cast<size_t>(c)];
+    // The pointer's masks work on a DOS cell: a character CP437 lacks goes
+    // through them as code 0 and stays unless the masks set a character.
+    const int code = cell.Cp437();
+    const uint8_t dosCode = code >= 0 ? static_cast<uint8_t>(code) : 0;
+    const uint16_t v = mouse.ApplyPointer(static_cast<uint16_t>((cell.attr << 8) | dosCode));
     cell.attr = static_cast<uint8_t>(v >> 8);
+    if (const auto pointerCode = static_cast<uint8_t>(v & 0xFF); pointerCode != dosCode) {
+      cell.character = kCp437Characters[pointerCode];
+    }
   }
   return Paint();
+}
+
+void TerminalBackend::AppendGlyph(char32_t character, bool& lineDrawing, bool& narrowForSure) {
+  narrowForSure = true;
+  if (utf8_) {
+    const bool cp437 = character < 0x300 || UnicodeToCp437(character) >= 0;
+    if (lineDrawing) {
+      out_ += caps_.rmacs;
+      lineDrawing = false;
+    }
+    AppendUtf8(character, out_);
+    // The terminal's own width tables may differ for characters outside
+    // the program's screens (Greek, Cyrillic and CJK under an East Asian
+    // setting, newer emoji): the cell after one is addressed afresh.
+    narrowForSure = cp437 && CharacterWidth(character) == 1;
+    return;
+  }
+  const TermGlyph* glyph;
+  if (const int code = character < 0x80 ? static_cast<int>(character) : UnicodeToCp437(character); code >= 0) {
+    glyph = &glyphs_[static_cast<size_t>(code)];
+  } else {
+    auto it = otherGlyphs_.find(character);
+    if (it == otherGlyphs_.end()) {
+      // A character CP437 lacks: the locale's own, or its nearest, or "?".
+      std::string utf8;
+      AppendUtf8(character, utf8);
+      TermGlyph g;
+      const auto printable = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7F;
+      };
+      if (const auto own = charset::ByteIn(utf8, codeSet_, false); own && printable(*own)) g.text = std::string(1, *own);
+      else if (const auto folded = charset::ByteIn(utf8, codeSet_, true); folded && printable(*folded)) g.text = std::string(1, *folded);
+      else g.text = "?";
+      it = otherGlyphs_.emplace(character, std::move(g)).first;
+    }
+    glyph = &it->second;
+  }
+  if (glyph->lineDrawing != lineDrawing) {
+    out_ += glyph->lineDrawing ? caps_.smacs : caps_.rmacs;
+    lineDrawing = glyph->lineDrawing;
+  }
+  out_ += glyph->text;
 }
 
 bool TerminalBackend::PaintTooSmall() {
@@ -546,11 +605,19 @@ bool TerminalBackend::Paint() {
   int attr = -1;  // the attribute the terminal writes with, -1 unknown
   bool lineDrawing = false;  // the line-drawing set is selected
   int atRow = -1, atColumn = -1;
+  ShownRow row;
   for (int r = 0; r < kScreenRows; ++r) {
+    ShowRow(want_.cells[static_cast<size_t>(r)], utf8_, row);
+    ShownRow& shownRow = shown_[static_cast<size_t>(r)];
     for (int c = 0; c < kScreenColumns; ++c) {
-      const Cell cell = want_.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      Cell& old = shown_.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const ShownCell cell = row[static_cast<size_t>(c)];
+      ShownCell& old = shownRow[static_cast<size_t>(c)];
       if (shownValid_ && old == cell) continue;
+      if (cell.character == kWideTail) {
+        // Shown by its lead cell, which was written with it.
+        old = cell;
+        continue;
+      }
       if (cursorShown_) {
         out_ += caps_.civis;  // no cursor flicker while cells are written
         cursorShown_ = false;
@@ -565,17 +632,26 @@ bool TerminalBackend::Paint() {
         attr = cell.attr;
         out_ += attrText_[cell.attr];
       }
+      const bool lead = c + 1 < kScreenColumns && row[static_cast<size_t>(c + 1)].character == kWideTail;
       const bool hidden = mode_ == ColourMode::kMonochrome && StyleForAttribute(cell.attr, mode_).hidden;
-      const TermGlyph& glyph = glyphs_[hidden ? ' ' : cell.ch];
-      if (glyph.lineDrawing != lineDrawing) {
-        out_ += glyph.lineDrawing ? caps_.smacs : caps_.rmacs;
-        lineDrawing = glyph.lineDrawing;
+      bool narrowForSure = true;
+      if (hidden) {
+        AppendGlyph(U' ', lineDrawing, narrowForSure);
+        if (lead) AppendGlyph(U' ', lineDrawing, narrowForSure);
+      } else {
+        AppendGlyph(cell.character, lineDrawing, narrowForSure);
       }
-      out_ += glyph.text;
       written_.push_back(Written{r * kScreenColumns + c, out_.size()});
       old = cell;
       atRow = r;
       atColumn = c + 1;
+      if (lead) {
+        written_.push_back(Written{r * kScreenColumns + c + 1, out_.size()});
+        shownRow[static_cast<size_t>(c + 1)] = row[static_cast<size_t>(c + 1)];
+        ++c;
+        atColumn = c + 1;
+      }
+      if (!narrowForSure || (lead && !hidden)) atRow = -1;  // where the terminal's cursor went is its own business
     }
   }
   if (lineDrawing) out_ += caps_.rmacs;
@@ -615,8 +691,8 @@ bool TerminalBackend::Paint() {
   // Where the terminal's cursor is, and whether it is visible, is unknown.
   if (done < clearEnd) shownValid_ = false;
   for (auto it = written_.rbegin(); it != written_.rend() && it->end > done; ++it) {
-    Cell& old = shown_.cells[static_cast<size_t>(it->cell / kScreenColumns)][static_cast<size_t>(it->cell % kScreenColumns)];
-    old.ch = static_cast<uint8_t>(old.ch ^ 1);  // differs from the cell wanted
+    ShownCell& old = shown_[static_cast<size_t>(it->cell / kScreenColumns)][static_cast<size_t>(it->cell % kScreenColumns)];
+    old.character = kUnknownShown;  // differs from every cell wanted
   }
   cursorAt_ = -1;
   cursorShown_ = !want_.cursorVisible;  // so that the wanted state is sent again

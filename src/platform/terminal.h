@@ -11,13 +11,20 @@
 // Present() is called. A terminal smaller than 80 x 25 shows a message
 // instead; it is redrawn when resized.
 //
-// Characters: in a UTF-8 locale CP437 is shown as Unicode. In any other
+// Characters: each cell's character as ShowRow shows it (platform/screen.h).
+// In a UTF-8 locale every character is sent as itself: CP437's as Unicode,
+// a double-width character once for its two cells. The cell after a
+// character the program's CP437 screens do not use (Greek, Cyrillic, CJK,
+// emoji ...) is addressed afresh, so a terminal whose width tables differ
+// from the host's wcwidth never shifts the rest of the row. In any other
 // locale (LC_ALL, LC_CTYPE, LANG; C and POSIX are ASCII) each CP437 code is
 // shown as the locale's own character where its character set has it, else
 // lines, corners and shades through the terminal's line-drawing set (smacs,
 // rmacs and the acsc map; double lines become single ones), else the
 // nearest character of the set (iconv's transliteration), else the nearest
-// ASCII character ('+' for a corner, '#' for a block).
+// ASCII character ('+' for a corner, '#' for a block). A character CP437
+// lacks is shown as the locale's own, else its nearest (iconv), else "?";
+// a double-width character as "?" and a blank.
 //
 // The mouse is reported only where terminfo says the terminal has one: an
 // xterm-style kmous (the reports KeyParser decodes; button-event tracking
@@ -50,6 +57,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/backend.h"
@@ -189,11 +197,21 @@ class TerminalBackend : public Backend {
   std::string shapeBlock_, shapeLine_;     // cursor shapes, where the terminal has them
   std::string initText_, restoreText_;
   std::string mouseOn_, mouseOff_;
+  // Appends what shows a character (ShowRow's) in the terminal's character
+  // set, switching the line-drawing set on or off as it needs;
+  // `narrowForSure` false when the terminal's cursor may have moved other
+  // than one column.
+  void AppendGlyph(char32_t character, bool& lineDrawing, bool& narrowForSure);
+
+  std::string codeSet_;  // the locale's character set
+  bool utf8_ = false;    // the locale is UTF-8: every character shown as itself
   GlyphTable glyphs_;
+  std::unordered_map<char32_t, TermGlyph> otherGlyphs_;  // characters CP437 lacks, in a set other than UTF-8
   bool lineDrawing_ = false;    // some glyphs use the line-drawing set
   bool lineDrawingLeft_ = false;  // a picture cut short may have left it selected
   int wakeRead_ = -1, wakeWrite_ = -1;  // the self-pipe of the signal handlers
-  Frame want_, shown_;
+  Frame want_;
+  std::array<ShownRow, kScreenRows> shown_{};  // what the terminal shows, as ShowRow gives it
   bool shownValid_ = false;  // false: the terminal's contents are unknown
   bool cursorShown_ = false;
   bool cursorBlock_ = false;

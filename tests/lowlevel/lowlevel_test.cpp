@@ -42,15 +42,15 @@ TEST(ScreenRoutines, FramesInEveryStyle) {
     Platform& p = s.platform();
     DrawFrame(p, Rect{2, 3, 5, 10}, c.style, 0x1E, 0);
     TextScreen& scr = p.screen();
-    EXPECT_EQ(scr.Get(0, 2, 3).ch, c.tl) << c.style;
-    EXPECT_EQ(scr.Get(0, 2, 4).ch, c.h) << c.style;
-    EXPECT_EQ(scr.Get(0, 2, 10).ch, c.tr) << c.style;
-    EXPECT_EQ(scr.Get(0, 3, 3).ch, c.v) << c.style;
-    EXPECT_EQ(scr.Get(0, 4, 10).ch, c.v) << c.style;
-    EXPECT_EQ(scr.Get(0, 5, 3).ch, c.bl) << c.style;
-    EXPECT_EQ(scr.Get(0, 5, 9).ch, c.h) << c.style;
-    EXPECT_EQ(scr.Get(0, 5, 10).ch, c.br) << c.style;
-    EXPECT_EQ(scr.Get(0, 3, 4).ch, ' ') << "inside untouched";
+    EXPECT_EQ(scr.Get(0, 2, 3).Cp437(), c.tl) << c.style;
+    EXPECT_EQ(scr.Get(0, 2, 4).Cp437(), c.h) << c.style;
+    EXPECT_EQ(scr.Get(0, 2, 10).Cp437(), c.tr) << c.style;
+    EXPECT_EQ(scr.Get(0, 3, 3).Cp437(), c.v) << c.style;
+    EXPECT_EQ(scr.Get(0, 4, 10).Cp437(), c.v) << c.style;
+    EXPECT_EQ(scr.Get(0, 5, 3).Cp437(), c.bl) << c.style;
+    EXPECT_EQ(scr.Get(0, 5, 9).Cp437(), c.h) << c.style;
+    EXPECT_EQ(scr.Get(0, 5, 10).Cp437(), c.br) << c.style;
+    EXPECT_EQ(scr.Get(0, 3, 4).Cp437(), ' ') << "inside untouched";
     EXPECT_EQ(scr.Get(0, 2, 3).attr, 0x1E);
   }
 }
@@ -123,6 +123,94 @@ TEST(ScreenRoutines, ScrollWriteLinesAndReadBack) {
   std::string text(6, '?');
   ReadScreenText(p, 11, 20, text, 0);
   EXPECT_EQ(text, "third ");
+}
+
+// Unicode text into cells: letters of many languages one cell each, CJK
+// and emoji two, combining marks joined to their letters.
+TEST(ScreenRoutines, PrintUtf8WritesCharactersIntoCells) {
+  const struct {
+    const char* what;
+    const char* utf8;
+    const char* shown;  // what the row shows from column 10 on
+    int cells;
+  } cases[] = {
+      {"Czech", "Dvořák Čapek", "Dvořák Čapek", 12},
+      {"Polish", "Stanisław Łódź", "Stanisław Łódź", 14},
+      {"Nordic", "Søren Ødegård Ålund", "Søren Ødegård Ålund", 19},
+      {"Turkish", "Çiğdem Yılmaz İzmir", "Çiğdem Yılmaz İzmir", 19},
+      {"Vietnamese, precomposed", "Nguyễn Thị Ngũgĩ", "Nguyễn Thị Ngũgĩ", 16},
+      {"Vietnamese, combining marks", "Nguye\xCC\x82\xCC\x83n Thi\xCC\xA3 Ngu\xCC\x83gi\xCC\x83", "Nguyễn Thị Ngũgĩ", 16},
+      {"Greek", "Καζαντζάκης", "Καζαντζάκης", 11},
+      {"Cyrillic", "Достоевский", "Достоевский", 11},
+      {"CJK", "村上春樹", "村上春樹", 8},
+      {"emoji", "📚 Books", "📚 Books", 8},
+      {"a mark no letter takes", "x\xCC\x81y", "xy", 2},
+      {"a mark first", "\xCC\x81" "a", "a", 1},
+      {"malformed and cut bytes", "a\xFF" "b\xE7\x95", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", 4},
+      {"a control character", "a\tb", "a\xEF\xBF\xBD" "b", 3},
+  };
+  for (const auto& c : cases) {
+    HeadlessSession s;
+    Platform& p = s.platform();
+    PrintAt(p, 5, 9, "|", 0x07, 0);
+    PrintUtf8At(p, 5, 10, c.utf8, 0x1E, 0);
+    EXPECT_EQ(Utf8Cells(c.utf8), c.cells) << c.what;
+    p.screen().SetCursor(0, 6, 10);
+    EXPECT_EQ(PrintUtf8(p, c.utf8, 0x1E, 0), c.cells) << c.what;
+    const std::string row = p.screen().RowText(0, 5);
+    EXPECT_EQ(row, std::string(8, ' ') + "|" + c.shown + std::string(static_cast<size_t>(80 - 9 - c.cells), ' ')) << c.what;
+    EXPECT_EQ(p.screen().RowText(0, 6), std::string(9, ' ') + c.shown + std::string(static_cast<size_t>(80 - 9 - c.cells), ' '))
+        << c.what;
+    EXPECT_EQ(p.screen().cursor(0).column, 10) << c.what << ": the cursor does not move";
+    for (int col = 10; col < 10 + c.cells; ++col) EXPECT_EQ(p.screen().Get(0, 5, col).attr, 0x1E) << c.what;
+    EXPECT_EQ(p.screen().Get(0, 5, 10 + c.cells).attr, 0x07) << c.what;
+  }
+}
+
+TEST(ScreenRoutines, PrintUtf8KeepsDoubleWidthCharactersInTheirCells) {
+  HeadlessSession s;
+  Platform& p = s.platform();
+  TextScreen& scr = p.screen();
+  // Lead and tail.
+  PrintUtf8At(p, 2, 1, "村a", 0x07, 0);
+  EXPECT_EQ(scr.Get(0, 2, 1).character, U'村');
+  EXPECT_EQ(scr.Get(0, 2, 2).character, kWideTail);
+  EXPECT_EQ(scr.Get(0, 2, 3).character, U'a');
+  // A field of five cells: the third ideograph has one cell left.
+  PrintUtf8At(p, 3, 1, "村上春樹", 0x07, 0, 5);
+  EXPECT_EQ(scr.RowText(0, 3), "村上\xEF\xBF\xBD" + std::string(75, ' '));
+  EXPECT_EQ(PrintUtf8(p, "村上春樹", 0x07, 0, 4), 4) << "a field of four takes two";
+  EXPECT_EQ(PrintUtf8(p, "ab", 0x07, 0, 0), 0);
+  // At column 80 an ideograph has one cell: the replacement, and the text
+  // goes on on the next row.
+  PrintUtf8At(p, 4, 80, "界x", 0x07, 0);
+  EXPECT_EQ(scr.Get(0, 4, 80).character, kReplacementCharacter);
+  EXPECT_EQ(scr.Get(0, 5, 1).character, U'x');
+  // At column 79 it fits.
+  PrintUtf8At(p, 6, 79, "界x", 0x07, 0);
+  EXPECT_EQ(scr.Get(0, 6, 79).character, U'界');
+  EXPECT_EQ(scr.Get(0, 6, 80).character, kWideTail);
+  EXPECT_EQ(scr.Get(0, 7, 1).character, U'x');
+  // The end of the screen ends the text.
+  EXPECT_EQ(PrintUtf8(p, "", 0x07, 0), 0);
+  scr.SetCursor(0, 25, 79);
+  EXPECT_EQ(PrintUtf8(p, "abc", 0x07, 0), 2);
+  // Attribute -1 keeps the screen's attributes.
+  PaintRectPage(p, Rect{8, 1, 8, 80}, 0x4F, 0);
+  PrintUtf8At(p, 8, 1, "Ж界", -1, 0);
+  EXPECT_EQ(scr.Get(0, 8, 1).attr, 0x4F);
+  EXPECT_EQ(scr.Get(0, 8, 3).attr, 0x4F);
+  EXPECT_EQ(scr.CellsText(0, 8, 1, 4), "Ж界 ");
+}
+
+TEST(ScreenRoutines, ReadScreenTextGivesCp437BytesAndQuestionMarksForOthers) {
+  HeadlessSession s;
+  Platform& p = s.platform();
+  PrintAt(p, 2, 1, "Caf\x82", 0x07, 0);
+  PrintUtf8At(p, 2, 5, "řЖ界", 0x07, 0);
+  std::string text(9, ' ');
+  ReadScreenText(p, 2, 1, text, 0);
+  EXPECT_EQ(text, "Caf\x82???? ") << "one byte a cell, the wide character's two included";
 }
 
 TEST(ScreenRoutines, MakeAttr) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "support/session.h"
 
@@ -108,6 +109,116 @@ TEST(LateDraw, DrawsOnlyWhenTheScreenIsShownOrAtOnceWhenAsked) {
     p.Flush();
     EXPECT_EQ(drawn.size(), 5u) << "a late draw ended is not called again";
   });
+}
+
+// Every CP437 code written to a cell reads back as that code, takes one
+// column, and shows as the text the screen showed when cells held bytes.
+TEST(ScreenCells, EveryCp437CodeReadsBackAndShowsAsBefore) {
+  TextScreen s;
+  std::string before;
+  for (int code = 0; code < 256; ++code) {
+    const int row = code / kScreenColumns + 1, column = code % kScreenColumns + 1;
+    s.Put(0, row, column, Cell{static_cast<uint8_t>(code), 0x07});
+    EXPECT_EQ(s.Get(0, row, column).Cp437(), code) << code;
+    if (code > 0) {
+      EXPECT_EQ(CharacterWidth(kCp437Characters[static_cast<size_t>(code)]), 1) << code;
+    }
+    before += Cp437ToUtf8(static_cast<uint8_t>(code));
+  }
+  // The same bytes written through PutChar over another attribute.
+  TextScreen t;
+  for (int code = 0; code < 256; ++code) t.PutChar(0, code / kScreenColumns + 1, code % kScreenColumns + 1, static_cast<uint8_t>(code));
+  EXPECT_EQ(t.page(0), s.page(0));
+  std::string shown;
+  for (int row = 1; row <= 4; ++row) shown += s.RowText(0, row);
+  // Rows 1-3 hold codes 0-239, row 4 codes 240-255 and 64 blanks.
+  EXPECT_EQ(shown, before + std::string(64, ' '));
+  std::string bytes;
+  for (int code = 0; code < 256; ++code) bytes += static_cast<char>(code);
+  std::string cellsText;
+  for (int row = 1; row <= 4; ++row) cellsText += s.CellsText(0, row, 1, row < 4 ? 80 : 16);
+  EXPECT_EQ(cellsText, bytes);
+}
+
+TEST(ScreenCells, CellsHoldUnicodeCharacters) {
+  TextScreen s;
+  s.Put(0, 2, 1, Cell{U'ř', 0x1E});
+  s.Put(0, 2, 2, Cell{U'é', 0x1E});  // CP437 has it: 130
+  s.PutCharacter(0, 2, 3, U'Ж');
+  s.Put(0, 2, 4, Cell{U'界', 0x1E});
+  s.Put(0, 2, 5, Cell{kWideTail, 0x1E});
+  EXPECT_EQ(s.Get(0, 2, 1).Cp437(), -1);
+  EXPECT_EQ(s.Get(0, 2, 2).Cp437(), 130);
+  EXPECT_EQ(s.Get(0, 2, 3).attr, 7) << "PutCharacter keeps the attribute";
+  EXPECT_EQ(s.Get(0, 2, 5).Cp437(), -1);
+  EXPECT_EQ(s.CellsText(0, 2, 1, 6), "ř\x82Ж界 ");
+  EXPECT_EQ(s.RowText(0, 2), "řéЖ界" + std::string(75, ' '));
+  const uint64_t g = s.generation();
+  s.PutCharacter(0, 2, 3, U'Ж');
+  EXPECT_EQ(s.generation(), g) << "the same character again is no change";
+}
+
+TEST(ScreenCells, WidthsAndComposition) {
+  const struct {
+    char32_t c;
+    int width;
+  } widths[] = {
+      {U'A', 1}, {U'ř', 1}, {U'ł', 1}, {U'Ø', 1}, {U'ğ', 1}, {U'ı', 1}, {U'ễ', 1}, {U'Ω', 1}, {U'Ж', 1},
+      {U'─', 1}, {U'░', 1}, {U'☺', 1}, {U'界', 2}, {U'한', 2}, {U'Ａ', 2}, {U'😀', 2}, {0x0301, 0},
+      {0x200B, 0}, {0x07, 0}, {0x9B, 0}, {kWideTail, 0},
+  };
+  for (const auto& w : widths) EXPECT_EQ(CharacterWidth(w.c), w.width) << static_cast<uint32_t>(w.c);
+  const struct {
+    char32_t base, mark, composed;
+  } pairs[] = {
+      {U'e', 0x0302, U'ê'}, {U'ê', 0x0303, U'ễ'}, {U'u', 0x0303, U'ũ'}, {U'r', 0x030C, U'ř'},
+      {U'A', 0x030A, U'Å'}, {U'c', 0x0327, U'ç'}, {U'x', 0x0301, 0}, {U'界', 0x0301, 0},
+  };
+  for (const auto& p : pairs)
+    EXPECT_EQ(ComposeCharacters(p.base, p.mark), p.composed) << static_cast<uint32_t>(p.base) << "+" << static_cast<uint32_t>(p.mark);
+}
+
+// What a row shows: a double-width character and its tail as one, and
+// every broken pair shown so that the row keeps its 80 columns.
+TEST(ScreenCells, ShowRowKeepsTheGrid) {
+  const char32_t T = kWideTail, R = kReplacementCharacter;
+  const struct {
+    const char* what;
+    std::u32string cells;  // from column 1 (with "x" at column 80 when given)
+    bool atColumn80;
+    std::u32string shown;  // what the same columns show, with wide characters allowed
+    std::u32string narrow;  // and on a terminal without them
+  } cases[] = {
+      {"a pair", {U'a', U'界', T, U'b'}, false, {U'a', U'界', T, U'b'}, {U'a', R, U' ', U'b'}},
+      {"two pairs", {U'界', T, U'😀', T}, false, {U'界', T, U'😀', T}, {R, U' ', R, U' '}},
+      {"a lead without its tail", {U'界', U'b'}, false, {R, U'b'}, {R, U'b'}},
+      {"a tail without its lead", {U'a', T, U'b'}, false, {U'a', U' ', U'b'}, {U'a', U' ', U'b'}},
+      {"a tail after a tail", {U'界', T, T}, false, {U'界', T, U' '}, {R, U' ', U' '}},
+      {"code 0 and a control", {0, 0x1B, U'a'}, false, {U' ', R, U'a'}, {U' ', R, U'a'}},
+      {"a lone combining mark", {0x0301, U'a'}, false, {R, U'a'}, {R, U'a'}},
+      {"a lead at column 80", {U'界'}, true, {R}, {R}},
+  };
+  for (const auto& c : cases) {
+    RowCells row;
+    const size_t first = c.atColumn80 ? kScreenColumns - c.cells.size() : 0;
+    for (size_t i = 0; i < c.cells.size(); ++i) row[first + i] = Cell{c.cells[i], static_cast<uint8_t>(0x10 + i)};
+    for (const bool wide : {true, false}) {
+      ShownRow out;
+      ShowRow(row, wide, out);
+      const std::u32string& want = wide ? c.shown : c.narrow;
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(static_cast<uint32_t>(out[first + i].character), static_cast<uint32_t>(want[i]))
+            << c.what << (wide ? "" : " (narrow)") << ", cell " << i;
+        const size_t attrOf = want[i] == T ? i - 1 : i;  // a tail shows in its lead's attribute
+        EXPECT_EQ(out[first + i].attr, 0x10 + attrOf) << c.what << ", cell " << i;
+      }
+      for (size_t i = 0; i < kScreenColumns; ++i) {
+        if (i < first || i >= first + want.size()) {
+          EXPECT_EQ(out[i].character, U' ') << c.what << ", column " << i + 1;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/terminal.h"
@@ -240,6 +244,167 @@ TEST_F(TerminalOnPty, CellsAFailedWriteDidNotSendAreSentAgain) {
   }
   close(out);
   sigaction(SIGPIPE, &old, nullptr);
+}
+
+// A terminal as small as the backend needs: it takes the bytes the backend
+// wrote and keeps what each of the 25 x 80 cells shows (cursor addresses,
+// UTF-8 text, a double-width character over two cells; attributes and every
+// other control sequence are skipped). A character it is sent takes as many
+// columns as the host's wcwidth says.
+class ReplayTerminal {
+ public:
+  void Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const auto b = static_cast<unsigned char>(bytes[0]);
+      if (b == 0x1B) {
+        bytes.remove_prefix(1);
+        SkipEscape(bytes);
+        continue;
+      }
+      if (b < 0x20) {
+        bytes.remove_prefix(1);
+        continue;
+      }
+      char32_t c = 0;
+      const size_t n = DecodeUtf8(bytes, c);
+      bytes.remove_prefix(n == 0 ? bytes.size() : n);
+      Put(c);
+    }
+  }
+  // A row as UTF-8, a double-width character once.
+  std::string Row(int row) const {
+    std::string out;
+    for (char32_t c : cells_[static_cast<size_t>(row - 1)])
+      if (c != kWideTail) AppendUtf8(c, out);
+    return out;
+  }
+
+ private:
+  void Put(char32_t c) {
+    const int width = CharacterWidth(c);
+    if (row_ < 0 || row_ >= kScreenRows || column_ < 0 || column_ + width > kScreenColumns) return;
+    auto& row = cells_[static_cast<size_t>(row_)];
+    row[static_cast<size_t>(column_)] = c;
+    if (width == 2) row[static_cast<size_t>(column_ + 1)] = kWideTail;
+    column_ += width;
+  }
+  void SkipEscape(std::string_view& bytes) {
+    if (bytes.empty()) return;
+    const char kind = bytes[0];
+    bytes.remove_prefix(1);
+    if (kind == '(' || kind == ')') {
+      if (!bytes.empty()) bytes.remove_prefix(1);
+      return;
+    }
+    if (kind != '[') return;
+    std::string params;
+    while (!bytes.empty() && (bytes[0] < 0x40 || bytes[0] > 0x7E)) {
+      params += bytes[0];
+      bytes.remove_prefix(1);
+    }
+    if (bytes.empty()) return;
+    const char final = bytes[0];
+    bytes.remove_prefix(1);
+    if (final == 'H') {
+      int r = 1, c = 1;
+      if (sscanf(params.c_str(), "%d;%d", &r, &c) < 1) r = 1;
+      row_ = r - 1;
+      column_ = c - 1;
+    } else if (final == 'J' && params == "2") {
+      for (auto& row : cells_) row.fill(U' ');
+    }
+  }
+  std::array<std::array<char32_t, kScreenColumns>, kScreenRows> cells_ = [] {
+    std::array<std::array<char32_t, kScreenColumns>, kScreenRows> a{};
+    for (auto& row : a) row.fill(U' ');
+    return a;
+  }();
+  int row_ = 0, column_ = 0;
+};
+
+// Unicode text of many languages written into cells and shown by the
+// backend: a terminal that replays its bytes shows every row as the screen
+// holds it, and a double-width character never moves the columns after it.
+TEST_F(TerminalOnPty, ShowsUnicodeTextInItsColumns) {
+  const struct {
+    const char* what;
+    const char* utf8;
+    const char* ascii;  // as a terminal in the C locale shows it
+  } cases[] = {
+      {"Czech", "Dvořák Čapek", "Dvorak Capek"},
+      {"Polish", "Stanisław Łódź", "Stanislaw Lodz"},
+      {"Nordic", "Søren Ødegård Ålund", nullptr},
+      {"Turkish", "Çiğdem Yılmaz İzmir", nullptr},
+      {"Vietnamese", "Nguye\xCC\x82\xCC\x83n Thị Ngũgĩ", nullptr},
+      {"Greek", "Καζαντζάκης", nullptr},
+      {"Cyrillic", "Достоевский", nullptr},
+      {"CJK", "村上春樹", "? ? ? ? "},
+      {"emoji", "📚 Books", "?  Books"},
+  };
+  for (const char* lang : {"C.UTF-8", "C"}) {
+    env_.Set("LANG", lang);
+    const bool utf8 = std::string(lang) == "C.UTF-8";
+    TextScreen screen;
+    Mouse mouse(false);
+    ReplayTerminal terminal;
+    TerminalBackend backend(env_, false, slave_, slave_);
+    terminal.Feed(Drain(master_));
+    int row = 2;
+    for (const auto& c : cases) {
+      screen.PutUtf8(0, row, 3, c.utf8, 0x1E);
+      screen.PutUtf8(0, row, 40, "|end", 0x07);
+      ++row;
+    }
+    EXPECT_TRUE(backend.Present(screen, mouse));
+    const std::string bytes = Drain(master_);
+    terminal.Feed(bytes);
+    row = 2;
+    for (const auto& c : cases) {
+      if (utf8) {
+        EXPECT_EQ(terminal.Row(row), screen.RowText(0, row)) << c.what;
+      } else if (c.ascii != nullptr) {
+        const std::string shown = terminal.Row(row);
+        EXPECT_EQ(shown.substr(2, std::string(c.ascii).size()), c.ascii) << c.what << ": " << shown;
+      }
+      EXPECT_EQ(terminal.Row(row).substr(terminal.Row(row).size() - 41, 4), "|end") << c.what << " (" << lang << ")";
+      ++row;
+    }
+    if (!utf8) {
+      EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }), 0)
+          << "only ASCII for the C locale";
+    }
+    // A double-width character is sent once; the cell after it is addressed.
+    if (utf8) {
+      EXPECT_NE(bytes.find("\xE6\x9D\x91\x1B[9;5H\xE4\xB8\x8A"), std::string::npos) << terminal_sample::Readable(bytes);
+    }
+
+    // Idle: nothing. One ideograph changed: it alone is sent.
+    EXPECT_TRUE(backend.Present(screen, mouse));
+    EXPECT_EQ(Drain(master_), "");
+    screen.PutUtf8(0, 9, 5, "山", 0x1E);
+    EXPECT_TRUE(backend.Present(screen, mouse));
+    const std::string one = Drain(master_);
+    terminal.Feed(one);
+    if (utf8) {
+      EXPECT_EQ(terminal.Row(9), screen.RowText(0, 9));
+      EXPECT_NE(one.find("\x1B[9;5H"), std::string::npos) << terminal_sample::Readable(one);
+      EXPECT_NE(one.find("山"), std::string::npos) << terminal_sample::Readable(one);
+      EXPECT_EQ(one.find("村"), std::string::npos) << "an unchanged ideograph sent again: " << terminal_sample::Readable(one);
+    }
+    EXPECT_LT(one.size(), 40u) << terminal_sample::Readable(one);
+
+    // The tail written over: the lead shows as one replacement character,
+    // and the columns stay.
+    screen.Put(0, 9, 8, Cell{'x', 0x1E});
+    EXPECT_TRUE(backend.Present(screen, mouse));
+    terminal.Feed(Drain(master_));
+    if (utf8) {
+      EXPECT_EQ(terminal.Row(9), screen.RowText(0, 9));
+    }
+    const std::string nine = screen.RowText(0, 9);
+    EXPECT_NE(nine.find("\xEF\xBF\xBDx"), std::string::npos) << nine;
+    Drain(master_);
+  }
 }
 
 TEST_F(TerminalOnPty, OnlyOneBackendAtATime) {

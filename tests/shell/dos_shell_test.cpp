@@ -25,9 +25,7 @@ class ScreenWhileRunning : public ProcessRunner {
     visualPage = screen.visualPage();
     activePage = screen.activePage();
     for (int row = 1; row <= 4; ++row) {
-      std::string text;
-      for (int column = 1; column <= kScreenColumns; ++column) text += static_cast<char>(screen.Get(1, row, column).ch);
-      rows.push_back(text);
+      rows.push_back(screen.CellsText(1, row, 1, kScreenColumns));
     }
     noteAttr = screen.Get(1, 2, 1).attr;
     cursor = screen.cursor(1);

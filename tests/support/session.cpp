@@ -86,9 +86,7 @@ bool HeadlessSession::Run(const std::function<void(Platform&)>& program) {
 std::string HeadlessSession::Row(int row) const { return platform_->screen().RowText(-1, row); }
 
 std::string HeadlessSession::Text(int row, int column, int length) const {
-  std::string out;
-  for (int i = 0; i < length; ++i) out += static_cast<char>(platform_->screen().Get(-1, row, column + i).ch);
-  return out;
+  return platform_->screen().CellsText(-1, row, column, length);
 }
 
 uint8_t HeadlessSession::Attr(int row, int column) const { return platform_->screen().AttrAt(-1, row, column); }

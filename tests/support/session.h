@@ -66,7 +66,9 @@ class HeadlessSession {
 
   // The shown page as text (UTF-8) and attributes; rows and columns from 1.
   std::string Row(int row) const;
-  std::string Text(int row, int column, int length) const;  // CP437 bytes
+  // CP437 bytes, one a cell; a character CP437 lacks as its UTF-8 text
+  // (TextScreen::CellsText).
+  std::string Text(int row, int column, int length) const;
   uint8_t Attr(int row, int column) const;
   std::string Screen() const;  // all 25 rows, each ended by "\n"
 
