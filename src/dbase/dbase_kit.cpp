@@ -150,7 +150,9 @@ int DbaseKit::IndexMove(int handle, std::string& key, int& record, int mode) {
   if (!index) return kKitHandleNotOpen;
   std::string k = key;
   uint32_t r = 0;
-  const int status = Guard([&] { index->Move(mode, k, r); });
+  int moved = kKitOk;
+  const int guarded = Guard([&] { moved = index->Move(mode, k, r); });
+  const int status = guarded != kKitOk ? guarded : moved;
   if (status == kKitOk) {
     key = std::move(k);
     record = int(r > uint32_t(INT32_MAX) ? INT32_MAX : r);

@@ -481,19 +481,22 @@ void NdxIndex::DescendEdge(Path& path, Page* from, bool first) {
   }
 }
 
-// The path to the first entry, past empty leaves.
-void NdxIndex::DescendToFirst(Path& path) {
+// The path to the first entry, past empty leaves; false when the index
+// holds none.
+bool NdxIndex::DescendToFirst(Path& path) {
   DescendEdge(path, &Fetch(root_), true);
-  if (!Normalize(path)) Fail(kKitMovedPastEnd);
+  return Normalize(path);
 }
 
 // The path to the last entry; an empty last leaf is stepped back over.
-void NdxIndex::DescendToLast(Path& path) {
+// False when the index holds none.
+bool NdxIndex::DescendToLast(Path& path) {
   DescendEdge(path, &Fetch(root_), false);
   if (path.back().slot < 0) {
     path.back().slot = 0;
-    if (!StepPrev(path)) Fail(kKitMovedPastEnd);
+    if (!StepPrev(path)) return false;
   }
+  return true;
 }
 
 // Steps the leaf slot one on; false at the end (the path is then unchanged).
@@ -604,16 +607,16 @@ void NdxIndex::EnsurePath() {
   }
 }
 
-void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
+int NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
   ApplyGathered();
   TrimCache();
   Path path;
   switch (mode) {
     case -2:
-      DescendToFirst(path);
+      if (!DescendToFirst(path)) return kKitMovedPastEnd;
       break;
     case 2:
-      DescendToLast(path);
+      if (!DescendToLast(path)) return kKitMovedPastEnd;
       break;
     case 0: {
       if (key.size() > size_t(keyLength_)) Fail(kKitWrongKeyLength);
@@ -621,7 +624,7 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
       if (!Normalize(path)) {
         where_ = Where::kAfterLast;
         positionValid_ = false;
-        Fail(kKitEndOfSeek);
+        return kKitEndOfSeek;
       }
       break;
     }
@@ -634,18 +637,18 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
           positionRecord_ = Record(*s.page, s.slot);
           key = positionKey_;
           record = positionRecord_;
-          return;
+          return kKitOk;
         }
       }
-      if (where_ == Where::kAfterLast) Fail(kKitMovedPastEnd);
+      if (where_ == Where::kAfterLast) return kKitMovedPastEnd;
       if (where_ == Where::kBeforeFirst) {
-        DescendToFirst(path);
+        if (!DescendToFirst(path)) return kKitMovedPastEnd;
         break;
       }
       EnsurePath();
-      if (where_ == Where::kAfterLast) Fail(kKitMovedPastEnd);
+      if (where_ == Where::kAfterLast) return kKitMovedPastEnd;
       path = position_;
-      if (!StepNext(path)) Fail(kKitMovedPastEnd);
+      if (!StepNext(path)) return kKitMovedPastEnd;
       break;
     }
     case -1: {
@@ -657,19 +660,19 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
           positionRecord_ = Record(*s.page, s.slot);
           key = positionKey_;
           record = positionRecord_;
-          return;
+          return kKitOk;
         }
       }
-      if (where_ == Where::kBeforeFirst) Fail(kKitMovedPastEnd);
+      if (where_ == Where::kBeforeFirst) return kKitMovedPastEnd;
       // After the last entry, or on a pair that is gone with nothing after
       // it: the last entry precedes.
       EnsurePath();
       if (where_ == Where::kAfterLast) {
-        DescendToLast(path);
+        if (!DescendToLast(path)) return kKitMovedPastEnd;
         break;
       }
       path = position_;
-      if (!StepPrev(path)) Fail(kKitMovedPastEnd);
+      if (!StepPrev(path)) return kKitMovedPastEnd;
       break;
     }
     default:
@@ -678,6 +681,7 @@ void NdxIndex::Move(int mode, std::string& key, uint32_t& record) {
   SetPosition(path);
   key = positionKey_;
   record = positionRecord_;
+  return kKitOk;
 }
 
 // ---------------------------------------------------------------- changes

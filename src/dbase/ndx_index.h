@@ -131,7 +131,11 @@ class NdxIndex {
   void AddKey(std::string_view key, uint32_t record);
   void DeleteKey(std::string_view key, uint32_t record);
   // Modes -2 first, -1 previous, 0 seek, 1 next, 2 last (see DbaseKit).
-  void Move(int mode, std::string& key, uint32_t& record);
+  // The ordinary end of a walk is a status, not a failure: kKitEndOfSeek
+  // when nothing lies at or after the seek key, kKitMovedPastEnd past the
+  // first or last key (or in an empty index); kKitOk on an entry. Damage
+  // and file errors are thrown as for every other operation.
+  [[nodiscard]] int Move(int mode, std::string& key, uint32_t& record);
 
   // Problems found by a walk of the whole tree; empty when the index is
   // sound. Pages on the free list count as accounted for.
@@ -238,8 +242,8 @@ class NdxIndex {
   enum class Bound { kLower, kUpper, kPrefix };
   Path Descend(std::string_view key, Bound bound);
   void DescendEdge(Path& path, Page* from, bool first);
-  void DescendToFirst(Path& path);
-  void DescendToLast(Path& path);
+  [[nodiscard]] bool DescendToFirst(Path& path);
+  [[nodiscard]] bool DescendToLast(Path& path);
   void CheckPathPage(const Path& path, uint32_t child) const;
   [[nodiscard]] bool StepNext(Path& path);
   [[nodiscard]] bool StepPrev(Path& path);
