@@ -39,18 +39,6 @@ struct Modules;
 // the platform's date.
 DbaseKit& SharedKit(Program& prog);
 
-// What the index error handling leaves to the report and search screens;
-// each hook is optional.
-struct IndexErrorHooks {
-  // Shows the Quick View list: what it leaves the key loop to do.
-  std::function<CommandOutcome(Program&)> presentQuickView;
-  std::function<void(Program&)> showTotals;        // running totals on the screen
-  std::function<CommandOutcome(Program&)> endOutput;  // ends printer, ASCII and dBase output (a failed dBase close: its restart)
-  // The continue prompt that ends an indexed search (activity 7): what the
-  // choice leaves the key loop to do.
-  std::function<CommandOutcome(Program&)> searchContinuePrompt;
-};
-
 // The shell's indexes: one per line 1..21 (index 0 unused).
 struct IndexState {
   std::array<std::string, kLineCount + 1> IndexName;
@@ -65,7 +53,6 @@ struct IndexState {
   // index: the walk stands before the first entry, so that its next step
   // forward takes the first entry of the index as it now is.
   bool walkBeforeFirst = false;
-  IndexErrorHooks hooks;
 };
 
 // What the listings and searches may read and set of the shell's indexes:
@@ -93,9 +80,6 @@ class ShellIndexes {
   void ClearStartingPoint() { s_.startingPointSet = false; }
   // No walk and no starting point (the search state is reset).
   void ResetWalk();
-
-  // What the index error handling leaves to the report and search screens.
-  void SetErrorHooks(IndexErrorHooks hooks);
 
  private:
   IndexState& s_;

@@ -531,7 +531,7 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   SharedKit(prog).RaiseDiskFailure(s);
   Platform& p = prog.platform;
   ShellState& st = prog.state;
-  const IndexErrorHooks& hooks = prog.State<IndexState>().hooks;
+  const IndexErrorHooks& hooks = prog.modules.indexErrorHooks;
   const bool indexEnd = s == kKitEndOfSeek || s == kKitMovedPastEnd;
   if (st.Destination == Destination::kQuickView && indexEnd) {
     if (hooks.presentQuickView) return hooks.presentQuickView(prog);

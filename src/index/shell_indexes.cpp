@@ -30,6 +30,5 @@ void ShellIndexes::ResetWalk() {
   s_.walkBeforeFirst = false;
 }
 
-void ShellIndexes::SetErrorHooks(IndexErrorHooks hooks) { s_.hooks = std::move(hooks); }
 
 }  // namespace zeb

@@ -91,8 +91,8 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
   return CommandOutcome::GoOn();
 }
 
-void InstallIndexHooks(Program& prog) {
-  IndexErrorHooks h;
+void InstallIndexHooks(Modules& m) {
+  IndexErrorHooks& h = m.indexErrorHooks;
   h.presentQuickView = PresentQuickViewAndWait;
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
@@ -101,7 +101,6 @@ void InstallIndexHooks(Program& prog) {
     return CommandOutcome::GoOn();
   };
   h.searchContinuePrompt = RunContinuePrompt;
-  ShellIndexes(prog).SetErrorHooks(std::move(h));
 }
 
 // --- Alphabetical listing -------------------------------------------------------------
@@ -143,7 +142,6 @@ std::optional<CommandOutcome> ListingRun::Begin(Program& prog) {
   ShellIndexes ix(prog);
   SearchState& ss = prog.State<SearchState>();
   const int line = static_cast<int>(st.CursorRow) - 2;
-  InstallIndexHooks(prog);
   st.Activity = Activity::kAlphaListing;
   if (const CommandOutcome missing = CheckListingIndex(prog, line); missing.Restarts()) return missing;
   ix.SetWalkLine(line);
@@ -222,7 +220,6 @@ void ListingRun::DrawLabels(Program& prog) {
 RunStep ListingRun::Resume(Program& prog, int direction) {
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
-  InstallIndexHooks(prog);
   direction_ = direction;
   if (ix.WalkLine() < 1 || ix.WalkLine() > kLineCount) return RunStep::Wait();
   std::string key;

@@ -63,6 +63,7 @@ std::optional<CommandOutcome> SearchBackKey(Program& prog) {
 
 void InstallSearchModules(Modules& m) {
   m.resetSearch = ResetSearchState;
+  InstallIndexHooks(m);
   m.menuActions[MenuItem::kListing] = EntryRangeListing;
   m.menuActions[MenuItem::kAlphabeticalListing] = AlphabeticalListing;
   m.menuActions[MenuItem::kSearchByExample] = SearchByExample;

@@ -69,8 +69,10 @@ CommandOutcome CheckListingIndex(Program& prog, int line);
 // this returns).
 CommandOutcome RunContinuePrompt(Program& prog);
 
-// The index error handling's hooks for the runs of this folder.
-void InstallIndexHooks(Program& prog);
+// Sets the index error handling's hooks (the Quick View list, the totals,
+// the end of the output, the indexed search's continue prompt) once, when
+// the folder is installed.
+void InstallIndexHooks(Modules& m);
 
 // A run of this folder: the run of an activity, which takes the keys of a
 // paused run (F1, F2 ...) only while its activity is the current one (a

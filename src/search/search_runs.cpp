@@ -656,7 +656,6 @@ std::optional<CommandOutcome> IndexedRun::Begin(Program& prog) {
   ShellState& st = prog.state;
   SearchState& ss = prog.State<SearchState>();
   ShellIndexes ix(prog);
-  InstallIndexHooks(prog);
   st.Activity = Activity::kListing;
   ss.cursorCriterion.clear();
   ss.seekKey.clear();
@@ -875,7 +874,6 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   const int keyLength = ix.KeyLength(line);
   // A word longer than the keys is compared over the key's length.
   if (keyLength > 0 && static_cast<int>(word.size()) > keyLength) word.resize(static_cast<size_t>(keyLength));
-  InstallIndexHooks(prog);
   int entry = 0;
   const int status = SharedKit(prog).IndexMove(ix.Handle(line), word, entry, IndexStep::kSeek);
   if (status != kKitOk) return IndexErrorHandling(prog, status);

@@ -281,6 +281,19 @@ class MenuAction {
   std::function<CommandOutcome(Program&)> run_;
 };
 
+// What the index error handling (index/) leaves to the searches and the
+// report output (search/, which sets them when it is installed); each hook
+// is optional.
+struct IndexErrorHooks {
+  // Shows the Quick View list: what it leaves the key loop to do.
+  std::function<CommandOutcome(Program&)> presentQuickView;
+  std::function<void(Program&)> showTotals;        // running totals on the screen
+  std::function<CommandOutcome(Program&)> endOutput;  // ends printer, ASCII and dBase output (a failed dBase close: its restart)
+  // The continue prompt that ends an indexed search (activity 7): what the
+  // choice leaves the key loop to do.
+  std::function<CommandOutcome(Program&)> searchContinuePrompt;
+};
+
 // The modules the shell calls. Each is optional: a menu item whose module
 // is absent does nothing and its menu opens again, as for an item without
 // an action; keys whose module is absent are ignored.
@@ -315,6 +328,7 @@ struct Modules {
   // do (the save ends there).
   std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
+  IndexErrorHooks indexErrorHooks;
   // Asked before eXit's End the program ends it: whether work typed on the
   // entry form and not saved keeps the program going. No value when the
   // program may end (nothing unsaved, saved now, or dropped by the user);

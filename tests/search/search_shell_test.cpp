@@ -443,6 +443,30 @@ TEST(DestinationsShell, AStartingPointBeyondTheIndexAtTheMainScreenEndsNoOutput)
   }
 }
 
+// The index error handling has its hooks from the start: an index error
+// of the first save, before any alphabetical listing or indexed search ran,
+// shows the running totals as one after them does. (Line 1's index was
+// built with keys of 5: "No indexes.")
+TEST(DestinationsShell, AnIndexErrorBeforeAnyIndexedRunShowsTheTotals) {
+  HeadlessSession s;
+  WriteStock(s);
+  SetLineTitle(s.dir(), 1, "NAME", 3);
+  {
+    DbaseKit kit(s.platform().files(), [] { return DbfDate{}; });
+    int h = 0;
+    ASSERT_EQ(kit.IndexOpen(h, "BOOKSX01", 3, 0, "NAME", 5, 0, 2), 0);
+    ASSERT_EQ(kit.IndexClose(h), 0);
+  }
+  Program* prog = nullptr;
+  s.Type("ZINC").Press(keys::F(5)).Check([&] {
+    EXPECT_EQ(s.Text(10, 17, 40), "No indexes.  Reindex to create an index.");
+    EXPECT_EQ(s.Text(24, 56, 15), " TOTAL LISTED: ");
+    EXPECT_EQ(s.Text(5, 69, 10), "      0.00");  // AMOUNT, a value line
+  });
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+}
+
 // Single sheets: a paper length of 5 leaves room for one entry on the
 // first page; the page break asks for a new sheet and waits.
 TEST(DestinationsShell, GlobalSearchToSingleSheetsPausesForANewSheet) {
