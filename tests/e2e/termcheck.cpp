@@ -5,7 +5,10 @@
 // extended key, "65" for a character) and appends it to the log file named
 // on the command line, one per line. Mouse presses and releases are logged
 // as "press X,Y" / "release X,Y" in pixels. Ctrl+X ends it. The process id
-// goes to <log>.pid so that the test can measure its idle CPU time.
+// goes to <log>.pid so that the test can measure its idle CPU time. With
+// ZEB_TERMCHECK_TEXT naming a file of UTF-8 lines, each line is drawn as
+// Unicode text from row 12 on, from column 3 to at most column 39, with a
+// "|" at column 40.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -83,6 +87,14 @@ int main(int argc, char** argv) {
     Platform platform(std::move(backend), std::make_unique<zeb::RecordingProcessRunner>(), env, cwd);
     (void)platform.mouse().Reset();  // without a mouse the screen is checked all the same
     DrawScreen(platform.screen());
+    if (const auto textFile = env.Get("ZEB_TERMCHECK_TEXT")) {
+      std::ifstream text(*textFile);
+      std::string line;
+      for (int row = 12; row <= 22 && std::getline(text, line); ++row) {
+        (void)platform.screen().PutUtf8(0, row, 3, line, 0x07, 37);
+        (void)platform.screen().PutUtf8(0, row, 40, "|", 0x07);
+      }
+    }
     platform.screen().SetCursor(0, 25, 7);
     platform.screen().SetCursorVisible(true);
 
