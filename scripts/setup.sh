@@ -14,6 +14,7 @@ packages=(
   libchafa-dev libstb-dev
   libicu-dev
   groff-base
+  python3-dbfread
 )
 missing=()
 for p in "${packages[@]}"; do

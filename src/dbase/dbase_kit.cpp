@@ -277,6 +277,12 @@ int DbaseKit::DbfLanguage(int handle, int& language) {
   return kKitOk;
 }
 
+int DbaseKit::DbfSetLanguage(int handle, int language) {
+  DbfFile* dbf = DbfOf(handle);
+  if (!dbf) return kKitHandleNotOpen;
+  return Guard([&] { dbf->SetLanguage(uint8_t(language)); });
+}
+
 int DbaseKit::DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                            int& decimals) {
   DbfFile* dbf = DbfOf(handle);

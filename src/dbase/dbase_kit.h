@@ -122,6 +122,9 @@ class DbaseKit {
   // The header's language byte (offset 29): which code page the character
   // fields are in, as the program that wrote the file said.
   [[nodiscard]] int DbfLanguage(int handle, int& language);
+  // The language byte of a file being created (before DbfEndDefinition):
+  // kDbfLanguageNotSaid for UTF-8 text, whose .CPG names it.
+  [[nodiscard]] int DbfSetLanguage(int handle, int language);
   [[nodiscard]] int DbfFieldInfo(int handle, int fieldNumber, std::string& name, std::string& type, int& width,
                    int& decimals);
   [[nodiscard]] int DbfClose(int& handle, int flag);

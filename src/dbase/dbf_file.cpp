@@ -6,6 +6,7 @@
 #include "dbase/dbase_status.h"
 #include "dbase/ndx_index.h"
 #include "platform/ascii.h"
+#include "platform/charset.h"
 #include "platform/errors.h"
 
 namespace zeb {
@@ -50,6 +51,13 @@ void DbfFile::Create(const FileSystem& fs, std::string_view dosName) {
   recordCount_ = 0;
   recordLength_ = 1;
   fields_.clear();
+  writtenLanguage_ = kDbfLanguageCp437;
+}
+
+void DbfFile::SetLanguage(uint8_t language) {
+  if (!defining_) Fail(kKitWrongState);
+  writtenLanguage_ = language;
+  language_ = language;
 }
 
 int DbfFile::DefineField(std::string_view name, std::string_view type, int width, int decimals) {
@@ -89,7 +97,7 @@ void DbfFile::WriteHeader(const DbfDate& date) {
   Put32(&h[kDbfRecordCount], uint32_t(recordCount_));
   Put16(&h[kDbfHeaderLength], uint16_t(headerLength_));
   Put16(&h[kDbfRecordLength], uint16_t(recordLength_));
-  h[kDbfLanguage] = kDbfLanguageCp437;
+  h[kDbfLanguage] = writtenLanguage_;
   for (size_t i = 0; i < fields_.size(); ++i) {
     uint8_t* d = &h[kDbfHeaderSize + i * kDbfDescriptorSize];
     std::memcpy(d, fields_[i].name.data(), fields_[i].name.size());
@@ -232,6 +240,59 @@ void DbfFile::PutField(const DbfField& field, std::string_view value, std::strin
 std::string DbfFile::GetField(const DbfField& field, std::string_view buffer) const {
   if (buffer.size() != size_t(recordLength_)) Fail(kKitBadValue);
   return std::string(buffer.substr(size_t(field.offset), size_t(field.width)));
+}
+
+std::string CpgFileName(std::string_view dbfName) {
+  std::string name(dbfName);
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+  // The extension in the case of the .DBF's.
+  const bool lower = dot != std::string::npos && dot + 1 < dbfName.size() && dbfName[dot + 1] >= 'a' && dbfName[dot + 1] <= 'z';
+  return name + (lower ? ".cpg" : ".CPG");
+}
+
+std::string ReadCpgCodePage(const FileSystem& fs, std::string_view dbfName) {
+  std::string text;
+  try {
+    HostFile cpg;
+    cpg.Open(fs, CpgFileName(dbfName), HostFile::Mode::kReadOnly);
+    char buf[64];
+    const size_t n = cpg.ReadAt(0, buf, sizeof buf);
+    text.assign(buf, n);
+  } catch (const RuntimeFailure&) {
+    return {};  // no .CPG: the language byte says it
+  }
+  // The first line, blanks around it cut, in upper case.
+  const size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\xEF' ||
+                           text.front() == '\xBB' || text.front() == '\xBF'))
+    text.erase(0, 1);  // blanks, and a byte order mark
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  if (text.empty()) return {};
+  if (text == "UTF8" || text == "UTF-8" || text == "65001") return "UTF-8";
+  // "1252", "ANSI 1252", "OEM 850": a Windows or DOS code page number.
+  for (const char* prefix : {"ANSI ", "OEM ", "CP", "WINDOWS-"}) {
+    const std::string p(prefix);
+    if (text.size() > p.size() && text.compare(0, p.size(), p) == 0 &&
+        std::all_of(text.begin() + long(p.size()), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      text = text.substr(p.size());
+      break;
+    }
+  }
+  if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    text = "CP" + text;
+  }
+  return charset::IsKnownCharset(text) ? text : std::string();
+}
+
+void WriteCpgFile(const FileSystem& fs, std::string_view dbfName, std::string_view codePage) {
+  HostFile cpg;
+  cpg.Open(fs, CpgFileName(dbfName), HostFile::Mode::kCreateTruncate);
+  cpg.WriteAt(0, codePage.data(), codePage.size());
+  cpg.Close();
 }
 
 }  // namespace zeb

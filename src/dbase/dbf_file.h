@@ -11,7 +11,9 @@
 //        8     2  header length H (u16) = 32 x (fields + 1) + 1
 //       10     2  record length L (u16) = 1 + the sum of the field widths
 //       12    17  reserved, 0
-//       29     1  language: 0x01 code page 437 (what this kit writes)
+//       29     1  language: 0x01 code page 437 (what this kit writes), or
+//                 0x00 for UTF-8 text, which a .CPG file beside the .DBF
+//                 names (the convention GIS tools and dbfread follow)
 //       30     2  reserved, 0
 //       32  32xF  field descriptors, one per field (below)
 //     H-1      1  0x0D, end of the descriptors
@@ -62,6 +64,7 @@ inline constexpr int kDbfFieldWidth = 16;
 inline constexpr int kDbfFieldDecimals = 17;
 inline constexpr uint8_t kDbfVersionDbase3 = 0x03;
 inline constexpr uint8_t kDbfLanguageCp437 = 0x01;
+inline constexpr uint8_t kDbfLanguageNotSaid = 0x00;  // the code page is the .CPG file's
 inline constexpr uint8_t kDbfEndOfHeader = 0x0D;
 
 // The code page a language byte names, as an iconv character-set name, or
@@ -106,6 +109,9 @@ class DbfFile {
   // Creation: Create, DefineField for each field, EndDefinition.
   void Create(const FileSystem& fs, std::string_view dosName);
   int DefineField(std::string_view name, std::string_view type, int width, int decimals);
+  // The language byte a new file's header gets (CP437 unless set, while
+  // the fields are defined).
+  void SetLanguage(uint8_t language);
   void EndDefinition(const DbfDate& today);
   // An existing file; read-only when it cannot be written.
   void Open(const FileSystem& fs, std::string_view dosName);
@@ -138,6 +144,7 @@ class DbfFile {
   bool defining_ = false;
   int version_ = kDbfVersionDbase3;
   int language_ = kDbfLanguageCp437;
+  uint8_t writtenLanguage_ = kDbfLanguageCp437;  // what the header written gets
   int64_t recordCount_ = 0;
   int64_t claimedCount_ = 0;
   int recordLength_ = 1;
@@ -145,5 +152,15 @@ class DbfFile {
   DbfDate lastUpdate_;
   std::vector<DbfField> fields_;
 };
+
+// The .CPG file beside a .DBF (same name, extension .CPG): one line naming
+// the code page of its text ("UTF-8", "1252", "CP850" ...), as GIS tools
+// write it. CpgFileName gives its name from the .DBF's; ReadCpgCodePage
+// the iconv name of what it says, empty when there is no such file or it
+// names nothing iconv knows; WriteCpgFile writes it (the name without a
+// line end, as those tools do).
+std::string CpgFileName(std::string_view dbfName);
+std::string ReadCpgCodePage(const FileSystem& fs, std::string_view dbfName);
+void WriteCpgFile(const FileSystem& fs, std::string_view dbfName, std::string_view codePage);
 
 }  // namespace zeb

@@ -41,10 +41,15 @@
 // - Chosen lines are indexed or value lines, and their indexes are built.
 //   With the decimal comma, values of value lines written 1.234,50 are
 //   stored as 1234.50.
-// - Text is folded to CP437 by the iconv transliteration ("ř" -> "r");
-//   characters CP437 cannot show at all are left out, and the import
-//   reports how many values lost characters, with the first few rows and
-//   the characters. Control characters in a line become blanks.
+// - The catalog is a UTF-8 catalog (store/catalog_format.h) when a line or
+//   the memo holds a character CP437 cannot hold, unless CP437 is chosen
+//   (ImportOptions::charset): its text is the file's UTF-8 unchanged, a
+//   width counts bytes, and a value is cut before a character that does not
+//   fit whole. Titles are always CP437.
+// - In a CP437 catalog text is folded to CP437 by the iconv transliteration
+//   ("ř" -> "r"); characters CP437 cannot show at all are left out, and the
+//   import reports how many values lost characters, with the first few rows
+//   and the characters. Control characters in a line become blanks.
 // - A memo is word-wrapped as the memo editor wraps it, into lines of 71
 //   characters; each line end of the value ends a paragraph (character 255
 //   closes its last line). Only what lies beyond 20 lines is cut, with a
@@ -151,6 +156,9 @@ std::vector<std::string> DbfFieldNames(const std::vector<std::string>& titles);
 // --- Import -------------------------------------------------------------------
 
 enum class ImportEncoding { kUtf8, kCp1252 };
+// The character set of the catalog made: UTF-8 when a line or the memo
+// holds a character CP437 cannot hold (kAuto), or as chosen.
+enum class ImportCharset { kAuto, kCp437, kUtf8 };
 enum class InputFormat { kAuto, kCsv, kTsv, kJson, kJsonLines, kDbf };
 
 // A width chosen for a column: its name or number, and the width 1..64.
@@ -162,6 +170,7 @@ struct ColumnWidth {
 struct ImportOptions {
   bool header = true;  // the first row names the columns (text files; JSON and dBase always do)
   ImportEncoding encoding = ImportEncoding::kUtf8;
+  ImportCharset charset = ImportCharset::kAuto;
   InputFormat format = InputFormat::kAuto;
   char delimiter = 0;         // CSV: 0 finds it from the first line
   bool decimalComma = false;  // value lines: 1.234,50 is 1234.50
@@ -185,6 +194,7 @@ struct ImportResult {
   double entryCount = 0;  // the catalog's entry count (the highest entry number)
   int lines = 0;          // lines of the new catalog
   std::string stem;       // the catalog made, as shown
+  bool utf8 = false;      // the catalog is a UTF-8 catalog
 };
 
 // Checks a new catalog's name (the bare file name at most 8 characters,

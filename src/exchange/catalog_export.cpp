@@ -232,7 +232,10 @@ void AppendJson(OutBuf& out, std::string_view utf8) { out.Put(nlohmann::json(std
 // the writer of the pieces drops the first comma.
 class RowFormatter {
  public:
-  RowFormatter(ExportFormat format, const std::vector<Column>& columns) : format_(format), columns_(columns) {
+  // `utf8`: the catalog's text is UTF-8 (a UTF-8 catalog) and goes out as
+  // it is stored, else it is CP437 and converted.
+  RowFormatter(ExportFormat format, const std::vector<Column>& columns, bool utf8)
+      : format_(format), columns_(columns), utf8_(utf8) {
     for (const Column& c : columns_) keys_.push_back(nlohmann::json(c.name).dump() + ":");
   }
 
@@ -275,17 +278,18 @@ class RowFormatter {
     if (Json()) out.Put(on ? "true" : "false");
     else out.Put(on ? "yes" : "no");
   }
-  // A stored CP437 text; trailing blanks and zero bytes are cut.
+  // A stored text (CP437, or a UTF-8 catalog's); trailing blanks and zero
+  // bytes are cut.
   void Text(OutBuf& out, std::string_view cp437) const {
     size_t end = 0;
     switch (format_) {
       case ExportFormat::kCsv:
         if (PlainText(cp437, ',', '"', end) && (end == 0 || cp437.front() != ' ')) out.Put(cp437.substr(0, end));
-        else AppendCsv(out, ToUtf8(Trimmed(cp437)));
+        else AppendCsv(out, Convert(Trimmed(cp437)));
         break;
       case ExportFormat::kTsv:
         if (PlainText(cp437, '\\', '\\', end)) out.Put(cp437.substr(0, end));
-        else AppendTsv(out, ToUtf8(Trimmed(cp437)));
+        else AppendTsv(out, Convert(Trimmed(cp437)));
         break;
       default:
         if (PlainText(cp437, '"', '\\', end)) {
@@ -293,7 +297,7 @@ class RowFormatter {
           out.Put(cp437.substr(0, end));
           out.Put('"');
         } else {
-          AppendJson(out, ToUtf8(Trimmed(cp437)));
+          AppendJson(out, Convert(Trimmed(cp437)));
         }
     }
   }
@@ -303,12 +307,19 @@ class RowFormatter {
   }
 
  private:
+  // A UTF-8 catalog's text as it is (a byte that is no part of a UTF-8
+  // sequence, which only an older program could have stored, read as
+  // CP437, so that the output is always UTF-8); a CP437 catalog's converted.
+  std::string Convert(std::string_view text) const {
+    return utf8_ ? charset::MixedTextToUtf8(text) : ToUtf8(text);
+  }
   bool Json() const { return format_ == ExportFormat::kJson || format_ == ExportFormat::kJsonLines; }
   char Separator() const { return format_ == ExportFormat::kCsv ? ',' : '\t'; }
   const char* LineEnd() const { return format_ == ExportFormat::kCsv ? "\r\n" : "\n"; }
 
   ExportFormat format_;
   const std::vector<Column>& columns_;
+  bool utf8_ = false;
   std::vector<std::string> keys_;
 };
 
@@ -591,7 +602,7 @@ long ExportCatalog(const FileSystem& fs, const std::string& stem, const std::str
   }
 
   const std::vector<Column> columns = MakeColumns(store, format, formatLoaded, options.deleted, hasMemo);
-  const RowFormatter formatter(options.format, columns);
+  const RowFormatter formatter(options.format, columns, formatLoaded && format.IsUtf8());
 
   const std::vector<long> order = ExportEntryOrder(fs, store, format, stem, shown, datName, options, warn);
   const bool entryOrder = options.order == ExportOrder::kEntries;
@@ -785,6 +796,10 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
     throw ToolError(kExitBadFile, dbfShown + ": " + what + ", kit status " + std::to_string(status));
   };
   check(kit.CreateDbf(h, dbfName), "cannot be made");
+  // A UTF-8 catalog's text goes in as it is, the language byte not saying
+  // a code page and a .CPG file beside it saying UTF-8.
+  const bool utf8 = formatLoaded && format.IsUtf8();
+  if (utf8) check(kit.DbfSetLanguage(h, kDbfLanguageNotSaid), "the language byte cannot be set");
   std::vector<int> fields;
   for (size_t k = 0; k < lines.size(); ++k) {
     int field = 0;
@@ -811,6 +826,13 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
     ++written;
   }
   check(kit.CloseDbfUpdatingHeader(h), "cannot be closed");
+  if (utf8) {
+    try {
+      WriteCpgFile(outFs, dbfName, "UTF-8");
+    } catch (const RuntimeFailure& f) {
+      throw ToolError(kExitBadFile, CpgFileName(dbfShown) + ": " + f.what());
+    }
+  }
   return written;
 }
 

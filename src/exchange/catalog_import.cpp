@@ -20,6 +20,7 @@
 #include "platform/ascii.h"
 #include "platform/catalog_lock.h"
 #include "platform/charset.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/import_marker.h"
 #include "platform/journal.h"
@@ -438,8 +439,32 @@ int ResolveColumn(const std::string& spec, const Layout& layout, size_t fieldCou
 
 // What pass 1 finds out about one field of the file.
 struct FieldStats {
-  int longest = 0;  // characters in CP437
+  int longest = 0;       // characters in CP437
+  int longestBytes = 0;  // bytes in UTF-8
+  bool beyondCp437 = false;  // a value holds a character CP437 cannot hold
 };
+
+// Whether `utf8` holds a character CP437 cannot hold (a fold would change it).
+bool HasBeyondCp437(const std::string& utf8, Cp437Letters& letters) {
+  if (IsAscii(utf8)) return false;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t n = std::max<size_t>(DecodeUtf8(std::string_view(utf8).substr(i), cp), 1);
+    const std::string ch = utf8.substr(i, n);
+    i += n;
+    if (n > 1 && ch != "\xC2\xA0" && !letters.Holds(ch)) return true;
+  }
+  return false;
+}
+
+// `text` cut to at most `width` bytes, never inside a UTF-8 sequence.
+std::string CutUtf8(std::string text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t end = width;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
 
 }  // namespace
 
@@ -522,6 +547,8 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
   long blankNumbers = 0;
   long dataRows = 0;
   bool anyMemo = false;
+  Cp437Letters pass1Letters;
+  bool memoBeyondCp437 = false;
 
   // A field's text in CP437 as a line holds it, control characters blanked.
   auto lineText = [&](const TableRow& row, size_t field) {
@@ -584,7 +611,11 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
       const std::string& v = row.fields[f];
       const int length = IsAscii(v) ? static_cast<int>(v.size()) : static_cast<int>(lineText(row, f).size());
       stats[f].longest = std::max(stats[f].longest, length);
+      stats[f].longestBytes = std::max(stats[f].longestBytes, static_cast<int>(v.size()));
+      if (!stats[f].beyondCp437 && HasBeyondCp437(v, pass1Letters)) stats[f].beyondCp437 = true;
     }
+    if (layout.memoColumn >= 0 && static_cast<size_t>(layout.memoColumn) < row.fields.size() && !memoBeyondCp437)
+      memoBeyondCp437 = HasBeyondCp437(row.fields[static_cast<size_t>(layout.memoColumn)], pass1Letters);
     if (layout.entryColumn >= 0) {
       const std::string raw = row.fields.empty() ? "" : row.fields[0];
       const double n = ParseEntryNumber(raw);
@@ -669,6 +700,14 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
                                              ": a width is 1 to 64");
     chosenWidth[static_cast<size_t>(lineOf(w.column, "--width"))] = w.width;
   }
+  // The character set: UTF-8 where chosen, or (unless CP437 is chosen)
+  // where a line or the memo holds a character CP437 cannot hold.
+  bool utf8Catalog = options.charset == ImportCharset::kUtf8;
+  if (options.charset == ImportCharset::kAuto) {
+    utf8Catalog = layout.memoColumn >= 0 && memoBeyondCp437;
+    for (const int field : layout.lineColumns)
+      if (static_cast<size_t>(field) < stats.size() && stats[static_cast<size_t>(field)].beyondCp437) utf8Catalog = true;
+  }
   int plainIndexed = 0;
   std::array<int, kLineCount + 1> widths{};
   for (int k = 0; k < lineCount; ++k) {
@@ -690,7 +729,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
     layout.titles.push_back(title);
     // Room for longer values than the file's: a quarter more than the
     // longest, and never narrower than the title.
-    const int longest = stats[field].longest;
+    const int longest = utf8Catalog ? stats[field].longestBytes : stats[field].longest;
     int width = std::max({longest + (longest + 3) / 4, static_cast<int>(title.size()), kMinLineWidth});
     width = std::min(width, kMaxLineWidth);
     if (chosenWidth[static_cast<size_t>(k)] > 0) width = chosenWidth[static_cast<size_t>(k)];
@@ -724,6 +763,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
       indexLines.push_back(i);
   ImportResult result;
   result.lines = lineCount;
+  result.utf8 = utf8Catalog;
   result.stem = target.shown;
   // The mark goes once no journal of the import is left: after the commit or
   // the undo. A journal that could not be played back keeps it, so that the
@@ -745,6 +785,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
         format.WriteLine(i, i <= lineCount ? layout.titles[static_cast<size_t>(i - 1)] : std::string(),
                          i <= lineCount ? layout.codes[static_cast<size_t>(i - 1)] : kCodePlain);
       format.WriteFiller();
+      if (utf8Catalog) format.WriteCharset(TextCharset::kUtf8);
 
       // The entry file's header: widths and record length, count 0.
       {
@@ -803,7 +844,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
           }
           const std::string& utf8 = row.fields[field];
           std::string v;
-          if (IsAscii(utf8)) {
+          if (IsAscii(utf8) || utf8Catalog) {
             v = utf8;
           } else {
             losses.Check(utf8, static_cast<int>(field), row.number);
@@ -811,17 +852,20 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
           }
           if (BlankControls(v)) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
           if (options.decimalComma && layout.codes[static_cast<size_t>(i - 1)] >= kCodeValue) v = FromDecimalComma(v);
-          if (v.size() > static_cast<size_t>(widths[static_cast<size_t>(i)]))
+          if (v.size() > static_cast<size_t>(widths[static_cast<size_t>(i)])) {
             warnings.Note(Change::kCut, static_cast<int>(field), row.number);
+            // A UTF-8 line is cut before a character that does not fit whole.
+            if (utf8Catalog) v = CutUtf8(std::move(v), static_cast<size_t>(widths[static_cast<size_t>(i)]));
+          }
           store.SetLineText(i, v);
         }
         bool withMemo = false;
         if (holdsMemo(row)) {
           const size_t field = static_cast<size_t>(layout.memoColumn);
           const std::string& utf8 = row.fields[field];
-          losses.Check(utf8, static_cast<int>(field), row.number);
+          if (!utf8Catalog) losses.Check(utf8, static_cast<int>(field), row.number);
           bool controls = false;
-          if (WrapMemo(charset::Utf8ToCp437(utf8), lines, controls))
+          if (WrapMemo(utf8Catalog ? utf8 : charset::Utf8ToCp437(utf8), lines, controls))
             warnings.Note(Change::kMemoCut, static_cast<int>(field), row.number);
           if (controls) warnings.Note(Change::kControls, static_cast<int>(field), row.number);
           withMemo = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return !TrimBlanks(l).empty(); });

@@ -554,9 +554,11 @@ class DbfInput : public TableInput {
   void Check(int status, const std::string& what) const {
     if (status != kKitOk) throw ToolError(kExitBadFile, shown_ + ": " + what + ", kit status " + std::to_string(status));
   }
-  // The language byte's code page, else UTF-8 when the text is UTF-8 with
-  // a byte above 127, else CP437.
+  // The code page a .CPG file beside the file names, else the language
+  // byte's, else UTF-8 when the text is UTF-8 with a byte above 127, else
+  // CP437.
   std::string Charset() {
+    if (std::string cpg = ReadCpgCodePage(fs_, name_); !cpg.empty()) return cpg;
     int language = 0;
     if (kit_.DbfLanguage(handle_, language) == kKitOk)
       if (const char* named = DbfCodePage(language)) return named;

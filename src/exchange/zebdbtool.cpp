@@ -194,7 +194,7 @@ constexpr CommandHelp kCommands[] = {
      "  zebdb import FILE CATALOG [--no-header] [--columns LIST] [--memo COLUMN] [--index LIST]\n"
      "               [--values LIST] [--width COLUMN=N] [--delimiter C] [--decimal-comma]\n"
      "               [--encoding utf-8 | cp1252] [--csv | --tsv | --json | --json-lines | --dbf]\n"
-     "               [--allow-gaps]\n"
+     "               [--charset cp437 | utf-8] [--allow-gaps]\n"
      "      Makes a new catalog from FILE (- reads standard input): CSV with , ; tab or | between\n"
      "      values (found from the first line; --delimiter C chooses one, `tab' for a tab), TSV,\n"
      "      JSON and JSON lines as export writes them, or a dBase III file; the format comes from\n"
@@ -209,8 +209,10 @@ constexpr CommandHelp kCommands[] = {
      "      the longest value, at least the title's length and 2, at most 64; --width COLUMN=N\n"
      "      chooses one (given again for more). Longer values are cut with a warning naming the\n"
      "      rows. --decimal-comma reads 1.234,50 in value lines as 1234.50. A value written\n"
-     "      =\"...\" is its text. Text is UTF-8 (or CP1252 with --encoding cp1252), folded to the\n"
-     "      catalog's CP437; the import says how many values lost characters. The name has at\n"
+     "      =\"...\" is its text. Text is UTF-8 (or CP1252 with --encoding cp1252). A file with\n"
+     "      characters CP437 cannot hold makes a UTF-8 catalog that keeps them (widths in bytes);\n"
+     "      --charset cp437 folds them to CP437 instead (the import says how many values lost\n"
+     "      characters), --charset utf-8 makes a UTF-8 catalog of any file. The name has at\n"
      "      most 8 letters and no digits 1 to 9; an existing catalog is never replaced. Entry\n"
      "      numbers that would leave more numbers unused than there are rows are refused unless\n"
      "      --allow-gaps is given.\n"
@@ -407,6 +409,11 @@ int Import(int argc, char** argv) {
                                                          zebdb::InputFormat::kDbf};
       options.format = kFormats[FormatOption(a)];
       ++formats;
+    } else if (a == "--charset") {
+      const std::string c = LowerCase(value(i, a, "cp437 or utf-8"));
+      if (c == "utf-8" || c == "utf8") options.charset = zebdb::ImportCharset::kUtf8;
+      else if (c == "cp437" || c == "437") options.charset = zebdb::ImportCharset::kCp437;
+      else BadArguments("import: --charset " + std::string(argv[i]) + ": cp437 or utf-8");
     } else if (a == "--encoding") {
       const std::string e = LowerCase(value(i, a, "utf-8 or cp1252"));
       if (e == "utf-8" || e == "utf8") options.encoding = zebdb::ImportEncoding::kUtf8;
@@ -453,7 +460,8 @@ int Import(int argc, char** argv) {
   options.cancelled = [] { return gInterrupted != 0; };
   const std::string shown = names[0] == "-" ? "standard input" : names[0];
   const zebdb::ImportResult r = zebdb::ImportFile(file.string(), shown, target, options, Warn);
-  std::fprintf(stderr, "zebdb: %s: %ld entries of %d lines imported\n", r.stem.c_str(), r.entries, r.lines);
+  std::fprintf(stderr, "zebdb: %s: %ld entries of %d lines imported%s\n", r.stem.c_str(), r.entries, r.lines,
+               r.utf8 ? " (a UTF-8 catalog)" : "");
   return kExitOk;
 }
 

@@ -315,6 +315,26 @@ std::string LocaleCodeSet(const Environment& env) {
   return set.empty() ? kAscii : set;
 }
 
+bool IsKnownCharset(const std::string& name) {
+  if (name.empty()) return false;
+  Converter converter("UTF-8", name.c_str());
+  return converter.ok();
+}
+
+std::string ToUtf8(std::string_view bytes, const char* fromCharset) {
+  Converter converter("UTF-8", fromCharset);
+  if (!converter.ok()) return Cp437ToUtf8(bytes);
+  std::string out;
+  while (!bytes.empty()) {
+    int error = 0;
+    const size_t taken = converter.Run(bytes, out, error);
+    if (error == 0) break;
+    out += "\xEF\xBF\xBD";  // U+FFFD for a byte the set does not define
+    bytes.remove_prefix(std::min(bytes.size(), taken + 1));
+  }
+  return out;
+}
+
 bool PeopleTextInUtf8(const Environment& env, bool utf8Catalog) {
   if (const auto setting = env.Get("ZEB_CHARSET")) {
     const std::string v = Lower(*setting);

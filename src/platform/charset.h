@@ -50,6 +50,14 @@ std::string Utf8ToCp437(std::string_view utf8, size_t* unfoldable = nullptr);
 // unfoldable and keeps the ASCII ones.
 std::string ToCp437(std::string_view bytes, const char* fromCharset, size_t* unfoldable = nullptr);
 
+// Whether iconv knows the character set `name` ("CP1252", "UTF-8" ...).
+bool IsKnownCharset(const std::string& name);
+
+// Bytes in the character set `fromCharset` (an iconv name) as UTF-8;
+// bytes the set does not define become U+FFFD. A name iconv does not know
+// reads the bytes as CP437.
+std::string ToUtf8(std::string_view bytes, const char* fromCharset);
+
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF, no sequence cut off at the end).
 bool IsValidUtf8(std::string_view bytes);
