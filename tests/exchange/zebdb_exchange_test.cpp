@@ -175,15 +175,21 @@ class ZebdbTest : public DbaseTest {
     std::ofstream out(Host(name), std::ios::binary | std::ios::trunc);
     out << text;
   }
+  std::string ReadText(const std::string& name) {
+    std::ifstream in(Host(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   // Imports `csv` (the file's text) as catalog `stem`.
   zebdb::ImportResult Import(const std::string& csv, const std::string& stem, bool header = true,
                              std::vector<std::string>* warnings = nullptr,
-                             ImportEncoding encoding = ImportEncoding::kUtf8) {
+                             ImportEncoding encoding = ImportEncoding::kUtf8,
+                             zebdb::ImportCharset charset = zebdb::ImportCharset::kCp437) {
     WriteText("IN.CSV", csv);
     ImportOptions options;
     options.header = header;
     options.encoding = encoding;
+    options.charset = charset;
     const zebdb::CatalogLocation target = zebdb::NewCatalogLocation(stem, dir_);
     return zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", target, options, [&](const std::string& w) {
       if (warnings) warnings->push_back(w);
@@ -658,6 +664,48 @@ TEST_F(ZebdbTest, WithoutHeaderEveryRowIsAnEntryAndTitlesStayBlank) {
   EXPECT_EQ(Export("RAW"), "entry,LINE1,LINE2\r\n1,a,b\r\n2,ccc,\r\n");
 }
 
+TEST_F(ZebdbTest, ImportMakesAUtf8CatalogWhereCp437LacksALetter) {
+  const std::string utf8Record39 = std::string("UTF-8") + std::string(9, ' ') + std::string("\x08\x00", 2);
+  struct Case {
+    const char* name;
+    std::string csv;
+    zebdb::ImportCharset charset;
+    bool utf8;
+    std::string value;  // line 1 of entry 1, trimmed
+    int width;          // of line 1
+  } cases[] = {
+      {"letters CP437 holds stay CP437", "Name\nK\xC3\xB6ln Se\xC3\xB1or caf\xC3\xA9\n", zebdb::ImportCharset::kAuto,
+       false, "K\x94ln Se\xA4or caf\x82", 19},
+      {"a letter CP437 lacks makes UTF-8", "Name\nDvo\xC5\x99\xC3\xA1k \xE6\x9D\x91\n", zebdb::ImportCharset::kAuto, true,
+       "Dvo\xC5\x99\xC3\xA1k \xE6\x9D\x91", 15},
+      {"cp437 chosen folds", "Name\nDvo\xC5\x99\xC3\xA1k\n", zebdb::ImportCharset::kCp437, false, "Dvor\xA0k", 8},
+      {"utf-8 chosen for ASCII", "Name\nplain\n", zebdb::ImportCharset::kUtf8, true, "plain", 7},
+      {"the memo alone", "Name,memo\nx,\xF0\x9F\x93\x9A\n", zebdb::ImportCharset::kAuto, true, "x", 4},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string stem = std::string("CS") + static_cast<char>('A' + k++);
+    const auto r = Import(c.csv, stem, true, nullptr, ImportEncoding::kUtf8, c.charset);
+    EXPECT_EQ(r.utf8, c.utf8) << c.name;
+    const std::string set = ReadText(stem + ".SET");
+    const std::string record39 = set.size() >= 39 * 16 ? set.substr(38 * 16, 16) : "";
+    EXPECT_EQ(record39, c.utf8 ? utf8Record39 : std::string(16, '\0')) << c.name;
+    const ReadBack back = Read(stem);
+    EXPECT_EQ(TrimmedText(back.lines[0].at(1)), c.value) << c.name;
+    EXPECT_EQ(back.widths[1], c.width) << c.name;
+  }
+}
+
+TEST_F(ZebdbTest, AUtf8LineIsCutBeforeACharacterThatDoesNotFit) {
+  WriteText("IN.CSV", "Name\n\xC3\xA9\xC3\xA9\xE6\x9D\x91\n");  // 7 bytes
+  ImportOptions options;
+  options.widths = {{"Name", 5}};
+  const auto r = zebdb::ImportFile(Host("IN.CSV"), "IN.CSV", zebdb::NewCatalogLocation("CUT", dir_), options,
+                                   [](const std::string&) {});
+  EXPECT_TRUE(r.utf8);
+  EXPECT_EQ(Read("CUT").lines[0].at(1), "\xC3\xA9\xC3\xA9 ");  // the CJK character does not fit whole
+}
+
 TEST_F(ZebdbTest, Cp1252FilesAreReadWithTheirOwnLetters) {
   Import("Name\n\x93" "Caf\xE9\x94 \x80\n", "WIN", true, nullptr, ImportEncoding::kCp1252);
   EXPECT_EQ(Read("WIN").lines[0].at(1), "\"Caf\x82\" EUR   ");
@@ -806,6 +854,7 @@ class BookSiteTest : public ZebdbTest {
     o.memoColumn = "My Review";
     o.indexColumns = {"Title", "Author"};
     o.valueColumns = {"Number of Pages"};
+    o.charset = zebdb::ImportCharset::kCp437;  // the fold to CP437, with its counts
     return o;
   }
 };
