@@ -8,7 +8,7 @@
 
 namespace zeb {
 
-std::optional<CommandOutcome> RouteKey(Program& prog, const std::string& key) {
+std::optional<CommandOutcome> RouteKey(Program& prog, const Key& key) {
   NoteContinueKey(prog, key);
   if (std::optional<CommandOutcome> run = prog.runs().Offer(prog, RunInput{.key = key})) return run;
   return EntryFormKey(prog, key);

@@ -19,7 +19,7 @@ namespace zeb {
 
 // A key for the run, then the form: what the command of the one that takes
 // it leaves the key loop to do; no value when neither takes it.
-[[nodiscard]] std::optional<CommandOutcome> RouteKey(Program& prog, const std::string& key);
+[[nodiscard]] std::optional<CommandOutcome> RouteKey(Program& prog, const Key& key);
 
 // Sets modules.routeKey to RouteKey, and Edit 3 (Back) to go on backward
 // in a paused search and to the previous entry otherwise. After the

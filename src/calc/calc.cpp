@@ -253,14 +253,14 @@ class CalculatorWindow {
     DrawField(f);
     for (;;) {
       PlaceCursor(f);
-      const std::string key = ReadKey(prog_);
+      const Key key = ReadKey(prog_);
       if (key.empty()) {
         p_.IdleWait();
         continue;
       }
       int exitCode = 0;
-      if (key.size() == 1) {
-        const int ch = static_cast<unsigned char>(key[0]);
+      if (key.IsCommandChar()) {
+        const int ch = key.code();
         switch (ch) {
           case '+': exitCode = kExitPlus; break;
           case '-': exitCode = kExitMinus; break;
@@ -275,8 +275,8 @@ class CalculatorWindow {
             if ((ch >= '0' && ch <= '9') || ch == '.') Type(f, static_cast<char>(ch));
             break;
         }
-      } else if (key.size() == 2 && key[0] == '\0') {
-        switch (static_cast<unsigned char>(key[1])) {
+      } else if (key.IsExtended()) {
+        switch (key.scan()) {
           case kScanLeft: f.pos = std::max(f.pos - 1, 0); break;
           case kScanRight: f.pos = std::min(f.pos + 1, kFieldCells - 1); break;
           case kScanHome: f.pos = 0; break;
@@ -366,13 +366,13 @@ class CalculatorWindow {
     // the screen underneath.
     if (KeyWaiting(p_) != 0) return false;
     for (;;) {
-      const std::string key = ReadKey(prog_);
+      const Key key = ReadKey(prog_);
       if (key.empty()) {
         p_.IdleWait();
         continue;
       }
-      if (key.size() != 1) continue;
-      const int ch = AsciiUpper(static_cast<unsigned char>(key[0]));
+      if (!key.IsCommandChar()) continue;
+      const int ch = AsciiUpper(static_cast<unsigned char>(key.code()));
       if (ch == 'Q' || ch == kKeyEsc) return false;
       if (ch == 'A') {
         ClearRect(p_, Inside(), attr_, page_);

@@ -126,7 +126,7 @@ CommandOutcome ShowNextEntry(Program& prog);
 CommandOutcome ClearForNewEntry(Program& prog);
 // A key the shell hands to the form: what its command leaves the key loop
 // to do, or no value when the form does not take the key.
-std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key);
+std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key);
 // A click on the form: the cursor row above the clicked one and the clicked
 // column.
 void EntryFormClick(Program& prog, int cursorRow, int cursorColumn);

@@ -80,7 +80,7 @@ double AskCopySource(Program& prog, double c, double source) {
   int lastButtons = 0;
   for (;;) {
     int x = 0, y = 0, buttons = 0;
-    const std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     p.mouse().Status(x, y, buttons);
     const bool click = (buttons & kLeftButtonDown) && !(lastButtons & kLeftButtonDown);
     lastButtons = buttons;
@@ -98,9 +98,10 @@ double AskCopySource(Program& prog, double c, double source) {
       }
       return n < 1 ? kNoEntry : n;  // the header is no entry to copy
     }
-    if (key.size() != 1) continue;  // extended keys are not echoed
-    PrintAt(prog.platform, kCopyPromptAt.row, echoColumn + static_cast<int>(typed.size()), key, prog.ReverseAttr());
-    typed += key;
+    if (!key.IsCommandChar()) continue;  // extended keys are not echoed
+    const std::string echo(1, static_cast<char>(key.code()));
+    PrintAt(prog.platform, kCopyPromptAt.row, echoColumn + static_cast<int>(typed.size()), echo, prog.ReverseAttr());
+    typed += echo;
     if (BasicVal(typed) >= c) return kPreviousEntry;
   }
 }

@@ -642,7 +642,7 @@ void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
   if (prog.State<EntryFormState>().lastKeyEnter) st.CursorColumn = kFieldColumn;
 }
 
-std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key) {
+std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key) {
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
   if (key.empty()) return std::nullopt;
@@ -658,13 +658,13 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
     prog.Beep();
     return CommandOutcome::GoOn();
   }
-  if (const int text = TextChar(key); text != 0 && key.size() == 2) {
+  if (const int text = TextChar(key); text != 0 && key.IsText()) {
     TypeCharacter(prog, static_cast<unsigned char>(text));
     return CommandOutcome::GoOn();
   }
   const int width = CursorWidth(prog);
-  if (key.size() == 2 && key[0] == '\0') {
-    const int scan = static_cast<unsigned char>(key[1]);
+  if (key.IsExtended()) {
+    const int scan = key.scan();
     switch (scan) {
       case kScanLeft:
         st.CursorColumn -= 1;
@@ -710,8 +710,8 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
     }
     return std::nullopt;
   }
-  if (key.size() != 1) return std::nullopt;
-  const unsigned char ch = static_cast<unsigned char>(key[0]);
+  if (!key.IsCommandChar()) return std::nullopt;
+  const int ch = key.code();
   const Activity a = st.Activity;
   const bool fresh = IsNewEntryActivity(a), edit = a == Activity::kEdit;
   switch (ch) {
@@ -751,7 +751,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const std::string& key
   // Command codes (127 up) that nothing takes are ignored: typed characters
   // from 127 up arrive as text characters.
   if (ch >= 127) return CommandOutcome::GoOn();
-  TypeCharacter(prog, ch);
+  TypeCharacter(prog, static_cast<unsigned char>(ch));
   return CommandOutcome::GoOn();
 }
 

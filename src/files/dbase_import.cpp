@@ -138,7 +138,7 @@ bool ChooseTarget(Program& prog, const std::string& source, std::string& target)
     fl::PrintAt(prog, kTryingNameAt, "Trying to use " + target + " as the new catalog name.", attr);
     fl::PrintBlock(prog, kNameTakenColumn, kNameTaken, attr);
     int button = 0, row = 0, column = 0;
-    const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
+    const Key key = fl::WaitKeyOrPress(prog, button, row, column);
     if (button == kRightButton || IsChar(key, kKeyEsc)) return false;
     // Past Z the letters run out (and the next codes are not name characters).
     if (attempts > kLastLetterAttempt) return false;

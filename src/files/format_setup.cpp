@@ -99,8 +99,6 @@ struct SetupLine {
   bool value = false;
 };
 
-bool IsTwoByteKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
-
 // The function keys while the screen runs: F2, F3 and F5 deliver their
 // characters, F10 is Esc, and the others keep their extended codes. The
 // keys in force before come back when the screen ends.
@@ -329,7 +327,7 @@ class FormatSetupScreen {
       s.SetCursorShape(4, 7);  // a half-height block
       s.SetCursorVisible(true);
 
-      std::string key;
+      Key key;
       int pressRow = 0, pressColumn = 0;
       bool rightPress = false;
       WaitForInput(key, pressRow, pressColumn, rightPress);
@@ -343,7 +341,7 @@ class FormatSetupScreen {
   }
 
   // Waits for a key or a button press (the pointer is shown).
-  void WaitForInput(std::string& key, int& pressRow, int& pressColumn, bool& rightPress) {
+  void WaitForInput(Key& key, int& pressRow, int& pressColumn, bool& rightPress) {
     MouseShow(p_);
     for (;;) {
       key = ReadKey(prog_);
@@ -367,7 +365,7 @@ class FormatSetupScreen {
   }
 
   // Returns true when the screen is left.
-  bool OnKey(const std::string& key) {
+  bool OnKey(const Key& key) {
     if (IsChar(key, kKeyF5)) {
       Save();
       return true;
@@ -388,13 +386,13 @@ class FormatSetupScreen {
       CharsetKey();
       return false;
     }
-    if (IsTwoByteKey(key)) {
+    if (key.IsExtended()) {
       MoveToRow(IsScan(key, kScanUp) ? PreviousRow(row_) : NextRow(row_));
       return false;
     }
     // A text character types as its character; a line end in a paste is
     // Enter.
-    const unsigned char ch = static_cast<unsigned char>(key[0]);
+    const unsigned char ch = static_cast<unsigned char>(key.cp437());
     switch (column_) {
       case kTitles: TitleKey(ch); break;
       case kLengths: LengthKey(ch); break;

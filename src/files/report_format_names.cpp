@@ -195,7 +195,7 @@ void DeleteReportFormat(Program& prog, const MenuColourTable& menuColours, const
   fl::PrintAt(prog, kDeleteQuestion, "OK to delete file " + PadText(name, 8) + " (Y/N)? ", kWindowTextAttr);
   MouseShow(p);
   int button = 0, row = 0, column = 0;
-  const std::string key = fl::WaitKeyOrPress(prog, button, row, column);
+  const Key key = fl::WaitKeyOrPress(prog, button, row, column);
   const bool confirmed = IsChar(key, 'Y') || IsChar(key, 'y') || (button == kLeftButton && row == kDeleteYesAt.row && column == kDeleteYesAt.column);
   if (confirmed && IsValidReportFormatName(name)) {
     fl::PrintAt(prog, kDeletingLabel, "Deleting " + name + ".FMT", kWindowTextAttr);

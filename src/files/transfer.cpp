@@ -92,11 +92,11 @@ void ShowCantFind(Program& prog) {
   (void)WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
 }
 
-std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
+Key WaitKeyOrPress(Program& prog, int& button, int& row, int& column) {
   Platform& p = prog.platform;
   button = 0;
   for (;;) {
-    std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     if (!key.empty()) return key;
     // The right button is looked at first.
     for (const int pressed : {kRightButton, kLeftButton}) {
@@ -215,7 +215,7 @@ class TransferScreen {
     MouseShow(p_);
     for (;;) {
       int button = 0, row = 0, column = 0;
-      const std::string key = WaitKeyOrPress(prog_, button, row, column);
+      const Key key = WaitKeyOrPress(prog_, button, row, column);
       if (button == kRightButton || IsChar(key, kKeyEsc)) return TransferChoice::kExit;
       if (IsChar(key, kKeyF6) || IsScan(key, kScanF1 + 5)) return TransferChoice::kCopy;
       if (button == kLeftButton) {
@@ -228,8 +228,8 @@ class TransferScreen {
         MoveTo(t_.current == 1 ? kLineCount : t_.current - 1);
       } else if (IsScan(key, kScanDown)) {
         MoveTo(t_.current == kLineCount ? 1 : t_.current + 1);
-      } else if (t_.mapEditable && key.size() == 1) {
-        const char c = AsciiUpper(key[0]);  // lower case accepted
+      } else if (t_.mapEditable && key.IsCommandChar()) {
+        const char c = AsciiUpper(static_cast<char>(key.code()));  // lower case accepted
         if (c >= 'A' && c <= LineLetter(kLineCount)) Exchange(c - 'A' + 1);
       }
     }
@@ -341,7 +341,7 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
       // is still seen.
       if (!IsChar(ReadKey(prog), kKeyEsc)) continue;
       PrintAt(prog, kQuitQuestion, "Do you want to quit (Y/N)? ", normal);
-      const std::string answer = WaitKey(prog);
+      const Key answer = WaitKey(prog);
       if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {
         blankWritten();
         file.SetWriteBatching(false);

@@ -73,7 +73,7 @@ void ShowCantFind(Program& prog);
 // Waits for a key or a press of either mouse button (sleeping meanwhile).
 // Returns the key (empty for a press); `button` is 0 for a key, 1 left, 2
 // right, with the pressed cell.
-std::string WaitKeyOrPress(Program& prog, int& button, int& row, int& column);
+Key WaitKeyOrPress(Program& prog, int& button, int& row, int& column);
 
 // Row 1: 80 x "▓" (character 178).
 void DrawShadeBar(Program& prog);

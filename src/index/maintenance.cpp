@@ -61,7 +61,7 @@ class ClosingWait final : public Run {
   bool Exclusive() const override { return true; }
 
  private:
-  static RunStep Taken(Program& prog, const std::string& key) {
+  static RunStep Taken(Program& prog, const Key& key) {
     if (!key.empty() || Pressed(prog, kLeftButton) || Pressed(prog, kRightButton))
       return RunStep::End(CommandOutcome::Restart(kStageC));
     return RunStep::Wait();
@@ -174,10 +174,17 @@ void ReserveSpace(Program& prog) {
     p.screen().SetCursorVisible(false);
     PrintAt(p, kReserveTypedAt, FormatNumber("####### ", n), kWindowTextAttr);
     CursorAt(p, kReserveCursorAt);
-    const std::string key = WaitKey(prog);
+    const Key key = WaitKey(prog);
     if (IsChar(key, kKeyEsc)) return;  // nothing is written
     if (IsChar(key, kKeyEnter)) break;
-    typed += key;
+    // The number is read up to the first key that is no typed digit: an
+    // extended key ends it, a text character after its own character.
+    if (key.IsCommandChar()) {
+      typed += static_cast<char>(key.code());
+    } else {
+      if (key.IsText()) typed += static_cast<char>(key.cp437());
+      typed += '\0';
+    }
     n = std::min(BasicVal(typed), kMostReserved);
   }
   // A record of blanks, the status included, counts as never filled.

@@ -212,7 +212,7 @@ class SortMenu : public Run, private SortObserver {
   // Reads a button's press counter; the loop's look goes on from the
   // buttons' state it saw.
   int Presses(int button, int& x, int& y);
-  Outcome Key(const std::string& key);
+  Outcome OnKey(const Key& key);
   Outcome Click(int button, ScreenPoint at);
   Outcome MenuKey(int code);
   void AddLevel(int line);
@@ -261,11 +261,11 @@ class SortMenu : public Run, private SortObserver {
     ClearRect(p_, kWholeScreen, attr_, s.activePage());
     s.SetCursor(s.activePage(), kScreenHome.row, kScreenHome.column);
   }
-  std::string ReadMenuKey() { return ReadKey(prog_); }
+  Key ReadMenuKey() { return ReadKey(prog_); }
   void DrawProgressNow() {
     if (progress_) progress_->Now();
   }
-  static int Code(const std::string& key) { return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1; }
+  static int Code(const Key& key) { return key.IsCommandChar() ? key.code() : -1; }
 
   Program& prog_;
   Platform& p_;
@@ -337,7 +337,7 @@ RunStep SortMenu::Step(Program& /*prog*/) {
 std::optional<RunStep> SortMenu::Input(Program& /*prog*/, const RunInput& in) {
   if (!in.key.empty()) {
     if (in.Pressed(kLeftButton) || in.Pressed(kRightButton)) pressPending_ = true;
-    return After(Key(in.key));
+    return After(OnKey(in.key));
   }
   if (!TakesClicks()) return RunStep::Wait();
   return After(TakePress());
@@ -449,7 +449,7 @@ void SortMenu::ShowStage() {
   }
 }
 
-SortMenu::Outcome SortMenu::Key(const std::string& key) {
+SortMenu::Outcome SortMenu::OnKey(const Key& key) {
   const int c = Code(key);
   switch (stage_) {
     case Stage::kMenu:

@@ -239,7 +239,7 @@ class ManualPrinter {
   bool PrintAll() {
     ClearScreen();
     ShowIntroduction();
-    if (WaitKey() == std::string(1, kEsc)) return false;
+    if (WaitKey().IsChar(kEsc)) return false;
     started_ = true;
 
     ClearScreen();
@@ -288,8 +288,8 @@ class ManualPrinter {
   // Prints the next line of the open file; false when `untilEnd` and the
   // file has no more lines. Reading past the end otherwise is a failure.
   bool PrintLine(bool untilEnd, const Pause& before, const Pause& after) {
-    const std::string key = p_.ReadKey();
-    if (key == std::string(1, kEsc)) throw ManualStopped{};
+    const Key key = p_.ReadKey();
+    if (key.IsChar(kEsc)) throw ManualStopped{};
     std::string line;
     bool ended = false;
     Attempt(
@@ -373,7 +373,7 @@ class ManualPrinter {
     if (const std::string words = failure.shown(); !words.empty())
       PrintText(kErrorWordsAt, charset::Utf8ToCp437(words).substr(0, kScreenColumns));
     PrintText(kErrorPromptAt, kErrorPrompt);
-    if (WaitKey() == std::string(1, kEsc)) throw ManualStopped{};
+    if (WaitKey().IsChar(kEsc)) throw ManualStopped{};
   }
 
   // --- Screens -------------------------------------------------------------------
@@ -467,9 +467,9 @@ class ManualPrinter {
   }
 
   // Waits without spinning until a key arrives and takes it.
-  std::string WaitKey() {
+  Key WaitKey() {
     for (;;) {
-      std::string key = p_.ReadKey();
+      const Key key = p_.ReadKey();
       if (!key.empty()) return key;
       p_.IdleWait();
     }

@@ -98,8 +98,8 @@ class MemoEditor {
   void Reflow(int from);
 
   // --- Keys -----------------------------------------------------------------
-  bool Handle(const std::string& key);
-  bool Dispatch(const std::string& key);
+  bool Handle(const Key& key);
+  bool Dispatch(const Key& key);
   bool DispatchChar(int ch);
   void DispatchScan(int scan);
   void TypeChar(char ch);
@@ -237,7 +237,7 @@ void MemoEditor::Reflow(int from) {
 
 // Runs one key. A key that would make a line longer than a memo line can
 // hold is undone. Returns false on Esc.
-bool MemoEditor::Handle(const std::string& key) {
+bool MemoEditor::Handle(const Key& key) {
   const std::vector<std::string> before = lines_;
   const int cy = cy_, cx = cx_, top = top_, left = left_, inUse = inUse_;
   const int longestBefore = Longest();
@@ -252,7 +252,7 @@ bool MemoEditor::Handle(const std::string& key) {
   return go;
 }
 
-bool MemoEditor::Dispatch(const std::string& key) {
+bool MemoEditor::Dispatch(const Key& key) {
   if (key.empty()) return true;
   if (IsRefusedChar(key)) {
     Refuse();
@@ -260,10 +260,10 @@ bool MemoEditor::Dispatch(const std::string& key) {
   }
   // A text character (typed from 127 up, or pasted) is only ever typed; a
   // line end in a paste goes to the next line as Enter does.
-  const bool text = TextChar(key) != 0 && key.size() == 2;
+  const bool text = TextChar(key) != 0 && key.IsText();
   const bool lineEnd = IsPastedLineEnd(key);
-  const bool extended = !text && !lineEnd && key.size() == 2 && key[0] == '\0';
-  const int code = static_cast<unsigned char>(key[extended ? 1 : 0]);
+  const bool extended = key.IsExtended();
+  const int code = extended ? key.scan() : key.cp437();
 
   if (extended && code >= kScanShiftHome && code <= kScanShiftPgDn) {
     // Shift + a cursor key marks a block from where the marking began.

@@ -62,11 +62,17 @@ enum ScanCode : uint8_t {
 // typed or pasted character CP437 cannot show in any form is character 0,
 // scan 0 with `text`: the editors refuse it with a beep. Typed ASCII is not
 // marked: its keys stay the menu letters and answers they always were.
+//
+// `unicode` is the code point of a key that came as a character from the
+// terminal (the refused character keeps the one CP437 lacks), 0 for any
+// other key. Events compare by what the keyboard delivers (ch, scan, text):
+// the code point rides along.
 struct KeyEvent {
   uint8_t ch = 0;
   uint8_t scan = 0;
   bool text = false;
-  bool operator==(const KeyEvent&) const = default;
+  char32_t unicode = 0;
+  bool operator==(const KeyEvent& o) const { return ch == o.ch && scan == o.scan && text == o.text; }
 };
 
 // A mouse report in text cells (1-based), with the buttons held after it.

@@ -49,19 +49,17 @@ bool Keyboard::Push(KeyEvent key) {
   if (buffer_.size() >= kBufferSize) return false;
   if (!key.text && key.ch == 0 && key.scan >= kScanF1 && key.scan < kScanF1 + 10) {
     int code = functionKeys_[key.scan - kScanF1];
-    if (code >= 0) key = KeyEvent{static_cast<uint8_t>(code), 0};
+    if (code >= 0) key = KeyEvent{static_cast<uint8_t>(code), 0};  // no code point: a command code
   }
   buffer_.push_back(key);
   return true;
 }
 
-std::string Keyboard::Take() {
+Key Keyboard::Take() {
   if (buffer_.empty()) return {};
-  KeyEvent k = buffer_.front();
+  const KeyEvent k = buffer_.front();
   buffer_.pop_front();
-  if (k.text) return std::string{static_cast<char>(k.ch), '\0'};
-  if (k.ch != 0) return std::string(1, static_cast<char>(k.ch));
-  return std::string{'\0', static_cast<char>(k.scan)};
+  return Key::FromEvent(k);
 }
 
 int Keyboard::Look() const {

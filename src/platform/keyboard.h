@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <string>
 
 #include "platform/input.h"
+#include "platform/key.h"
 
 namespace zeb {
 
@@ -32,11 +32,8 @@ class Keyboard {
   [[nodiscard]] bool Push(KeyEvent key);
   bool full() const { return buffer_.size() >= kBufferSize; }
   bool HasKey() const { return !buffer_.empty(); }
-  // Takes the first key as the program's key string: empty (no key), one
-  // character, character 0 + scan code, or a text character: the character
-  // and then character 0 (input.h: typed from 127 up, or pasted); the refused
-  // character is two characters 0.
-  std::string Take();
+  // Takes the first key (key.h); none when the buffer is empty.
+  Key Take();
   // Looks without taking: 0 none, the character code of an ordinary key,
   // minus the scan code of an extended key, kTextLook + the code of a text
   // character (never equal to a command's code).

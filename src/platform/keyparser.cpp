@@ -80,21 +80,34 @@ void EmitFunction(int n, int mods, std::vector<InputEvent>& out) {
   out.emplace_back(KeyEvent{0, scan});
 }
 
-// A printable character as text: ASCII as its own key (marked as text when
-// pasted), anything else as its CP437 code or, when CP437 lacks it, as the
-// characters of its nearest form, all marked as text. A character with no form
-// at all is the refused character; one that folds to nothing (a combining
-// accent after its letter) gives no key.
-void EmitText(char32_t cp, bool pasted, std::vector<InputEvent>& out) {
+// The code point of a CP437 character code.
+char32_t UnicodeOfCp437(uint8_t code) {
+  char32_t cp = 0;
+  return DecodeUtf8(Cp437ToUtf8(code), cp) > 0 ? cp : 0;
+}
+
+// A printable character as text, with its code point: ASCII as its own key
+// (marked as text when pasted), anything else as its CP437 code or, when
+// CP437 lacks it, as the characters of its nearest form (each with its own
+// code point), all marked as text. A character with no form at all is the
+// refused character, which keeps the code point; one that folds to nothing
+// (a combining accent after its letter) gives no key. With `keepUnicode` a
+// character CP437 lacks is not folded: it is the refused character with its
+// code point.
+void EmitText(char32_t cp, bool pasted, bool keepUnicode, std::vector<InputEvent>& out) {
   if (cp < 127) {
-    out.emplace_back(KeyEvent{static_cast<uint8_t>(cp), 0, pasted});
+    out.emplace_back(KeyEvent{static_cast<uint8_t>(cp), 0, pasted, cp});
     return;
   }
   const int code = UnicodeToCp437(cp);
   // A picture glyph of a control code typed as text counts as CP437 lacking
   // it: as a code below 32 it would act as the control key.
   if (code >= 127) {
-    out.emplace_back(KeyEvent{static_cast<uint8_t>(code), 0, true});
+    out.emplace_back(KeyEvent{static_cast<uint8_t>(code), 0, true, cp});
+    return;
+  }
+  if (keepUnicode) {
+    out.emplace_back(KeyEvent{0, 0, true, cp});
     return;
   }
   std::string utf8;
@@ -102,18 +115,18 @@ void EmitText(char32_t cp, bool pasted, std::vector<InputEvent>& out) {
   size_t unfoldable = 0;
   const std::string folded = charset::Utf8ToCp437(utf8, &unfoldable);
   if (unfoldable > 0) {
-    out.emplace_back(KeyEvent{0, 0, true});
+    out.emplace_back(KeyEvent{0, 0, true, cp});
     return;
   }
   for (char c : folded) {
     const auto b = static_cast<uint8_t>(c);
-    if (b >= 32) out.emplace_back(KeyEvent{b, 0, true});
+    if (b >= 32) out.emplace_back(KeyEvent{b, 0, true, UnicodeOfCp437(b)});
   }
 }
 
 // A character key (a Unicode code point, or a control code) with modifiers,
 // as keyboard protocols that report modifiers for every key give it.
-void EmitCharacter(uint32_t cp, int mods, std::vector<InputEvent>& out) {
+void EmitCharacter(uint32_t cp, int mods, std::vector<InputEvent>& out, bool keepUnicode = false) {
   if (mods & kModAlt) {
     if (cp < 128) {
       const uint8_t scan = AltScanFor(static_cast<uint8_t>(cp));
@@ -160,7 +173,7 @@ void EmitCharacter(uint32_t cp, int mods, std::vector<InputEvent>& out) {
     else out.emplace_back(KeyEvent{static_cast<uint8_t>(cp), 0});
     return;
   }
-  EmitText(cp, false, out);
+  EmitText(cp, false, keepUnicode, out);
 }
 
 // Numeric parameters of a CSI sequence: fields separated by ";", a missing
@@ -293,7 +306,7 @@ size_t KeyParser::DecodePasted(std::string_view s, bool complete, std::vector<In
     return 1;
   }
   if (b < 0x80) {
-    EmitText(b, true, out);
+    EmitText(b, true, keepUnicode_, out);
     return 1;
   }
   char32_t cp = 0;
@@ -307,7 +320,7 @@ size_t KeyParser::DecodePasted(std::string_view s, bool complete, std::vector<In
     out.emplace_back(KeyEvent{0, 0, true});  // malformed bytes
     return n;
   }
-  EmitText(cp, true, out);
+  EmitText(cp, true, keepUnicode_, out);
   return n;
 }
 
@@ -329,7 +342,7 @@ size_t KeyParser::DecodeOne(std::string_view s, bool complete, std::vector<Input
   // Malformed bytes, over-long forms and surrogates are dropped.
   if (cp == 0xFFFD && n == 1) return 1;
   if ((n > 1 && cp < 0x80) || (cp >= 0xD800 && cp <= 0xDFFF)) return n;
-  EmitCharacter(cp, 0, out);
+  EmitCharacter(cp, 0, out, keepUnicode_);
   return n;
 }
 
@@ -513,7 +526,7 @@ size_t KeyParser::DecodeCsi(std::string_view s, size_t start, bool alt, bool com
         pasting_ = true;  // bracketed paste: text until ESC [ 201 ~
       } else if (p.Get(0, 0) == 27 && p.count >= 3) {
         // xterm's "modify other keys": CSI 27 ; modifier ; code ~.
-        EmitCharacter(static_cast<uint32_t>(p.Get(2, 0)), ModsFromParam(p.Get(1, 1)) | altMods, out);
+        EmitCharacter(static_cast<uint32_t>(p.Get(2, 0)), ModsFromParam(p.Get(1, 1)) | altMods, out, keepUnicode_);
       } else {
         EmitTildeKey(p.Get(0, 0), ModsFromParam(p.Get(1, 1)) | altMods, out);
       }
@@ -524,7 +537,7 @@ size_t KeyParser::DecodeCsi(std::string_view s, size_t start, bool alt, bool com
     case '@': EmitTildeKey(p.Get(0, 0), kModCtrl | kModShift | altMods, out); break;
     // Keyboard protocols that report every key: CSI code ; modifier u.
     case 'u':
-      if (p.Get(0, -1) >= 0) EmitCharacter(static_cast<uint32_t>(p.Get(0, 0)), ModsFromParam(p.Get(1, 1)) | altMods, out);
+      if (p.Get(0, -1) >= 0) EmitCharacter(static_cast<uint32_t>(p.Get(0, 0)), ModsFromParam(p.Get(1, 1)) | altMods, out, keepUnicode_);
       break;
     default: break;  // unknown: swallowed
   }

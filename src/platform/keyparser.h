@@ -10,6 +10,8 @@
 //  - printable UTF-8: the character's CP437 code, marked as text from 127 up;
 //    a character CP437 lacks as the characters of its nearest form (charset.h)
 //    marked as text, or as the refused character when it has none (input.h);
+//    every character key carries its code point (KeyEvent::unicode), the
+//    refused character the one CP437 lacks;
 //    control codes 1-26 as Ctrl+letter, 0x7F and 0x08 as Backspace 8, CR as
 //    Enter 13, LF as Ctrl+Enter 10;
 //  - a bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~): every character in it
@@ -64,6 +66,11 @@ class KeyParser {
   // Whether a bracketed paste has begun and not ended.
   bool pasting() const { return pasting_; }
 
+  // Whether a character CP437 lacks comes unfolded: as the refused character
+  // with its code point, which a field that holds Unicode takes, instead of
+  // the characters of its nearest form. Off unless set.
+  void SetKeepUnicode(bool keep) { keepUnicode_ = keep; }
+
  private:
   // Decodes the event at the start of `s`. Returns the number of bytes it
   // takes, or 0 when `s` is only the start of a sequence and `complete` is
@@ -81,6 +88,7 @@ class KeyParser {
   bool skipping_ = false;  // inside an over-long CSI sequence, until its final byte
   int mouseButtons_ = 0;
   bool pasting_ = false;
+  bool keepUnicode_ = false;
 };
 
 }  // namespace zeb

@@ -129,7 +129,7 @@ void Platform::IdleWait() {
   lastPollMs_ = backend_->Milliseconds();
 }
 
-std::string Platform::ReadKey() {
+Key Platform::ReadKey() {
   if (!keyboard_.HasKey()) Look();
   return keyboard_.Take();
 }

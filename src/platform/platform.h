@@ -61,9 +61,8 @@ class Platform {
   // Input.
   void Look();
   void IdleWait();
-  // A key string without waiting (a look first): empty, one character, or
-  // character 0 + scan code.
-  std::string ReadKey();
+  // The next key without waiting (a look first); none when no key waits.
+  Key ReadKey();
   // Look, then the first key's code without taking it (see Keyboard::Look).
   int KeyWaiting();
 

@@ -76,8 +76,8 @@ Choice ReadChoice(Program& prog) {
       if (Within(kRecoverPress, in.x)) return Choice::kRecover;
       continue;
     }
-    if (in.key.size() == 1) {
-      switch (in.key[0]) {
+    if (in.key.IsCommandChar()) {
+      switch (in.key.code()) {
         case 'E': case 'e': return Choice::kFinish;
         case 'B': case 'b': return Choice::kBackup;
         case 'R': case 'r': return Choice::kRecover;
@@ -100,8 +100,7 @@ char ReadDrive(Program& prog) {
       if (Within(kDriveBPress, in.x)) return 'B';
       continue;
     }
-    if (in.key.size() == 1 && (in.key[0] == 'A' || in.key[0] == 'a' || in.key[0] == 'B' || in.key[0] == 'b'))
-      return in.key[0];
+    if (const int c = in.key.code(); c == 'A' || c == 'a' || c == 'B' || c == 'b') return static_cast<char>(c);
   }
 }
 

@@ -139,7 +139,7 @@ class FormatEditor {
   void ToggleTitles();
   Outcome ChooseFormat();
   Outcome Click(int x, int y);
-  Outcome Key(const std::string& key);
+  Outcome OnKey(const Key& key);
   void ShiftView(int by);
   // Reads up to `count` characters at the row and column; false on Esc.
   bool ReadDigits(int row, int column, int count, std::string& typed);
@@ -304,14 +304,14 @@ bool FormatEditor::ReadDigits(int row, int column, int count, std::string& typed
   while (static_cast<int>(typed.size()) < count) {
     s.SetCursor(-1, row, column + static_cast<int>(typed.size()));
     s.SetCursorVisible(true);
-    const std::string key = WaitKey(prog_);
+    const Key key = WaitKey(prog_);
     if (IsRefusedChar(key)) {
       prog_.Beep();
       continue;
     }
     // Typed and pasted characters count; command codes (127 up) do not.
-    const int code = IsPastedLineEnd(key) ? 13 : key.size() == 1 ? static_cast<unsigned char>(key[0]) : TextChar(key);
-    if (code == 0 || (key.size() == 1 && code >= 127)) continue;
+    const int code = IsPastedLineEnd(key) ? 13 : key.IsCommandChar() ? key.code() : TextChar(key);
+    if (code == 0 || (key.IsCommandChar() && code >= 127)) continue;
     const char c = static_cast<char>(code);
     if (c == kKeyEsc) return false;
     if (c == kKeyEnter) break;
@@ -416,13 +416,13 @@ Outcome FormatEditor::Click(int x, int y) {
   p_.WaitTicks(4);
   if (y == PixelOfRow(kLowerKeysRow)) {
     for (size_t k = 0; k < std::size(kLowerKeysPressEnds); ++k)
-      if (x < kLowerKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kLowerKeysPressKeys[k])));
+      if (x < kLowerKeysPressEnds[k]) return OnKey(Key::Char(kLowerKeysPressKeys[k]));
     if (x < kExitPressEnd) return Outcome::kEnd;
     return Outcome::kContinue;
   }
   if (y == PixelOfRow(kKeysRow)) {
     for (size_t k = 0; k < std::size(kKeysPressEnds); ++k)
-      if (x < kKeysPressEnds[k]) return Key(std::string(1, static_cast<char>(kKeysPressKeys[k])));
+      if (x < kKeysPressEnds[k]) return OnKey(Key::Char(kKeysPressKeys[k]));
     return Outcome::kContinue;
   }
   cursorRow_ = std::clamp(RowOfPixel(y), kLayoutTopRow, ScreenRowOf(fmt().rows));
@@ -430,10 +430,10 @@ Outcome FormatEditor::Click(int x, int y) {
   return Outcome::kContinue;
 }
 
-Outcome FormatEditor::Key(const std::string& key) {
+Outcome FormatEditor::OnKey(const Key& key) {
   const int rows = fmt().rows;
-  if (key.size() == 2 && key[0] == '\0') {
-    switch (static_cast<unsigned char>(key[1])) {
+  if (key.IsExtended()) {
+    switch (key.scan()) {
       case kScanDown:
         cursorRow_ = cursorRow_ >= ScreenRowOf(rows) ? kLayoutTopRow : cursorRow_ + 1;
         break;
@@ -461,8 +461,8 @@ Outcome FormatEditor::Key(const std::string& key) {
     }
     return Outcome::kContinue;
   }
-  if (key.size() != 1) return Outcome::kContinue;
-  switch (static_cast<unsigned char>(key[0])) {
+  if (!key.IsCommandChar()) return Outcome::kContinue;
+  switch (key.code()) {
     case kKeyF1:
       StepItem(-1);
       break;
@@ -535,7 +535,7 @@ void FormatEditor::Run() {
         MouseHide(p_);
         if (in.right) outcome = Outcome::kEnd;
         else if (in.left) outcome = Click(in.x, in.y);
-        else outcome = Key(in.key);
+        else outcome = OnKey(in.key);
       }
     }
     if (outcome == Outcome::kEnd) break;

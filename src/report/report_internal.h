@@ -12,7 +12,7 @@ namespace report {
 // One thing the user did: a key, or a press of the left or right button
 // with the pointer's position in pixels.
 struct UserInput {
-  std::string key;
+  Key key;
   bool left = false, right = false;
   int x = 0, y = 0;
 };

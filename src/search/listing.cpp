@@ -271,7 +271,7 @@ class RangeListingRun final : public Run {
   // From next_ on, until the Monitor waits on an entry or the listing ends.
   CommandOutcome Scan(Program& prog);
   // Any other key: the listing ends and the form takes the key.
-  RunStep HandToForm(Program& prog, const std::string& key);
+  RunStep HandToForm(Program& prog, const Key& key);
 
   bool begun_ = false;
   double shown_ = 0;  // the entry the Monitor waits on
@@ -351,7 +351,7 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
 
 std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& input) {
   if (wait_ == Wait::kNone) return std::nullopt;
-  const std::string& key = input.key;
+  const Key& key = input.key;
   if (key.empty()) return RunStep::Wait();  // the Monitor's wait takes no clicks
   if (wait_ == Wait::kKeyAfterF9) return HandToForm(prog, key);
   if (IsChar(key, kKeyF1)) {
@@ -370,7 +370,7 @@ std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& inp
   return RunStep::Continue();
 }
 
-RunStep RangeListingRun::HandToForm(Program& prog, const std::string& key) {
+RunStep RangeListingRun::HandToForm(Program& prog, const Key& key) {
   wait_ = Wait::kNone;
   // The form holds the entry shown: it edits it from now on, and the label
   // says so (F5 saves over that entry).
@@ -378,8 +378,8 @@ RunStep RangeListingRun::HandToForm(Program& prog, const std::string& key) {
   ShowActivity(prog);
   // An Alt menu key opens its menu, as on the main screen; the listing is
   // over first, so that the menu's command finds no listing in the slot.
-  if (key.size() == 2) {
-    if (const int menu = MenuOfAltKey(static_cast<unsigned char>(key[1])); menu >= 0) {
+  if (key.IsExtended()) {
+    if (const int menu = MenuOfAltKey(key.scan()); menu >= 0) {
       prog.runs().Drop();
       return RunStep::End(OpenMenu(prog, menu));
     }

@@ -64,9 +64,9 @@ std::string PlainLineInput(Program& prog, int row, int column, int room) {
   p.screen().SetCursorVisible(true);
   for (;;) {
     p.screen().SetCursor(-1, row, column + static_cast<int>(typed.size()));
-    const std::string key = WaitKey(prog);
-    if (key.size() != 1) continue;
-    const auto c = static_cast<unsigned char>(key[0]);
+    const Key key = WaitKey(prog);
+    if (!key.IsCommandChar()) continue;
+    const int c = key.code();
     if (c == kKeyEnter) break;
     if (c == kKeyBackspace) {
       if (!typed.empty()) {

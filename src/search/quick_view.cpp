@@ -243,7 +243,7 @@ void QuickViewRun::MoveTo(Program& prog, QuickViewState& qv, int record, int row
 RunStep QuickViewRun::Browse(Program& prog, const RunInput& input) {
   Platform& p = prog.platform;
   QuickViewState& qv = prog.State<QuickViewState>();
-  const std::string& key = input.key;
+  const Key& key = input.key;
   const bool left = input.Pressed(kLeftButtonDown);
   if (input.Pressed(kRightButtonDown) || IsChar(key, kKeyEsc)) {
     browsing_ = false;

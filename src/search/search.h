@@ -45,7 +45,7 @@ struct SearchState {
   std::string seekKey;         // the indexed search's seek prefix ("\xFB" after a starting point)
   int indexEntry = 0;          // the entry number at the listing's index position
   std::string startKey;        // the key the starting point reached
-  std::string lastKey;         // the last single key the entry form was given
+  Key lastKey;                // the last single key the entry form was given
 };
 
 // The Quick View list.
@@ -119,7 +119,7 @@ void DiscardQuickView(Program& prog);
 // Records a single key as the one Continue repeats (the key router gives
 // it every key it routes; the keys of a paused run are the active run's,
 // shell/run.h).
-void NoteContinueKey(Program& prog, const std::string& key);
+void NoteContinueKey(Program& prog, const Key& key);
 // Edit 3 (Back) while a search is paused: the search goes on backward.
 // No value when no search is paused; the entry form's Back is next.
 [[nodiscard]] std::optional<CommandOutcome> SearchBackKey(Program& prog);

@@ -52,8 +52,8 @@ CommandOutcome ContinueByActivity(Program& prog) {
 
 CommandOutcome ContinueActivity(Program& prog) { return ContinueByActivity(prog); }
 
-void NoteContinueKey(Program& prog, const std::string& key) {
-  if (key.size() == 1) prog.State<SearchState>().lastKey = key;
+void NoteContinueKey(Program& prog, const Key& key) {
+  if (key.IsCommandChar()) prog.State<SearchState>().lastKey = key;
 }
 
 std::optional<CommandOutcome> SearchBackKey(Program& prog) {

@@ -94,7 +94,7 @@ CommandOutcome AbandonRun(Program& prog) {
 }
 
 RunKey PollRunKeys(Program& prog) {
-  const std::string key = ReadKey(prog);
+  const Key key = ReadKey(prog);
   if (IsChar(key, kKeyEsc)) return RunKey::kAbandon;
   if (IsChar(key, kKeyF8)) PauseRun(prog);
   if (IsChar(key, kKeyF9)) return RunKey::kStop;
@@ -788,7 +788,7 @@ CommandOutcome FindDeletedRun::Scan(Program& prog) {
   for (double r = RoundWhole(nextStart_); r <= store.EntryCount(); r += 1) {
     ShowEntryNumber(prog, r);
     store.ReadEntry(r);
-    const std::string key = ReadKey(prog);
+    const zeb::Key key = ReadKey(prog);
     if (IsChar(key, kKeyEsc)) return AbandonRun(prog);
     if (IsChar(key, kKeyF8)) PauseRun(prog);
     if (IsChar(key, kKeyF9)) return StopRun(prog);
@@ -820,8 +820,8 @@ RunStep SearchRun::Step(Program& prog) {
 }
 
 std::optional<RunStep> SearchRun::Input(Program& prog, const RunInput& input) {
-  if (input.key.size() != 1 || input.pressed != 0 || !Owns(prog.state.Activity)) return std::nullopt;
-  return Key(prog, static_cast<unsigned char>(input.key[0]));
+  if (!input.key.IsCommandChar() || input.pressed != 0 || !Owns(prog.state.Activity)) return std::nullopt;
+  return Key(prog, static_cast<unsigned char>(input.key.code()));
 }
 
 std::optional<RunStep> SearchRun::Key(Program& prog, unsigned char ch) {

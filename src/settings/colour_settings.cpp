@@ -96,8 +96,8 @@ int SchemeForRow(int row) {
 // The scheme a key chooses by its numeric value: a digit from 0 to 4 that
 // scheme; any other digit, and any key that is not a digit (value 0),
 // scheme 0.
-int SchemeForKey(const std::string& key) {
-  if (key.size() == 1 && key[0] >= '0' && key[0] <= '4') return key[0] - '0';
+int SchemeForKey(const Key& key) {
+  if (const int c = key.code(); c >= '0' && c <= '4') return c - '0';
   return 0;
 }
 
@@ -114,7 +114,7 @@ void ColourSettings(Program& prog) {
   mouse.ButtonPress(kLeftButton - 1, status, count, x, y);
   mouse.ButtonPress(kRightButton - 1, status, count, x, y);
   for (;;) {
-    const std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     int leftPresses = 0, rightPresses = 0;
     mouse.ButtonPress(kLeftButton - 1, status, leftPresses, x, y);
     const int row = RowOfPixel(y), column = ColumnOfPixel(x);

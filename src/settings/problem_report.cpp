@@ -137,7 +137,7 @@ void ProblemReport(Program& prog, int& error) {
 
   // Only a key ends the wait; the buttons are read once, as they are when
   // the key arrives.
-  const std::string key = WaitKey(prog);
+  const Key key = WaitKey(prog);
   int x = 0, y = 0, buttons = 0;
   p.mouse().Status(x, y, buttons);
   if (buttons & kLeftButtonDown) return;

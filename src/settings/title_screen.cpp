@@ -151,8 +151,8 @@ int AskAccessCode(Program& prog, int accessCode) {
   int column = kAccessCodeAt.column;
   PrintAt(p, kAccessCodeAt.row, column++, "*", 7);
   for (int i = 0; i < 3; ++i) {
-    const std::string key = WaitKey(prog);
-    typed += key.empty() ? '\0' : key[0];
+    const Key key = WaitKey(prog);
+    typed += static_cast<char>(key.cp437());  // an extended key reads as character 0
     PrintAt(p, kAccessCodeAt.row, column++, "+", 7);
   }
   p.screen().SetCursor(-1, kUnderAccessCodeAt.row, kUnderAccessCodeAt.column);

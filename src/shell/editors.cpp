@@ -36,18 +36,18 @@ int Buttons(Program& prog, int& x, int& y) {
 
 }  // namespace
 
-std::string ReadKey(Program& prog) { return prog.platform.ReadKey(); }
+Key ReadKey(Program& prog) { return prog.platform.ReadKey(); }
 
-std::optional<EditResult> FieldExit(const std::string& key) {
+std::optional<EditResult> FieldExit(const Key& key) {
   if (IsChar(key, kKeyEnter) || IsChar(key, kKeyTab) || IsScan(key, kScanDown)) return EditResult::kForward;
   if (IsScan(key, kScanUp) || IsScan(key, kScanShiftTab)) return EditResult::kBackward;
   if (IsChar(key, kKeyEsc)) return EditResult::kEscape;
   return std::nullopt;
 }
 
-std::string WaitKey(Program& prog) {
+Key WaitKey(Program& prog) {
   for (;;) {
-    std::string k = prog.platform.ReadKey();
+    const Key k = prog.platform.ReadKey();
     if (!k.empty()) return k;
     prog.platform.IdleWait();
   }
@@ -64,7 +64,7 @@ WaitingKey TakeEscOrPause(Program& prog) {
 bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, OtherClicks otherClicks) {
   Platform& p = prog.platform;
   for (;;) {
-    const std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     if (!key.empty()) return IsChar(key, 'Y') || IsChar(key, 'y');
     int status = 0, presses = 0, x = 0, y = 0;
     MouseButtonPress(p, kRightButton, status, presses, x, y);
@@ -82,7 +82,7 @@ bool AskYesNo(Program& prog, int row, int yesColumn, int noColumn, OtherClicks o
 YesNoEsc AskYesNoOrEsc(Program& prog, int row, int yesColumn, int noColumn) {
   Platform& p = prog.platform;
   for (;;) {
-    const std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     if (IsChar(key, 'Y') || IsChar(key, 'y')) return YesNoEsc::kYes;
     if (IsChar(key, 'N') || IsChar(key, 'n')) return YesNoEsc::kNo;
     if (IsChar(key, kKeyEsc)) return YesNoEsc::kEscape;
@@ -208,7 +208,7 @@ void LineEditorState::DeleteAt(int at) {
   --length_;
 }
 
-EditStep LineEditorState::Key(const std::string& key) {
+EditStep LineEditorState::Key(const zeb::Key& key) {
   if (finished_) return result_;
   // A character with no CP437 form, and a line end in a paste (a field
   // holds one line), are refused.
@@ -217,8 +217,8 @@ EditStep LineEditorState::Key(const std::string& key) {
     return Settle();
   }
   if (const std::optional<EditResult> exit = FieldExit(key)) return Finish(*exit);
-  if (key.size() == 2 && key[0] == '\0') {
-    switch (static_cast<unsigned char>(key[1])) {
+  if (key.IsExtended()) {
+    switch (key.scan()) {
       case kScanLeft:
         if (p_ == 1) return Finish(EditResult::kBackward);
         --p_;
@@ -306,11 +306,11 @@ EditResult LineEditor(Program& prog, std::string& text, const LineField& field) 
   LineEditorState editor(prog, text, field);
   EditStep step = editor.Begin();
   while (!step) {
-    std::string key = ReadKey(prog);
+    Key key = ReadKey(prog);
     int mx = 0, my = 0;
     const int buttons = Buttons(prog, mx, my);
     if (buttons & kLeftButtonDown) return editor.Click(ClickPosition{mx, my});
-    if (buttons & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
+    if (buttons & kRightButtonDown) key = Key::Char(kKeyEsc);  // the right button is Esc
     if (key.empty()) {
       prog.platform.IdleWait();
       editor.Idle();
@@ -392,11 +392,11 @@ void NumberEditorState::BlankUnderCursor() {
   }
 }
 
-EditStep NumberEditorState::Key(const std::string& key) {
+EditStep NumberEditorState::Key(const zeb::Key& key) {
   if (finished_) return result_;
   if (const std::optional<EditResult> exit = FieldExit(key)) return Finish(*exit);
-  if (key.size() == 2 && key[0] == '\0') {
-    const int scan = static_cast<unsigned char>(key[1]);
+  if (key.IsExtended()) {
+    const int scan = key.scan();
     if (scan == kScanLeft) {
       overwrite_ = true;
       if (At(pos_) != ' ' && pos_ > 1) --pos_;
@@ -412,7 +412,7 @@ EditStep NumberEditorState::Key(const std::string& key) {
     return Settle();
   }
   // A pasted digit types as a typed one.
-  const unsigned char ch = static_cast<unsigned char>(key.size() == 1 ? key[0] : TextChar(key));
+  const unsigned char ch = static_cast<unsigned char>(key.IsCommandChar() ? key.code() : TextChar(key));
   if (ch == kKeyBackspace) {
     overwrite_ = true;
     if (At(pos_) != ' ' && pos_ > 1) --pos_;
@@ -448,9 +448,9 @@ EditResult NumberEditor(Program& prog, double& value, const NumberField& field) 
   NumberEditorState editor(prog, value, field);
   EditStep step = editor.Begin();
   while (!step) {
-    std::string key = ReadKey(prog);
+    Key key = ReadKey(prog);
     int mx = 0, my = 0;
-    if (Buttons(prog, mx, my) & kRightButtonDown) key = std::string(1, static_cast<char>(kKeyEsc));  // the right button is Esc
+    if (Buttons(prog, mx, my) & kRightButtonDown) key = Key::Char(kKeyEsc);  // the right button is Esc
     if (key.empty()) {
       prog.platform.IdleWait();
       editor.Idle();

@@ -4,53 +4,22 @@
 #include <optional>
 #include <string>
 
+#include "platform/key.h"       // Key, kKeyF1 ..., kKeyCtrlA ...
 #include "platform/keyboard.h"  // AltScanFor, AltKeyChar
 
 namespace zeb {
 
 class Program;
 
-// Key codes as the function-key table of the start-up set-up delivers them.
-constexpr int kKeyF1 = 169, kKeyF2 = 170, kKeyF3 = 171, kKeyF4 = 172, kKeyF5 = 173, kKeyF6 = 174, kKeyF7 = 175,
-              kKeyF8 = 176, kKeyF9 = 177;
-// The one-character keys the screens take as commands (F10 delivers Esc).
-constexpr int kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27;
-constexpr int kKeyCtrlN = 14, kKeyCtrlT = 20, kKeyCtrlY = 25;
-
-
-// A key string without waiting: empty, one character, or 0 + scan code.
-std::string ReadKey(Program& prog);
-// Waits for a key (sleeping meanwhile) and returns its key string.
-std::string WaitKey(Program& prog);
+// A key without waiting: none when no key waits.
+Key ReadKey(Program& prog);
+// Waits for a key (sleeping meanwhile) and returns it.
+Key WaitKey(Program& prog);
 // Between the entries of a long run: takes Esc (stop) or F8 (pause) from
 // the keyboard when it is the next key waiting; any other key typed ahead
 // stays for whatever reads keys next.
 enum class WaitingKey { kNone, kEscape, kPause };
 [[nodiscard]] WaitingKey TakeEscOrPause(Program& prog);
-// Whether a key string is the extended key with this scan code.
-inline bool IsScan(const std::string& key, int scan) {
-  return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == scan;
-}
-inline bool IsChar(const std::string& key, int ch) {
-  return key.size() == 1 && static_cast<unsigned char>(key[0]) == ch;
-}
-// The character 32-255 a key string types as text, or 0: a typed ASCII
-// character, or a text character (a typed character from 127 up, any pasted
-// one). A one-character key from 127 up is a command code (the function-key
-// table's), never text.
-inline int TextChar(const std::string& key) {
-  const int c = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
-  if (key.size() == 1) return c >= 32 && c < 127 ? c : 0;
-  if (key.size() == 2 && key[1] == '\0' && c >= 32) return c;
-  return 0;
-}
-// A typed or pasted character that CP437 cannot show in any form: the
-// editors refuse it with a beep.
-inline bool IsRefusedChar(const std::string& key) { return key.size() == 2 && key[0] == '\0' && key[1] == '\0'; }
-// The end of a line in a paste: the next line, as Enter goes there.
-inline bool IsPastedLineEnd(const std::string& key) {
-  return key.size() == 2 && key[0] == '\r' && key[1] == '\0';
-}
 
 // How an editor finished.
 enum class EditResult {
@@ -63,7 +32,7 @@ enum class EditResult {
 
 // How a key finishes a field: forward for Enter, Tab and Down, backward for
 // Shift+Tab and Up, escape for Esc; nothing for any other key.
-[[nodiscard]] std::optional<EditResult> FieldExit(const std::string& key);
+[[nodiscard]] std::optional<EditResult> FieldExit(const Key& key);
 
 // Refreshes " CAP " (row 25, column 69) and " NUM " (row 25, column 75)
 // when the lock states have changed since they were last shown.
@@ -132,8 +101,8 @@ class LineEditorState {
   // kTooLong at once (nothing drawn) when the text is longer than the field.
   // A field of no characters finishes at once (kForward).
   [[nodiscard]] EditStep Begin();
-  // One key string (never empty): edits, moves or finishes.
-  [[nodiscard]] EditStep Key(const std::string& key);
+  // One key (never none): edits, moves or finishes.
+  [[nodiscard]] EditStep Key(const zeb::Key& key);
   // A left click at this pixel position finishes the field (kClick).
   [[nodiscard]] EditResult Click(ClickPosition at);
   // No key waiting: refreshes the CAP and NUM flags.
@@ -190,7 +159,7 @@ class NumberEditorState {
   // text is wider than the field.
   [[nodiscard]] EditStep Begin();
   // One key string (never empty); the right button is fed as Esc.
-  [[nodiscard]] EditStep Key(const std::string& key);
+  [[nodiscard]] EditStep Key(const zeb::Key& key);
   // No key waiting: refreshes the CAP and NUM flags.
   void Idle();
 

@@ -317,7 +317,7 @@ CommandOutcome OpenMenu(Program& prog, int menu, int item) {
 namespace {
 
 // A key for the key router; a key nothing takes is ignored.
-CommandOutcome RouteKey(Program& prog, const std::string& key) {
+CommandOutcome RouteKey(Program& prog, const Key& key) {
   if (!prog.modules.routeKey) return CommandOutcome::GoOn();
   return prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn());
 }
@@ -339,7 +339,7 @@ CommandOutcome HandleClick(Program& prog, int x, int y) {
     static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
     const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
     for (int i = 0; i < 8; ++i)
-      if (x < limits[i]) return RouteKey(prog, std::string(1, static_cast<char>(kKeys[i])));
+      if (x < limits[i]) return RouteKey(prog, Key::Char(kKeys[i]));
     if (x < 560) {
       if (prog.modules.printEntry) prog.modules.printEntry(prog);
       return CommandOutcome::GoOn();
@@ -352,10 +352,10 @@ CommandOutcome HandleClick(Program& prog, int x, int y) {
 }
 
 // The command a key stands for, carried out: what it leaves the loop to do.
-CommandOutcome HandleKey(Program& prog, const std::string& key) {
+CommandOutcome HandleKey(Program& prog, const Key& key) {
   ShellState& st = prog.state;
-  if (key.size() == 2) {
-    const int scan = static_cast<unsigned char>(key[1]);
+  if (key.IsExtended() || key.IsText()) {
+    const int scan = key.scan();
     if (const int menu = MenuOfAltKey(scan); menu >= 0) return OpenMenu(prog, menu);
     switch (scan) {
       case kScanPgDn:
@@ -370,24 +370,24 @@ CommandOutcome HandleKey(Program& prog, const std::string& key) {
     if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) return CommandOutcome::GoOn();
     return RouteKey(prog, key);
   }
-  unsigned char ch = static_cast<unsigned char>(key[0]);
-  if (ch == 2) ch = kKeyF1;  // Ctrl+B
-  if (ch == 6) ch = kKeyF2;  // Ctrl+F
+  int ch = key.code();
+  if (ch == kKeyCtrlB) ch = kKeyF1;
+  if (ch == kKeyCtrlF) ch = kKeyF2;
   switch (ch) {
     case kKeyEsc: return OpenMenu(prog, kExitMenu);
-    case 1:  // Ctrl+A
+    case kKeyCtrlA:
       if (prog.modules.colourSettings) return ColourSettings(prog);
       return CommandOutcome::GoOn();
-    case 3:  // Ctrl+C
+    case kKeyCtrlC:
       if (prog.modules.calculator) prog.modules.calculator(prog, 5, 50, st.colours.accent, st.colours.text);
       return CommandOutcome::GoOn();
-    case 10:  // Ctrl+J
+    case kKeyCtrlJ:
       if (prog.modules.totals) prog.modules.totals(prog);
       return CommandOutcome::GoOn();
-    case 16:  // Ctrl+P
+    case kKeyCtrlP:
       if (prog.modules.printEntry) prog.modules.printEntry(prog);
       return CommandOutcome::GoOn();
-    default: return RouteKey(prog, std::string(1, static_cast<char>(ch)));
+    default: return RouteKey(prog, Key::Char(ch, key.unicode()));
   }
 }
 
@@ -447,7 +447,7 @@ int ReadKeys(Program& prog) {
     s.SetCursor(-1, static_cast<int>(st.CursorRow), static_cast<int>(st.CursorColumn));
     s.SetCursorShape(1, 5);
     s.SetCursorVisible(true);
-    std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     MouseShow(p);
     int x = 0, y = 0, buttons = 0;
     p.mouse().Status(x, y, buttons);

@@ -193,7 +193,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
       chooseOnAltRelease = false;
       if (selected_ >= 1) return finish(menu_, selected_);
     }
-    std::string key = ReadKey(prog_);
+    const Key key = ReadKey(prog_);
     int x = 0, y = 0, buttons = 0;
     p_.mouse().Status(x, y, buttons);
     const int row = RowOfPixel(y), col = ColumnOfPixel(x);
@@ -222,8 +222,8 @@ MenuChoice MenuRunner::Run(int menu, int item) {
       continue;
     }
     result.lastKey = key;
-    if (key.size() == 2) {
-      const int scan = static_cast<unsigned char>(key[1]);
+    if (key.IsExtended() || key.IsText()) {  // a text character does nothing here
+      const int scan = key.scan();
       const char altChar = AltKeyChar(scan);
       if (altChar != 0) {
         const int found = FindByLetter(altChar);
@@ -259,7 +259,7 @@ MenuChoice MenuRunner::Run(int menu, int item) {
       else if (scan == kScanRight) OpenMenu(menu_ + 1, 1);
       continue;
     }
-    const unsigned char ch = static_cast<unsigned char>(key[0]);
+    const int ch = key.code();
     if (ch == kKeyEnter) return finish(menu_, selected_);
     if (ch == kKeyEsc) return finish(kNoMenuChosen, selected_);
     const char c = AsciiUpper(static_cast<char>(ch));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/key.h"
+
 namespace zeb {
 
 class Program;
@@ -10,7 +12,7 @@ class Program;
 struct MenuChoice {
   int menu = 0;  // kMakeEntriesMenu..kHelpMenu, or kNoMenuChosen when the user cancelled
   int item = 0;  // the chosen entry, 0 when none
-  std::string lastKey;
+  Key lastKey;
 };
 
 // Runs the menus, starting with `menu` open and `item` selected; returns

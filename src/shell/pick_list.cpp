@@ -84,7 +84,7 @@ class PickListBox {
 
     int exitKey = 0;
     while (exitKey == 0) {
-      const std::string key = ReadKey(prog_);
+      const Key key = ReadKey(prog_);
       if (!key.empty()) {
         exitKey = OnKey(key);
         continue;
@@ -181,10 +181,10 @@ class PickListBox {
   }
 
   // Returns the exit key, or 0 when the list goes on.
-  int OnKey(const std::string& key) {
-    if (IsChar(key, kKeyEnter) || IsChar(key, kKeyEsc)) return static_cast<unsigned char>(key[0]);
-    if (key.size() == 2) {
-      switch (static_cast<unsigned char>(key[1])) {
+  int OnKey(const Key& key) {
+    if (IsChar(key, kKeyEnter) || IsChar(key, kKeyEsc)) return key.code();
+    if (key.IsExtended() || key.IsText()) {  // a text character does nothing here
+      switch (key.scan()) {
         case kScanUp: Up(true); break;
         case kScanDown: Down(true); break;
         case kScanPgUp: Page(-1); break;
@@ -195,9 +195,9 @@ class PickListBox {
       }
       return 0;
     }
-    const unsigned char ch = static_cast<unsigned char>(key[0]);
-    if (key.size() == 1 && ch >= '!' && ch <= 'z') {
-      const int wanted = AsciiUpper(ch);
+    const int ch = key.code();
+    if (ch >= '!' && ch <= 'z') {
+      const int wanted = AsciiUpper(static_cast<unsigned char>(ch));
       for (int step = 1; step <= count_; ++step) {
         const int item = (current_ - 1 + step) % count_ + 1;
         const std::string& text = items_[static_cast<size_t>(item)];

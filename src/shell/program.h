@@ -309,7 +309,7 @@ struct Modules {
   // to the active run (a search, listing or Quick View), then to the entry
   // form. Returns what the key's command leaves the loop to do, or no value
   // when neither takes it (the key is then ignored).
-  std::function<std::optional<CommandOutcome>(Program&, const std::string& key)> routeKey;
+  std::function<std::optional<CommandOutcome>(Program&, const Key& key)> routeKey;
   // A click on the entry form: the cursor row and column it asks for
   // (the row above the clicked one, which the form's Down command then
   // moves onto).

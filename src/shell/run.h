@@ -82,7 +82,7 @@ class [[nodiscard]] RunStep {
 
 // One look at the keyboard and the mouse while a run waits.
 struct RunInput {
-  std::string key;  // the key read, empty when none
+  Key key;  // the key read, none when none
   int pressed = 0;  // the buttons pressed since the last look (1 left, 2 right, 4 middle)
   int x = 0, y = 0;  // the pointer, in pixels
   bool Pressed(int button) const { return (pressed & button) != 0; }

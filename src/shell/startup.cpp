@@ -123,10 +123,10 @@ InUseChoice AskAboutCatalogInUse(Program& prog, const std::string& stem, const L
   p.screen().SetCursor(-1, kInUseChoicesAt.row, kInUseChoicesAt.column);
   ClearMousePresses(p);
   for (;;) {
-    const std::string key = ReadKey(prog);
+    const Key key = ReadKey(prog);
     if (!key.empty()) {
       if (IsChar(key, kKeyEsc)) return InUseChoice::kEnd;
-      switch (key.size() == 1 ? key[0] : 0) {
+      switch (key.code()) {
         case 'R': case 'r': return InUseChoice::kReadOnly;
         case 'C': case 'c': return InUseChoice::kChooseAnother;
         case 'E': case 'e': return InUseChoice::kEnd;
@@ -339,8 +339,8 @@ void SetAccessCode(Program& prog) {
   std::string code;
   int column = kAccessCodeTypedAt.column;
   for (int i = 0; i < 3; ++i) {
-    std::string k = WaitKey(prog);
-    const char c = k.size() == 1 ? k[0] : ' ';
+    const Key k = WaitKey(prog);
+    const char c = k.IsCommandChar() ? static_cast<char>(k.code()) : ' ';
     code += c;
     PrintAt(prog.platform, kAccessCodeTypedAt.row, column++, std::string(1, c), 7);
   }

@@ -246,7 +246,7 @@ TEST_F(CalculatorTest, AKeyTypedAheadOfTheQuestionClosesAndIsLeftWaiting) {
   s.Type("2+3\rX");
   EXPECT_TRUE(RunCalculator());
   EXPECT_TRUE(s.platform().screen().page(0) == before);
-  EXPECT_EQ(s.platform().ReadKey(), "X");
+  EXPECT_EQ(test::KeyBytes(s.platform().ReadKey()), "X");
 }
 
 TEST_F(CalculatorTest, CtrlTAndExtendedF7SwitchThePrinterTape) {

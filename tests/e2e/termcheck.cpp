@@ -63,9 +63,9 @@ void DrawScreen(zeb::TextScreen& s) {
   PutText(s, 25, 1, "READY", 0x70);
 }
 
-std::string KeyText(const std::string& key) {
-  if (key.size() == 2 && key[0] == '\0') return "0;" + std::to_string(static_cast<unsigned char>(key[1]));
-  return std::to_string(static_cast<unsigned char>(key[0]));
+std::string KeyText(const zeb::Key& key) {
+  if (key.IsExtended() || key.IsRefusedChar()) return "0;" + std::to_string(key.scan());
+  return std::to_string(key.cp437());
 }
 
 }  // namespace
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
       // mouse shows, since the platform holds input that follows a button
       // change until the mouse has been read.
       for (;;) {
-        const std::string key = platform.ReadKey();
+        const zeb::Key key = platform.ReadKey();
         if (key.empty()) break;
-        if (key == "\x18") {
+        if (key.IsChar(24)) {  // Ctrl+X
           log << "quit" << std::endl;
           return 0;
         }

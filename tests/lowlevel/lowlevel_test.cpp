@@ -226,7 +226,7 @@ TEST(KeyboardRoutines, KeyWaitingLeavesTheKeyAndPeekReportsStatus) {
     while (KeyWaiting(p) == 0) p.IdleWait();
     EXPECT_EQ(KeyWaiting(p), -72);
     EXPECT_EQ(KeyWaiting(p), -72);
-    EXPECT_EQ(p.ReadKey(), std::string({'\0', char(72)}));
+    EXPECT_EQ(test::KeyBytes(p.ReadKey()), std::string({'\0', char(72)}));
     while (KeyWaiting(p) == 0) p.IdleWait();
     EXPECT_EQ(KeyWaiting(p), 'x');
     EXPECT_EQ(AltHeld(p), 0);

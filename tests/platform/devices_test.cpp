@@ -21,7 +21,7 @@ namespace keys = test::keys;
 TEST(Keyboard, FunctionKeysGoThroughTheTable) {
   Keyboard kb;
   ASSERT_TRUE(kb.Push(keys::F(1)));
-  EXPECT_EQ(kb.Take(), std::string({'\0', char(59)}));  // unprogrammed: extended code
+  EXPECT_EQ(test::KeyBytes(kb.Take()), std::string({'\0', char(59)}));  // unprogrammed: extended code
   for (int n = 1; n <= 7; ++n) kb.SetFunctionKey(n, 168 + n);
   kb.SetFunctionKey(8, 176);
   kb.SetFunctionKey(9, 177);
@@ -29,23 +29,23 @@ TEST(Keyboard, FunctionKeysGoThroughTheTable) {
   const int want[] = {169, 170, 171, 172, 173, 174, 175, 176, 177, 27};
   for (int n = 1; n <= 10; ++n) {
     ASSERT_TRUE(kb.Push(keys::F(n)));
-    EXPECT_EQ(kb.Take(), std::string(1, char(want[n - 1]))) << "F" << n;
+    EXPECT_EQ(test::KeyBytes(kb.Take()), std::string(1, char(want[n - 1]))) << "F" << n;
   }
   ASSERT_TRUE(kb.Push(keys::AltF3));  // not a plain function key: keeps its code
-  EXPECT_EQ(kb.Take(), std::string({'\0', char(106)}));
+  EXPECT_EQ(test::KeyBytes(kb.Take()), std::string({'\0', char(106)}));
 }
 
 TEST(Keyboard, LookLeavesTheKeyAndTakeReturnsKeyStrings) {
   Keyboard kb;
   EXPECT_EQ(kb.Look(), 0);
-  EXPECT_EQ(kb.Take(), "");
+  EXPECT_EQ(test::KeyBytes(kb.Take()), "");
   ASSERT_TRUE(kb.Push(keys::Up));
   EXPECT_EQ(kb.Look(), -72);
   EXPECT_EQ(kb.Look(), -72);
-  EXPECT_EQ(kb.Take(), std::string({'\0', char(72)}));
+  EXPECT_EQ(test::KeyBytes(kb.Take()), std::string({'\0', char(72)}));
   ASSERT_TRUE(kb.Push(keys::Char('a')));
   EXPECT_EQ(kb.Look(), 'a');
-  EXPECT_EQ(kb.Take(), "a");
+  EXPECT_EQ(test::KeyBytes(kb.Take()), "a");
 }
 
 TEST(Keyboard, AltScanCodesFollowTheKeyboardRows) {
@@ -160,7 +160,7 @@ TEST(Session, ScriptKeysArriveAndCheckpointsRunWhileIdle) {
   s.Type("ab").Check([&] { ++checks; EXPECT_EQ(seen, "ab"); }).Press(keys::Up);
   bool returned = s.Run([&](Platform& p) {
     for (;;) {
-      std::string k = p.ReadKey();
+      const std::string k = test::KeyBytes(p.ReadKey());
       if (k.empty()) {
         p.IdleWait();
         continue;

@@ -160,6 +160,53 @@ TEST(KeyParser, DecodesKeysFromOneRead) {
   }
 }
 
+// Every character key carries its code point beside its CP437 code: typed
+// and pasted ASCII, CP437 letters, each character of a folded form, and the
+// refused character the one CP437 lacks. Control keys and extended keys carry
+// none.
+TEST(KeyParser, CharacterKeysCarryTheirCodePoints) {
+  struct UnicodeCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<int, char32_t>> want;  // CP437 code, code point
+  };
+  const std::vector<UnicodeCase> cases = {
+      {"typed ascii", "aZ", {{'a', U'a'}, {'Z', U'Z'}}},
+      {"typed cp437 letter", "\xC3\xA9", {{130, U'\u00E9'}}},
+      {"pasted letters", "\x1B[200~\xC3\xA9x\x1B[201~", {{130, U'\u00E9'}, {'x', U'x'}}},
+      {"folded: each character its own", "\xC5\x99", {{'r', U'r'}}},
+      {"folded dash", "\xE2\x80\x94", {{'-', U'-'}, {'-', U'-'}}},
+      {"refused keeps its code point", "\xE4\xB8\xAD", {{0, U'\u4E2D'}}},
+      {"pasted refused", "\x1B[200~\xF0\x9F\x98\x80\x1B[201~", {{0, U'\U0001F600'}}},
+      {"enter and ctrl carry none", "\r\x01", {{13, 0}, {1, 0}}},
+      {"extended carries none", "\x1B[A", {{0, 0}}},
+  };
+  for (const UnicodeCase& c : cases) {
+    std::vector<std::pair<int, char32_t>> got;
+    for (const InputEvent& e : ParseAll(c.bytes))
+      if (const auto* k = std::get_if<KeyEvent>(&e)) got.emplace_back(k->ch, k->unicode);
+    EXPECT_EQ(got, c.want) << c.name << ": " << Printable(c.bytes);
+  }
+}
+
+// With Unicode kept, a character CP437 lacks is one refused key with its code
+// point instead of its folded form; what CP437 has is as before.
+TEST(KeyParser, KeptUnicodeIsNotFolded) {
+  for (const bool paste : {false, true}) {
+    KeyParser p;
+    p.SetKeepUnicode(true);
+    std::vector<InputEvent> out;
+    const std::string text = "\xC5\x99\xE2\x80\x94\xC3\xA9" "a";  // r-caron, em dash, e-acute, a
+    p.Feed(paste ? "\x1B[200~" + text + "\x1B[201~" : text, 1000, out);
+    p.Tick(1000 + KeyParser::kEscTimeoutMs, out);
+    std::vector<std::pair<int, char32_t>> got;
+    for (const InputEvent& e : out)
+      if (const auto* k = std::get_if<KeyEvent>(&e)) got.emplace_back(k->ch, k->unicode);
+    const std::vector<std::pair<int, char32_t>> want = {{0, U'\u0159'}, {0, U'\u2014'}, {130, U'\u00E9'}, {'a', U'a'}};
+    EXPECT_EQ(got, want) << (paste ? "pasted" : "typed");
+  }
+}
+
 // Every sequence split at every byte into two reads 10 ms apart decodes as
 // in one read.
 TEST(KeyParser, SplitReadsDecodeAlike) {

@@ -19,14 +19,14 @@ using test::HeadlessSession;
 
 constexpr int kRow = 5, kColumn = 10;
 
-std::string Scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+Key Scan(int code) { return Key::Scan(code); }
 
-// Key strings from a script: plain characters are typed keys, "<Name>" a
+// Keys from a script: plain characters are typed keys, "<Name>" a
 // named key, "<P:x>" the character x pasted.
-std::vector<std::string> KeysOf(std::string_view script) {
+std::vector<Key> KeysOf(std::string_view script) {
   struct Named {
     std::string_view name;
-    std::string key;
+    Key key;
   };
   const std::vector<Named> named = {
       {"Left", Scan(kScanLeft)},         {"Right", Scan(kScanRight)},
@@ -36,22 +36,22 @@ std::vector<std::string> KeysOf(std::string_view script) {
       {"S-Tab", Scan(kScanShiftTab)},    {"C-Left", Scan(kScanCtrlLeft)},
       {"C-Right", Scan(kScanCtrlRight)}, {"C-End", Scan(kScanCtrlEnd)},
       {"A-C", Scan(AltScanFor('C'))},    {"A-R", Scan(AltScanFor('R'))},
-      {"BS", "\b"},                      {"Tab", "\t"},
-      {"Enter", "\r"},                   {"Esc", "\x1B"},
-      {"F5", std::string(1, static_cast<char>(kKeyF5))},
-      {"Refused", std::string(2, '\0')}, {"PasteEnd", std::string("\r\0", 2)},
+      {"BS", Key::Char('\b')},          {"Tab", Key::Char('\t')},
+      {"Enter", Key::Char('\r')},       {"Esc", Key::Char(0x1B)},
+      {"F5", Key::Char(kKeyF5)},
+      {"Refused", Key::Text(0)},         {"PasteEnd", Key::Text('\r')},
   };
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   for (size_t i = 0; i < script.size(); ++i) {
     if (script[i] != '<') {
-      keys.emplace_back(1, script[i]);
+      keys.push_back(Key::Char(static_cast<unsigned char>(script[i])));
       continue;
     }
     const size_t close = script.find('>', i);
     const std::string_view name = script.substr(i + 1, close - i - 1);
     i = close;
     if (name.starts_with("P:")) {
-      keys.push_back(std::string{name[2], '\0'});
+      keys.push_back(Key::Text(static_cast<unsigned char>(name[2])));
       continue;
     }
     bool found = false;
@@ -147,7 +147,7 @@ TEST(LineEditorState, KeysInTextCursorAndResultOut) {
     field.attr = 0x70;
     LineEditorState editor(prog, text, field);
     EditStep step = editor.Begin();
-    const std::vector<std::string> keys = KeysOf(c.keys);
+    const std::vector<Key> keys = KeysOf(c.keys);
     for (size_t i = 0; i < keys.size(); ++i) {
       ASSERT_FALSE(step) << "finished (" << ResultName(step) << ") before key " << i;
       step = editor.Key(keys[i]);
@@ -186,8 +186,8 @@ TEST(LineEditorState, KeysAfterAResultChangeNothing) {
   std::string text = "ab";
   LineEditorState editor(prog, text, {.maxLength = 4});
   ASSERT_FALSE(editor.Begin());
-  ASSERT_EQ(editor.Key("\x1B"), EditResult::kEscape);
-  EXPECT_EQ(editor.Key("X"), EditResult::kEscape);
+  ASSERT_EQ(editor.Key(Key::Char(0x1B)), EditResult::kEscape);
+  EXPECT_EQ(editor.Key(Key::Char('X')), EditResult::kEscape);
   EXPECT_EQ(editor.Key(Scan(AltScanFor('C'))), EditResult::kEscape);
   EXPECT_EQ(editor.Click({8, 8}), EditResult::kEscape);
   EXPECT_EQ(text, "ab");
@@ -204,7 +204,7 @@ TEST(LineEditorState, AClickKeepsTheTextPassedInUnlessTheFieldSaysOtherwise) {
     ClickPosition at;
     LineEditorState editor(prog, text, {.maxLength = 4, .click = &at, .keepOnClick = keep});
     ASSERT_FALSE(editor.Begin());
-    ASSERT_FALSE(editor.Key("X"));
+    ASSERT_FALSE(editor.Key(Key::Char('X')));
     EXPECT_EQ(editor.Click({24, 80}), EditResult::kClick);
     EXPECT_EQ(text, keep ? "Xb" : "ab");
     EXPECT_EQ(at.x, 24);
@@ -260,7 +260,7 @@ TEST(NumberEditorState, KeysInFieldCursorAndResultOut) {
     double value = c.value;
     NumberEditorState editor(prog, value, {.width = c.width, .attr = 0x70});
     EditStep step = editor.Begin();
-    const std::vector<std::string> keys = KeysOf(c.keys);
+    const std::vector<Key> keys = KeysOf(c.keys);
     for (size_t i = 0; i < keys.size(); ++i) {
       ASSERT_FALSE(step) << "finished (" << ResultName(step) << ") before key " << i;
       step = editor.Key(keys[i]);

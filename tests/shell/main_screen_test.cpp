@@ -328,8 +328,8 @@ TEST(MainLoop, ACommandGoesBackToTheOneKeyLoopWithTheScreenAsItIs) {
   HeadlessSession s;
   Modules m;
   int resumed = 0, calculated = 0, setUps = 0;
-  m.routeKey = [&](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
-    if (key != "x") return std::nullopt;
+  m.routeKey = [&](Program& prog, const Key& key) -> std::optional<CommandOutcome> {
+    if (test::KeyBytes(key) != "x") return std::nullopt;
     ++resumed;
     PrintAt(prog.platform, 25, 1, std::string(80, '*'), 7);
     return CommandOutcome::GoOn();
@@ -406,9 +406,9 @@ class ScriptRun final : public Run {
       log_.push_back("click " + std::to_string(input.y / 8 + 1) + "," + std::to_string(input.x / 8 + 1));
       return RunStep::Wait();
     }
-    const auto it = keys_.find(input.key);
+    const auto it = keys_.find(test::KeyBytes(input.key));
     if (it == keys_.end()) return std::nullopt;
-    log_.push_back("key " + input.key);
+    log_.push_back("key " + test::KeyBytes(input.key));
     return it->second;
   }
   bool Exclusive() const override { return exclusive_; }
@@ -429,9 +429,9 @@ Modules RunModules(std::vector<std::string>& log, std::vector<RunStep> steps, st
   m.menuActions[MenuItemOf(3, 1)] = [&log, steps, keys, exclusive](Program& prog) {
     return prog.runs().Start(prog, std::make_unique<ScriptRun>(log, steps, keys, exclusive));
   };
-  m.routeKey = [&log](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
+  m.routeKey = [&log](Program& prog, const Key& key) -> std::optional<CommandOutcome> {
     if (std::optional<CommandOutcome> run = prog.runs().Offer(prog, RunInput{.key = key})) return run;
-    log.push_back("form " + key);
+    log.push_back("form " + test::KeyBytes(key));
     return CommandOutcome::GoOn();
   };
   return m;

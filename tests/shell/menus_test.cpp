@@ -13,7 +13,7 @@ namespace keys = test::keys;
 
 // Runs one pull-down menu on the test menus; `setup` may change the texts.
 MenuChoice RunMenu(HeadlessSession& s, int menu, int item, const std::function<void(Program&)>& setup = {}) {
-  MenuChoice choice{-1, -1, ""};
+  MenuChoice choice{-1, -1, Key()};
   s.Run([&](Platform& p) {
     Program prog(p);
     test::FillTestMenus(prog);

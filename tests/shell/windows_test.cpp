@@ -56,8 +56,8 @@ TEST(ScopedWindow, ARestartWithAWindowOpenLeavesTheStackEmpty) {
   Program* running = nullptr;
   Modules modules;
   int depthBeforeRestart = -1;
-  modules.routeKey = [&](Program& prog, const std::string& key) -> std::optional<CommandOutcome> {
-    if (key != "x") return std::nullopt;
+  modules.routeKey = [&](Program& prog, const Key& key) -> std::optional<CommandOutcome> {
+    if (test::KeyBytes(key) != "x") return std::nullopt;
     prog.windows.OpenWindow(prog.platform, kStandardWindow);
     depthBeforeRestart = prog.windows.depth();
     return CommandOutcome::Restart(kStageE);

@@ -35,6 +35,19 @@ KeyEvent Alt(char letterOrDigit);
 constexpr KeyEvent Ctrl(char letter) { return KeyEvent{static_cast<uint8_t>((letter | 0x20) - 'a' + 1), 0}; }
 }  // namespace keys
 
+// A key as the bytes a test's log writes for it: a command character as
+// itself, an extended key as 0 and its scan code, a text character as its
+// CP437 code and 0 (nothing for no key).
+inline std::string KeyBytes(const Key& key) {
+  switch (key.kind()) {
+    case Key::Kind::kNone: return {};
+    case Key::Kind::kChar: return std::string(1, static_cast<char>(key.code()));
+    case Key::Kind::kScan: return std::string{'\0', static_cast<char>(key.scan())};
+    case Key::Kind::kText: return std::string{static_cast<char>(key.cp437()), '\0'};
+  }
+  return {};
+}
+
 class HeadlessSession {
  public:
   HeadlessSession();
