@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "index/index.h"
 #include "macro/macros.h"
+#include "memo/qedit.h"
 #include "report/report.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -20,6 +21,7 @@ void InstallModules(Modules& modules) {
   InstallCalculator(modules);
   InstallEntryModules(modules);
   InstallMacroModules(modules);
+  InstallMemoModules(modules);
   InstallFileModules(modules);
   InstallIndexModules(modules);
   InstallReportModules(modules);

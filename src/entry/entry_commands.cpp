@@ -6,8 +6,6 @@
 #include "entry/entry.h"
 #include "platform/journal.h"
 #include "entry/entry_internal.h"
-#include "macro/macros.h"
-#include "memo/qedit.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/form_frame.h"
@@ -201,6 +199,7 @@ void MemoCommand(Program& prog) {
   CatalogStore& store = prog.store;
   const double e = RoundWhole(store.CurrentEntry());
   if (e < 1) return;
+  if (!prog.modules.memoEditor) return;  // a program without the memo editor
   // A catalog open read only shows a memo it has and saves none.
   const bool readOnly = st.catalogReadOnly;
   if (readOnly && !prog.files().Exists(st.MemoFileName)) return;
@@ -249,7 +248,7 @@ void MemoCommand(Program& prog) {
   int width = 74, height = 20, margin = 70, frame = 1;
   int colour = IsColourDisplay(display) ? 23 : 7;
   int action = 1;
-  QEdit(prog, lines, width, height, margin, frame, colour, action);
+  prog.modules.memoEditor(prog, lines, width, height, margin, frame, colour, action);
 
   if (!readOnly) {
     PrintAt(prog.platform, kSavingMemoAt, " SAVING MEMO ", prog.TextAttr());
@@ -322,13 +321,12 @@ void ShowPicture(Program& prog) {
 }
 
 void ExpandMacro(Program& prog, int scan) {
-  const MacroTable& table = Macros(prog);
-  const int slot = MacroSlotForScan(table, scan);
-  if (slot < 1 || slot > kMacroSlots) {
+  const std::optional<std::string> text = prog.modules.macroText ? prog.modules.macroText(prog, scan) : std::nullopt;
+  if (!text) {
     DrawKeyBar(prog);
     return;
   }
-  TypeText(prog, table.text[static_cast<size_t>(slot)]);
+  TypeText(prog, *text);
 }
 
 }  // namespace zeb

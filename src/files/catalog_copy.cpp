@@ -19,7 +19,6 @@
 #include "platform/journal.h"
 #include "files/fl_screen.h"
 #include "files/transfer.h"
-#include "index/index.h"
 #include "lowlevel/lowlevel.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"

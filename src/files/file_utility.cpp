@@ -59,7 +59,15 @@ void InstallFileModules(Modules& modules) {
   };
   modules.menuActions[MenuItem::kDeleteReportFormat] = run(kModeDeleteReportFormat);
   // Reports 9 is the report module's (it loads the chosen format without a
-  // restart).
+  // restart); it chooses the name here.
+  modules.chooseReportFormat = [](Program& prog) {
+    ShellState& st = prog.state;
+    int mode = kModeChooseReportFormat;
+    int lineColour = st.colours.line;
+    std::string formatFile = st.FormatFileName;
+    (void)FileUtility(prog, mode, st.MenuColours, st.ReportFormatName, lineColour, formatFile);
+    return mode != kReportFormatNotChosen;
+  };
 }
 
 }  // namespace zeb

@@ -61,10 +61,9 @@ std::optional<CommandOutcome> FileUtility(Program& prog, int& mode, MenuColourTa
 // Sets the Utilities menu items 1 (catalog copy), 2 (dBase import), 9
 // (format setup), 14 (delete a catalog) and 15 (choose a catalog) and the
 // Reports menu item 8 (delete a report format): each closes the shell's
-// files, runs FileUtility and restarts the shell at stage B. Reports item 9
-// (choose the report format) is set only when no other module has set it:
-// it runs mode 192 and restarts at stage B, whose set-up reads record 22
-// and loads that report format.
+// files, runs FileUtility and restarts the shell at stage B. Sets the
+// chooseReportFormat hook (mode 192), through which the report module's
+// Reports item 9 and the format editor choose a report format.
 void InstallFileModules(Modules& modules);
 
 // --- The catalog list -------------------------------------------------------

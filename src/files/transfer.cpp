@@ -7,7 +7,6 @@
 #include <array>
 
 #include "files/fl_screen.h"
-#include "index/index.h"
 #include "platform/ascii.h"
 #include "lowlevel/lowlevel.h"
 #include "platform/errors.h"
@@ -296,11 +295,11 @@ TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
 }
 
 std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
-  // The shell's files are closed while the utilities run; the restart
-  // after them (stage B) opens them again.
-  const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, AfterRebuild::kLeaveShellIndexesClosed, kStageB);
-  if (rebuild.ended) return rebuild.ended;
-  if (!SwitchSortOff(prog, stem)) return std::nullopt;
+  if (!prog.modules.rebuildAfterBulkChange) return std::nullopt;  // a program without indexes
+  bool sortSwitchedOff = false;
+  if (std::optional<CommandOutcome> ended = prog.modules.rebuildAfterBulkChange(prog, stem, sortSwitchedOff))
+    return ended;
+  if (!sortSwitchedOff) return std::nullopt;
   PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)WaitKeyOrPress(prog, button, row, column);  // any key or click goes on

@@ -12,6 +12,16 @@ void InstallIndexModules(Modules& modules) {
   modules.openIndexes = SetUpIndexNames;
   modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
   modules.updateIndexes = UpdateIndexes;
+  modules.rebuildAfterBulkChange = [](Program& prog, const std::string& stem,
+                                      bool& sortSwitchedOff) -> std::optional<CommandOutcome> {
+    sortSwitchedOff = false;
+    // The shell's files are closed while the utilities run; the restart
+    // after them (stage B) opens them again.
+    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, AfterRebuild::kLeaveShellIndexesClosed, kStageB);
+    if (rebuild.ended) return rebuild.ended;
+    sortSwitchedOff = SwitchSortOff(prog, stem);
+    return std::nullopt;
+  };
   modules.menuActions[MenuItem::kMakeIndexes] = MakeNewIndexes;
   modules.menuActions[MenuItem::kSort] = [](Program& prog) {
     return SortModule(prog, prog.state.colours.text, prog.state.colours.background);

@@ -90,6 +90,12 @@ int MacroSlotForScan(const MacroTable& table, int scan) {
 
 void InstallMacroModules(Modules& modules) {
   modules.loadMacros = LoadMacros;
+  modules.macroText = [](Program& prog, int scan) -> std::optional<std::string> {
+    const MacroTable& table = Macros(prog);
+    const int slot = MacroSlotForScan(table, scan);
+    if (slot < 1 || slot > kMacroSlots) return std::nullopt;
+    return table.text[static_cast<size_t>(slot)];
+  };
   modules.menuActions[MenuItem::kMacroEditor] = [](Program& prog) {
     MacroEditor(prog, prog.state.colours.text, prog.state.colours.background);
     LoadMacros(prog);

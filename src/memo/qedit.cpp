@@ -739,4 +739,6 @@ void QEdit(Program& prog, std::vector<std::string>& lines, int& width, int& heig
   editor.Run(restoreScreen);
 }
 
+void InstallMemoModules(Modules& modules) { modules.memoEditor = QEdit; }
+
 }  // namespace zeb

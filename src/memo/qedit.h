@@ -9,6 +9,7 @@
 namespace zeb {
 
 class Program;
+struct Modules;
 
 // Edits `lines` in place; lines[1] .. lines[lines.size() - 1] are the text
 // (element 0 is unused; the memo caller passes lines 1 to 20). The caller
@@ -25,5 +26,9 @@ class Program;
 // than the 71 characters a memo line holds, is refused with a beep.
 void QEdit(Program& prog, std::vector<std::string>& lines, int& width, int& height, int& margin, int& frame,
            int& colour, int& action);
+
+// Sets the memo editor hook (QEdit), which the entry form's memo command
+// opens.
+void InstallMemoModules(Modules& modules);
 
 }  // namespace zeb

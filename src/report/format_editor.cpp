@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "files/files.h"
 #include "report/report.h"
 #include "report/report_internal.h"
 #include "shell/basic_text.h"
@@ -396,14 +395,11 @@ void FormatEditor::ToggleTitles() {
 
 Outcome FormatEditor::ChooseFormat() {
   ShellState& st = prog_.state;
-  int mode = kModeChooseReportFormat;
-  int lineColour = st.colours.line;
-  std::string formatFile = st.FormatFileName;
-  FileUtility(prog_, mode, st.MenuColours, st.ReportFormatName, lineColour, formatFile);
+  const bool chosen = prog_.modules.chooseReportFormat && prog_.modules.chooseReportFormat(prog_);
   // Record 22 may have been written through the selection's own handle.
   prog_.format.CloseFormatFile();
   prog_.format.OpenFormatFile(prog_.files(), st.CatalogStem);
-  return mode == 10 ? Outcome::kEnd : Outcome::kRestart;
+  return chosen ? Outcome::kRestart : Outcome::kEnd;
 }
 
 void FormatEditor::ShiftView(int by) {

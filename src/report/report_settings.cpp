@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "files/files.h"
 #include "report/report.h"
 #include "report/report_internal.h"
 #include "shell/basic_text.h"
@@ -234,11 +233,8 @@ void RebuildReportTexts(Program& prog) {
 
 std::optional<CommandOutcome> ChooseReportFormat(Program& prog) {
   ShellState& st = prog.state;
-  int mode = kModeChooseReportFormat;
-  int lineColour = st.colours.line;
-  std::string formatFile = st.FormatFileName;
-  FileUtility(prog, mode, st.MenuColours, st.ReportFormatName, lineColour, formatFile);
-  if (mode == 10) {
+  const bool chosen = prog.modules.chooseReportFormat && prog.modules.chooseReportFormat(prog);
+  if (!chosen) {
     // The selection asked for a redraw: the format file's fields are set
     // up again (record 22 may have changed on disk) and the main screen is
     // drawn.

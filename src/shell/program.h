@@ -328,6 +328,12 @@ struct Modules {
   // do (the save ends there).
   std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
   std::function<void(Program&)> closeIndexes;
+  // After a copy or an import into the catalog `stem` (the shell's files
+  // closed): builds its indexes anew and switches its sort off (index/).
+  // What a stopped build leaves the key loop to do, or no value;
+  // `sortSwitchedOff` tells whether the sort was on and is off now.
+  std::function<std::optional<CommandOutcome>(Program&, const std::string& stem, bool& sortSwitchedOff)>
+      rebuildAfterBulkChange;
   IndexErrorHooks indexErrorHooks;
   // Asked before eXit's End the program ends it: whether work typed on the
   // entry form and not saved keeps the program going. No value when the
@@ -349,6 +355,19 @@ struct Modules {
   std::function<void(Program&)> memo;
   std::function<void(Program&)> picture;
   std::function<bool(Program&, int altScan)> macroKey;
+  // The memo editor (memo/), which the entry form's memo command opens: it
+  // edits lines[1..] in place and writes its geometry back (memo/qedit.h).
+  std::function<void(Program&, std::vector<std::string>& lines, int& width, int& height, int& margin, int& frame,
+                     int& colour, int& action)>
+      memoEditor;
+  // The text of the macro bound to an Alt key (macro/), which the entry
+  // form types; no value when no macro is bound to it.
+  std::function<std::optional<std::string>(Program&, int altScan)> macroText;
+  // The file screens' choice of a report format (files/): on a choice the
+  // name is in record 22 of the format file (written through a handle of its
+  // own) and in ShellState::ReportFormatName; false when the user left
+  // without choosing one.
+  std::function<bool(Program&)> chooseReportFormat;
   // The menu dispatch table: the menu items carried out by other modules.
   std::map<MenuItem, MenuAction> menuActions;
 };

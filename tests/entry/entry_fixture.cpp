@@ -8,6 +8,7 @@
 #include "app/router.h"
 #include "entry/entry.h"
 #include "macro/macros.h"
+#include "memo/qedit.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 
@@ -144,6 +145,7 @@ void RunEntryShell(HeadlessSession& s, Program** program, const std::function<vo
     Modules m;
     InstallEntryModules(m);
     InstallMacroModules(m);
+    InstallMemoModules(m);
     if (setup) setup(m);
     InstallKeyRouter(m);
     Program prog(p, std::move(m));

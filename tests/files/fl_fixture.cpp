@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "files/files.h"
+#include "index/index.h"
 #include "lowlevel/lowlevel.h"
 #include "shell/shell_fixture.h"
 
@@ -10,7 +13,11 @@ namespace zeb::test {
 
 void RunFileUtility(HeadlessSession& s, int mode) {
   s.Run([&](Platform& p) {
-    Program prog(p);
+    // The index module rebuilds the indexes after a copy or an import, as
+    // in the whole program.
+    Modules modules;
+    InstallIndexModules(modules);
+    Program prog(p, std::move(modules));
     (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
     int m = mode;

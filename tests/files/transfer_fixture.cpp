@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "files/files.h"
+#include "index/index.h"
 #include "lowlevel/lowlevel.h"
 #include "store/codec.h"
 
@@ -136,7 +138,11 @@ int SetCode(const TempDir& dir, const std::string& name, int r) {
 FlResult RunFl(HeadlessSession& s, int mode, const std::function<void(Program&)>& before) {
   FlResult out;
   s.Run([&](Platform& p) {
-    Program prog(p);
+    // The index module rebuilds the indexes after a copy or an import, as
+    // in the whole program.
+    Modules modules;
+    InstallIndexModules(modules);
+    Program prog(p, std::move(modules));
     (void)MouseReset(p);  // the mouse reset as the start-up makes it; the clicks need it
     prog.state.MenuColours = {0, 7, 48, 52, 48, 56, 79, 76, 30, 13, -1};
     Keyboard& kb = p.keyboard();

@@ -16,6 +16,7 @@
 #include "files/files.h"
 #include "index/index.h"
 #include "macro/macros.h"
+#include "memo/qedit.h"
 #include "report/report.h"
 #include "search/output.h"
 #include "search/output_fixture.h"
@@ -37,6 +38,7 @@ void RunWholeShell(HeadlessSession& s, Program** program) {
     Modules m;
     InstallEntryModules(m);
     InstallMacroModules(m);
+    InstallMemoModules(m);
     InstallFileModules(m);
     InstallIndexModules(m);
     InstallReportModules(m);

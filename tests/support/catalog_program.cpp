@@ -7,6 +7,7 @@
 #include "entry/entry.h"
 #include "index/index.h"
 #include "macro/macros.h"
+#include "memo/qedit.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 
@@ -17,6 +18,7 @@ void RunOnCatalog(HeadlessSession& s, const std::function<void(Program&)>& body)
     Modules m;
     InstallEntryModules(m);
     InstallMacroModules(m);
+    InstallMemoModules(m);
     InstallIndexModules(m);
     InstallKeyRouter(m);
     Program prog(p, std::move(m));
