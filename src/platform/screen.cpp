@@ -78,6 +78,7 @@ char32_t ComposeCharacters(char32_t base, char32_t mark) {
 }
 
 void ShowRow(const RowCells& row, bool wide, ShownRow& out) {
+  const std::array<int8_t, 0x10000>& bmp = BmpWidths();
   bool afterLead = false;  // the cell before shows a double-width character
   for (size_t c = 0; c < kScreenColumns; ++c) {
     const Cell& cell = row[c];
@@ -105,7 +106,7 @@ void ShowRow(const RowCells& row, bool wide, ShownRow& out) {
       shown.character = U' ';
       continue;
     }
-    switch (CharacterWidth(ch)) {
+    switch (ch < 0x10000 ? bmp[ch] : CharacterWidth(ch)) {
       case 1:
         shown.character = ch;
         break;

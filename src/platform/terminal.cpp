@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,6 +39,16 @@ namespace {
 // What a cell whose bytes did not all reach the terminal counts as: no
 // character, so the next paint writes it again.
 constexpr char32_t kUnknownShown = 0xFFFFFFFF;
+
+// The characters every terminal shows in one column, as the program's
+// screens have always used them: Latin letters (up to U+02FF) and the
+// characters of CP437.
+const std::bitset<0x10000> kCp437Narrow = [] {
+  std::bitset<0x10000> set;
+  for (char32_t c = 0x20; c < 0x300; ++c) set[c] = CharacterWidth(c) == 1;
+  for (size_t code = 1; code < 256; ++code) set[kCp437Characters[code]] = true;
+  return set;
+}();
 
 // Ctrl+Z: the key that suspends a program on a terminal.
 constexpr uint8_t kCtrlZ = 26;
@@ -526,16 +537,38 @@ bool TerminalBackend::Present(const TextScreen& screen, const Mouse& mouse) {
 void TerminalBackend::AppendGlyph(char32_t character, bool& lineDrawing, bool& narrowForSure) {
   narrowForSure = true;
   if (utf8_) {
-    const bool cp437 = character < 0x300 || UnicodeToCp437(character) >= 0;
     if (lineDrawing) {
       out_ += caps_.rmacs;
       lineDrawing = false;
     }
-    AppendUtf8(character, out_);
+    // One append of the character's bytes: the redraw of a whole screen
+    // writes two thousand of them.
+    char bytes[4];
+    size_t n;
+    if (character < 0x80) {
+      bytes[0] = static_cast<char>(character);
+      n = 1;
+    } else if (character < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (character >> 6));
+      bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
+      n = 2;
+    } else if (character < 0x10000) {
+      bytes[0] = static_cast<char>(0xE0 | (character >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
+      n = 3;
+    } else {
+      bytes[0] = static_cast<char>(0xF0 | (character >> 18));
+      bytes[1] = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+      bytes[3] = static_cast<char>(0x80 | (character & 0x3F));
+      n = 4;
+    }
+    out_.append(bytes, n);
     // The terminal's own width tables may differ for characters outside
     // the program's screens (Greek, Cyrillic and CJK under an East Asian
     // setting, newer emoji): the cell after one is addressed afresh.
-    narrowForSure = cp437 && CharacterWidth(character) == 1;
+    narrowForSure = character < kCp437Narrow.size() && kCp437Narrow[character];
     return;
   }
   const TermGlyph* glyph;
@@ -607,7 +640,10 @@ bool TerminalBackend::Paint() {
   int atRow = -1, atColumn = -1;
   ShownRow row;
   for (int r = 0; r < kScreenRows; ++r) {
-    ShowRow(want_.cells[static_cast<size_t>(r)], utf8_, row);
+    const RowCells& wantRow = want_.cells[static_cast<size_t>(r)];
+    // A row whose cells are those painted last time shows as it did.
+    if (shownValid_ && rowShown_[static_cast<size_t>(r)] && paintedRows_[static_cast<size_t>(r)] == wantRow) continue;
+    ShowRow(wantRow, utf8_, row);
     ShownRow& shownRow = shown_[static_cast<size_t>(r)];
     for (int c = 0; c < kScreenColumns; ++c) {
       const ShownCell cell = row[static_cast<size_t>(c)];
@@ -638,6 +674,8 @@ bool TerminalBackend::Paint() {
       if (hidden) {
         AppendGlyph(U' ', lineDrawing, narrowForSure);
         if (lead) AppendGlyph(U' ', lineDrawing, narrowForSure);
+      } else if (utf8_ && cell.character < 0x80) {
+        out_ += static_cast<char>(cell.character);  // ASCII, as most cells are
       } else {
         AppendGlyph(cell.character, lineDrawing, narrowForSure);
       }
@@ -653,6 +691,8 @@ bool TerminalBackend::Paint() {
       }
       if (!narrowForSure || (lead && !hidden)) atRow = -1;  // where the terminal's cursor went is its own business
     }
+    paintedRows_[static_cast<size_t>(r)] = wantRow;
+    rowShown_[static_cast<size_t>(r)] = true;
   }
   if (lineDrawing) out_ += caps_.rmacs;
   if (attr >= 0) out_ += caps_.sgr0;
@@ -693,6 +733,7 @@ bool TerminalBackend::Paint() {
   for (auto it = written_.rbegin(); it != written_.rend() && it->end > done; ++it) {
     ShownCell& old = shown_[static_cast<size_t>(it->cell / kScreenColumns)][static_cast<size_t>(it->cell % kScreenColumns)];
     old.character = kUnknownShown;  // differs from every cell wanted
+    rowShown_[static_cast<size_t>(it->cell / kScreenColumns)] = false;
   }
   cursorAt_ = -1;
   cursorShown_ = !want_.cursorVisible;  // so that the wanted state is sent again

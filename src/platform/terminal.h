@@ -212,6 +212,10 @@ class TerminalBackend : public Backend {
   int wakeRead_ = -1, wakeWrite_ = -1;  // the self-pipe of the signal handlers
   Frame want_;
   std::array<ShownRow, kScreenRows> shown_{};  // what the terminal shows, as ShowRow gives it
+  // The cells each row was last painted from; a row is shown in full
+  // (`rowShown_`) unless a paint of it was cut short.
+  std::array<RowCells, kScreenRows> paintedRows_{};
+  std::array<bool, kScreenRows> rowShown_{};
   bool shownValid_ = false;  // false: the terminal's contents are unknown
   bool cursorShown_ = false;
   bool cursorBlock_ = false;
