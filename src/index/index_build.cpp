@@ -533,9 +533,8 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   ShellState& st = prog.state;
   const IndexErrorHooks& hooks = prog.modules.indexErrorHooks;
   const bool indexEnd = s == kKitEndOfSeek || s == kKitMovedPastEnd;
-  if (st.Destination == Destination::kQuickView && indexEnd) {
-    if (hooks.presentQuickView) return hooks.presentQuickView(prog);
-    return CommandOutcome::Restart(kStageC);
+  if (indexEnd && hooks.presentList) {
+    if (std::optional<CommandOutcome> listed = hooks.presentList(prog)) return *listed;
   }
   ScopedWindow window(p, prog.windows, kIndexErrorWindow);
   if (s == kKitWrongKeyLength) {
@@ -555,9 +554,8 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
   PrintAt(p, kIndexErrorKeyAt, prompt, kWindowTextAttr);
   CursorAfter(p, kIndexErrorKeyAt, prompt);
   if (IsOutputActivity(st.Activity) && s >= kKitEndOfSeek) {
-    if (st.Destination == Destination::kQuickView) {
-      if (hooks.presentQuickView) return hooks.presentQuickView(prog);
-      return CommandOutcome::Restart(kStageC);
+    if (hooks.presentList) {
+      if (std::optional<CommandOutcome> listed = hooks.presentList(prog)) return *listed;
     }
     if (hooks.endOutput) {
       if (const CommandOutcome ended = hooks.endOutput(prog); ended.Restarts()) return ended;

@@ -3,6 +3,7 @@
 #include "dbase/dbase_status.h"
 #include "entry/entry.h"
 #include "index/index.h"
+#include "search/report_sink.h"
 #include "search/search.h"
 #include "search/search_internal.h"
 #include "shell/basic_text.h"
@@ -53,21 +54,6 @@ void ShowOnlyEntries(Program& prog) {
   WaitAnyKey(prog.platform, 7);
 }
 
-// The heading of the alphabetical listing for the printers.
-CommandOutcome PrinterListingHeading(Program& prog) {
-  const std::optional<std::string> title = TitlePrompt(prog);
-  if (!title) return CommandOutcome::Restart(kStageA);  // Esc: the run is abandoned
-  Printer& printer = ReportPrinter(prog);
-  if (!title->empty()) {
-    printer.Write(*title + "\r\n\r\n");
-    SetLineCounter(prog, 2);
-  } else {
-    printer.Write("ALPHABETICAL LISTING OF ALL ENTRIES\r\n\r\n\r\n");
-    SetLineCounter(prog, 3);
-  }
-  return CommandOutcome::GoOn();
-}
-
 }  // namespace
 
 CommandOutcome CheckListingIndex(Program& prog, int line) {
@@ -93,12 +79,14 @@ CommandOutcome CheckListingIndex(Program& prog, int line) {
 
 void InstallIndexHooks(Modules& m) {
   IndexErrorHooks& h = m.indexErrorHooks;
-  h.presentQuickView = PresentQuickViewAndWait;
+  h.presentList = [](Program& pr) -> std::optional<CommandOutcome> {
+    if (!RunSink(pr).ListsEntries()) return std::nullopt;
+    return PresentQuickViewAndWait(pr);
+  };
   h.showTotals = [](Program& pr) { ShowTotals(pr); };
   h.endOutput = [](Program& pr) {
-    const Destination d = pr.state.Destination;
-    if (d != Destination::kMonitor && d != Destination::kQuickView) return EndOfRunStep(pr);
-    return CommandOutcome::GoOn();
+    if (!RunSink(pr).WritesEntries()) return CommandOutcome::GoOn();
+    return EndOfRunStep(pr);
   };
   h.searchContinuePrompt = RunContinuePrompt;
 }
@@ -169,17 +157,8 @@ std::optional<CommandOutcome> ListingRun::Begin(Program& prog) {
   ss.indexEntry = entry;
 
   StartRunTotals(prog);
-  CommandOutcome heading = CommandOutcome::GoOn();
-  switch (st.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle: heading = PrinterListingHeading(prog); break;
-    case Destination::kAscii: heading = ListingFileHeading(prog); break;
-    case Destination::kDbase: heading = CreateDbaseFile(prog); break;
-    case Destination::kQuickView: OpenQuickView(prog); break;
-    default: break;
-  }
+  const CommandOutcome heading = RunSink(prog).Begin(prog, ReportHeading::AlphabeticalListing());
   if (heading.Restarts()) return heading;
-  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
   DrawLabels(prog);
   st.Activity = Activity::kAlphaListing;
   direction_ = 1;
@@ -257,7 +236,7 @@ namespace {
 // one before, Esc ends it, any other key ends it and goes to the form,
 // which then edits the entry shown (F9 first waits for the key to hand
 // on); an Alt menu key ends it and opens its menu. With any other destination it runs to its end by itself.
-class RangeListingRun final : public Run {
+class RangeListingRun final : public SinkRun {
  public:
   RangeListingRun(double first, double last) : next_(first), last_(last) {}
   RunStep Step(Program& prog) override;
@@ -283,6 +262,7 @@ class RangeListingRun final : public Run {
 RunStep RangeListingRun::Step(Program& prog) {
   if (!begun_) {
     begun_ = true;
+    ChooseSink(prog);
     if (const CommandOutcome begun = Begin(prog); begun.Restarts()) return RunStep::End(begun);
   }
   const CommandOutcome scanned = Scan(prog);
@@ -292,30 +272,25 @@ RunStep RangeListingRun::Step(Program& prog) {
 
 CommandOutcome RangeListingRun::Begin(Program& prog) {
   Platform& p = prog.platform;
-  ShellState& st = prog.state;
   DrawBottomRule(prog);
   // The bottom row holds the Esc label alone: the labels of a search that
   // started the listing (F3) go.
   PrintAt(p, {kEscLabelAt.row, 1}, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, kEscLabelAt, " ESC TO EXIT ", prog.ReverseAttr());
   StartRunTotals(prog);
-  if (st.Destination == Destination::kAscii) AskAsciiFileName(prog);
-  if (st.Destination == Destination::kQuickView) OpenQuickView(prog);
   SetLineCounter(prog, 1);
-  if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  if (st.Destination == Destination::kDbase) return CreateDbaseFile(prog);
-  return CommandOutcome::GoOn();
+  return RunSink(prog).Begin(prog, ReportHeading::EntryRange());
 }
 
 CommandOutcome RangeListingRun::Scan(Program& prog) {
   Platform& p = prog.platform;
-  ShellState& st = prog.state;
   CatalogStore& store = prog.store;
+  ReportSink& sink = RunSink(prog);
   while (next_ <= last_) {
     const double r = next_;
     store.SetCurrentEntry(r);
     ShowNumberOnMenuBar(prog, kEntryNumberAt.column, "LISTING:########,", r);
-    if (st.Destination != Destination::kQuickView) {
+    if (!sink.ListsEntries()) {
       // A deleted entry is shown (Monitor) but adds nothing to the totals
       // and is not counted.
       const RunningTotals before = CurrentTotals(prog);
@@ -325,7 +300,7 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
       store.ReadEntry(r);
     }
     next_ = r + 1;
-    if (st.Destination == Destination::kMonitor) {
+    if (sink.PausesOnEntries()) {
       shown_ = r;
       wait_ = Wait::kKey;
       return CommandOutcome::GoOn();
@@ -334,14 +309,12 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
     if (runKey == RunKey::kAbandon) return AbandonRun(prog);
     if (runKey == RunKey::kStop) break;
     if (store.StatusValue() != kStatusDeleted) {
-      if (st.Destination == Destination::kQuickView) AddToQuickView(prog, r);
-      else if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
+      if (const CommandOutcome sent = sink.Entry(prog, r); sent.Restarts()) return sent;
     }
   }
   DrawBottomRule(prog);
   PrintAt(p, kEndOfListingAt, " END OF LISTING.   Push any key... ", prog.ReverseAttr());
-  if (st.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+  if (const std::optional<CommandOutcome> ended = sink.End(prog)) return *ended;
   return AfterAnyKey(prog, [](Program& pr) {
     ResetTotals(pr);
     pr.state.Activity = Activity::kMainScreen;

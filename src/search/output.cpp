@@ -7,6 +7,7 @@
 // whatever their length.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "report/report.h"
 #include "search/output.h"
 #include "search/output_internal.h"
+#include "search/report_sink.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/main_screen.h"
@@ -249,43 +251,35 @@ std::string LayOutBlock(Program& prog, const ItemTexts& items, BlockTarget targe
   return bytes;
 }
 
-void PageBreak(Program& prog) {
+void FeedContinuousPaper(Program& prog, ReportSink& sink) {
+  ReportPrinter(prog).Write(std::string(1, kFormFeed) + kCrLf);
+  prog.State<OutputState>().lineCounter = 0;
+  if (prog.format.ColumnHeadings) sink.ColumnHeadings(prog);
+}
+
+void AskForNewSheet(Program& prog, ReportSink& sink) {
   Platform& p = prog.platform;
-  OutputState& out = prog.State<OutputState>();
-  out.lineCounter = 1;
-  ClearTopValue(prog);
-  const Destination dest = prog.state.Destination;
-  if (dest == Destination::kPrinterContinuous) {
-    ReportPrinter(prog).Write(std::string(1, kFormFeed) + kCrLf);
-    out.lineCounter = 0;
-    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  } else if (dest == Destination::kPrinterSingle) {
-    ReportPrinter(prog).Write(std::string(1, kFormFeed));
-    ScopedWindow window(p, prog.windows, kSheetWindow);
-    PrintAt(p, kNewSheetAt, "Put a new sheet of paper in the printer.", kWindowAttr);
-    p.screen().SetCursor(-1, 12, 14);
-    WaitAnyKey(p, kWindowAttr);
-    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-    window.Close();
-  }
+  ReportPrinter(prog).Write(std::string(1, kFormFeed));
+  ScopedWindow window(p, prog.windows, kSheetWindow);
+  PrintAt(p, kNewSheetAt, "Put a new sheet of paper in the printer.", kWindowAttr);
+  p.screen().SetCursor(-1, 12, 14);
+  WaitAnyKey(p, kWindowAttr);
+  if (prog.format.ColumnHeadings) sink.ColumnHeadings(prog);
+  window.Close();
 }
 
 namespace {
 
-// One block to the printer: the status text, the block, the status label
-// and, for entries, the page break when the page is full. Heading blocks
-// never make a page break (a page break prints the headings).
-void PrintBlock(Program& prog, const ItemTexts& items, bool heading) {
+// One block to the printer: the status text, the block, the status label.
+void PrintBlock(Program& prog, const ItemTexts& items) {
   Platform& p = prog.platform;
   PrintAt(p, kPrintingNoteAt, " PRINTING        ", prog.HighlightAttr());
   const std::string bytes = LayOutBlock(prog, items, BlockTarget::kPrinter);
   ReportPrinter(prog).Write(bytes);
   ShowActivity(prog);
-  if (heading) return;
-  const OutputState& out = prog.State<OutputState>();
-  if (prog.format.PaperLength - PrintedReportFormat(prog).rows - 1 <= out.lineCounter) PageBreak(prog);
 }
 
+// The blocks to the ASCII report file: the status text while it is written.
 void WriteBlock(Program& prog, const ItemTexts& items) {
   Platform& p = prog.platform;
   PrintAt(p, kDiskFileNoteAt, "      PRINTING TO DISK FILE...", prog.LineAttr());
@@ -295,6 +289,12 @@ void WriteBlock(Program& prog, const ItemTexts& items) {
 }
 
 }  // namespace
+
+void PrintEntryBlock(Program& prog, ReportSink& sink) {
+  PrintBlock(prog, EntryItemTexts(prog));
+  const OutputState& out = prog.State<OutputState>();
+  if (prog.format.PaperLength - PrintedReportFormat(prog).rows - 1 <= out.lineCounter) sink.PageBreak(prog);
+}
 
 // --- Operations -------------------------------------------------------------------
 
@@ -326,18 +326,21 @@ void AskAsciiFileName(Program& prog) {
   prog.windows.CloseWindow(p);
 }
 
-void ColumnHeadings(Program& prog) {
-  const Destination dest = prog.state.Destination;
-  if (IsPrinter(dest) || dest == Destination::kLabels) {
-    PrintBlock(prog, HeadingItemTexts(prog), true);
-    if (IsPrinter(dest)) {
-      ReportPrinter(prog).Write(kCrLf);
-      prog.State<OutputState>().lineCounter += 1;
-    }
-  } else if (dest == Destination::kAscii) {
-    WriteBlock(prog, HeadingItemTexts(prog));
-    ReportFile(prog).WriteLine(" ");
+void ColumnHeadings(Program& prog) { RunSink(prog).ColumnHeadings(prog); }
+
+void PrintColumnHeadings(Program& prog, bool thenEmptyLine) {
+  // A heading block never makes a page break (a page break prints the
+  // headings).
+  PrintBlock(prog, HeadingItemTexts(prog));
+  if (thenEmptyLine) {
+    ReportPrinter(prog).Write(kCrLf);
+    prog.State<OutputState>().lineCounter += 1;
   }
+}
+
+void WriteFileColumnHeadings(Program& prog) {
+  WriteBlock(prog, HeadingItemTexts(prog));
+  ReportFile(prog).WriteLine(" ");
 }
 
 namespace {
@@ -346,62 +349,82 @@ namespace {
 // from stage A.
 CommandOutcome AbandonedAtTitle() { return CommandOutcome::Restart(kStageA); }
 
-// The search heading with the criteria lines given: a typed title, or for
-// an empty title the criteria heading and the lines.
-CommandOutcome CriteriaHeading(Program& prog, const std::vector<std::string>& lines) {
-  const Destination dest = prog.state.Destination;
-  if (IsPrinter(dest)) {
-    OutputState& out = prog.State<OutputState>();
-    out.lineCounter = 2;
-    const std::optional<std::string> typed = TitlePrompt(prog);
-    if (!typed) return AbandonedAtTitle();
-    const std::string& title = *typed;
-    std::string bytes;
-    if (!title.empty()) {
-      bytes += title + kCrLf + kCrLf;
-    } else {
-      bytes += std::string(kCriteriaHeading) + kCrLf + kCrLf;
-      for (const std::string& line : lines) {
-        bytes += line + kCrLf;
-        out.lineCounter += 1;
-      }
-      out.lineCounter += 4;
-      for (int k = 0; k < 5; ++k) bytes += kCrLf;
+}  // namespace
+
+CommandOutcome PrinterCriteriaHeading(Program& prog, ReportSink& sink, const std::vector<std::string>& lines) {
+  OutputState& out = prog.State<OutputState>();
+  out.lineCounter = 2;
+  const std::optional<std::string> typed = TitlePrompt(prog);
+  if (!typed) return AbandonedAtTitle();
+  const std::string& title = *typed;
+  std::string bytes;
+  if (!title.empty()) {
+    bytes += title + kCrLf + kCrLf;
+  } else {
+    bytes += std::string(kCriteriaHeading) + kCrLf + kCrLf;
+    for (const std::string& line : lines) {
+      bytes += line + kCrLf;
+      out.lineCounter += 1;
     }
-    ReportPrinter(prog).Write(bytes);
-    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
-  } else if (dest == Destination::kAscii) {
-    AskAsciiFileName(prog);
-    const std::optional<std::string> typed = TitlePrompt(prog);
-    if (!typed) return AbandonedAtTitle();
-    const std::string& title = *typed;
-    TextWriter& file = ReportFile(prog);
-    if (!title.empty()) {
-      file.WriteLine(title);
-      file.WriteLine(" ");
-    } else {
-      file.WriteLine(kCriteriaHeading);
-      file.WriteLine(" ");
-      for (const std::string& line : lines) file.WriteLine(line);
-      file.WriteLine("");
-      file.WriteLine("");
-    }
-    if (prog.format.ColumnHeadings) ColumnHeadings(prog);
+    out.lineCounter += 4;
+    for (int k = 0; k < 5; ++k) bytes += kCrLf;
+  }
+  ReportPrinter(prog).Write(bytes);
+  if (prog.format.ColumnHeadings) sink.ColumnHeadings(prog);
+  return CommandOutcome::GoOn();
+}
+
+CommandOutcome FileCriteriaHeading(Program& prog, ReportSink& sink, const std::vector<std::string>& lines) {
+  AskAsciiFileName(prog);
+  const std::optional<std::string> typed = TitlePrompt(prog);
+  if (!typed) return AbandonedAtTitle();
+  const std::string& title = *typed;
+  TextWriter& file = ReportFile(prog);
+  if (!title.empty()) {
+    file.WriteLine(title);
+    file.WriteLine(" ");
+  } else {
+    file.WriteLine(kCriteriaHeading);
+    file.WriteLine(" ");
+    for (const std::string& line : lines) file.WriteLine(line);
+    file.WriteLine("");
+    file.WriteLine("");
+  }
+  if (prog.format.ColumnHeadings) sink.ColumnHeadings(prog);
+  return CommandOutcome::GoOn();
+}
+
+CommandOutcome PrinterListingHeading(Program& prog) {
+  const std::optional<std::string> title = TitlePrompt(prog);
+  if (!title) return AbandonedAtTitle();
+  Printer& printer = ReportPrinter(prog);
+  if (!title->empty()) {
+    printer.Write(*title + kCrLf + kCrLf);
+    SetLineCounter(prog, 2);
+  } else {
+    printer.Write(std::string(kListingHeading) + kCrLf + kCrLf + kCrLf);
+    SetLineCounter(prog, 3);
   }
   return CommandOutcome::GoOn();
 }
 
-}  // namespace
-
-CommandOutcome SearchHeading(Program& prog, const LineCriteria& criteria) {
+std::vector<std::string> SearchCriteriaLines(Program& prog, const LineCriteria& criteria) {
   std::vector<std::string> lines;
   for (int j = 1; j <= kLineCount; ++j)
     if (prog.store.LineWidth(j) != 0) lines.push_back(LineTitle14(prog, j) + ": " + criteria[static_cast<size_t>(j)]);
-  return CriteriaHeading(prog, lines);
+  return lines;
+}
+
+std::vector<std::string> GlobalSearchCriteriaLines(const std::string& text) {
+  return {Padded(kGlobalSearchLabel, kTitleLength) + ": " + text};
+}
+
+CommandOutcome SearchHeading(Program& prog, const LineCriteria& criteria) {
+  return RunSink(prog).Begin(prog, ReportHeading::Criteria(SearchCriteriaLines(prog, criteria)));
 }
 
 CommandOutcome GlobalSearchHeading(Program& prog, const std::string& text) {
-  return CriteriaHeading(prog, {Padded(kGlobalSearchLabel, kTitleLength) + ": " + text});
+  return RunSink(prog).Begin(prog, ReportHeading::Criteria(GlobalSearchCriteriaLines(text)));
 }
 
 CommandOutcome ListingFileHeading(Program& prog) {
@@ -414,12 +437,14 @@ CommandOutcome ListingFileHeading(Program& prog) {
   return CommandOutcome::GoOn();
 }
 
-void OutputEntry(Program& prog) { PrintBlock(prog, EntryItemTexts(prog), false); }
+void OutputEntry(Program& prog) { PrintEntryBlock(prog, RunSink(prog)); }
 
 void WriteEntry(Program& prog) { WriteBlock(prog, EntryItemTexts(prog)); }
 
 void PrintOneEntry(Program& prog) {
-  PrintBlock(prog, EntryItemTexts(prog), false);
+  // No run: a full page breaks as the destination chosen now breaks it.
+  const std::unique_ptr<ReportSink> sink = SinkFor(prog.state.Destination);
+  PrintEntryBlock(prog, *sink);
   prog.platform.printer().EndJob();
 }
 

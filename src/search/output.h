@@ -1,22 +1,14 @@
 // Report output: the entries a search or listing passes on, sent to the
-// current report destination (ShellState::Destination) and laid out by the
+// sink of the run's destination (search/report_sink.h) and laid out by the
 // current report format; the running totals of the value lines; the
 // Calculating Totals command.
 //
 // Destinations: 1 Monitor, 2 Printer continuous, 3 Printer single sheet,
-// 4 ASCII file, 5 dBase file, 6 Quick View, 7 Labels.
-//
-// What a run calls, in order:
-//   before the first entry   searches: SearchHeading (destinations 2, 3, 4)
-//                            or CreateDbaseFile (5);
-//                            listings: AskAsciiFileName (4), then
-//                            SetLineCounter(prog, 1) and, when Column
-//                            Headings is ON, ColumnHeadings; CreateDbaseFile (5)
-//   for each entry           after LoadEntry(prog, n) has shown it:
-//                            OutputEntry (2, 3, 7), WriteEntry (4) or
-//                            AppendDbaseRecord (5)
-//   at the end               EndOfRunStep, then (after the caller's wait)
-//                            ResetTotals
+// 4 ASCII file, 5 dBase file, 6 Quick View, 7 Labels. A run chooses its
+// sink when it starts and hands everything to it (Begin, Entry, End); the
+// operations below are what the sinks are made of. Those that depend on
+// the destination (the headings, ColumnHeadings, the page break of
+// OutputEntry, EndOfRunStep, ShowTotals) ask the run's sink (RunSink).
 //
 // The entry texts printed are those the entry form shows for the entry last
 // loaded (LineTexts, rebuilt by LoadEntry), and the entry number printed is
@@ -64,15 +56,17 @@ std::optional<std::string> TitlePrompt(Program& prog);
 // itself, a PDF) as long as the catalog's paper length.
 Printer& ReportPrinter(Program& prog);
 
-// The heading of a search report, for the destinations Printer continuous,
-// Printer single sheet and ASCII file (other destinations: nothing). ASCII
-// file: first asks the file name and opens the file (AskAsciiFileName).
-// Then the title prompt on row 25 (" ENTER TITLE: "); Esc there sets the
-// destination to Monitor and abandons the run (the set-up again from stage
-// A: the outcome returned). A title is printed as it stands; an empty title gives the
+// The beginning of a search report on the run's sink (ReportSink::Begin).
+// The printers and the ASCII file print a heading (the ASCII file first
+// asks the file name and opens the file, AskAsciiFileName): the title
+// prompt on row 25 (" ENTER TITLE: "); Esc there sets the destination to
+// Monitor and abandons the run (the set-up again from stage A: the outcome
+// returned). A title is printed as it stands; an empty title gives the
 // criteria heading "LISTING ENTRIES MATCHING THE FOLLOWING:" with every
 // existing line's title and `criteria` text. Then the column headings when
-// Column Headings is ON. Sets the line counter for printers.
+// Column Headings is ON. Sets the line counter for printers. The other
+// sinks begin as they do for a search (the dBase file made, the Quick View
+// list emptied, nothing for the Monitor and labels).
 CommandOutcome SearchHeading(Program& prog, const LineCriteria& criteria);
 // The same for the global search: an empty title gives the criteria
 // heading with the one text the search looks for in every line.
@@ -92,8 +86,8 @@ void AskAsciiFileName(Program& prog);
 
 // The line titles laid out as an entry block by the report format, then an
 // empty line (printers: the line counter grows by 1; ASCII file: a line
-// holding one blank). For Printer continuous, Printer single sheet, Labels
-// and ASCII file; other destinations: nothing.
+// holding one blank), on the run's sink: Printer continuous, Printer single
+// sheet, Labels and ASCII file; other sinks: nothing.
 void ColumnHeadings(Program& prog);
 
 // Sets the printed-line counter (listings set it to 0 and then 1).
@@ -103,9 +97,9 @@ void SetLineCounter(Program& prog, int lines);
 
 // Prints the entry last loaded as one block of the report format to the
 // printer (destinations 2, 3 and 7), with the dashed line, the Lock Top
-// Line grouping and the page break when the paper length is reached
-// (continuous: form feed; single sheets: form feed and a pause for a new
-// sheet; labels: no form feed).
+// Line grouping and the run's sink's page break when the paper length is
+// reached (continuous: form feed; single sheets: form feed and a pause for
+// a new sheet; labels: no form feed).
 void OutputEntry(Program& prog);
 
 // Writes the entry last loaded as one block to the ASCII report file
@@ -133,14 +127,15 @@ void PrintOneEntry(Program& prog);
 // --- At the end -----------------------------------------------------------------
 
 // The running totals beside the form lines (column 69) and
-// " TOTAL LISTED: ######## " on row 24. Nothing for Quick View.
+// " TOTAL LISTED: ######## " on row 24. Nothing for a sink that lists its
+// entries (Quick View).
 void ShowTotals(Program& prog);
 
-// The end-of-run step of the current destination: printers: the printed
-// totals and a form feed; ASCII file: the written totals; dBase file:
-// CloseDbaseFile; Monitor and Labels: nothing printed. Each of these then
-// shows the totals on the screen (ShowTotals), so the caller need not.
-// Quick View: nothing here; the run presents its list itself. GoOn, or the
+// The end-of-run step of the run's sink (ReportSink::Finish): printers: the
+// printed totals and a form feed; ASCII file: the written totals; dBase
+// file: CloseDbaseFile; Monitor and Labels: nothing printed. Each of these
+// then shows the totals on the screen (ShowTotals), so the caller need not.
+// Quick View: nothing here (its End presents the list). GoOn, or the
 // restart of a dBase file whose close failed (no totals shown then).
 CommandOutcome EndOfRunStep(Program& prog);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dbase/dbase_kit.h"
 #include "platform/files.h"
@@ -61,8 +62,40 @@ ItemTexts EntryItemTexts(Program& prog);
 // The item texts of the column headings: the line titles.
 ItemTexts HeadingItemTexts(Program& prog);
 
-// The page break of the printers and labels.
-void PageBreak(Program& prog);
+// --- The pieces the sinks are made of (report_sinks.cpp) ------------------------------
+
+class ReportSink;
+
+// An entry block to the printer (the entry last loaded), then the sink's
+// page break when the page is full.
+void PrintEntryBlock(Program& prog, ReportSink& sink);
+// The column headings to the printer: the line titles as a block, then
+// (printers, not labels) an empty line, which the line counter counts.
+void PrintColumnHeadings(Program& prog, bool thenEmptyLine);
+// The column headings to the ASCII report file, then a line holding one
+// blank.
+void WriteFileColumnHeadings(Program& prog);
+// The page breaks after the line count has started again: continuous
+// paper gets a form feed and CR LF; a single sheet a form feed and the
+// request for a new sheet, which waits for a key. Both then print the
+// sink's column headings when Column Headings is ON.
+void FeedContinuousPaper(Program& prog, ReportSink& sink);
+void AskForNewSheet(Program& prog, ReportSink& sink);
+
+// The heading of a search report: the title prompt, then the typed title
+// or, for an empty title, the criteria heading with `lines`; then the
+// sink's column headings when Column Headings is ON. Printers set the line
+// counter; the file heading asks for the file first (AskAsciiFileName).
+// Esc at the title prompt: the restart from stage A.
+CommandOutcome PrinterCriteriaHeading(Program& prog, ReportSink& sink, const std::vector<std::string>& lines);
+CommandOutcome FileCriteriaHeading(Program& prog, ReportSink& sink, const std::vector<std::string>& lines);
+// The heading of the alphabetical listing for the printers: the typed
+// title, or "ALPHABETICAL LISTING OF ALL ENTRIES"; the line counter set.
+CommandOutcome PrinterListingHeading(Program& prog);
+// The criteria lines of a search by example (every existing line's title
+// and criterion) and of the global search (its one text).
+std::vector<std::string> SearchCriteriaLines(Program& prog, const LineCriteria& criteria);
+std::vector<std::string> GlobalSearchCriteriaLines(const std::string& text);
 
 // The 14-character title of a line 1..21.
 std::string LineTitle14(Program& prog, int line);

@@ -40,7 +40,10 @@ CommandOutcome ContinueByActivity(Program& prog) {
     case Activity::kAlphaSearch:
     case Activity::kListing: return ResumeRun(prog, back ? kKeyF1 : kKeyF2);
     case Activity::kMakeEntries: return OpenMenu(prog, kMakeEntriesMenu);
-    default:
+    case Activity::kUtility:
+    case Activity::kIndexing:
+    case Activity::kQuickView:
+    case Activity::kMainScreen:
       if (!ss.lastKey.empty() && prog.modules.routeKey)
         return prog.modules.routeKey(prog, ss.lastKey).value_or(CommandOutcome::GoOn());
       break;

@@ -7,6 +7,7 @@
 
 #include "lowlevel/lowlevel.h"
 #include "shell/program.h"
+#include "search/report_sink.h"
 #include "shell/run.h"
 #include "shell/screen_text.h"
 
@@ -31,17 +32,16 @@ void PauseRun(Program& prog);
 // (the set-up again from stage C).
 CommandOutcome AbandonRun(Program& prog);
 
-// Handles an entry that qualifies: Esc or F8 waiting first; Quick View
-// collects it; otherwise the form shows it and the destination outputs it.
-// No value when the run goes on; the outcome when it stops here: it goes
-// on reading keys paused on the entry (Monitor), or was abandoned.
+// Handles an entry that qualifies: Esc or F8 waiting first; a sink that
+// lists its entries (Quick View) gathers it; otherwise the form shows it
+// and the run waits on it (Monitor) or the sink outputs it. No value when
+// the run goes on; the outcome when it stops here: it goes on reading keys
+// paused on the entry (Monitor), or was abandoned.
 std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry);
-// The preparation of a search's destination before its first entry; Esc
-// at the title prompt abandons the run (the set-up again).
+// The beginning of a search on the run's sink, before its first entry (the
+// criteria heading); Esc at the title prompt abandons the run (the set-up
+// again).
 CommandOutcome PrepareSearchDestination(Program& prog);
-// After LoadEntry: the entry to the printer, the file or the dBase file;
-// GoOn, or the restart of a dBase error that abandoned the run.
-CommandOutcome OutputShownEntry(Program& prog);
 
 // The wait at a run's end, with its note already shown: the run gives way
 // to a prompt of its own that takes any key or a left click and then does
@@ -50,13 +50,14 @@ CommandOutcome OutputShownEntry(Program& prog);
 CommandOutcome AfterAnyKey(Program& prog, std::function<CommandOutcome(Program&)> then);
 
 // End of a global search, find deleted and the sorted-order end: the
-// destination's end step, the totals, a key, the totals reset, the main
-// screen (the set-up again from stage C). With Quick View the list is
-// presented instead (its outcome).
+// sink's end (its end step, the totals), a key, the totals reset, the main
+// screen (the set-up again from stage C). Quick View's end presents the
+// list instead (its outcome). Without `useDestination` (find deleted, which
+// sends nothing) only the totals are shown.
 CommandOutcome EndRunAndWait(Program& prog, bool useDestination = true);
 // End of a search by example in entry-number order and of a stop with F9:
-// the destination's end step, the totals reset, the form cleared, the
-// set-up again from `stage`. With Quick View the list is presented instead.
+// the sink's end, the totals reset, the form cleared, the set-up again
+// from `stage`. Quick View's end presents the list instead.
 CommandOutcome EndRunQuietly(Program& prog, int stage);
 
 // Checks that the catalog has indexes and that `line` has one; otherwise
@@ -76,8 +77,9 @@ void InstallIndexHooks(Modules& m);
 
 // A run of this folder: the run of an activity, which takes the keys of a
 // paused run (F1, F2 ...) only while its activity is the current one (a
-// command that changes the activity leaves the run without keys).
-class SearchRun : public Run {
+// command that changes the activity leaves the run without keys). Its
+// first step chooses its sink.
+class SearchRun : public SinkRun {
  public:
   explicit SearchRun(Activity activity) : activity_(activity) {}
   // Whether `a` is the activity the run is the run of (some runs have two).

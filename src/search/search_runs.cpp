@@ -8,6 +8,7 @@
 #include "entry/entry.h"
 #include "index/index.h"
 #include "platform/ascii.h"
+#include "search/report_sink.h"
 #include "search/search.h"
 #include "search/search_internal.h"
 #include "search/text_scan.h"
@@ -111,32 +112,12 @@ std::optional<CommandOutcome> EndOnRunKey(Program& prog, RunKey key) {
 }
 
 CommandOutcome PrepareSearchDestination(Program& prog) {
-  const SearchState& ss = prog.State<SearchState>();
-  switch (prog.state.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle:
-    case Destination::kAscii: return SearchHeading(prog, ss.criteria);
-    case Destination::kDbase: return CreateDbaseFile(prog);
-    case Destination::kQuickView: OpenQuickView(prog); break;
-    default: break;
-  }
-  return CommandOutcome::GoOn();
-}
-
-CommandOutcome OutputShownEntry(Program& prog) {
-  switch (prog.state.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle:
-    case Destination::kLabels: OutputEntry(prog); break;
-    case Destination::kAscii: WriteEntry(prog); break;
-    case Destination::kDbase: return AppendDbaseRecord(prog);
-    default: break;
-  }
-  return CommandOutcome::GoOn();
+  return SearchHeading(prog, prog.State<SearchState>().criteria);
 }
 
 std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
   ShellState& st = prog.state;
+  ReportSink& sink = RunSink(prog);
   prog.State<SearchState>().current = entry;
   prog.store.SetCurrentEntry(entry);
   switch (TakeEscOrPause(prog)) {
@@ -146,17 +127,16 @@ std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
   }
   st.CursorRow = 3;
   st.CursorColumn = 16;
-  if (st.Destination == Destination::kQuickView) {
-    AddToQuickView(prog, entry);
-    return std::nullopt;
+  // A list gathers the entry without the form showing it.
+  if (!sink.ListsEntries()) {
+    DrawForm(prog);
+    if (const CommandOutcome shown = LoadEntry(prog, entry); shown.Restarts()) return shown;
+    if (sink.PausesOnEntries()) {
+      ShowEntryNumber(prog, entry);
+      return CommandOutcome::GoOn();
+    }
   }
-  DrawForm(prog);
-  if (const CommandOutcome shown = LoadEntry(prog, entry); shown.Restarts()) return shown;
-  if (st.Destination == Destination::kMonitor) {
-    ShowEntryNumber(prog, entry);
-    return CommandOutcome::GoOn();
-  }
-  if (const CommandOutcome sent = OutputShownEntry(prog); sent.Restarts()) return sent;
+  if (const CommandOutcome sent = sink.Entry(prog, entry); sent.Restarts()) return sent;
   return std::nullopt;
 }
 
@@ -184,9 +164,8 @@ CommandOutcome AfterAnyKey(Program& prog, std::function<CommandOutcome(Program&)
 }
 
 CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
-  if (useDestination && prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
   if (useDestination) {
-    if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+    if (const std::optional<CommandOutcome> ended = RunSink(prog).End(prog)) return *ended;
   } else {
     ShowTotals(prog);
   }
@@ -201,8 +180,7 @@ CommandOutcome EndRunAndWait(Program& prog, bool useDestination) {
 CommandOutcome EndRunQuietly(Program& prog, int stage) {
   prog.state.Activity = Activity::kSearch;
   LeaveStoppedSearch(prog);
-  if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+  if (const std::optional<CommandOutcome> ended = RunSink(prog).End(prog)) return *ended;
   ResetTotals(prog);
   ClearForm(prog);
   return CommandOutcome::Restart(stage);
@@ -258,14 +236,7 @@ std::optional<CommandOutcome> GlobalSearchRun::Begin(Program& prog) {
     return CommandOutcome::Restart(kStageC);
   }
   StartRunTotals(prog);
-  CommandOutcome prepared = CommandOutcome::GoOn();
-  switch (st.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle:
-    case Destination::kAscii: prepared = GlobalSearchHeading(prog, text_); break;
-    default: prepared = PrepareSearchDestination(prog); break;
-  }
-  if (prepared.Restarts()) return prepared;
+  if (const CommandOutcome prepared = GlobalSearchHeading(prog, text_); prepared.Restarts()) return prepared;
   return std::nullopt;
 }
 
@@ -305,7 +276,7 @@ CommandOutcome GlobalSearchRun::Scan(Program& prog) {
     if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, r)) return *stop;
   }
   stopHere();
-  if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
+  if (!RunSink(prog).ListsEntries()) ShowTotals(prog);
   PrintAt(prog.platform, kEndOfSearchAt, " END OF SEARCH ", prog.HighlightAttr());
   return EndRunAndWait(prog);
 }
@@ -349,7 +320,7 @@ CommandOutcome NoCriteria(Program& prog) {
 // goes on; the outcome when it ends here.
 std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, bool reuse) {
   SearchState& ss = prog.State<SearchState>();
-  if (prog.state.Destination != Destination::kQuickView)
+  if (!RunSink(prog).ListsEntries())
     PrintAt(prog.platform, kSearchNoteAt, "  SEARCHING...      ", prog.HighlightAttr());
   DrawBottomRule(prog);
   if (!reuse) {
@@ -370,7 +341,7 @@ std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, b
 // The end of the search by example in entry-number order.
 CommandOutcome EndNumberOrder(Program& prog) {
   Platform& p = prog.platform;
-  if (prog.state.Destination != Destination::kQuickView) ShowTotals(prog);
+  if (!RunSink(prog).ListsEntries()) ShowTotals(prog);
   PrintAt(p, kStatusRowAt, std::string(80, ' '), prog.TextAttr());
   PrintAt(p, kStatusRowAt, " END OF SEARCH ", prog.HighlightAttr());
   p.screen().SetCursor(-1, 24, 16);
@@ -393,10 +364,12 @@ class SequentialRun final : public SearchRun {
  public:
   explicit SequentialRun(bool reuse) : SearchRun(Activity::kSearch), reuse_(reuse) {}
   // The search left after a stop: begun, going on from the entry last
-  // handed on.
-  static std::unique_ptr<SequentialRun> Stopped() {
+  // handed on, to the sink of the run that was stopped (none: the
+  // destination's).
+  static std::unique_ptr<SequentialRun> Stopped(std::shared_ptr<ReportSink> sink) {
     auto run = std::make_unique<SequentialRun>(true);
     run->SetBegun();
+    run->ShareSink(std::move(sink));
     return run;
   }
   bool Owns(Activity a) const override { return a == Activity::kSearch || a == Activity::kAlphaSearch; }
@@ -475,6 +448,7 @@ CommandOutcome SequentialRun::Scan(Program& prog) {
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
   const bool capitals = prog.format.Case == 1;
+  const bool listed = RunSink(prog).ListsEntries();
   double r = ss.current;
   // The entry number and the searching note are drawn when the screen is
   // shown, and before anything else is drawn.
@@ -518,7 +492,7 @@ CommandOutcome SequentialRun::Scan(Program& prog) {
     if (Qualifies(prog, ss.compare, capitals)) {
       progress.Now();
       if (const std::optional<CommandOutcome> stop = HandleQualifying(prog, r)) return *stop;
-    } else if (prog.state.Destination != Destination::kQuickView) {
+    } else if (!listed) {
       searchingNote = true;
     }
     r = following;
@@ -532,8 +506,10 @@ CommandOutcome StartSearchByExample(Program& prog, bool reuse) {
 }
 
 void LeaveStoppedSearch(Program& prog) {
-  if (dynamic_cast<SequentialRun*>(prog.runs().active())) return;
-  prog.runs().Hand(SequentialRun::Stopped());
+  Run* active = prog.runs().active();
+  if (dynamic_cast<SequentialRun*>(active)) return;
+  const auto* stopped = dynamic_cast<const SinkRun*>(active);
+  prog.runs().Hand(SequentialRun::Stopped(stopped ? stopped->sharedSink() : nullptr));
 }
 
 // --- Indexed search by example ---------------------------------------------------------
@@ -555,9 +531,7 @@ bool ReadIndexedEntry(Program& prog, int entry) {
 
 CommandOutcome NewEntryAfterIndex(Program& prog) {
   ShellState& st = prog.state;
-  if (st.Destination == Destination::kDbase) {
-    if (const CommandOutcome closed = CloseDbaseFile(prog); closed.Restarts()) return closed;
-  }
+  if (const CommandOutcome closed = RunSink(prog).CloseWithoutTotals(prog); closed.Restarts()) return closed;
   prog.store.SetCurrentEntry(prog.store.EntryCount() + 1);
   DrawBottomRule(prog);
   st.Activity = Activity::kMakeEntries;
@@ -570,8 +544,7 @@ CommandOutcome NewEntryAfterIndex(Program& prog) {
 // The end of an indexed search's output: Quick View presents its list,
 // the others end their output; then the shell is set up again.
 CommandOutcome EndIndexedOutput(Program& prog) {
-  if (prog.state.Destination == Destination::kQuickView) return PresentQuickView(prog);
-  if (const CommandOutcome ended = EndOfRunStep(prog); ended.Restarts()) return ended;
+  if (const std::optional<CommandOutcome> ended = RunSink(prog).End(prog)) return *ended;
   ResetTotals(prog);
   ClearForm(prog);
   return CommandOutcome::Restart(kStageC);
@@ -814,6 +787,7 @@ CommandOutcome StartFindDeleted(Program& prog) { return prog.runs().Start(prog, 
 RunStep SearchRun::Step(Program& prog) {
   if (!begun_) {
     begun_ = true;
+    ChooseSink(prog);
     if (const std::optional<CommandOutcome> begun = Begin(prog)) return RunStep::Of(*begun);
   }
   return RunStep::Of(Scan(prog));

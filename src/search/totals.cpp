@@ -8,6 +8,7 @@
 #include "lowlevel/lowlevel.h"
 #include "search/output.h"
 #include "search/output_internal.h"
+#include "search/report_sink.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
@@ -28,7 +29,7 @@ int TotalsRow(int line) { return line + 2; }
 
 void ShowTotals(Program& prog) {
   ClearTopValue(prog);
-  if (prog.state.Destination == Destination::kQuickView) return;
+  if (RunSink(prog).ListsEntries()) return;
   const RunningTotals& totals = CurrentTotals(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const double t = totals.total[static_cast<size_t>(j)];
@@ -74,36 +75,9 @@ void WriteTotals(Program& prog) {
 }
 
 CommandOutcome EndOfRunStep(Program& prog) {
-  switch (prog.state.Destination) {
-    case Destination::kPrinterContinuous:
-    case Destination::kPrinterSingle:
-      PrintTotals(prog);
-      prog.platform.printer().EndJob();
-      break;
-    case Destination::kAscii: {
-      TextWriter& file = ReportFile(prog);
-      if (file.isOpen()) {
-        WriteTotals(prog);
-        // Everything written so far goes to the disk now; the file stays
-        // open (for appending) until the next report opens its file.
-        file.Close();
-        file.OpenAppend(prog.files(), prog.State<OutputFiles>().reportName);
-      }
-      break;
-    }
-    case Destination::kDbase:
-      if (const CommandOutcome closed = CloseDbaseFile(prog); closed.Restarts()) return closed;
-      break;
-    case Destination::kQuickView:
-      return CommandOutcome::GoOn();  // the run presents its list
-    case Destination::kLabels:
-      prog.platform.printer().EndJob();
-      break;
-    default:
-      break;
-  }
-  ShowTotals(prog);
-  return CommandOutcome::GoOn();
+  ReportSink& sink = RunSink(prog);
+  if (sink.ListsEntries()) return CommandOutcome::GoOn();  // the run presents its list
+  return sink.End(prog).value_or(CommandOutcome::GoOn());
 }
 
 void ResetTotals(Program& prog) {

@@ -285,8 +285,10 @@ class MenuAction {
 // report output (search/, which sets them when it is installed); each hook
 // is optional.
 struct IndexErrorHooks {
-  // Shows the Quick View list: what it leaves the key loop to do.
-  std::function<CommandOutcome(Program&)> presentQuickView;
+  // At an end of the run: the list its destination gathered, presented
+  // and browsed (Quick View): what that leaves the key loop to do; no value
+  // when the destination gathers none.
+  std::function<std::optional<CommandOutcome>(Program&)> presentList;
   std::function<void(Program&)> showTotals;        // running totals on the screen
   std::function<CommandOutcome(Program&)> endOutput;  // ends printer, ASCII and dBase output (a failed dBase close: its restart)
   // The continue prompt that ends an indexed search (activity 7): what the

@@ -588,6 +588,29 @@ TEST(DestinationsShell, GlobalSearchAndSearchByExampleToTheDbaseFile) {
   }
 }
 
+// A run keeps the destination it started with: a Monitor search paused on
+// an entry goes on on the Monitor after the destination is set to the
+// printer, and prints nothing (the printer would get blocks without their
+// heading, and a dBase file records without a file).
+TEST(DestinationsShell, ARunKeepsTheDestinationItStartedWith) {
+  HeadlessSession s;
+  WriteStock(s);
+  Program* prog = nullptr;
+  StartGlobal(s, &prog, 1);
+  s.Check([&] {
+    EXPECT_EQ(prog->store.CurrentEntry(), 1);  // paused on BOLT
+    prog->state.Destination = Destination::kPrinterContinuous;
+  });
+  s.Press(keys::F(2)).Check([&] {
+    EXPECT_EQ(prog->store.CurrentEntry(), 2);  // paused on NUT
+    EXPECT_FALSE(s.dir().Exists("PRINTER.OUT"));
+  });
+  s.Press(keys::F(2)).Check([&] { EXPECT_EQ(s.Text(24, 2, 15), " END OF SEARCH "); });
+  s.Press(keys::Enter);
+  RunWholeShell(s, &prog);
+  EXPECT_FALSE(s.dir().Exists("PRINTER.OUT"));
+}
+
 TEST(DestinationsShell, GlobalSearchToLabelsPrintsBlocksOnly) {
   HeadlessSession s;
   WriteStock(s);
