@@ -283,7 +283,8 @@ DiskState StateAfterCut(const DiskRecording& r, size_t cut, const std::function<
         }
         break;
       }
-      default: break;
+      case DiskOp::kSyncFile:
+      case DiskOp::kSyncDirectory: break;  // passed over above
     }
   }
   DiskState out;
