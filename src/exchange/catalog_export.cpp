@@ -1,6 +1,4 @@
 // zebdb export: a catalog's entries as CSV, TSV, JSON or JSON lines.
-#include <csv.h>
-
 #include <algorithm>
 #include <bit>
 #include <ctime>
@@ -18,6 +16,7 @@
 
 #include "dbase/dbase_kit.h"
 #include "exchange/catalog_exchange.h"
+#include "lowlevel/csv_field.h"
 #include "platform/ascii.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
@@ -197,20 +196,8 @@ class OutBuf {
   size_t size_ = 0, capacity_ = 0;
 };
 
-// libcsv writes the field quoted, with its quotes doubled.
-void AppendCsvQuoted(OutBuf& out, std::string_view v) {
-  const size_t room = 2 * v.size() + 2;
-  out.Commit(csv_write(out.Room(room), room, v.data(), v.size()));
-}
-
-bool CsvNeedsQuotes(std::string_view v) {
-  if (v.empty()) return false;
-  if (v.front() == ' ' || v.back() == ' ') return true;
-  return v.find_first_of(",\"\r\n") != std::string_view::npos;
-}
-
 void AppendCsv(OutBuf& out, std::string_view utf8) {
-  if (CsvNeedsQuotes(utf8)) AppendCsvQuoted(out, utf8);
+  if (CsvNeedsQuotes(utf8)) out.Put(CsvField(utf8));
   else out.Put(utf8);
 }
 
