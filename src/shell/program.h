@@ -143,8 +143,6 @@ constexpr int DestinationNumber(Destination d) { return static_cast<int>(d); }
 constexpr Destination DestinationOf(int number) {
   return number >= 1 && number <= 7 ? static_cast<Destination>(number) : Destination::kMonitor;
 }
-// The two printers (continuous paper and single sheets).
-constexpr bool IsPrinter(Destination d) { return d == Destination::kPrinterContinuous || d == Destination::kPrinterSingle; }
 
 // Menu texts: item k (0 to 15) of menu m (0 to 7); item 0 is the title.
 using MenuTexts = std::array<std::array<std::string, 8>, 16>;
