@@ -57,10 +57,13 @@ constexpr ScreenPoint kSourceListAt{8, 30};  // the first name of the dBase file
 constexpr ScreenPoint kNameTakenBlankAt{2, 1};
 constexpr int kNameTakenBlankCells = 1000;
 
-// The character set of the file's text: the one its language byte names,
-// else UTF-8 when every record's field text is valid UTF-8 with at least one
-// byte above 127, else CP437 (which needs no conversion).
-std::string SourceCharset(DbaseKit& kit, int handle, int records, int fields) {
+// The character set of the file's text: the one a .CPG file beside it
+// names, else the one its language byte names, else UTF-8 when every
+// record's field text is valid UTF-8 with at least one byte above 127, else
+// CP437 (which needs no conversion).
+std::string SourceCharset(const FileSystem& fs, const std::string& dbfName, DbaseKit& kit, int handle, int records,
+                          int fields) {
+  if (std::string cpg = ReadCpgCodePage(fs, dbfName); !cpg.empty()) return cpg;
   int language = 0;
   if (kit.DbfLanguage(handle, language) != kKitOk) return "CP437";
   if (const char* named = DbfCodePage(language)) return named;
@@ -75,6 +78,30 @@ std::string SourceCharset(DbaseKit& kit, int handle, int records, int fields) {
     }
   }
   return high ? "UTF-8" : "CP437";
+}
+
+// Whether a UTF-8 file's text holds a character CP437 lacks (one that a
+// fold to CP437 would change).
+bool HoldsBeyondCp437(DbaseKit& kit, int handle, int records, int fields) {
+  std::string record, value;
+  for (int n = 1; n <= records; ++n) {
+    if (kit.DbfReadRecord(handle, n, record) != kKitOk) break;
+    for (int f = 1; f <= fields; ++f) {
+      if (kit.DbfGetField(handle, f, "", value, record) != kKitOk) continue;
+      if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) continue;
+      if (charset::Cp437ToUtf8(charset::Utf8ToCp437(value)) != value) return true;
+    }
+  }
+  return false;
+}
+
+// `text` cut to at most `width` bytes, never inside a UTF-8 sequence.
+std::string CutUtf8(std::string text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t end = width;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
 }
 
 // The dBase file to import: picked from the list or typed. False when the
@@ -243,8 +270,19 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
       return;
     }
 
-    const std::string sourceCharset = SourceCharset(kit, handle, recordCount, fields);
+    const std::string sourceCharset =
+        SourceCharset(prog.files(), source + ".DBF", kit, handle, recordCount, fields);
     const bool convert = sourceCharset != "CP437";
+    // A file whose .CPG says UTF-8 and that holds a character CP437 lacks
+    // makes a UTF-8 catalog, which keeps its text as it is.
+    const bool utf8Target = ReadCpgCodePage(prog.files(), source + ".DBF") == "UTF-8" &&
+                            HoldsBeyondCp437(kit, handle, recordCount, fields);
+    if (utf8Target) {
+      CatalogFormat format;
+      format.OpenFormatFile(prog.files(), target);
+      format.WriteCharset(TextCharset::kUtf8);
+      format.CloseFormatFile();
+    }
 
     CatalogStore store;
     store.OpenEntryFile(prog.files(), target);
@@ -255,7 +293,8 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
       if (failed != kKitOk) return false;
       for (int f = 1; f <= fields; ++f) {
         if (kit.DbfGetField(handle, f, "", value, record) != kKitOk) continue;
-        store.SetLineText(f, convert ? charset::ToCp437(value, sourceCharset.c_str()) : value);
+        if (utf8Target) store.SetLineText(f, CutUtf8(value, static_cast<size_t>(std::max(store.LineWidth(f), 0))));
+        else store.SetLineText(f, convert ? charset::ToCp437(value, sourceCharset.c_str()) : value);
       }
       return true;
     });

@@ -3,6 +3,10 @@
 //
 // Steps, as the error box numbers them: 0 open (create), 1 define a field,
 // 2 end the definition, 3 put a field, 4 write a record, 5 close.
+//
+// A UTF-8 catalog's file holds the UTF-8 bytes as stored, its language
+// byte 0, and a .CPG file beside it saying "UTF-8" (dbf_file.h); a CP437
+// catalog's file is what the Parts describe, language byte 0x01, no .CPG.
 
 #include <array>
 #include <set>
@@ -161,6 +165,11 @@ CommandOutcome CreateDbaseFile(Program& prog) {
   // entry file itself.)
   int status = files.kit->CreateDbf(files.handle, prog.state.CatalogStem);
   if (status != 0) return DbaseError(prog, kStepOpen, status, 0);
+  files.utf8 = prog.format.IsUtf8();
+  if (files.utf8) {
+    status = files.kit->DbfSetLanguage(files.handle, kDbfLanguageNotSaid);
+    if (status != 0) return DbaseError(prog, kStepOpen, status, 0);
+  }
   const std::array<std::string, kLineCount + 1> names = DistinctFieldNames(prog);
   for (int j = 1; j <= kLineCount; ++j) {
     const int width = prog.store.LineWidth(j);
@@ -200,6 +209,15 @@ CommandOutcome CloseDbaseFile(Program& prog) {
   files.kit.reset();
   files.handle = 0;
   if (status != 0) return DbaseError(prog, kStepClose, status, 0);
+  // The .CPG that says the file's text is UTF-8; a failure to write it is
+  // a failure of the file's close.
+  if (files.utf8) {
+    try {
+      WriteCpgFile(prog.files(), WithDefaultExtension(prog.state.CatalogStem, ".DBF"), "UTF-8");
+    } catch (const RuntimeFailure& f) {
+      return DbaseError(prog, kStepClose, KitStatusForFailure(f.error()), 0);
+    }
+  }
   return CommandOutcome::GoOn();
 }
 

@@ -36,6 +36,7 @@ struct OutputFiles {
   std::array<int, kLineCount + 1> fieldNumber{};  // per line 1..21; 0 = no field
   std::string buffer;                             // one record: deletion byte + fields
   int recordNumber = 1;                           // the next record to write
+  bool utf8 = false;                              // a UTF-8 catalog's file: language byte 0 and a .CPG
   // The dBase files this program has written since it started (host
   // paths): only these are replaced without asking.
   std::set<std::string> dbaseWritten;

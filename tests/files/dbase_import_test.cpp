@@ -330,5 +330,41 @@ TEST(DbaseImport, TextIsDecodedByTheLanguageByte) {
   }
 }
 
+TEST(DbaseImport, ACpgFileBesideTheFileNamesItsCodePage) {
+  struct Case {
+    const char* cpg;       // the .CPG file's text, or nullptr for none
+    int language;
+    std::string stored;
+    std::string imported;  // line 1 of the new catalog, 16 bytes
+    bool utf8Catalog;
+  } cases[] = {
+      {"1252", 0x01, "Sigur R\xF3s \x80", "Sigur R\xA2s EUR", false},      // the .CPG wins over the byte
+      {"ANSI 1250\r\n", 0x00, "\xA3\xF3" "d\x9F", "L\xA2" "dz", false},
+      {"UTF-8", 0x00, "caf\xC3\xA9", "caf\x82", false},                      // CP437 holds every letter: CP437
+      {"UTF-8", 0x00, "Dvo\xC5\x99\xC3\xA1k \xE6\x9D\x91", "Dvo\xC5\x99\xC3\xA1k \xE6\x9D\x91", true},
+      {"utf8\n", 0x01, "S\xC3\xB8ren \xC5\x81", "S\xC3\xB8ren \xC5\x81", true},
+      {nullptr, 0x00, "Dvo\xC5\x99\xC3\xA1k", "Dvor\xA0k", false},            // without a .CPG: folded as before
+      {"NOSUCHSET", 0x01, "Bj\x94rk", "Bj\x94rk", false},                    // a name iconv does not know: the byte
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    std::string file = test::BuildDbf({{"NAME", 'C', 16, 0}}, {{c.stored}});
+    file[kDbfLanguage] = static_cast<char>(c.language);
+    s.dir().Write("CUST.DBF", file);
+    if (c.cpg) s.dir().Write("CUST.CPG", c.cpg);
+    s.Press(keys::Enter).Press(keys::F(6));
+    test::RunFl(s, kModeDbaseImport);
+    std::string expected = c.imported;
+    expected.resize(16, ' ');
+    const std::string shown = c.cpg ? c.cpg : "(none)";
+    EXPECT_EQ(test::ReadDat(s.dir(), "CUST.DAT").line(1, 1), expected) << shown;
+    const std::string set = s.dir().Read("CUST.SET");
+    const std::string record39 = set.size() >= 39 * 16 ? set.substr(38 * 16, 16) : std::string();
+    const std::string utf8Record = std::string("UTF-8") + std::string(9, ' ') + std::string("\x08\x00", 2);
+    if (c.utf8Catalog) EXPECT_EQ(record39, utf8Record) << shown;
+    else EXPECT_NE(record39, utf8Record) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace zeb

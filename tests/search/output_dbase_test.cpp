@@ -77,6 +77,8 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
   EXPECT_EQ(static_cast<uint8_t>(dbf[128]), 0x0D);
   EXPECT_EQ(dbf.substr(129, 26), " AB-1    BOLT        12   ");
   EXPECT_EQ(dbf.substr(155, 26), " CD-2    NUT \xE9       3    ");
+  EXPECT_EQ(static_cast<uint8_t>(dbf[29]), 0x01);  // CP437
+  EXPECT_FALSE(s.dir().Exists("BOOKS.CPG"));
 
   // And through the kit.
   FileSystem fs(s.dir().path(), Environment{});
@@ -93,6 +95,29 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
   ASSERT_EQ(kit.DbfGetField(h, 0, "DESCRIPTIO", value, buffer), 0);
   EXPECT_EQ(value, "NUT \xE9       ");
   EXPECT_EQ(kit.DbfClose(h, 0), kKitOk);
+}
+
+// A UTF-8 catalog's file: the UTF-8 bytes as stored, language byte 0, and
+// a .CPG saying UTF-8 beside it.
+TEST(OutputDbase, AUtf8CatalogsFileHasACpgSayingUtf8) {
+  HeadlessSession s;
+  WriteParts(s.dir(), {{"AB-1", "", "S\xC3\xB8ren \xE6\x9D\x91", "12"}});
+  std::string set = s.dir().Read("BOOKS.SET");
+  if (set.size() < 39 * 16) set.resize(39 * 16, '\0');
+  set.replace(38 * 16, 16, std::string("UTF-8") + std::string(9, ' ') + std::string("\x08\x00", 2));
+  s.dir().Write("BOOKS.SET", set);
+  WithOutputProgram(s, {5}, [&](Program& prog) {
+    EXPECT_TRUE(prog.format.IsUtf8());
+    EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
+    OutputEntries(prog, {1});
+    EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
+  });
+  const std::string dbf = s.dir().Read("BOOKS.DBF");
+  ASSERT_GE(dbf.size(), 129u + 26);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[29]), 0x00);
+  EXPECT_EQ(dbf.substr(129, 26), " AB-1    S\xC3\xB8ren \xE6\x9D\x91  12   ");
+  ASSERT_TRUE(s.dir().Exists("BOOKS.CPG"));
+  EXPECT_EQ(s.dir().Read("BOOKS.CPG"), "UTF-8");
 }
 
 // A run that finds nothing leaves the header and no records.
