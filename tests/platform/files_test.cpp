@@ -426,5 +426,32 @@ TEST(TextFiles, ReadAnyLineEndAndWriteCrLf) {
   EXPECT_EQ(d.Read("OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
 }
 
+// An ASCII report file of a UTF-8 catalog: its UTF-8 text written as it is
+// (or folded under cp437), a CP437 byte beside it kept as its character, a
+// sequence split between two writes whole; a CP437 catalog's bytes as before.
+TEST(TextWriter, AUtf8CatalogsTextGoesOutAsUtf8OrFolded) {
+  struct Case {
+    bool textUtf8, outUtf8;
+    std::string want;
+  } cases[] = {
+      {true, true, "NAME\xC3\xA9: S\xC3\xB8ren \xE2\x80\x94 Dvo\xC5\x99\xC3\xA1k\r\n"},
+      {true, false, "NAME\x82: Soren -- Dvor\xA0k\r\n"},
+      {false, false, "NAME\x82: S\xC3\xB8ren \xE2\x80\x94 Dvo\xC5\x99\xC3\xA1k\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    FileSystem fs(d.path(), Environment{});
+    TextWriter out;
+    out.Create(fs, "R.DOC");
+    out.SetUtf8(c.outUtf8);
+    out.SetTextUtf8(c.textUtf8);
+    const std::string text = "NAME\x82: S\xC3\xB8ren \xE2\x80\x94 Dvo\xC5\x99\xC3\xA1k";
+    out.Write(text.substr(0, 9));  // cut inside "ø"
+    out.WriteLine(text.substr(9));
+    out.Close();
+    EXPECT_EQ(d.Read("R.DOC"), c.want) << c.textUtf8 << c.outUtf8;
+  }
+}
+
 }  // namespace
 }  // namespace zeb
