@@ -609,12 +609,16 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
         continue;
       // The length in CP437: a character CP437 holds is one; a fold may be longer.
       const std::string& v = row.fields[f];
-      const int length = IsAscii(v) ? static_cast<int>(v.size()) : static_cast<int>(lineText(row, f).size());
+      const bool ascii = IsAscii(v);
+      const int length = ascii ? static_cast<int>(v.size()) : static_cast<int>(lineText(row, f).size());
       stats[f].longest = std::max(stats[f].longest, length);
       stats[f].longestBytes = std::max(stats[f].longestBytes, static_cast<int>(v.size()));
-      if (!stats[f].beyondCp437 && HasBeyondCp437(v, pass1Letters)) stats[f].beyondCp437 = true;
+      if (!ascii && !stats[f].beyondCp437 && options.charset == ImportCharset::kAuto &&
+          HasBeyondCp437(v, pass1Letters))
+        stats[f].beyondCp437 = true;
     }
-    if (layout.memoColumn >= 0 && static_cast<size_t>(layout.memoColumn) < row.fields.size() && !memoBeyondCp437)
+    if (layout.memoColumn >= 0 && static_cast<size_t>(layout.memoColumn) < row.fields.size() && !memoBeyondCp437 &&
+        options.charset == ImportCharset::kAuto)
       memoBeyondCp437 = HasBeyondCp437(row.fields[static_cast<size_t>(layout.memoColumn)], pass1Letters);
     if (layout.entryColumn >= 0) {
       const std::string raw = row.fields.empty() ? "" : row.fields[0];
