@@ -75,13 +75,11 @@ double AskCopySource(Program& prog, double c, double source) {
   PrintAt(prog.platform, kCopyPromptAt, prompt, prog.ReverseAttr());
   const int echoColumn = kCopyPromptAt.column + static_cast<int>(prompt.size());
   std::string typed;
-  int lastButtons = 0;
+  PressEdge presses;  // a button held when the prompt comes is a click too
   for (;;) {
-    int x = 0, y = 0, buttons = 0;
+    int x = 0, y = 0;
     const Key key = ReadKey(prog);
-    p.mouse().Status(x, y, buttons);
-    const bool click = (buttons & kLeftButtonDown) && !(lastButtons & kLeftButtonDown);
-    lastButtons = buttons;
+    const bool click = (presses.Look(p, x, y) & kLeftButtonDown) != 0;
     if (click) return kPreviousEntry;
     if (key.empty()) {
       p.IdleWait();

@@ -631,6 +631,101 @@ std::optional<CommandOutcome> Taken(bool taken) {
   return std::nullopt;
 }
 
+bool IsFresh(const Program& prog) { return IsNewEntryActivity(prog.state.Activity); }
+bool IsEdit(const Program& prog) { return prog.state.Activity == Activity::kEdit; }
+
+// A command the form binds to one key; no value leaves the key to the shell.
+std::optional<CommandOutcome> GoOnAfter(void (*move)(Program&), Program& prog) {
+  move(prog);
+  return CommandOutcome::GoOn();
+}
+
+// --- The form's bindings ----------------------------------------------------
+//
+// What a key does on the entry form, after the shell and the active run left
+// it (app/router.cpp). A row binds one key (an extended key's scan code, or
+// a command character) to its command, which says for which activities it
+// holds: no value leaves the key unused (it is ignored), as F1 outside a new
+// entry and Edit. Text characters are typed; the Alt letters and digits not
+// bound to a macro expand the macro slot (nothing); any other command
+// character below 127 is typed, one from 127 up ignored. To bind another
+// form key, add a row.
+
+struct FormBinding {
+  int code;
+  const char* does;
+  std::optional<CommandOutcome> (*command)(Program& prog);
+};
+
+constexpr FormBinding kFormCursorKeys[] = {
+    {kScanLeft, "one column left", [](Program& p) {
+       return GoOnAfter([](Program& pr) {
+         pr.state.CursorColumn -= 1;
+         ClampLeft(pr);
+       }, p);
+     }},
+    {kScanRight, "one column right", [](Program& p) {
+       return GoOnAfter([](Program& pr) {
+         pr.state.CursorColumn += 1;
+         ClampRight(pr);
+       }, p);
+     }},
+    {kScanHome, "the line's first column",
+     [](Program& p) { return GoOnAfter([](Program& pr) { pr.state.CursorColumn = kFieldColumn; }, p); }},
+    {kScanEnd, "the line's last column", [](Program& p) {
+       return GoOnAfter([](Program& pr) { pr.state.CursorColumn = FieldColumn(CursorWidth(pr)); }, p);
+     }},
+    {kScanCtrlRight, "the next word", [](Program& p) { return GoOnAfter(WordRight, p); }},
+    {kScanCtrlLeft, "the word before", [](Program& p) { return GoOnAfter(WordLeft, p); }},
+    {kScanDown, "the next line", [](Program& p) { return GoOnAfter(MoveDown, p); }},
+    {kScanUp, "the line before", [](Program& p) { return GoOnAfter(MoveUp, p); }},
+    {kScanIns, "insert on or off", [](Program& p) { return GoOnAfter(ToggleInsert, p); }},
+    {kScanDel, "deletes the character", [](Program& p) { return GoOnAfter(DeleteCharacter, p); }},
+    {kScanAltF3, "copies the line of the entry before", [](Program& p) { return GoOnAfter(CopyLine, p); }},
+};
+
+constexpr FormBinding kFormCommandKeys[] = {
+    {kKeyF1, "the entry before (new entry, Edit)", [](Program& p) -> std::optional<CommandOutcome> {
+       if (IsFresh(p) || IsEdit(p)) return ShowPreviousEntry(p);
+       return std::nullopt;
+     }},
+    {kKeyF2, "the next entry (Edit); nothing on a new entry", [](Program& p) -> std::optional<CommandOutcome> {
+       if (IsEdit(p)) return ShowNextEntry(p);
+       return Taken(IsFresh(p));
+     }},
+    {kKeyF3, "copies the entry before (new entry, Edit)", [](Program& p) -> std::optional<CommandOutcome> {
+       if (IsFresh(p) || IsEdit(p)) return CopyEntry(p, CopyFrom::kPreviousEntry);
+       return std::nullopt;
+     }},
+    {kKeyF4, "deletes or undeletes (Edit); nothing on a new entry", [](Program& p) -> std::optional<CommandOutcome> {
+       if (IsEdit(p)) return ToggleDeleted(p);
+       return Taken(IsFresh(p));
+     }},
+    {kKeyF5, "saves the entry", [](Program& p) -> std::optional<CommandOutcome> { return SaveEntry(p); }},
+    {kKeyF6, "the indexed search",
+     [](Program& p) -> std::optional<CommandOutcome> { return RunMenuAction(p, MenuItem::kIndexedSearch); }},
+    {kKeyF7, "a new entry", [](Program& p) -> std::optional<CommandOutcome> { return ClearForNewEntry(p); }},
+    {kKeyF8, "the search by example",
+     [](Program& p) -> std::optional<CommandOutcome> { return RunMenuAction(p, MenuItem::kSearchByExample); }},
+    {kKeyF9, "an entry by its number (Edit); nothing on a new entry", [](Program& p) -> std::optional<CommandOutcome> {
+       if (IsEdit(p)) return EditByNumber(p);
+       return Taken(IsFresh(p));
+     }},
+    {kKeyEnter, "the next line, first column", [](Program& p) {
+       return GoOnAfter([](Program& pr) {
+         pr.state.CursorColumn = kFieldColumn;
+         MoveDown(pr);
+       }, p);
+     }},
+    {kKeyBackspace, "deletes the character before", [](Program& p) { return GoOnAfter(Backspace, p); }},
+    {kKeyTab, "the next tab stop", [](Program& p) {
+       return GoOnAfter([](Program& pr) {
+         pr.state.CursorColumn += kTabStep;
+         ClampRight(pr);
+       }, p);
+     }},
+};
+
 }  // namespace
 
 void EntryFormClick(Program& prog, int cursorRow, int cursorColumn) {
@@ -662,48 +757,10 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key) {
     TypeCharacter(prog, static_cast<unsigned char>(text));
     return CommandOutcome::GoOn();
   }
-  const int width = CursorWidth(prog);
   if (key.IsExtended()) {
     const int scan = key.scan();
-    switch (scan) {
-      case kScanLeft:
-        st.CursorColumn -= 1;
-        ClampLeft(prog);
-        return CommandOutcome::GoOn();
-      case kScanRight:
-        st.CursorColumn += 1;
-        ClampRight(prog);
-        return CommandOutcome::GoOn();
-      case kScanHome:
-        st.CursorColumn = kFieldColumn;
-        return CommandOutcome::GoOn();
-      case kScanEnd:
-        st.CursorColumn = FieldColumn(width);
-        return CommandOutcome::GoOn();
-      case kScanCtrlRight:
-        WordRight(prog);
-        return CommandOutcome::GoOn();
-      case kScanCtrlLeft:
-        WordLeft(prog);
-        return CommandOutcome::GoOn();
-      case kScanDown:
-        MoveDown(prog);
-        return CommandOutcome::GoOn();
-      case kScanUp:
-        MoveUp(prog);
-        return CommandOutcome::GoOn();
-      case kScanIns:
-        ToggleInsert(prog);
-        return CommandOutcome::GoOn();
-      case kScanDel:
-        DeleteCharacter(prog);
-        return CommandOutcome::GoOn();
-      case kScanAltF3:
-        CopyLine(prog);
-        return CommandOutcome::GoOn();
-      default:
-        break;
-    }
+    for (const FormBinding& b : kFormCursorKeys)
+      if (b.code == scan) return b.command(prog);
     if ((scan >= kScanAltQ && scan <= kScanAltM) || scan >= kScanAlt1) {
       ExpandMacro(prog, scan);
       return CommandOutcome::GoOn();
@@ -712,42 +769,8 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key) {
   }
   if (!key.IsCommandChar()) return std::nullopt;
   const int ch = key.code();
-  const Activity a = st.Activity;
-  const bool fresh = IsNewEntryActivity(a), edit = a == Activity::kEdit;
-  switch (ch) {
-    case kKeyF1:
-      if (fresh || edit) return ShowPreviousEntry(prog);
-      return std::nullopt;
-    case kKeyF2:
-      if (edit) return ShowNextEntry(prog);
-      return Taken(fresh);
-    case kKeyF3:
-      if (fresh || edit) return CopyEntry(prog, CopyFrom::kPreviousEntry);
-      return std::nullopt;
-    case kKeyF4:
-      if (edit) return ToggleDeleted(prog);
-      return Taken(fresh);
-    case kKeyF5: return SaveEntry(prog);
-    case kKeyF6: return RunMenuAction(prog, MenuItem::kIndexedSearch);
-    case kKeyF7: return ClearForNewEntry(prog);
-    case kKeyF8: return RunMenuAction(prog, MenuItem::kSearchByExample);
-    case kKeyF9:
-      if (edit) return EditByNumber(prog);
-      return Taken(fresh);
-    case kKeyEnter:
-      st.CursorColumn = kFieldColumn;
-      MoveDown(prog);
-      return CommandOutcome::GoOn();
-    case kKeyBackspace:
-      Backspace(prog);
-      return CommandOutcome::GoOn();
-    case kKeyTab:
-      st.CursorColumn += kTabStep;
-      ClampRight(prog);
-      return CommandOutcome::GoOn();
-    default:
-      break;
-  }
+  for (const FormBinding& b : kFormCommandKeys)
+    if (b.code == ch) return b.command(prog);
   // Command codes (127 up) that nothing takes are ignored: typed characters
   // from 127 up arrive as text characters.
   if (ch >= 127) return CommandOutcome::GoOn();

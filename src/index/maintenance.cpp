@@ -69,7 +69,7 @@ class ClosingWait final : public Run {
   static bool Pressed(Program& prog, int button) {
     int status = 0, presses = 0, x = 0, y = 0;
     MouseButtonPress(prog.platform, button, status, presses, x, y);
-    prog.runs().buttonsSeen = status;
+    prog.runs().presses.Note(status);
     return presses > 0;
   }
 };

@@ -359,7 +359,7 @@ RunStep SortMenu::After(Outcome outcome) {
 int SortMenu::Presses(int button, int& x, int& y) {
   int status = 0, presses = 0;
   MouseButtonPress(p_, button, status, presses, x, y);
-  prog_.runs().buttonsSeen = status;
+  prog_.runs().presses.Note(status);
   return presses;
 }
 

@@ -40,6 +40,19 @@ void MouseStatus(Platform& p, int& x, int& y, int& buttons) {
   p.mouse().Status(x, y, buttons);
 }
 
+int PressEdge::Look(Platform& p, int& x, int& y) {
+  int buttons = 0;
+  p.mouse().Status(x, y, buttons);
+  const int pressed = buttons & ~seen_;
+  seen_ = buttons;
+  return pressed;
+}
+
+void PressEdge::NoteHeld(Platform& p) {
+  int x = 0, y = 0;
+  p.mouse().Status(x, y, seen_);
+}
+
 void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x, int& y) {
   p.Look();
   p.mouse().ButtonPress(button - 1, status, presses, x, y);

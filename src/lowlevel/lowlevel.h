@@ -46,6 +46,25 @@ void MouseButtonPress(Platform& p, int button, int& status, int& presses, int& x
 // Clears the press counters of the left and right buttons: presses made
 // before now do nothing.
 void ClearMousePresses(Platform& p);
+
+// A press for a screen that watches keys and the mouse in a loop: a button
+// going down while it watches. Each look reads the pointer and the buttons
+// (without a look at the input: the key read just before made it) and
+// gives the buttons down now that were not down at the look before, or when
+// the buttons were last noted. A button already held when a screen begins
+// or a command ends (the press that ended the screen before) is no press.
+class PressEdge {
+ public:
+  // The pointer in pixels, and the buttons newly down (kLeftButtonDown ...).
+  int Look(Platform& p, int& x, int& y);
+  // The buttons held now count as seen.
+  void NoteHeld(Platform& p);
+  // These buttons count as seen (a screen that read the mouse itself).
+  void Note(int buttons) { seen_ = buttons; }
+
+ private:
+  int seen_ = 0;
+};
 void MouseMoveTo(Platform& p, int x, int y);
 void MouseSpeed(Platform& p, int ratio);
 void MouseLimit(Platform& p, int top, int left, int bottom, int right);

@@ -324,7 +324,8 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
 
 std::optional<RunStep> RangeListingRun::Input(Program& prog, const RunInput& input) {
   if (wait_ == Wait::kNone) return std::nullopt;
-  const Key& key = input.key;
+  // Ctrl+B and Ctrl+F are F1 and F2 here as everywhere on the main screen.
+  const Key key = ShellKeyAlias(input.key);
   if (key.empty()) return RunStep::Wait();  // the Monitor's wait takes no clicks
   if (wait_ == Wait::kKeyAfterF9) return HandToForm(prog, key);
   if (IsChar(key, kKeyF1)) {
@@ -349,16 +350,12 @@ RunStep RangeListingRun::HandToForm(Program& prog, const Key& key) {
   // says so (F5 saves over that entry).
   prog.state.Activity = Activity::kEdit;
   ShowActivity(prog);
-  // An Alt menu key opens its menu, as on the main screen; the listing is
-  // over first, so that the menu's command finds no listing in the slot.
-  if (key.IsExtended()) {
-    if (const int menu = MenuOfAltKey(key.scan()); menu >= 0) {
-      prog.runs().Drop();
-      return RunStep::End(OpenMenu(prog, menu));
-    }
-  }
-  if (!prog.modules.routeKey) return RunStep::End();
-  return RunStep::End(prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn()));
+  // The key does what it does on the main screen: an Alt menu key opens its
+  // menu, PgDn the memo, a Ctrl key or a macro's Alt key its command, any
+  // other key goes to the form. The listing is over first, so that the
+  // command finds no listing in the slot.
+  prog.runs().Drop();
+  return RunStep::End(HandleShellKey(prog, key));
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ RunStep QuickViewRun::Browse(Program& prog, const RunInput& input) {
       p.mouse().Status(bx, by, held);
       enter = (held & 1) != 0;
       // The release seen here ends this click: the next press is a new one.
-      prog.runs().buttonsSeen = held;
+      prog.runs().presses.Note(held);
     }
   }
   if (enter) {

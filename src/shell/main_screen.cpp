@@ -322,76 +322,141 @@ CommandOutcome RouteKey(Program& prog, const Key& key) {
   return prog.modules.routeKey(prog, key).value_or(CommandOutcome::GoOn());
 }
 
+// A module's command that leaves the screen as it is.
+template <typename Hook, typename... Args>
+std::optional<CommandOutcome> Call(const Hook& hook, Args&&... args) {
+  if (hook) hook(std::forward<Args>(args)...);
+  return CommandOutcome::GoOn();
+}
+
+// --- The shell's bindings ---------------------------------------------------
+//
+// What a key or a click does on the main screen before the key router sees
+// it. A row names the keys it matches and its command; the rows are looked
+// at in order, and the first whose command takes the key (returns a value)
+// decides. A key no row takes goes to the key router (app/router.cpp: the
+// active run, then the entry form). To bind another shell key, add a row;
+// a key that a run or the form should see must not be bound here.
+
+enum class KeyKind {
+  kChar,     // the command character `code`
+  kScan,     // the extended key with scan code `code`
+  kAltMenu,  // Alt and a menu letter (MenuOfAltKey)
+  kAltKey,   // any Alt and a letter or digit (AltKeyChar)
+};
+
+struct ShellBinding {
+  KeyKind kind;
+  int code;
+  const char* does;  // what the key does, as the table's reader needs it
+  std::optional<CommandOutcome> (*command)(Program& prog, const Key& key);
+};
+
+constexpr ShellBinding kShellKeys[] = {
+    {KeyKind::kAltMenu, 0, "opens the menu of its letter",
+     [](Program& prog, const Key& key) -> std::optional<CommandOutcome> {
+       return OpenMenu(prog, MenuOfAltKey(key.scan()));
+     }},
+    {KeyKind::kScan, kScanPgDn, "the memo of the entry",
+     [](Program& prog, const Key&) { return Call(prog.modules.memo, prog); }},
+    {KeyKind::kScan, kScanCtrlPgDn, "the picture of the entry",
+     [](Program& prog, const Key&) { return Call(prog.modules.picture, prog); }},
+    {KeyKind::kAltKey, 0, "types the macro bound to it; an Alt key without one goes on to the router",
+     [](Program& prog, const Key& key) -> std::optional<CommandOutcome> {
+       if (prog.modules.macroKey && prog.modules.macroKey(prog, key.scan())) return CommandOutcome::GoOn();
+       return std::nullopt;
+     }},
+    {KeyKind::kChar, kKeyEsc, "opens the eXit menu",
+     [](Program& prog, const Key&) -> std::optional<CommandOutcome> { return OpenMenu(prog, kExitMenu); }},
+    {KeyKind::kChar, kKeyCtrlA, "the colour and beep settings",
+     [](Program& prog, const Key&) -> std::optional<CommandOutcome> {
+       if (prog.modules.colourSettings) return ColourSettings(prog);
+       return CommandOutcome::GoOn();
+     }},
+    {KeyKind::kChar, kKeyCtrlC, "the calculator",
+     [](Program& prog, const Key&) {
+       const ShellState& st = prog.state;
+       return Call(prog.modules.calculator, prog, 5, 50, st.colours.accent, st.colours.text);
+     }},
+    {KeyKind::kChar, kKeyCtrlJ, "the running totals",
+     [](Program& prog, const Key&) { return Call(prog.modules.totals, prog); }},
+    {KeyKind::kChar, kKeyCtrlP, "prints the entry",
+     [](Program& prog, const Key&) { return Call(prog.modules.printEntry, prog); }},
+};
+
+// Keys the shell reads as other keys before anything looks at them.
+constexpr struct {
+  int from, to;
+} kShellAliases[] = {{kKeyCtrlB, kKeyF1}, {kKeyCtrlF, kKeyF2}};
+
+bool Matches(const ShellBinding& b, const Key& key) {
+  switch (b.kind) {
+    case KeyKind::kChar: return key.IsChar(b.code);
+    case KeyKind::kScan: return key.IsScan(b.code);
+    case KeyKind::kAltMenu: return key.IsExtended() && MenuOfAltKey(key.scan()) >= 0;
+    case KeyKind::kAltKey: return key.IsExtended() && AltKeyChar(key.scan()) != 0;
+  }
+  return false;
+}
+
+// The menu bar's titles, each up to the pixel column where the next begins;
+// Help takes the rest of the bar.
+constexpr struct {
+  int endX;
+  int menu;
+} kMenuTitleHits[] = {{112, kMakeEntriesMenu}, {160, kEditMenu},    {224, kSearchMenu},
+                      {312, kUtilitiesMenu},   {384, kReportsMenu}, {432, kExitMenu}};
+
+// The key bar's labels, each up to the pixel column where the next begins:
+// F1 to F8 are the keys themselves (through the router), F9 PRINT prints the
+// entry, F10 EXIT opens the eXit menu; a click past EXIT does nothing.
+enum class KeyBarHit { kKey, kPrint, kExit };
+constexpr struct {
+  int endX;
+  KeyBarHit hit;
+  int key;
+} kKeyBarHits[] = {{48, KeyBarHit::kKey, kKeyF1},  {112, KeyBarHit::kKey, kKeyF2}, {176, KeyBarHit::kKey, kKeyF3},
+                   {240, KeyBarHit::kKey, kKeyF4}, {304, KeyBarHit::kKey, kKeyF5}, {368, KeyBarHit::kKey, kKeyF6},
+                   {432, KeyBarHit::kKey, kKeyF7}, {496, KeyBarHit::kKey, kKeyF8}, {560, KeyBarHit::kPrint, 0},
+                   {633, KeyBarHit::kExit, 0}};
+
 CommandOutcome HandleClick(Program& prog, int x, int y) {
   if (y == PixelOfRow(kMenuBarRow)) {
-    // The menu bar's titles, each up to the pixel column where the next
-    // begins; Help takes the rest of the bar.
-    static constexpr struct {
-      int endX;
-      int menu;
-    } kTitles[] = {{112, kMakeEntriesMenu}, {160, kEditMenu},    {224, kSearchMenu},
-                   {312, kUtilitiesMenu},   {384, kReportsMenu}, {432, kExitMenu}};
-    for (const auto& t : kTitles)
+    for (const auto& t : kMenuTitleHits)
       if (x < t.endX) return OpenMenu(prog, t.menu);
     return OpenMenu(prog, kHelpMenu);
   }
   if (y == PixelOfRow(kKeyBarAt.row)) {
-    static const int kKeys[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6, kKeyF7, kKeyF8};
-    const int limits[] = {48, 112, 176, 240, 304, 368, 432, 496};
-    for (int i = 0; i < 8; ++i)
-      if (x < limits[i]) return RouteKey(prog, Key::Char(kKeys[i]));
-    if (x < 560) {
-      if (prog.modules.printEntry) prog.modules.printEntry(prog);
-      return CommandOutcome::GoOn();
+    for (const auto& k : kKeyBarHits) {
+      if (x >= k.endX) continue;
+      switch (k.hit) {
+        case KeyBarHit::kKey: return RouteKey(prog, Key::Char(k.key));
+        case KeyBarHit::kPrint: return *Call(prog.modules.printEntry, prog);
+        case KeyBarHit::kExit: return OpenMenu(prog, kExitMenu);
+      }
     }
-    if (x < 633) return OpenMenu(prog, kExitMenu);
     return CommandOutcome::GoOn();
   }
   if (prog.modules.entryClick) prog.modules.entryClick(prog, RowOfPixel(y) - 1, ColumnOfPixel(x));
   return CommandOutcome::GoOn();
 }
 
-// The command a key stands for, carried out: what it leaves the loop to do.
-CommandOutcome HandleKey(Program& prog, const Key& key) {
-  ShellState& st = prog.state;
-  if (key.IsExtended() || key.IsText()) {
-    const int scan = key.scan();
-    if (const int menu = MenuOfAltKey(scan); menu >= 0) return OpenMenu(prog, menu);
-    switch (scan) {
-      case kScanPgDn:
-        if (prog.modules.memo) prog.modules.memo(prog);
-        return CommandOutcome::GoOn();
-      case kScanCtrlPgDn:
-        if (prog.modules.picture) prog.modules.picture(prog);
-        return CommandOutcome::GoOn();
-      default:
-        break;
-    }
-    if (AltKeyChar(scan) != 0 && prog.modules.macroKey && prog.modules.macroKey(prog, scan)) return CommandOutcome::GoOn();
-    return RouteKey(prog, key);
-  }
-  int ch = key.code();
-  if (ch == kKeyCtrlB) ch = kKeyF1;
-  if (ch == kKeyCtrlF) ch = kKeyF2;
-  switch (ch) {
-    case kKeyEsc: return OpenMenu(prog, kExitMenu);
-    case kKeyCtrlA:
-      if (prog.modules.colourSettings) return ColourSettings(prog);
-      return CommandOutcome::GoOn();
-    case kKeyCtrlC:
-      if (prog.modules.calculator) prog.modules.calculator(prog, 5, 50, st.colours.accent, st.colours.text);
-      return CommandOutcome::GoOn();
-    case kKeyCtrlJ:
-      if (prog.modules.totals) prog.modules.totals(prog);
-      return CommandOutcome::GoOn();
-    case kKeyCtrlP:
-      if (prog.modules.printEntry) prog.modules.printEntry(prog);
-      return CommandOutcome::GoOn();
-    default: return RouteKey(prog, Key::Char(ch, key.unicode()));
-  }
+}  // namespace
+
+Key ShellKeyAlias(const Key& key) {
+  for (const auto& a : kShellAliases)
+    if (key.IsChar(a.from)) return Key::Char(a.to, key.unicode());
+  return key;
 }
 
-}  // namespace
+CommandOutcome HandleShellKey(Program& prog, const Key& typed) {
+  const Key key = ShellKeyAlias(typed);
+  for (const ShellBinding& b : kShellKeys) {
+    if (!Matches(b, key)) continue;
+    if (std::optional<CommandOutcome> done = b.command(prog, key)) return *done;
+  }
+  return RouteKey(prog, key);
+}
 
 namespace {
 
@@ -403,10 +468,7 @@ CommandOutcome ExclusiveLook(Program& prog) {
   RunSlot& runs = prog.runs();
   RunInput input;
   input.key = ReadKey(prog);
-  int buttons = 0;
-  p.mouse().Status(input.x, input.y, buttons);
-  input.pressed = buttons & ~runs.buttonsSeen;
-  runs.buttonsSeen = buttons;
+  input.pressed = runs.presses.Look(p, input.x, input.y);
   if (input.key.empty() && input.pressed == 0) {
     p.IdleWait();
     return CommandOutcome::GoOn();
@@ -430,17 +492,13 @@ int ReadKeys(Program& prog) {
   // A click is a button going down while the shell watches: a button
   // already held when the loop starts or when a command ends (the press
   // a screen before it took, still held) is no click of the shell's.
-  auto heldButtons = [&p] {
-    int x = 0, y = 0, buttons = 0;
-    p.mouse().Status(x, y, buttons);
-    return buttons;
-  };
-  int lastButtons = heldButtons();
+  PressEdge presses;
+  presses.NoteHeld(p);
   for (;;) {
     prog.runs().FreeRetired();
     if (prog.runs().exclusive()) {
       if (const CommandOutcome done = ExclusiveLook(prog); done.Restarts()) return done.RestartStage();
-      if (!prog.runs().exclusive()) lastButtons = heldButtons();
+      if (!prog.runs().exclusive()) presses.NoteHeld(p);
       continue;
     }
     TextScreen& s = p.screen();
@@ -449,20 +507,18 @@ int ReadKeys(Program& prog) {
     s.SetCursorVisible(true);
     const Key key = ReadKey(prog);
     MouseShow(p);
-    int x = 0, y = 0, buttons = 0;
-    p.mouse().Status(x, y, buttons);
-    const bool pressed = (buttons & 1) && !(lastButtons & 1);
-    lastButtons = buttons;
+    int x = 0, y = 0;
+    const bool pressed = (presses.Look(p, x, y) & kLeftButtonDown) != 0;
     CommandOutcome done = CommandOutcome::GoOn();
     if (pressed) {
       done = HandleClick(prog, x, y);
     } else if (key.empty()) {
       p.IdleWait();
     } else {
-      done = HandleKey(prog, key);
+      done = HandleShellKey(prog, key);
     }
     if (done.Restarts()) return done.RestartStage();
-    if (pressed || !key.empty()) lastButtons = heldButtons();
+    if (pressed || !key.empty()) presses.NoteHeld(p);
   }
 }
 

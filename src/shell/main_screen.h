@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/key.h"
+
 namespace zeb {
 
 class Program;
@@ -51,6 +53,14 @@ CommandOutcome WaitOnExclusiveRun(Program& prog);
 
 // The menu an Alt key's scan code opens (Alt+M 0 ... Alt+H 6), or -1.
 int MenuOfAltKey(int scan);
+
+// The key the shell reads a key as: Ctrl+B is F1, Ctrl+F is F2; any other
+// key is itself.
+Key ShellKeyAlias(const Key& key);
+// A key on the main screen: the shell's own keys (the menus, PgDn,
+// Ctrl+PgDn, the macros, Esc, Ctrl+A, Ctrl+C, Ctrl+J, Ctrl+P), then the key
+// router. Returns what its command leaves the key loop to do.
+CommandOutcome HandleShellKey(Program& prog, const Key& key);
 
 // Opens a menu and carries out the choice; returns what the choice leaves
 // the key loop to do (the user is back at the key bar when it goes on).

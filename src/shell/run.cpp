@@ -39,7 +39,7 @@ CommandOutcome RunSlot::Take(Program& prog, const Run* from, RunStep step) {
       case RunStep::Kind::kContinue:
         step = run_->Step(prog);
         // A prompt the step put up looks at the buttons afresh.
-        buttonsSeen = 0;
+        presses.Note(0);
         break;
     }
   }

@@ -134,10 +134,11 @@ class RunSlot {
   // between looks, when no run's call is under way.
   void FreeRetired() { retired_.clear(); }
 
-  // The mouse buttons an exclusive wait last saw: the loop's look compares
-  // with them; a run that reads the mouse again while handling a press
-  // (a hold) stores what it saw. An exclusive wait begins with none.
-  int buttonsSeen = 0;
+  // The presses of an exclusive wait: the loop's look gives the buttons
+  // newly down since the look before; a run that reads the mouse again
+  // while handling a press (a hold) notes what it saw. An exclusive wait
+  // begins with none seen.
+  PressEdge presses;
   // Set when a command leaves an exclusive wait behind whose caller still
   // had to draw the key bar (a menu): the loop draws it when the wait ends
   // and the shell goes on.

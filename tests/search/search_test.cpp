@@ -367,6 +367,67 @@ TEST(EntryRangeListing, AKeyHandedToTheFormShowsTheEditLabel) {
   }
 }
 
+// During the Monitor listing's wait the shell's other keys do what they do
+// on the main screen: PgDn the memo, Ctrl+PgDn the picture, Ctrl+C, Ctrl+J
+// and Ctrl+P their commands, an Alt key bound to a macro the macro; the
+// listing is over and the form edits the entry shown. Ctrl+B is F1 there as
+// everywhere (back one entry: the listing goes on).
+TEST(EntryRangeListing, TheShellKeysOnTheMonitorDoWhatTheyDoOnTheMainScreen) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::string command;  // the module hook the key reached, "" for none
+    bool listingGoesOn;
+  } cases[] = {
+      {"PgDn", {keys::PgDn}, "memo", false},
+      {"Ctrl+PgDn", {keys::CtrlPgDn}, "picture", false},
+      {"Ctrl+C", {keys::Ctrl('c')}, "calculator", false},
+      {"Ctrl+J", {keys::Ctrl('j')}, "totals", false},
+      {"Ctrl+P", {keys::Ctrl('p')}, "print", false},
+      {"Alt+1 (a macro)", {keys::Alt('1')}, "macro 120", false},
+      {"F9 then PgDn", {keys::F(9), keys::PgDn}, "memo", false},
+      {"Ctrl+B", {keys::Ctrl('b')}, "", true},
+  };
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    CatalogFixture cat{{10}};
+    cat.entries = {Saved({"one"}), Saved({"two"}), Saved({"three"})};
+    test::WriteBooks(s.dir(), cat);
+    Program* prog = nullptr;
+    std::vector<std::string> reached;
+    ChooseSearch(s, 'L');
+    s.Type("2").Press(keys::Enter).Type("3").Press(keys::Enter);
+    for (const KeyEvent& k : c.keys) s.Press(k);
+    s.Check([&] {
+      EXPECT_EQ(reached, c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command})
+          << c.name;
+      if (c.listingGoesOn) {
+        EXPECT_NE(prog->runs().active(), nullptr) << c.name;
+        EXPECT_EQ(prog->store.CurrentEntry(), 1) << c.name;  // F1: back one entry
+        EXPECT_EQ(s.Text(2, 61, 17), "   Main Screen   ") << c.name;
+      } else {
+        EXPECT_EQ(prog->runs().active(), nullptr) << c.name;
+        EXPECT_EQ(prog->state.Activity, Activity::kEdit) << c.name;
+        EXPECT_EQ(s.Text(2, 61, 17), "    Edit         ") << c.name;
+        EXPECT_EQ(prog->store.CurrentEntry(), 2) << c.name;
+      }
+    });
+    if (c.listingGoesOn) s.Press(keys::Esc);
+    test::RunEntryShell(s, &prog, [&](Modules& m) {
+      Install(m);
+      m.memo = [&](Program&) { reached.push_back("memo"); };
+      m.picture = [&](Program&) { reached.push_back("picture"); };
+      m.calculator = [&](Program&, int, int, int, int) { reached.push_back("calculator"); };
+      m.totals = [&](Program&) { reached.push_back("totals"); };
+      m.printEntry = [&](Program&) { reached.push_back("print"); };
+      m.macroKey = [&](Program&, int scan) {
+        reached.push_back("macro " + std::to_string(scan));
+        return true;
+      };
+    });
+  }
+}
+
 // --- Quick View -------------------------------------------------------------------------
 
 TEST(QuickView, ListingCollectsRowsAndEscDeletesTheWorkFile) {
