@@ -72,7 +72,7 @@ constexpr ScreenPoint kF10KeyAt{25, 69};
 constexpr ScreenPoint kCharsetAt{24, 1};
 constexpr int kCharsetLabelWidth = 28;
 // Ctrl+U: the character set key.
-constexpr unsigned char kCharsetKey = 21;
+constexpr int kCharsetKey = kKeyCtrlU;
 constexpr ScreenPoint kWindowTextAt{10, 10};  // the two rows of a refusal or of the new name prompt, and the key prompt
 constexpr ScreenPoint kWindowTextEndAt{11, 10};
 constexpr ScreenPoint kWindowKeyAt{12, 10};
