@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <strings.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace zeb::charset {
@@ -435,6 +438,35 @@ std::optional<char> ByteIn(std::string_view utf8Character, const std::string& ch
   // iconv writes "?" for a character it cannot fold.
   if (out == "?" && utf8Character != "?") return std::nullopt;
   return out[0];
+}
+
+
+std::string Utf8Capitals(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < length) {
+    if (s[i] < 0x80) {  // ASCII: the common case, without a table lookup
+      out += AsciiUpper(static_cast<char>(s[i]));
+      ++i;
+      continue;
+    }
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {  // a byte of no well-formed sequence: kept
+      out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+      continue;
+    }
+    const UChar32 upper = u_toupper(c);
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, upper);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  }
+  return out;
 }
 
 }  // namespace zeb::charset

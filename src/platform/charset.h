@@ -84,6 +84,14 @@ std::string MixedTextToCp437(std::string_view text, size_t* unfoldable = nullptr
 // first bytes only), which a writer keeps until the rest comes.
 size_t WholeSequencesLength(std::string_view text);
 
+// UTF-8 text with every letter in capitals, as a case-insensitive search of
+// a UTF-8 catalog compares it: each code point becomes its simple upper-case
+// mapping (Unicode's one-to-one table, the same on every host and in every
+// locale: "ø" -> "Ø", "ł" -> "Ł", "ı" -> "I", "σ" and "ς" -> "Σ", "ß" stays),
+// so both sides of a comparison fold alike. Bytes that form no well-formed
+// sequence are kept as they are.
+std::string Utf8Capitals(std::string_view utf8);
+
 // The code set of the locale the environment names for characters (LC_ALL,
 // then LC_CTYPE, then LANG), as nl_langinfo gives it: "UTF-8",
 // "ISO-8859-1", "ANSI_X3.4-1968" for C and POSIX (and when none is set). A

@@ -70,8 +70,10 @@ struct QuickViewState {
 // hold no character above 32 has no criterion (empty text).
 LineCriteria BuildCriteria(Program& prog);
 [[nodiscard]] bool HasAnyCriterion(const LineCriteria& criteria);
-// Letters a to z in capitals, other characters unchanged.
-std::string Capitals(std::string_view text);
+// A text in capitals for a case-insensitive comparison: letters a to z in a
+// CP437 catalog, every letter of a UTF-8 catalog (`utf8`); other characters
+// unchanged.
+std::string Capitals(std::string_view text, bool utf8);
 // The Quick View row text of the entry in the record buffer: for each line
 // whose width is not 0, "\xB3" and the stored text cut to `quickViewWidth`,
 // blank-filled to P = the sum of (width + 1).

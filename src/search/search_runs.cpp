@@ -8,6 +8,7 @@
 #include "entry/entry.h"
 #include "index/index.h"
 #include "platform/ascii.h"
+#include "platform/charset.h"
 #include "search/report_sink.h"
 #include "search/search.h"
 #include "search/search_internal.h"
@@ -66,7 +67,9 @@ bool HasAnyCriterion(const LineCriteria& criteria) {
   return std::any_of(criteria.begin() + 1, criteria.end(), [](const std::string& s) { return !s.empty(); });
 }
 
-std::string Capitals(std::string_view text) { return AsciiUpper(text); }
+std::string Capitals(std::string_view text, bool utf8) {
+  return utf8 ? charset::Utf8Capitals(text) : AsciiUpper(text);
+}
 
 std::string SeekPrefix(std::string_view criterion, int width, int keyLength) {
   std::string key(criterion);
@@ -297,7 +300,7 @@ bool Qualifies(Program& prog, const LineCriteria& compare, bool capitals) {
     if (c.empty()) continue;
     const std::string_view text = store.LineView(line);
     if (capitals) {
-      if (Capitals(text).find(c) == std::string::npos) return false;
+      if (Capitals(text, prog.format.IsUtf8()).find(c) == std::string::npos) return false;
     } else if (text.find(c) == std::string_view::npos) {
       return false;
     }
@@ -331,7 +334,7 @@ std::optional<CommandOutcome> BeginExampleSearch(Program& prog, bool capitals, b
   }
   ss.compare = ss.criteria;
   if (capitals)
-    for (std::string& c : ss.compare) c = Capitals(c);
+    for (std::string& c : ss.compare) c = Capitals(c, prog.format.IsUtf8());
   if (!HasAnyCriterion(ss.criteria)) return NoCriteria(prog);
   StartRunTotals(prog);
   if (const CommandOutcome prepared = PrepareSearchDestination(prog); prepared.Restarts()) return prepared;

@@ -207,3 +207,41 @@ TEST(Charset, Utf8CatalogTextIsUtf8UnlessTheSettingSaysCp437) {
 }
 
 }  // namespace zeb
+
+// Case-insensitive search of a UTF-8 catalog folds both sides with this:
+// every letter to its capital, one code point for one, whatever the locale.
+TEST(CharsetTest, Utf8CapitalsFoldsEveryLetter) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"abc xyz 123", "ABC XYZ 123"},
+      {"Dvořák", "DVOŘÁK"},
+      {"Stanisław Lem", "STANISŁAW LEM"},
+      {"Søren Kierkegaard", "SØREN KIERKEGAARD"},
+      {"øda ålund", "ØDA ÅLUND"},
+      {"çiğdem yılmaz", "ÇIĞDEM YILMAZ"},  // dotless ı has I as its capital
+      {"ngũgĩ", "NGŨGĨ"},
+      {"nguyễn", "NGUYỄN"},
+      {"σοφία", "ΣΟΦΊΑ"},
+      {"ς", "Σ"},  // final sigma
+      {"достоевский", "ДОСТОЕВСКИЙ"},
+      {"ß", "ß"},  // no one-to-one capital: kept
+      {"村上春樹 😀", "村上春樹 😀"},
+      {"e\xCC\x81", "E\xCC\x81"},  // a combining accent stays after its letter
+      {"a\xFF" "b\xC3", "A\xFF" "B\xC3"},  // bytes of no sequence are kept
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeb::charset::Utf8Capitals(c.in), c.out) << c.in;
+}
+
+TEST(CharsetTest, Utf8CapitalsDoesNotDependOnTheLocale) {
+  const std::string c = zeb::charset::Utf8Capitals("ışığın øl");
+  const char* saved = setlocale(LC_CTYPE, nullptr);
+  const std::string keep = saved ? saved : "C";
+  setlocale(LC_CTYPE, "C.UTF-8");
+  EXPECT_EQ(zeb::charset::Utf8Capitals("ışığın øl"), c);
+  setlocale(LC_CTYPE, keep.c_str());
+  EXPECT_EQ(c, "IŞIĞIN ØL");
+}
