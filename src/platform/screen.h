@@ -89,12 +89,8 @@ int Utf8Cells(std::string_view utf8);
 // character for one that cannot stand there, kWideTail for the right half
 // of the double-width character the cell before shows) and its attribute
 // (a tail shows in its lead's).
-struct ShownCell {
-  char32_t character = U' ';
-  uint8_t attr = 7;
-  bool operator==(const ShownCell&) const = default;
-};
-using ShownRow = std::array<ShownCell, kScreenColumns>;
+using ShownCell = Cell;
+using ShownRow = RowCells;
 
 // What a row of cells shows, by the rules at the top of this file. Where
 // `wide` is false (a terminal that cannot show double-width characters) a

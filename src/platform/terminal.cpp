@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <bitset>
 #include <cstring>
 #include <stdexcept>
@@ -49,6 +50,22 @@ const std::bitset<0x10000> kCp437Narrow = [] {
   for (size_t code = 1; code < 256; ++code) set[kCp437Characters[code]] = true;
   return set;
 }();
+
+// The CP437 code of a character (UnicodeToCp437) from a table of the
+// Basic Multilingual Plane: a terminal outside UTF-8 looks up every cell it
+// writes.
+int Cp437Of(char32_t c) {
+  static const auto table = [] {
+    auto t = std::make_unique<std::array<int16_t, 0x10000>>();
+    t->fill(-1);
+    for (char32_t u = 0; u < 0x80; ++u) (*t)[u] = static_cast<int16_t>(u);
+    for (size_t code = 1; code < 256; ++code) (*t)[kCp437Characters[code]] = static_cast<int16_t>(code);
+    (*t)[0] = 0;
+    return t;
+  }();
+  if (c >= 0x10000) return -1;
+  return (*table)[c];
+}
 
 // Ctrl+Z: the key that suspends a program on a terminal.
 constexpr uint8_t kCtrlZ = 26;
@@ -572,7 +589,7 @@ void TerminalBackend::AppendGlyph(char32_t character, bool& lineDrawing, bool& n
     return;
   }
   const TermGlyph* glyph;
-  if (const int code = character < 0x80 ? static_cast<int>(character) : UnicodeToCp437(character); code >= 0) {
+  if (const int code = character < 0x80 ? static_cast<int>(character) : Cp437Of(character); code >= 0) {
     glyph = &glyphs_[static_cast<size_t>(code)];
   } else {
     auto it = otherGlyphs_.find(character);
@@ -643,10 +660,21 @@ bool TerminalBackend::Paint() {
     const RowCells& wantRow = want_.cells[static_cast<size_t>(r)];
     // A row whose cells are those painted last time shows as it did.
     if (shownValid_ && rowShown_[static_cast<size_t>(r)] && paintedRows_[static_cast<size_t>(r)] == wantRow) continue;
-    ShowRow(wantRow, utf8_, row);
+    // A row of the characters every terminal shows in one column (every
+    // row of the program's CP437 screens) shows as its cells are.
+    const ShownRow* shownFrom = &wantRow;
+    bool plainRow = true;
+    for (const Cell& cell : wantRow) {
+      if (cell.character >= kCp437Narrow.size() || !kCp437Narrow[cell.character]) {
+        ShowRow(wantRow, utf8_, row);
+        shownFrom = &row;
+        plainRow = false;
+        break;
+      }
+    }
     ShownRow& shownRow = shown_[static_cast<size_t>(r)];
     for (int c = 0; c < kScreenColumns; ++c) {
-      const ShownCell cell = row[static_cast<size_t>(c)];
+      const ShownCell cell = (*shownFrom)[static_cast<size_t>(c)];
       ShownCell& old = shownRow[static_cast<size_t>(c)];
       if (shownValid_ && old == cell) continue;
       if (cell.character == kWideTail) {
@@ -668,7 +696,7 @@ bool TerminalBackend::Paint() {
         attr = cell.attr;
         out_ += attrText_[cell.attr];
       }
-      const bool lead = c + 1 < kScreenColumns && row[static_cast<size_t>(c + 1)].character == kWideTail;
+      const bool lead = !plainRow && c + 1 < kScreenColumns && (*shownFrom)[static_cast<size_t>(c + 1)].character == kWideTail;
       const bool hidden = mode_ == ColourMode::kMonochrome && StyleForAttribute(cell.attr, mode_).hidden;
       bool narrowForSure = true;
       if (hidden) {
@@ -676,6 +704,21 @@ bool TerminalBackend::Paint() {
         if (lead) AppendGlyph(U' ', lineDrawing, narrowForSure);
       } else if (utf8_ && cell.character < 0x80) {
         out_ += static_cast<char>(cell.character);  // ASCII, as most cells are
+      } else if (utf8_ && (plainRow || (cell.character < 0x10000 && kCp437Narrow[cell.character]))) {
+        // The letters, lines and shades of the program's screens.
+        const char32_t ch = cell.character;
+        char bytes[3];
+        size_t n = 3;
+        if (ch < 0x800) {
+          bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
+          bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
+          n = 2;
+        } else {
+          bytes[0] = static_cast<char>(0xE0 | (ch >> 12));
+          bytes[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+          bytes[2] = static_cast<char>(0x80 | (ch & 0x3F));
+        }
+        out_.append(bytes, n);
       } else {
         AppendGlyph(cell.character, lineDrawing, narrowForSure);
       }
@@ -685,7 +728,7 @@ bool TerminalBackend::Paint() {
       atColumn = c + 1;
       if (lead) {
         written_.push_back(Written{r * kScreenColumns + c + 1, out_.size()});
-        shownRow[static_cast<size_t>(c + 1)] = row[static_cast<size_t>(c + 1)];
+        shownRow[static_cast<size_t>(c + 1)] = (*shownFrom)[static_cast<size_t>(c + 1)];
         ++c;
         atColumn = c + 1;
       }
