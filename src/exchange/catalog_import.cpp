@@ -444,15 +444,18 @@ struct FieldStats {
   bool beyondCp437 = false;  // a value holds a character CP437 cannot hold
 };
 
-// Whether `utf8` holds a character CP437 cannot hold (a fold would change it).
-bool HasBeyondCp437(const std::string& utf8, Cp437Letters& letters) {
-  if (IsAscii(utf8)) return false;
+// Whether `utf8` holds a character CP437 cannot hold (a fold would change
+// it): one with no CP437 code, or whose code is a control byte (the IBM
+// glyphs of 1 to 31 are stored as those bytes, which a line blanks).
+bool HasBeyondCp437(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t cp = 0;
-    const size_t n = std::max<size_t>(DecodeUtf8(std::string_view(utf8).substr(i), cp), 1);
-    const std::string ch = utf8.substr(i, n);
-    i += n;
-    if (n > 1 && ch != "\xC2\xA0" && !letters.Holds(ch)) return true;
+    i += std::max<size_t>(DecodeUtf8(utf8.substr(i), cp), 1);
+    if (UnicodeToCp437(cp) < 0x20) return true;
   }
   return false;
 }
@@ -547,7 +550,6 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
   long blankNumbers = 0;
   long dataRows = 0;
   bool anyMemo = false;
-  Cp437Letters pass1Letters;
   bool memoBeyondCp437 = false;
 
   // A field's text in CP437 as a line holds it, control characters blanked.
@@ -614,12 +616,12 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
       stats[f].longest = std::max(stats[f].longest, length);
       stats[f].longestBytes = std::max(stats[f].longestBytes, static_cast<int>(v.size()));
       if (!ascii && !stats[f].beyondCp437 && options.charset == ImportCharset::kAuto &&
-          HasBeyondCp437(v, pass1Letters))
+          HasBeyondCp437(v))
         stats[f].beyondCp437 = true;
     }
     if (layout.memoColumn >= 0 && static_cast<size_t>(layout.memoColumn) < row.fields.size() && !memoBeyondCp437 &&
         options.charset == ImportCharset::kAuto)
-      memoBeyondCp437 = HasBeyondCp437(row.fields[static_cast<size_t>(layout.memoColumn)], pass1Letters);
+      memoBeyondCp437 = HasBeyondCp437(row.fields[static_cast<size_t>(layout.memoColumn)]);
     if (layout.entryColumn >= 0) {
       const std::string raw = row.fields.empty() ? "" : row.fields[0];
       const double n = ParseEntryNumber(raw);
