@@ -790,6 +790,11 @@ void InstallEntryModules(Modules& m) {
     ClearForm(prog);
   };
   m.beforeEnd = OfferToSaveBeforeEnd;
+  m.loadedStoredText = [](Program& prog, int line) -> std::string {
+    if (line < 0 || line > kLineCount + 1) return {};
+    return LoadedLineTexts(prog).stored[static_cast<size_t>(line)];
+  };
+  m.resetRunningTotals = ResetRunningTotals;
   m.memo = MemoCommand;
   m.picture = ShowPicture;
   m.macroKey = [](Program& prog, int scan) {

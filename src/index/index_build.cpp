@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "entry/entry.h"
 #include "platform/journal.h"
 #include "platform/scratch_file.h"
 #include "index/index.h"
@@ -214,7 +213,6 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
   }
 
   if (!newEntry) {
-    const LineTexts& loaded = LoadedLineTexts(prog);
     for (int i = 1; i <= kLineCount; ++i) {
       if (!IsIndexLine(prog, i)) continue;
       ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
@@ -226,7 +224,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool ne
         if (status != kKitOk && status != kKitMovedPastEnd) return IndexErrorHandling(prog, status);
       }
       // The old key as it is stored (the shown text blanks some characters).
-      const std::string& text = loaded.stored[static_cast<size_t>(i)];
+      const std::string text = prog.modules.loadedStoredText ? prog.modules.loadedStoredText(prog, i) : std::string();
       std::string old = text.substr(0, static_cast<size_t>(ix.KeyLength[i]));
       old.resize(static_cast<size_t>(ix.KeyLength[i]), ' ');
       const int status = kit.IndexDeleteKey(ix.IndexHandle[i], old, n);
@@ -562,7 +560,7 @@ CommandOutcome IndexErrorHandling(Program& prog, int s) {
     }
   }
   WaitKey(prog);
-  ResetRunningTotals(prog);
+  if (prog.modules.resetRunningTotals) prog.modules.resetRunningTotals(prog);
   window.Close();
   ClearAndDrawForm(prog);
   st.Activity = Activity::kMainScreen;

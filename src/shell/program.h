@@ -327,6 +327,13 @@ struct Modules {
   // value when done; after an index error, what it leaves the key loop to
   // do (the save ends there).
   std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
+  // The text of line `line` of the entry last loaded on the form as its
+  // record stores it (entry/): the index upkeep on save removes an edited
+  // entry's old keys by these texts.
+  std::function<std::string(Program&, int line)> loadedStoredText;
+  // Every running total and the listed count back to 0 (entry/): the index
+  // error handling ends the run that counted them.
+  std::function<void(Program&)> resetRunningTotals;
   std::function<void(Program&)> closeIndexes;
   // After a copy or an import into the catalog `stem` (the shell's files
   // closed): builds its indexes anew and switches its sort off (index/).
