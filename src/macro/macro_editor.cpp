@@ -12,7 +12,6 @@
 #include "shell/editors.h"
 #include "shell/program.h"
 #include "shell/startup.h"
-#include "store/codec.h"
 
 namespace zeb {
 
@@ -49,8 +48,10 @@ int LastSlotOf(int page) { return page * kSlotsPerPage; }
 void ShowRow(Program& prog, const MacroTexts& texts, int slot, bool selected) {
   const int row = RowOf(slot);
   PutAt(prog, {row, kNameColumn}, MacroSlotName(slot) + "  ", kRowAttr);
-  PutAt(prog, {row, kTextColumn}, PadText(texts[static_cast<size_t>(slot)], kMacroTextWidth),
-        selected ? kSelectedAttr : kRowAttr);
+  TextScreen& s = prog.platform.screen();
+  s.SetCursor(s.activePage(), row, kTextColumn);
+  PrintFieldText(prog, texts[static_cast<size_t>(slot)], kMacroTextWidth, selected ? kSelectedAttr : kRowAttr,
+                 prog.CatalogCharset());
 }
 
 void ShowPage(Program& prog, const MacroTexts& texts, int page) {
@@ -119,7 +120,8 @@ void MacroEditor(Program& prog, int textColour, int backgroundColour) {
                                          {.maxLength = kMacroTextWidth,
                                           .attr = kSelectedAttr,
                                           .click = &click,
-                                          .keepOnClick = true});  // a click keeps the typing
+                                          .keepOnClick = true,  // a click keeps the typing
+                                          .charset = prog.CatalogCharset()});
     ShowRow(prog, texts, slot, false);
     if (result == EditResult::kEscape) break;
     if (result == EditResult::kForward || result == EditResult::kTooLong) {

@@ -232,7 +232,7 @@ std::optional<CommandOutcome> GlobalSearchRun::Begin(Program& prog) {
   PrintAt(p, kGlobalTitleAt, "[ Global Search ]", 7);
   PrintAt(p, kCriteriaPromptAt, "Enter search criteria: ", 7);
   p.screen().SetCursor(-1, 10, 33);
-  const EditResult result = LineEditor(prog, text_, {.maxLength = 20});
+  const EditResult result = LineEditor(prog, text_, {.maxLength = 20, .charset = prog.CatalogCharset()});
   window.Close();
   if (result == EditResult::kEscape) {
     st.Activity = Activity::kMainScreen;
@@ -839,7 +839,7 @@ CommandOutcome AlphabeticalStartingPoint(Program& prog) {
   PrintAt(p, kStartingPointPromptAt, "Enter letter/word for starting point: ", 7);
   p.screen().SetCursor(-1, 11, 48);
   std::string word;
-  const EditResult result = LineEditor(prog, word, {.maxLength = 20});
+  const EditResult result = LineEditor(prog, word, {.maxLength = 20, .charset = prog.CatalogCharset()});
   window.Close();
   if (result == EditResult::kEscape) word.clear();
   if (word.empty()) {

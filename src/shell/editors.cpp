@@ -1,8 +1,14 @@
 #include "shell/editors.h"
 
+#include <algorithm>
+
+#include "lowlevel/lowlevel.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
 #include "shell/basic_text.h"
 #include "shell/program.h"
+#include "store/codec.h"
 
 namespace zeb {
 
@@ -25,6 +31,28 @@ void PutAt(Program& prog, int row, int column, std::string_view text, int attr) 
   s.SetCursor(s.activePage(), row, column);
   PrintAttr(prog.platform, text, attr, s.activePage());
   s.SetCursor(s.activePage(), keep.row, keep.column);
+}
+
+// Whether a character takes no cell of its own on the screen (a combining
+// mark, a zero-width joiner or variation selector), so that it belongs to the
+// character before it, as the screen's UTF-8 printing counts it.
+bool JoinsTheCharacterBefore(char32_t character) {
+  std::string bytes;
+  AppendUtf8(character, bytes);
+  return Utf8Cells(bytes) == 0;
+}
+
+// The Unicode character a key types in a UTF-8 field, or 0: the code point
+// it carries (the refused character's is one CP437 lacks), else the
+// character of its CP437 code. A pasted line end types nothing.
+char32_t TypedCharacter(const Key& key) {
+  if (key.IsPastedLineEnd()) return 0;
+  if (key.IsRefusedChar()) return key.unicode();
+  const int code = key.TextChar();
+  if (code == 0) return 0;
+  if (key.unicode() != 0) return key.unicode();
+  char32_t character = 0;
+  return DecodeUtf8(Cp437ToUtf8(static_cast<uint8_t>(code)), character) > 0 ? character : 0;
 }
 
 // Reads the left and right buttons: 1 left held, 2 right held.
@@ -124,7 +152,7 @@ void BlockCursor(Program& prog) {
 }
 
 LineEditorState::LineEditorState(Program& prog, std::string& text, const LineField& field)
-    : prog_(prog), text_(text), field_(field), original_(text) {
+    : prog_(prog), text_(text), field_(field), original_(text), utf8_(field.charset == TextCharset::kUtf8) {
   TextScreen& s = Screen(prog_);
   page_ = s.activePage();
   const CursorState start = s.cursor(page_);
@@ -193,26 +221,77 @@ EditResult LineEditorState::Click(ClickPosition at) {
 
 std::string LineEditorState::Text() const { return work_.substr(0, static_cast<size_t>(length_)); }
 
-void LineEditorState::PlaceCursor() { Screen(prog_).SetCursor(page_, row_, column_ + p_ - 1); }
+void LineEditorState::PlaceCursor() { Screen(prog_).SetCursor(page_, row_, ColumnOf(p_)); }
 
 void LineEditorState::PrintFrom(int from) {
-  Screen(prog_).SetCursor(page_, row_, column_ + from - 1);
-  PrintAttr(prog_.platform, std::string_view(work_).substr(static_cast<size_t>(from - 1)), field_.attr, page_);
+  TextScreen& s = Screen(prog_);
+  const int column = ColumnOf(from);
+  s.SetCursor(page_, row_, column);
+  if (!utf8_) {
+    PrintAttr(prog_.platform, std::string_view(work_).substr(static_cast<size_t>(from - 1)), field_.attr, page_);
+  } else {
+    // The characters from `from` to the end of the text, then blanks to the
+    // end of the field's cells.
+    const int before = column - column_;
+    int written = 0;
+    if (from <= length_) {
+      written = PrintUtf8(prog_.platform, std::string_view(work_).substr(static_cast<size_t>(from - 1),
+                                                                        static_cast<size_t>(length_ - from + 1)),
+                          field_.attr, page_, field_.maxLength - before);
+    }
+    if (const int blanks = field_.maxLength - before - written; blanks > 0) {
+      s.SetCursor(page_, row_, column + written);
+      PrintAttr(prog_.platform, std::string(static_cast<size_t>(blanks), ' '), field_.attr, page_);
+    }
+  }
   PlaceCursor();
 }
 
 void LineEditorState::DeleteAt(int at) {
-  work_.erase(static_cast<size_t>(at - 1), 1);
-  work_ += ' ';
+  const int bytes = CharBytesAt(at);
+  work_.erase(static_cast<size_t>(at - 1), static_cast<size_t>(bytes));
+  work_.append(static_cast<size_t>(bytes), ' ');
+  length_ -= bytes;
   PrintFrom(at);
-  --length_;
+}
+
+int LineEditorState::CharBytesAt(int at) const {
+  if (!utf8_ || at > length_) return 1;
+  const std::string_view rest = std::string_view(work_).substr(static_cast<size_t>(at - 1),
+                                                               static_cast<size_t>(length_ - at + 1));
+  char32_t character = 0;
+  size_t bytes = DecodeUtf8(rest, character);
+  if (bytes == 0) return static_cast<int>(rest.size());  // a sequence cut off at the end of the text
+  while (bytes < rest.size()) {
+    const size_t next = DecodeUtf8(rest.substr(bytes), character);
+    if (next == 0 || !JoinsTheCharacterBefore(character)) break;
+    bytes += next;
+  }
+  return static_cast<int>(bytes);
+}
+
+int LineEditorState::CharBytesBefore(int at) const {
+  if (!utf8_ || at - 1 > length_) return 1;
+  int start = 1;
+  for (;;) {
+    const int bytes = CharBytesAt(start);
+    if (start + bytes >= at) return at - start;
+    start += bytes;
+  }
+}
+
+int LineEditorState::ColumnOf(int at) const {
+  if (!utf8_) return column_ + at - 1;
+  if (at - 1 <= length_) return column_ + Utf8Cells(std::string_view(work_).substr(0, static_cast<size_t>(at - 1)));
+  return column_ + Utf8Cells(std::string_view(work_).substr(0, static_cast<size_t>(length_))) + (at - 1 - length_);
 }
 
 EditStep LineEditorState::Key(const zeb::Key& key) {
   if (finished_) return result_;
-  // A character with no CP437 form, and a line end in a paste (a field
-  // holds one line), are refused.
-  if (IsRefusedChar(key) || IsPastedLineEnd(key)) {
+  // A character with no CP437 form (in a CP437 field, or with no code point
+  // to type), and a line end in a paste (a field holds one line), are
+  // refused.
+  if ((IsRefusedChar(key) && (!utf8_ || key.unicode() == 0)) || IsPastedLineEnd(key)) {
     prog_.WarningTune();
     return Settle();
   }
@@ -221,9 +300,9 @@ EditStep LineEditorState::Key(const zeb::Key& key) {
     switch (key.scan()) {
       case kScanLeft:
         if (p_ == 1) return Finish(EditResult::kBackward);
-        --p_;
+        p_ -= CharBytesBefore(p_);
         break;
-      case kScanRight: ++p_; break;
+      case kScanRight: p_ += CharBytesAt(p_); break;
       case kScanHome: p_ = 1; break;
       case kScanEnd: p_ = length_ + 1; break;
       case kScanCtrlLeft: {
@@ -256,8 +335,8 @@ EditStep LineEditorState::Key(const zeb::Key& key) {
       case kScanCtrlEnd:
         if (p_ <= length_) {
           for (int i = p_; i <= length_; ++i) work_[static_cast<size_t>(i - 1)] = ' ';
-          PrintFrom(p_);
           length_ = p_ - 1;
+          PrintFrom(p_);
         }
         break;
       case kScanAltC: Restart(std::string()); break;  // clear
@@ -268,19 +347,50 @@ EditStep LineEditorState::Key(const zeb::Key& key) {
   }
   if (IsChar(key, kKeyBackspace)) {
     if (p_ > 1) {
-      --p_;
+      p_ -= CharBytesBefore(p_);
       if (p_ <= length_) DeleteAt(p_);
     }
     return Settle();
   }
-  unsigned char ch = static_cast<unsigned char>(TextChar(key));
+  if (utf8_) {
+    const char32_t character = TypedCharacter(key);
+    if (character == 0) return Settle();  // other control characters and command codes
+    return Character(character);
+  }
+  const unsigned char ch = static_cast<unsigned char>(TextChar(key));
   if (ch == 0) return Settle();  // other control characters and command codes
+  return TypeText(ch);
+}
+
+EditStep LineEditorState::Character(char32_t character) {
+  if (finished_) return result_;
+  if (!utf8_) {
+    const int code = UnicodeToCp437(character);
+    if (code < 32) {  // CP437 lacks it (or it stands for a control code)
+      prog_.WarningTune();
+      return Settle();
+    }
+    return TypeText(static_cast<unsigned char>(code));
+  }
+  if (field_.upperCase && character >= 'a' && character <= 'z') character -= 'a' - 'A';
+  if ((field_.digitsOnly && (character < '0' || character > '9')) || !TypeUtf8(character)) {
+    prog_.WarningTune();
+    return Settle();
+  }
+  return AfterTyping();
+}
+
+EditStep LineEditorState::TypeText(unsigned char ch) {
   if (field_.upperCase) ch = AsciiUpper(ch);
   if (field_.digitsOnly && (ch < '0' || ch > '9')) {
     prog_.WarningTune();
     return Settle();
   }
   Type(ch);
+  return AfterTyping();
+}
+
+EditStep LineEditorState::AfterTyping() {
   // The field is full with the cursor beyond the text: the editor finishes.
   if (length_ == field_.maxLength && (insert_ || p_ > length_)) return Finish(EditResult::kForward);
   return Settle();
@@ -298,6 +408,78 @@ void LineEditorState::Type(unsigned char ch) {
     work_.resize(static_cast<size_t>(field_.maxLength));
     PrintFrom(p_);
     ++p_;
+  }
+}
+
+bool LineEditorState::TypeUtf8(char32_t character) {
+  // Control characters, surrogates and what lies beyond Unicode are no text.
+  if (character < 0x20 || (character >= 0x7F && character < 0xA0) || (character >= 0xD800 && character < 0xE000) ||
+      character > 0x10FFFF) {
+    return false;
+  }
+  std::string bytes;
+  AppendUtf8(character, bytes);
+  std::string text = Text();
+  int from = p_;  // the reprint starts with the character typed
+  if (JoinsTheCharacterBefore(character)) {
+    // A combining mark goes with the character before the cursor, composed
+    // with its last letter where Unicode has the two as one character.
+    if (p_ == 1 || p_ - 1 > length_) return false;
+    from = p_ - CharBytesBefore(p_);
+    size_t last = static_cast<size_t>(from - 1), lastBytes = 0;
+    char32_t lastCharacter = 0;
+    for (size_t at = last; at < static_cast<size_t>(p_ - 1);) {
+      const size_t n = std::max<size_t>(DecodeUtf8(std::string_view(text).substr(at, p_ - 1 - at), lastCharacter), 1);
+      last = at;
+      lastBytes = n;
+      at += n;
+    }
+    const char32_t composed = ComposeCharacters(lastCharacter, character);
+    if (composed != 0 && CharacterWidth(composed) == 1) {
+      std::string composedBytes;
+      AppendUtf8(composed, composedBytes);
+      text.replace(last, lastBytes, composedBytes);
+    } else {
+      text.insert(static_cast<size_t>(p_ - 1), bytes);
+    }
+    if (static_cast<int>(text.size()) > field_.maxLength) return false;
+    p_ += static_cast<int>(text.size()) - length_;
+  } else if (insert_) {
+    if (length_ + static_cast<int>(bytes.size()) > field_.maxLength) return false;
+    text.insert(static_cast<size_t>(p_ - 1), bytes);
+    p_ += static_cast<int>(bytes.size());
+  } else {
+    // Overwriting: the character under the cursor, or the blanks up to the
+    // cursor beyond the text, give way to the one typed.
+    if (p_ <= length_) {
+      text.replace(static_cast<size_t>(p_ - 1), static_cast<size_t>(CharBytesAt(p_)), bytes);
+    } else {
+      text.append(static_cast<size_t>(p_ - 1 - length_), ' ');
+      text += bytes;
+    }
+    if (static_cast<int>(text.size()) > field_.maxLength) return false;
+    p_ += static_cast<int>(bytes.size());
+  }
+  length_ = static_cast<int>(text.size());
+  work_ = std::move(text);
+  work_.resize(static_cast<size_t>(field_.maxLength), ' ');
+  PrintFrom(from);
+  return true;
+}
+
+void PrintFieldText(Program& prog, std::string_view text, int width, int attr, TextCharset charset) {
+  TextScreen& s = Screen(prog);
+  const int page = s.activePage();
+  if (charset != TextCharset::kUtf8) {
+    PrintAttr(prog.platform, PadText(text, static_cast<size_t>(width)), attr, page);
+    return;
+  }
+  const CursorState at = s.cursor(page);
+  const int written = PrintUtf8(prog.platform, text, attr, page, width);
+  if (written < width) {
+    s.SetCursor(page, at.row, at.column + written);
+    PrintAttr(prog.platform, std::string(static_cast<size_t>(width - written), ' '), attr, page);
+    s.SetCursor(page, at.row, at.column);
   }
 }
 

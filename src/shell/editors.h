@@ -6,6 +6,7 @@
 
 #include "platform/key.h"       // Key, kKeyF1 ..., kKeyCtrlA ...
 #include "platform/keyboard.h"  // AltScanFor, AltKeyChar
+#include "store/catalog_format.h"  // TextCharset
 
 namespace zeb {
 
@@ -73,7 +74,20 @@ struct LineField {
   ClickPosition* click = nullptr;    // where a left click finished the field
   bool keepOnClick = false;          // a left click keeps the text as typed, as Enter does;
                                      // otherwise the text is left as it was passed in
+  TextCharset charset = TextCharset::kCp437;  // the text's: a UTF-8 catalog's text is UTF-8
 };
+
+// In a UTF-8 field `maxLength` counts bytes, as the line widths of the entry
+// file do, and the editor shows and edits characters: the cursor moves over
+// whole characters (a letter with the combining marks after it is one), a
+// character takes its cells on the screen (two for a double-width one, so
+// the field's cells never outnumber its bytes) and the text is never cut
+// inside a character. A typed or pasted character that does not fit the
+// bytes left is refused with the warning tune, as is a combining mark with
+// no letter before it; a mark that Unicode composes with its letter is
+// stored composed. The upper-case and digits-only options act on ASCII
+// letters and digits as in a CP437 field. A CP437 field is one byte a
+// character and a cell, as the field editors always were.
 
 // What an editor does after one key or click: go on (empty) or finish with
 // its result.
@@ -103,15 +117,20 @@ class LineEditorState {
   [[nodiscard]] EditStep Begin();
   // One key (never none): edits, moves or finishes.
   [[nodiscard]] EditStep Key(const zeb::Key& key);
+  // One typed or pasted character: typed as a key of its text would be, or
+  // refused with the warning tune (in a CP437 field a character CP437
+  // lacks; in a UTF-8 field one that does not fit).
+  [[nodiscard]] EditStep Character(char32_t character);
   // A left click at this pixel position finishes the field (kClick).
   [[nodiscard]] EditResult Click(ClickPosition at);
   // No key waiting: refreshes the CAP and NUM flags.
   void Idle();
 
-  // The text as it now stands in the field (the first L characters).
+  // The text as it now stands in the field (the first L bytes).
   [[nodiscard]] std::string Text() const;
   // The cursor position in the field, from 1 (one beyond the field when the
-  // cursor left it to the right).
+  // cursor left it to the right): a byte of the text, so in a UTF-8 field
+  // the first byte of a character.
   [[nodiscard]] int Cursor() const { return p_; }
   [[nodiscard]] bool InsertMode() const { return insert_; }
 
@@ -123,19 +142,37 @@ class LineEditorState {
   void PrintFrom(int from);  // reprints the work text from position `from` on
   void DeleteAt(int at);     // takes out the character at `at`; the rest moves left
   void Type(unsigned char ch);
+  EditStep TypeText(unsigned char ch);  // a CP437 text character typed
+  EditStep AfterTyping();               // a full field finishes
+  // UTF-8 fields: types one character, or refuses it (false) when it does
+  // not fit.
+  bool TypeUtf8(char32_t character);
+  // Positions are bytes of the work text, from 1; a UTF-8 character takes
+  // several. The bytes of the character at `at` (a blank beyond the text
+  // is one), of the one that ends before `at`, and the screen column of `at`.
+  int CharBytesAt(int at) const;
+  int CharBytesBefore(int at) const;
+  int ColumnOf(int at) const;
 
   Program& prog_;
   std::string& text_;
   const LineField field_;
   const std::string original_;  // the text as it was passed in (Alt+R)
+  const bool utf8_;             // a UTF-8 field
   int page_ = 0, row_ = 0, column_ = 0;  // where the field starts
   std::string work_;            // the field's text, blank-padded to its length
-  int length_ = 0;              // L: the characters of the text in the field
+  int length_ = 0;              // L: the bytes of the text in the field
   int p_ = 1;                   // the cursor position, from 1
   bool insert_ = false;
   bool finished_ = false;       // a result was given; it is given again for any later key
   EditResult result_ = EditResult::kForward;
 };
+
+// Shows a field's text as the line editor shows it, at the cursor in `attr`:
+// blank-padded to `width` cells, a CP437 text byte for byte, a UTF-8 text as
+// its characters (`width` bytes of it never take more cells). The cursor
+// does not move.
+void PrintFieldText(Program& prog, std::string_view text, int width, int attr, TextCharset charset);
 
 // Edits `text` in a field of `field.maxLength` characters at the cursor.
 [[nodiscard]] EditResult LineEditor(Program& prog, std::string& text, const LineField& field);

@@ -67,6 +67,33 @@ TEST(MacroEditor, ShowsPageOneWithTheFirstSlotSelected) {
   RunEditor(s);
 }
 
+// In a UTF-8 catalog the macros hold UTF-8: shown as their characters and
+// edited a character at a time, within the record's 68 bytes.
+TEST(MacroEditor, AUtf8CatalogsMacrosAreShownAndEditedAsCharacters) {
+  HeadlessSession s;
+  UseCatalog(s, "BOOKS");
+  std::vector<std::string> records(2, MacroRecord("", 0));
+  records[0] = MacroRecord("S\u00F8ren \u6751\u4E0A", 2);  // Søren and a CJK name: 13 bytes, 10 cells
+  s.dir().Write("BOOKS.MCR", MacroFile(records));
+  int cursorColumn = 0;
+  s.Check([&] {
+    EXPECT_NE(s.Row(6).find("ALT-1  S\u00F8ren \u6751\u4E0A" + std::string(59, ' ') + "\u2551"), std::string::npos)
+        << s.Row(6);
+    EXPECT_EQ(s.Attr(6, 77), 112);  // the field's 68 cells
+    EXPECT_EQ(s.Attr(6, 78), 7);
+  });
+  s.Press(keys::End).Check([&] { cursorColumn = s.platform().screen().cursor(-1).column; });
+  s.Paste("\u00E9").Press(keys::Left).Press(keys::Left).Press(keys::Del).Press(keys::Esc);
+  const bool returned = s.Run([&](Platform& p) {
+    Program prog(p);
+    prog.format.Charset = TextCharset::kUtf8;
+    MacroEditor(prog, 7, 0);
+  });
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(cursorColumn, 20);  // after ten cells
+  EXPECT_EQ(SavedRecord(s, "BOOKS.MCR", 1), MacroRecord("S\u00F8ren \u6751\u00E9", 2));
+}
+
 TEST(MacroEditor, DownAndUpCrossBetweenThePages) {
   HeadlessSession s;
   UseCatalog(s, "BOOKS");
