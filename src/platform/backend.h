@@ -69,6 +69,16 @@ class Backend {
   virtual int DisplayType() const { return 7; }
   // Whether the backend can report the mouse at all.
   virtual bool MouseAvailable() const { return true; }
+
+  // Whether a typed or pasted character CP437 lacks is delivered as itself
+  // (the refused character with its code point, which a field that holds
+  // UTF-8 takes) rather than folded to its nearest CP437 form. Off unless
+  // set; a backend that reads terminal bytes tells its key parser.
+  virtual void SetKeepUnicode(bool keep) { keepUnicode_ = keep; }
+  bool keepUnicode() const { return keepUnicode_; }
+
+ private:
+  bool keepUnicode_ = false;
 };
 
 }  // namespace zeb

@@ -128,6 +128,10 @@ class TerminalBackend : public Backend {
   void PollInput(std::vector<InputEvent>& out) override;
   void WaitInput(uint32_t untilTick, std::vector<InputEvent>& out) override;
   void SleepUntil(uint32_t untilTick, std::vector<InputEvent>& out) override;
+  void SetKeepUnicode(bool keep) override {
+    Backend::SetKeepUnicode(keep);
+    parser_.SetKeepUnicode(keep);
+  }
   uint32_t Ticks() override;
   uint64_t Milliseconds() override;
   void Beep() override;

@@ -483,8 +483,25 @@ void PrintFieldText(Program& prog, std::string_view text, int width, int attr, T
   }
 }
 
+// While a UTF-8 field is edited, the keyboard delivers a character CP437
+// lacks as itself instead of folding it; what it did before comes back after.
+class KeepUnicodeWhileEditing {
+ public:
+  KeepUnicodeWhileEditing(Backend& backend, bool utf8) : backend_(backend), before_(backend.keepUnicode()) {
+    if (utf8) backend_.SetKeepUnicode(true);
+  }
+  ~KeepUnicodeWhileEditing() { backend_.SetKeepUnicode(before_); }
+  KeepUnicodeWhileEditing(const KeepUnicodeWhileEditing&) = delete;
+  KeepUnicodeWhileEditing& operator=(const KeepUnicodeWhileEditing&) = delete;
+
+ private:
+  Backend& backend_;
+  const bool before_;
+};
+
 // Reads the keys and the mouse and feeds the editor until it finishes.
 EditResult LineEditor(Program& prog, std::string& text, const LineField& field) {
+  const KeepUnicodeWhileEditing keepUnicode(prog.platform.backend(), field.charset == TextCharset::kUtf8);
   LineEditorState editor(prog, text, field);
   EditStep step = editor.Begin();
   while (!step) {

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/input.h"
+#include "platform/keyparser.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
@@ -231,6 +232,64 @@ TEST(LineEditorUtf8, ACp437FieldStaysOneByteACharacter) {
   EXPECT_EQ(editor.Text(), "Dvo\xA0k");  // á is CP437's 160; ř is refused
   EXPECT_EQ(s.backend().tunes.size(), 1u);
   EXPECT_EQ(editor.Cursor(), 6);
+}
+
+// Terminal bytes as the terminal backend parses them: unfolded while a
+// UTF-8 field is edited (keepUnicode), folded otherwise.
+HeadlessSession& TerminalInput(HeadlessSession& s, std::string_view bytes, bool keepUnicode) {
+  KeyParser parser;
+  parser.SetKeepUnicode(keepUnicode);
+  std::vector<InputEvent> events;
+  parser.Feed(bytes, 0, events);
+  parser.Tick(KeyParser::kEscTimeoutMs, events);
+  s.backend().Add(BurstStep{std::move(events)});
+  return s;
+}
+
+// Typed and pasted text of many scripts, from the terminal's bytes to the
+// text the line editor hands back; the keyboard keeps Unicode only while a
+// UTF-8 field is edited.
+TEST(LineEditorUtf8, TypedAndPastedThroughTheKeyboard) {
+  const std::string names[] = {"Dvořák", "Stanisław Łódź", "Søren Ålund", "Çiğdem Yılmaz", "Nguyễn Ngũgĩ",
+                               "Αθήνα", "Достоевский", "村上春樹", "📚 Ωmega"};
+  for (const std::string& name : names) {
+    for (const bool pasted : {false, true}) {
+      SCOPED_TRACE(name + (pasted ? " pasted" : " typed"));
+      HeadlessSession s;
+      bool keptWhileEditing = false;
+      TerminalInput(s, pasted ? "\x1B[200~" + name + "\x1B[201~" : name, true)
+          .Check([&] { keptWhileEditing = s.backend().keepUnicode(); })
+          .Press(test::keys::Enter);
+      std::string text;
+      EditResult exit = EditResult::kEscape;
+      s.Run([&](Platform& p) {
+        Program prog(p);
+        p.screen().SetCursor(-1, kRow, kColumn);
+        exit = LineEditor(prog, text, {.maxLength = 40, .attr = 0x70, .charset = TextCharset::kUtf8});
+      });
+      EXPECT_EQ(exit, EditResult::kForward);
+      EXPECT_EQ(text, name);
+      EXPECT_EQ(FieldRow(s), RowWith(name));
+      EXPECT_TRUE(keptWhileEditing);
+      EXPECT_FALSE(s.backend().keepUnicode());  // as it was before the editor
+      EXPECT_EQ(s.backend().tunes.size(), 0u);
+    }
+  }
+}
+
+// In a CP437 field the keyboard folds as it always did.
+TEST(LineEditorUtf8, ACp437FieldKeepsTheKeyboardFolding) {
+  HeadlessSession s;
+  bool kept = true;
+  TerminalInput(s, "Dvořák", false).Check([&] { kept = s.backend().keepUnicode(); }).Press(test::keys::Enter);
+  std::string text;
+  s.Run([&](Platform& p) {
+    Program prog(p);
+    p.screen().SetCursor(-1, kRow, kColumn);
+    (void)LineEditor(prog, text, {.maxLength = 40, .attr = 0x70});
+  });
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(text, "Dvor\xA0k");  // ř folded, á CP437's 160
 }
 
 // A character handed to the editor as it is (not as a key): a CP437 field
