@@ -8,6 +8,7 @@
 
 #include "entry/entry.h"
 #include "platform/journal.h"
+#include "platform/screen.h"
 #include "entry/entry_internal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
@@ -179,9 +180,181 @@ namespace {
 
 constexpr unsigned char kFieldChar = 177;
 
+// --- A UTF-8 catalog's lines ------------------------------------------------------
+//
+// In a UTF-8 catalog a line's width counts bytes, as the entry file stores
+// them, and the form shows and edits characters: the form's cells of a line
+// hold its bytes (position = byte), the screen shows the characters they make
+// (a double-width one over two columns), and typing, Backspace and Del change
+// whole characters. A character that does not fit the bytes left is refused
+// with the warning tune; a line is never cut inside a character.
+
+bool Utf8Form(const Program& prog) { return prog.format.IsUtf8(); }
+
+// The bytes of the UTF-8 character that starts with `lead` (1 for a byte that
+// does not start a sequence, so that a malformed byte is one character).
+int SequenceBytes(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+char32_t DecodeAt(std::string_view s, size_t at, int n) {
+  const unsigned char lead = static_cast<unsigned char>(s[at]);
+  if (n == 1) return lead;
+  char32_t c = lead & (0x7F >> n);
+  for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[at + static_cast<size_t>(k)]) & 0x3F);
+  return c;
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The line's bytes, `width` of them (an empty cell is a blank).
+std::string LineBytes(const FormCells& cells, int line, int width) {
+  std::string bytes;
+  for (int p = 1; p <= width; ++p) {
+    const int c = cells.Get(line, p);
+    bytes += static_cast<char>(c < 0 ? ' ' : c);
+  }
+  return bytes;
+}
+
+// One character of a line: its first byte (from 0), its bytes, its cells.
+struct LineCharacter {
+  size_t at;
+  int bytes;
+  int cells;
+};
+
+std::vector<LineCharacter> Characters(std::string_view bytes) {
+  std::vector<LineCharacter> out;
+  for (size_t at = 0; at < bytes.size();) {
+    int n = SequenceBytes(static_cast<unsigned char>(bytes[at]));
+    if (at + static_cast<size_t>(n) > bytes.size()) n = 1;
+    const int w = CharacterWidth(DecodeAt(bytes, at, n));
+    out.push_back({at, n, w == 2 ? 2 : (w == 0 && n > 1 ? 0 : 1)});
+    at += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+// The character whose cells cover screen column `column` of the field (the
+// one after the last when the column is past the text), and the column it
+// starts at.
+struct CharacterAtColumn {
+  size_t index;
+  int column;
+};
+
+CharacterAtColumn CharacterAt(const std::vector<LineCharacter>& chars, int column) {
+  int c = kFieldColumn;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i].cells > 0 && column < c + chars[i].cells) return {i, c};
+    c += chars[i].cells;
+  }
+  return {chars.size(), c};
+}
+
+// Stores a line's new bytes in the cells (cut to `width` at a whole
+// character, blank-padded) and shows it.
+void SetUtf8Line(Program& prog, int line, int width, std::string bytes) {
+  if (static_cast<int>(bytes.size()) > width) {
+    size_t keep = 0;
+    for (const LineCharacter& ch : Characters(bytes))
+      if (ch.at + static_cast<size_t>(ch.bytes) <= static_cast<size_t>(width)) keep = ch.at + static_cast<size_t>(ch.bytes);
+    bytes.resize(keep);
+  }
+  bytes.resize(static_cast<size_t>(width), ' ');
+  FormCells& cells = prog.State<FormCells>();
+  for (int p = 1; p <= width; ++p) cells.Set(line, p, static_cast<unsigned char>(bytes[static_cast<size_t>(p - 1)]));
+}
+
+void ShowUtf8Line(Program& prog, int line, int width, int attr) {
+  const std::string bytes = LineBytes(prog.State<FormCells>(), line, width);
+  PrintAt(prog.platform, FormCell(line, 1), std::string(static_cast<size_t>(width), ' '), attr);
+  PrintUtf8At(prog.platform, FormRow(line), kFieldColumn, bytes, attr, -1, width);
+}
+
+void TypeUtf8Character(Program& prog, char32_t u) {
+  ShellState& st = prog.state;
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  if (width == 0) return;
+  ClampRight(prog);
+  const std::string bytes = LineBytes(prog.State<FormCells>(), line, width);
+  const std::vector<LineCharacter> chars = Characters(bytes);
+  const CharacterAtColumn here = CharacterAt(chars, static_cast<int>(st.CursorColumn));
+  const size_t at = here.index < chars.size() ? chars[here.index].at : bytes.size();
+  const std::string typed = EncodeUtf8(u);
+  const int cells = CharacterWidth(u) == 2 ? 2 : 1;
+  if (at + typed.size() > static_cast<size_t>(width) || here.column + cells - 1 > FieldColumn(width)) {
+    prog.Beep();
+    return;
+  }
+  const size_t replaced = (!st.insertMode && here.index < chars.size()) ? static_cast<size_t>(chars[here.index].bytes) : 0;
+  std::string next = bytes.substr(0, at) + typed + bytes.substr(at + replaced);
+  if (!st.insertMode && next.size() < bytes.size()) next.resize(bytes.size(), ' ');
+  SetUtf8Line(prog, line, width, std::move(next));
+  ShowUtf8Line(prog, line, width, Program::Attr(st.colours.text, st.colours.field));
+  st.CursorColumn = here.column + cells;
+  ClampRight(prog);
+}
+
+// Backspace and Del in a UTF-8 line: Backspace blanks the character before
+// the cursor and moves onto it, Del takes out the character at the cursor.
+void EraseUtf8Character(Program& prog, bool before) {
+  ShellState& st = prog.state;
+  const int line = CursorLine(prog);
+  const int width = Width(prog, line);
+  if (width == 0) return;
+  const std::string bytes = LineBytes(prog.State<FormCells>(), line, width);
+  const std::vector<LineCharacter> chars = Characters(bytes);
+  int column = static_cast<int>(st.CursorColumn);
+  if (before) {
+    const CharacterAtColumn cur = CharacterAt(chars, column);
+    if (cur.index == 0 || column <= kFieldColumn) {
+      st.CursorColumn = column - 1;
+      ClampLeft(prog);
+      return;
+    }
+    column = CharacterAt(chars, cur.column - 1).column;
+  }
+  const CharacterAtColumn here = CharacterAt(chars, column);
+  if (here.index < chars.size()) {
+    const LineCharacter& ch = chars[here.index];
+    std::string next = bytes.substr(0, ch.at) + (before ? " " : "") + bytes.substr(ch.at + static_cast<size_t>(ch.bytes));
+    SetUtf8Line(prog, line, width, std::move(next));
+    ShowUtf8Line(prog, line, width, prog.ReverseAttr());
+  }
+  st.CursorColumn = column;
+}
+
 // --- Typing ---------------------------------------------------------------------
 
 void TypeCharacter(Program& prog, unsigned char c) {
+  if (Utf8Form(prog)) {
+    TypeUtf8Character(prog, c);
+    return;
+  }
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   const int line = CursorLine(prog);
@@ -219,6 +392,11 @@ void TypeCharacter(Program& prog, unsigned char c) {
 }
 
 void Backspace(Program& prog) {
+  if (Utf8Form(prog)) {
+    EraseUtf8Character(prog, true);
+    DrawKeyBar(prog);
+    return;
+  }
   ShellState& st = prog.state;
   const int line = CursorLine(prog);
   if (Width(prog, line) == 0) return;
@@ -230,6 +408,10 @@ void Backspace(Program& prog) {
 }
 
 void DeleteCharacter(Program& prog) {
+  if (Utf8Form(prog)) {
+    EraseUtf8Character(prog, false);
+    return;
+  }
   Platform& p = prog.platform;
   const int line = CursorLine(prog);
   const int width = Width(prog, line);
@@ -382,6 +564,12 @@ void ShowFormCells(Program& prog) {
   const FormCells& cells = prog.State<FormCells>();
   for (int line = 1; line <= kLineCount; ++line) {
     const int width = Width(prog, line);
+    if (Utf8Form(prog)) {
+      bool typed = false;
+      for (int pos = 1; pos <= width && !typed; ++pos) typed = cells.Get(line, pos) >= 0;
+      if (typed) ShowUtf8Line(prog, line, width, prog.ReverseAttr());
+      continue;
+    }
     for (int pos = 1; pos <= width; ++pos) {
       const int c = cells.Get(line, pos);
       if (c >= 0) PrintAt(prog.platform, FormCell(line, pos), std::string(1, static_cast<char>(c)), prog.ReverseAttr());
@@ -439,7 +627,8 @@ CommandOutcome LoadEntry(Program& prog, double n) {
     }
     texts.text[static_cast<size_t>(j)] = shown;
     texts.stored[static_cast<size_t>(j)] = std::string(stored.substr(0, std::min(stored.size(), static_cast<size_t>(width))));
-    PrintAt(prog.platform, FormCell(j, 1), shown, prog.ReverseAttr());
+    if (Utf8Form(prog)) ShowUtf8Line(prog, j, width, prog.ReverseAttr());
+    else PrintAt(prog.platform, FormCell(j, 1), shown, prog.ReverseAttr());
     if (prog.format.IsValueLine(j)) totals.total[static_cast<size_t>(j)] += BasicVal(shown);
   }
   if (memo) PrintAt(prog.platform, kMemoFlagAt, " SEE MEMO ", Program::Attr(st.colours.text, st.colours.memoFlag));
@@ -747,6 +936,12 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key) {
   if (IsPastedLineEnd(key)) {
     st.CursorColumn = kFieldColumn;
     MoveDown(prog);
+    return CommandOutcome::GoOn();
+  }
+  // A UTF-8 catalog types the character itself, also one CP437 lacks or
+  // would fold.
+  if (Utf8Form(prog) && (key.IsText() || key.IsCommandChar()) && key.unicode() >= 0x20 && key.unicode() != 0x7F) {
+    TypeUtf8Character(prog, key.unicode());
     return CommandOutcome::GoOn();
   }
   if (IsRefusedChar(key)) {
