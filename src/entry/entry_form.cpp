@@ -275,8 +275,10 @@ CharacterAtColumn CharacterAt(const std::vector<LineCharacter>& chars, int colum
 }
 
 // Stores a line's new bytes in the cells (cut to `width` at a whole
-// character, blank-padded) and shows it.
-void SetUtf8Line(Program& prog, int line, int width, std::string bytes) {
+// character, blank-padded). Cells that were empty stay empty past the last
+// one that holds a letter or was typed (up to `typedEnd`, a byte count), so
+// that a search criterion typed on the form has no blanks after it.
+void SetUtf8Line(Program& prog, int line, int width, std::string bytes, size_t typedEnd = 0) {
   if (static_cast<int>(bytes.size()) > width) {
     size_t keep = 0;
     for (const LineCharacter& ch : Characters(bytes))
@@ -285,7 +287,13 @@ void SetUtf8Line(Program& prog, int line, int width, std::string bytes) {
   }
   bytes.resize(static_cast<size_t>(width), ' ');
   FormCells& cells = prog.State<FormCells>();
-  for (int p = 1; p <= width; ++p) cells.Set(line, p, static_cast<unsigned char>(bytes[static_cast<size_t>(p - 1)]));
+  int last = static_cast<int>(std::min(typedEnd, bytes.size()));
+  for (int p = 1; p <= width; ++p)
+    if (bytes[static_cast<size_t>(p - 1)] != ' ' || cells.Get(line, p) >= 0) last = std::max(last, p);
+  for (int p = 1; p <= width; ++p) {
+    if (p <= last) cells.Set(line, p, static_cast<unsigned char>(bytes[static_cast<size_t>(p - 1)]));
+    else cells.SetEmpty(line, p);
+  }
 }
 
 void ShowUtf8Line(Program& prog, int line, int width, int attr) {
@@ -313,7 +321,7 @@ void TypeUtf8Character(Program& prog, char32_t u) {
   const size_t replaced = (!st.insertMode && here.index < chars.size()) ? static_cast<size_t>(chars[here.index].bytes) : 0;
   std::string next = bytes.substr(0, at) + typed + bytes.substr(at + replaced);
   if (!st.insertMode && next.size() < bytes.size()) next.resize(bytes.size(), ' ');
-  SetUtf8Line(prog, line, width, std::move(next));
+  SetUtf8Line(prog, line, width, std::move(next), at + typed.size());
   ShowUtf8Line(prog, line, width, Program::Attr(st.colours.text, st.colours.field));
   st.CursorColumn = here.column + cells;
   ClampRight(prog);

@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 #include "dbase/dbase_kit.h"
 #include "entry/entry.h"
 #include "entry/entry_fixture.h"
 #include "index/index.h"
+#include "platform/keyparser.h"
 #include "search/search.h"
 #include "shell/program.h"
 #include "shell/run.h"
@@ -122,6 +124,47 @@ TEST(SearchByExample, EveryCriterionMustMatchAndTheCaseSettingApplies) {
     s.Press(keys::Enter);
     RunShell(s, &prog);
     EXPECT_EQ(hits, c.hits) << "case " << c.caseSetting << " criteria '" << c.line1 << "' '" << c.line2 << "'";
+  }
+}
+
+TEST(SearchByExample, AUtf8CatalogsCriteriaTypedOnTheFormMatchEveryLetterInCapitals) {
+  struct Case {
+    int caseSetting;
+    std::string criterion;  // typed as the terminal sends it
+    std::vector<int> hits;
+  } cases[] = {
+      {1, "S\xC3\x98REN", {1, 2, 4}},       // SØREN finds søren, SØREN, Søren
+      {0, "S\xC3\xB8ren", {1}},             // Søren as typed
+      {1, "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD", {5, 6}},  // ελλην
+      {1, "\xD0\x94\xD0\x9E\xD0\xA1", {7}},                     // ДОС
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.criterion);
+    HeadlessSession s;
+    CatalogFixture cat{{30}};
+    cat.entries = {Saved({"S\xC3\xB8ren Kierkegaard"}), Saved({"S\xC3\x98REN"}), Saved({"Soren"}),
+                   Saved({"s\xC3\xB8ren"}), Saved({"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC"}),
+                   Saved({"\xCE\x95\xCE\x9B\xCE\x9B\xCE\x97\xCE\x9D"}),
+                   Saved({"\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xBE\xD0\xB5\xD0\xB2\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"})};
+    test::WriteBooks(s.dir(), cat);
+    test::WriteFormatRecord(s.dir(), 28, std::string(14, ' ') + std::string(1, static_cast<char>(c.caseSetting)) +
+                                             std::string(1, '\0'));
+    test::WriteFormatRecord(s.dir(), 39, std::string("UTF-8") + std::string(9, ' ') + std::string("\x08\x00", 2));
+    // The keys as the keyboard delivers them to a field that holds Unicode.
+    KeyParser parser;
+    parser.SetKeepUnicode(true);
+    std::vector<InputEvent> events;
+    parser.Feed(c.criterion, 0, events);
+    for (const InputEvent& e : events)
+      if (const auto* k = std::get_if<KeyEvent>(&e)) s.Press(*k);
+    Program* prog = nullptr;
+    std::vector<int> hits;
+    s.Press(keys::F(8));
+    CollectHits(s, &prog, hits, static_cast<int>(c.hits.size()));
+    s.Check([&] { EXPECT_EQ(s.Text(24, 1, 15), " END OF SEARCH "); });
+    s.Press(keys::Enter);
+    RunShell(s, &prog);
+    EXPECT_EQ(hits, c.hits) << "case " << c.caseSetting;
   }
 }
 
