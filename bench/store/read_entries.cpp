@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
     store.OpenEntryFile(fs, argv[2]);
     long saved = 0;
     unsigned long sum = 0;
-    const double count = store.EntryCount();
+    const EntryNumber count = store.EntryCount();
     // Where each line ends in the record.
     std::vector<int> ends;
     for (int i = 1; i <= kLineCount; ++i)
       if (store.LineWidth(i) > 0) ends.push_back(store.FieldOffset(i) + store.LineWidth(i));
-    for (double n = 1; n <= count; ++n) {
+    for (EntryNumber n = 1; n <= count; ++n) {
       const uint8_t* record = store.PeekEntry(n);
       if (CatalogStore::StatusValueOf(record) != kStatusSaved) continue;
       ++saved;

@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The end check stops at the file's end at the latest.
     int calls = 0;
     // What it repaired is not the point: that it ends, inside the file.
-    (void)store.RunEndCheck([&calls](double) { return ++calls < 100000; });
-    const double last = store.EntryCount() < 40 ? store.EntryCount() + 2 : 40;
+    (void)store.RunEndCheck([&calls](EntryNumber) { return ++calls < 100000; });
+    const EntryNumber last = store.EntryCount() < 40 ? store.EntryCount() + 2 : 40;
     size_t sum = 0;
-    for (double n = 1; n <= last; ++n) {
+    for (EntryNumber n = 1; n <= last; ++n) {
       store.ReadEntry(n);
       for (int i = 0; i <= 22; ++i) sum += store.LineView(i).size();
       sum += static_cast<size_t>(store.StatusValue() & 1);

@@ -87,7 +87,7 @@ void RestoreRunningTotals(Program& prog, const RunningTotals& saved);
 
 // What the form keeps between commands.
 struct EntryFormState {
-  double copySource = 0;  // the entry last copied; 0 until the first copy
+  EntryNumber copySource = 0;  // the entry last copied; 0 until the first copy
   bool lastKeyEnter = false;  // the last key the form took was Enter
 };
 
@@ -104,7 +104,7 @@ void ClearForm(Program& prog);
 // Reads entry n and shows it; adds its value lines to the running totals.
 // Esc waiting in the keyboard abandons the load (Main Screen, the set-up
 // again from stage D: the outcome returned); F8 pauses it.
-CommandOutcome LoadEntry(Program& prog, double n);
+CommandOutcome LoadEntry(Program& prog, EntryNumber n);
 // Writes the form as the current entry (F5 and the save items).
 // An index error ends the save (the outcome of its error handling).
 CommandOutcome SaveEntry(Program& prog);

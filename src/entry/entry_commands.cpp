@@ -68,7 +68,7 @@ constexpr double kPreviousEntry = 0, kNoCopy = -1, kNoEntry = -2;
 
 // The copy prompt. Returns the entry to copy, kPreviousEntry, kNoEntry for
 // a number below 1, or kNoCopy when the command ends without a copy.
-double AskCopySource(Program& prog, double c, double source) {
+double AskCopySource(Program& prog, EntryNumber c, EntryNumber source) {
   Platform& p = prog.platform;
   const std::string prompt =
       FormatNumber(" ENTRY TO COPY: ########,", source) + "  TO CHANGE ENTER NEW NUMBER: ";
@@ -109,7 +109,7 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
   ShellState& st = prog.state;
   EntryFormState& form = prog.State<EntryFormState>();
   ShowActivity(prog);
-  const double c = RoundWhole(prog.store.CurrentEntry());
+  const EntryNumber c = prog.store.CurrentEntry();
   if (form.copySource == 0) form.copySource = c - 1;
   double chosen = kPreviousEntry;
   // The prompt's window, open from the prompt to the copy or the message.
@@ -123,9 +123,10 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
       return CommandOutcome::GoOn();
     }
   }
-  if (chosen == kPreviousEntry) chosen = c - 1;
-  chosen = chosen == kNoEntry ? 0 : RoundWhole(chosen);
-  if (chosen < 1) {
+  if (chosen == kPreviousEntry) chosen = static_cast<double>(c - 1);
+  // A typed number is rounded to the entry it names.
+  const EntryNumber source = chosen == kNoEntry ? 0 : EntryNumberOf(chosen);
+  if (source < 1) {
     if (window) PrintAt(prog.platform, kPromptRowAt, std::string(kPromptRowWidth, ' '), 7);  // the message stands alone
     else window.emplace(p, prog.windows, kStandardWindow);
     PrintAt(prog.platform, kNoPreviousAt, "There is no previous entry.", 7);
@@ -135,9 +136,9 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
     DrawKeyBar(prog);
     return CommandOutcome::GoOn();
   }
-  form.copySource = chosen;
+  form.copySource = source;
   if (window) window->Close();
-  if (const CommandOutcome shown = LoadEntry(prog, chosen); shown.Restarts()) return shown;
+  if (const CommandOutcome shown = LoadEntry(prog, source); shown.Restarts()) return shown;
   prog.store.SetCurrentEntry(c);
   ShowNumberOnMenuBar(prog, kEntryDigitsAt.column, "########, ", c);
   if (!IsFormActivity(st.Activity)) return DrawMainScreen(prog);
@@ -147,7 +148,7 @@ CommandOutcome CopyEntry(Program& prog, CopyFrom from) {
 
 void CopyLine(Program& prog) {
   CatalogStore& store = prog.store;
-  const double c = RoundWhole(store.CurrentEntry());
+  const EntryNumber c = store.CurrentEntry();
   if (c <= 1) return;
   const int line = CursorLine(prog);
   if (Width(prog, line) == 0) return;
@@ -167,7 +168,7 @@ void CopyLine(Program& prog) {
 CommandOutcome ToggleDeleted(Program& prog) {
   if (prog.state.Restricted == 1) return CommandOutcome::GoOn();
   CatalogStore& store = prog.store;
-  const double e = RoundWhole(store.CurrentEntry());
+  const EntryNumber e = store.CurrentEntry();
   if (e < 1) return CommandOutcome::GoOn();
   if (e <= store.EntryCount()) {
     store.ReadEntry(e);
@@ -181,7 +182,7 @@ CommandOutcome ToggleDeleted(Program& prog) {
 
 CommandOutcome EraseMemo(Program& prog) {
   CatalogStore& store = prog.store;
-  const double e = RoundWhole(store.CurrentEntry());
+  const EntryNumber e = store.CurrentEntry();
   if (e < 1) return CommandOutcome::GoOn();
   store.ReadEntry(e);
   if (store.Memo() >= 1) {
@@ -195,7 +196,7 @@ void MemoCommand(Program& prog) {
   Platform& p = prog.platform;
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
-  const double e = RoundWhole(store.CurrentEntry());
+  const EntryNumber e = store.CurrentEntry();
   if (e < 1) return;
   if (!prog.modules.memoEditor) return;  // a program without the memo editor
   // A catalog open read only shows a memo it has and saves none.

@@ -492,7 +492,7 @@ CommandOutcome RunMenuAction(Program& prog, MenuItem item) {
 
 // Sets one link field of another entry's record; the record buffer is left
 // as it was.
-void SetLink(Program& prog, double entry, int field, double value) {
+void SetLink(Program& prog, EntryNumber entry, int field, EntryNumber value) {
   CatalogStore& store = prog.store;
   KeepRecord keep(store);
   store.ReadEntry(entry);
@@ -503,24 +503,24 @@ void SetLink(Program& prog, double entry, int field, double value) {
 }
 
 struct LinkWrite {
-  double entry;
+  EntryNumber entry;
   int field;
-  double value;
+  EntryNumber value;
 };
 
 // The sort chain upkeep: the saved entry leaves its place in the chain and
 // is appended as its last entry. Sets the entry's own links in the record
 // buffer and returns the writes to the other entries, which are made after
 // the entry's own record is on disk.
-std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
+std::vector<LinkWrite> PlanChain(Program& prog, EntryNumber e, bool newEntry) {
   CatalogStore& store = prog.store;
   CatalogFormat& f = prog.format;
   std::vector<LinkWrite> writes;
-  const double last = RoundWhole(f.SortLast);
-  double prev = e;
+  const EntryNumber last = f.SortLastEntry();
+  EntryNumber prev = e;
   if (!newEntry) {
-    const double P = RoundWhole(store.Previous());
-    const double N = RoundWhole(store.Next());
+    const EntryNumber P = store.Previous();
+    const EntryNumber N = store.Next();
     if (e == last) {
       // Already the last entry: it keeps its place.
       prev = (prog.store.HoldsEntry(P) && P != e) ? P : e;
@@ -532,9 +532,9 @@ std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
     const bool hasNext = prog.store.HoldsEntry(N) && N != e;
     if (hasPrev && hasNext) writes.push_back({P, kNextField, N});
     if (hasNext) writes.push_back({N, kPreviousField, hasPrev ? P : N});
-    if ((e == RoundWhole(f.SortWalkStart) || e == RoundWhole(f.SortFirst)) && hasNext) {
-      f.SortFirst = N;
-      f.SortWalkStart = N;
+    if ((e == f.SortWalkStartEntry() || e == f.SortFirstEntry()) && hasNext) {
+      f.SortFirst = static_cast<double>(N);
+      f.SortWalkStart = static_cast<double>(N);
     }
   }
   if (prog.store.HoldsEntry(last) && last != e) {
@@ -542,12 +542,12 @@ std::vector<LinkWrite> PlanChain(Program& prog, double e, bool newEntry) {
     prev = last;
   } else if (newEntry) {
     // The chain was empty: the entry is its only member.
-    f.SortFirst = e;
-    f.SortWalkStart = e;
+    f.SortFirst = static_cast<double>(e);
+    f.SortWalkStart = static_cast<double>(e);
   }
   store.SetPrevious(prev);
   store.SetNext(e);
-  f.SortLast = e;
+  f.SortLast = static_cast<double>(e);
   return writes;
 }
 
@@ -585,11 +585,11 @@ void ShowFormCells(Program& prog) {
   }
 }
 
-CommandOutcome LoadEntry(Program& prog, double n) {
+CommandOutcome LoadEntry(Program& prog, EntryNumber n) {
   ShellState& st = prog.state;
   CatalogStore& store = prog.store;
   store.ReadEntry(n);
-  store.SetCurrentEntry(RoundWhole(n));
+  store.SetCurrentEntry(n);
 
   // Only Esc and F8 are taken from the keyboard; other keys typed ahead
   // stay for the form.
@@ -650,7 +650,7 @@ CommandOutcome SaveEntry(Program& prog) {
   CatalogStore& store = prog.store;
   if (st.Activity == Activity::kMainScreen) st.Activity = Activity::kMakeEntries;
   if (st.Restricted == 1) return CommandOutcome::GoOn();
-  const double e = RoundWhole(store.CurrentEntry());
+  const EntryNumber e = store.CurrentEntry();
   if (e < 1) return CommandOutcome::GoOn();
   PrintAt(prog.platform, kFormNoteAt, FormatNumber(" SAVING #######, ", e), prog.LineAttr());
   const bool newEntry = st.Activity == Activity::kMakeEntries;
@@ -697,7 +697,7 @@ CommandOutcome SaveEntry(Program& prog) {
 bool HoldsUnsavedTyping(Program& prog) {
   CatalogStore& store = prog.store;
   const FormCells& cells = prog.State<FormCells>();
-  const double e = RoundWhole(store.CurrentEntry());
+  const EntryNumber e = store.CurrentEntry();
   const bool onDisk = !IsNewEntryActivity(prog.state.Activity) && e >= 1 && e <= store.EntryCount();
   std::optional<KeepRecord> keep;
   if (onDisk) {
@@ -759,13 +759,14 @@ CommandOutcome EditByNumber(Program& prog) {
     PrintAt(prog.platform, kClearNoteAt, "[ ALT-C TO CLEAR ]", prog.ReverseAttr());
     PrintAt(prog.platform, kEditPromptAt, kEditPrompt, 7);
     p.screen().SetCursor(-1, kEditNumberAt.row, kEditNumberAt.column);
-    double value = 0;
-    if (NumberEditor(prog, value, {.width = kEditNumberWidth}) == EditResult::kEscape) {
+    double typed = 0;
+    if (NumberEditor(prog, typed, {.width = kEditNumberWidth}) == EditResult::kEscape) {
       window.Close();
       return CommandOutcome::Restart(kStageE);
     }
-    value = RoundWhole(value);
-    PrintAt(prog.platform, kEditEchoAt, FormatNumber("########,", value), 7);
+    // A typed number is rounded to the entry it names.
+    const EntryNumber value = EntryNumberOf(typed);
+    PrintAt(prog.platform, kEditEchoAt, FormatNumber("########,", static_cast<double>(value)), 7);
     if (value > prog.store.EntryCount()) {
       PrintAt(prog.platform, kTooGreatAt, "The number entered is greater than the", 7);
       // The typed field and its echo go.
@@ -792,7 +793,7 @@ CommandOutcome EditByNumber(Program& prog) {
 CommandOutcome ShowPreviousEntry(Program& prog) {
   ShellState& st = prog.state;
   if (IsNewEntryActivity(st.Activity)) st.Activity = Activity::kEdit;
-  double n = RoundWhole(prog.store.CurrentEntry()) - 1;
+  EntryNumber n = prog.store.CurrentEntry() - 1;
   if (n < 1) n = 1;
   if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) return shown;
   ShowAfterMove(prog);
@@ -801,7 +802,7 @@ CommandOutcome ShowPreviousEntry(Program& prog) {
 
 CommandOutcome ShowNextEntry(Program& prog) {
   if (prog.state.Activity != Activity::kEdit) return CommandOutcome::GoOn();
-  const double n = RoundWhole(prog.store.CurrentEntry()) + 1;
+  const EntryNumber n = prog.store.CurrentEntry() + 1;
   if (n > prog.store.EntryCount()) return CommandOutcome::GoOn();
   if (const CommandOutcome shown = LoadEntry(prog, n); shown.Restarts()) return shown;
   ShowAfterMove(prog);
@@ -984,7 +985,7 @@ std::optional<CommandOutcome> EntryFormKey(Program& prog, const Key& key) {
 void InstallEntryModules(Modules& m) {
   m.entryClick = EntryFormClick;
   m.showCurrentEntry = [](Program& prog) {
-    const double n = RoundWhole(prog.store.CurrentEntry());
+    const EntryNumber n = prog.store.CurrentEntry();
     if (n < 1) return CommandOutcome::GoOn();
     return LoadEntry(prog, n);
   };

@@ -163,7 +163,7 @@ long CheckCatalog(const FileSystem& fs, const std::string& stem, const std::stri
   } catch (const RuntimeFailure& f) {
     throw ToolError(kExitBadFile, shown + ": cannot be read: " + f.what());
   }
-  const long count = static_cast<long>(std::max(0.0, store.EntryCount()));
+  const long count = static_cast<long>(std::max<EntryNumber>(0, store.EntryCount()));
   if (store.EntriesInFile() < store.EntryCount())
     problem(shown + ".DAT: holds " + std::to_string(static_cast<long>(store.EntriesInFile())) + " of the " +
             std::to_string(count) + " entries its header counts");
@@ -237,7 +237,7 @@ long CheckCatalog(const FileSystem& fs, const std::string& stem, const std::stri
           lost.Add(e);
           continue;
         }
-        store.ReadEntry(static_cast<double>(e));
+        store.ReadEntry(e);
         const std::string expected = LineKey(store, line, keyLength);
         if (std::hash<std::string_view>{}(expected) != keyHash[static_cast<size_t>(e)]) {
           if (static_cast<int>(stale.listed.size()) < kMaxListed) staleTexts.push_back(ShownKey(expected));

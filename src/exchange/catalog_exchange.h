@@ -81,6 +81,7 @@
 
 #include "platform/catalog_lock.h"
 #include "platform/files.h"
+#include "store/codec.h"
 
 namespace zeb::zebdb {
 
@@ -191,7 +192,7 @@ struct ImportOptions {
 
 struct ImportResult {
   long entries = 0;       // rows imported
-  double entryCount = 0;  // the catalog's entry count (the highest entry number)
+  EntryNumber entryCount = 0;  // the catalog's entry count (the highest entry number)
   int lines = 0;          // lines of the new catalog
   std::string stem;       // the catalog made, as shown
   bool utf8 = false;      // the catalog is a UTF-8 catalog

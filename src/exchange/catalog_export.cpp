@@ -329,16 +329,16 @@ std::vector<long> SortedOrder(CatalogStore& store, const CatalogFormat& format, 
   std::vector<long> order;
   if (count == 0) return order;
   std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
-  const long last = static_cast<long>(RoundWhole(format.SortLast));
-  long n = static_cast<long>(RoundWhole(format.SortFirst));
+  const EntryNumber last = format.SortLastEntry();
+  EntryNumber n = format.SortFirstEntry();
   while (n >= 1 && n <= count && !seen[static_cast<size_t>(n)]) {
     seen[static_cast<size_t>(n)] = true;
     order.push_back(n);
     if (n == last) break;
-    store.ReadEntry(static_cast<double>(n));
-    const double next = RoundWhole(store.Next());
-    if (next == static_cast<double>(n)) break;  // an end of the chain links to itself
-    n = next >= 1 && next <= static_cast<double>(count) ? static_cast<long>(next) : 0;
+    store.ReadEntry(n);
+    const EntryNumber next = store.Next();
+    if (next == n) break;  // an end of the chain links to itself
+    n = next >= 1 && next <= count ? next : 0;
   }
   if (static_cast<long>(order.size()) < count) {
     std::vector<long> missed;
@@ -458,7 +458,7 @@ void FormatPiece(Reader& r, const RowFormatter& f, const std::vector<Column>& co
     for (long k = from; k < to; ++k) {
       n = order ? (*order)[static_cast<size_t>(k)] : k + 1;
       file = ".DAT";
-      r.store.ReadEntry(static_cast<double>(n));
+      r.store.ReadEntry(n);
       const int status = r.store.StatusValue();
       const char* record = reinterpret_cast<const char*>(r.store.RecordBytes());
       if (status != kStatusSaved && !(deleted && status == kStatusDeleted)) continue;
@@ -800,7 +800,7 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
   for (long k = 0; k < count; ++k) {
     const long n = entryOrder ? k + 1 : order[static_cast<size_t>(k)];
     try {
-      store.ReadEntry(static_cast<double>(n));
+      store.ReadEntry(n);
     } catch (const RuntimeFailure& f) {
       (void)kit.CloseDbf(h);
       throw ToolError(kExitBadFile, datName + ": entry " + std::to_string(n) + ": " + f.what());

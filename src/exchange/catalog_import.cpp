@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kMaxWarnedRows = 10;
 constexpr int kMaxShownLosses = 5;               // values whose lost characters the report shows
-constexpr double kMaxEntryNumber = 16'777'216;  // the largest whole number every Real4 holds exactly
+constexpr EntryNumber kMaxEntryNumber = 16'777'216;  // the largest whole number every Real4 holds exactly
 constexpr int kRecordOverhead = 17;              // status, next, previous, memo, spare byte
 constexpr int kMinRecordLength = 54;             // the smallest record length a header gets
 constexpr int kMinLineWidth = 2;                 // a line of width 1 cannot be indexed or sorted
@@ -379,10 +379,10 @@ int ParseFlag(const std::string& raw) {
 
 // An entry number: a whole number 1..16,777,216; 0 when blank, -1 when not
 // a number.
-double ParseEntryNumber(const std::string& raw) {
+EntryNumber ParseEntryNumber(const std::string& raw) {
   const std::string v = TrimBlanks(raw);
   if (v.empty()) return 0;
-  double n = 0;
+  EntryNumber n = 0;
   for (char c : v) {
     if (c < '0' || c > '9') return -1;
     n = n * 10 + (c - '0');
@@ -545,8 +545,8 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
   bool haveHeader = false;
   size_t fieldCount = 0;  // the header's fields; without a header the most any row has
   std::vector<FieldStats> stats;
-  std::unordered_map<double, long> givenNumbers;  // entry number -> row
-  double highestGiven = 0;
+  std::unordered_map<EntryNumber, long> givenNumbers;  // entry number -> row
+  EntryNumber highestGiven = 0;
   long blankNumbers = 0;
   long dataRows = 0;
   bool anyMemo = false;
@@ -624,7 +624,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
       memoBeyondCp437 = HasBeyondCp437(row.fields[static_cast<size_t>(layout.memoColumn)]);
     if (layout.entryColumn >= 0) {
       const std::string raw = row.fields.empty() ? "" : row.fields[0];
-      const double n = ParseEntryNumber(raw);
+      const EntryNumber n = ParseEntryNumber(raw);
       if (n < 0)
         throw ToolError(kExitBadFile, where(row.number, 0) + ": the entry number \"" + raw +
                                           "\" is not a whole number from 1 to 16777216");
@@ -744,15 +744,14 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
   if (plainIndexed > kMaxIndexedLines)
     throw ToolError(kExitBadArguments, "import: --index names " + std::to_string(plainIndexed) +
                                            " lines that are not value lines; a catalog indexes at most 11 of them");
-  if (highestGiven + static_cast<double>(blankNumbers) > kMaxEntryNumber)
+  if (highestGiven + blankNumbers > kMaxEntryNumber)
     throw ToolError(kExitBadFile, shown + ": more than 16777216 entries");
   for (const std::string& note : input->Notes()) warn(note);
   // Each entry number up to the highest takes its record in the entry file,
   // entry or not: numbers far apart make a file of empty records.
-  const double entryCount = layout.entryColumn >= 0 ? highestGiven + static_cast<double>(blankNumbers)
-                                                    : static_cast<double>(dataRows);
-  const double gaps = entryCount - static_cast<double>(dataRows);
-  if (gaps > static_cast<double>(dataRows) && !options.allowGaps) {
+  const EntryNumber entryCount = layout.entryColumn >= 0 ? highestGiven + blankNumbers : dataRows;
+  const EntryNumber gaps = entryCount - dataRows;
+  if (gaps > dataRows && !options.allowGaps) {
     const long highest = static_cast<long>(highestGiven);
     throw ToolError(kExitBadFile, where(givenNumbers[highestGiven], 0) + ": entry " + std::to_string(highest) +
                                       " would leave " + std::to_string(static_cast<long>(gaps)) + " of the " +
@@ -813,8 +812,8 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
       MemoFile memo;
       if (anyMemo) memo.OpenMemoFile(fs, target.stem + ".MEM");
       double nextMemo = 1;
-      double nextBlank = highestGiven + 1;
-      double count = 0;
+      EntryNumber nextBlank = highestGiven + 1;
+      EntryNumber count = 0;
       bool skippedHeader = false;
       MemoLines lines;
       Warnings warnings;
@@ -829,7 +828,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
           skippedHeader = true;
           return;
         }
-        double n = 0;
+        EntryNumber n = 0;
         if (layout.entryColumn >= 0) {
           n = ParseEntryNumber(row.fields.empty() ? "" : row.fields[0]);
           if (n == 0) n = nextBlank++;
@@ -919,7 +918,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
           const long last = static_cast<long>(count);
           for (long n = 1; n <= last; ++n) {
             checkCancel();
-            store.ReadEntry(static_cast<double>(n));
+            store.ReadEntry(n);
             check(kit.IndexAddKey(h, LineKey(store, line, keyLength), static_cast<int>(n)));
           }
           check(kit.IndexFlush(h));

@@ -102,8 +102,7 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
   for (int i = 1; i <= kLineCount; ++i) t.source.width[static_cast<size_t>(i)] = from.LineWidth(i);
   // A damaged count cannot send the copy past the records the file holds.
   const int64_t recordsInFile = std::max<int64_t>(from.File().RecordCount() - 1, 0);
-  const int64_t sourceCount =
-      static_cast<int64_t>(std::min(from.EntryCount(), static_cast<double>(recordsInFile)));
+  const int64_t sourceCount = std::min<int64_t>(from.EntryCount(), recordsInFile);
   fl::DrawSourceLines(prog, t.source);
   fl::PrintAt(prog, kSourceCountAt, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
 
@@ -138,11 +137,11 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
     CatalogStore to;
     to.OpenEntryFile(prog.files(), target);
     t.targetCount = to.EntryCount();
-    const double countBefore = t.targetCount;
+    const EntryNumber countBefore = t.targetCount;
     // Finished or quit, the target's count says what came over (reading a
     // catalog entry cannot fail short of a raise).
     (void)fl::CopyEntries(prog, t, to, sourceCount, [&](int64_t n) {
-      from.ReadEntry(static_cast<double>(n));
+      from.ReadEntry(n);
       for (int line = 1; line <= kLineCount; ++line) {
         if (to.LineWidth(line) > 0) to.SetLineText(line, from.LineView(t.map[static_cast<size_t>(line)]));
       }

@@ -158,7 +158,7 @@ TargetHeader ReadTargetHeader(Program& prog, const std::string& stem) {
   file.Read(1, bytes.data());
   const EntryHeader h = DecodeEntryHeader(bytes.data());
   TargetHeader out;
-  out.count = RoundWhole(h.count);
+  out.count = EntryNumberOf(h.count);
   if (!(out.count > 0)) out.count = 0;
   int needed = kRecordOverhead;
   for (int i = 1; i <= kLineCount; ++i) {
@@ -312,13 +312,13 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
   const int normal = prog.TextAttr();
   PrintAt(prog, kCopyingLabel, "  COPYING CATALOG   ", prog.ReverseAttr());
 
-  const double start = t.targetCount;
-  double count = start;
+  const EntryNumber start = t.targetCount;
+  EntryNumber count = start;
   RecordFile& file = target.File();
   // Blanks (zero bytes: never filled in) every record written so far.
   auto blankWritten = [&] {
     target.ClearRecord();
-    for (double n = start + 1; n <= count; ++n) target.WriteEntry(n);
+    for (EntryNumber n = start + 1; n <= count; ++n) target.WriteEntry(n);
     file.Flush();
   };
 

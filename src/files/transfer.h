@@ -41,7 +41,7 @@ struct TransferLines {
 struct Transfer {
   TransferLines source;
   TransferLines target;
-  double targetCount = 0;
+  EntryNumber targetCount = 0;
   // map[t]: the source line copied into target line t (starts as t).
   std::array<int, kLineCount + 1> map{};
   int current = 1;  // the current row's line
@@ -96,7 +96,7 @@ void WriteFormatTitles(Program& prog, const std::string& stem, const TransferLin
 // The header of an entry file as the transfer screen judges it.
 struct TargetHeader {
   bool valid = false;  // the record length lies within 54..1361 and holds the lines
-  double count = 0;    // the entry count (negative reads as 0)
+  EntryNumber count = 0;  // the entry count (negative reads as 0)
   std::array<int, kLineCount + 1> width{};  // widths outside 1..64 read as 0
 };
 // Reads record 1 of stem.DAT through a 54-byte record (creating an empty

@@ -110,7 +110,7 @@ void OpenIndexes(Program& prog);
 // edited entry), its new keys come in. No value when done; after an index
 // error, what the error handling leaves the key loop to do (the save ends
 // there).
-std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool newEntry);
+std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry);
 // One step of a listing's or an indexed search's walk: IndexMove +1 when
 // `direction` is forward, -1 when it is backward; forward from before the
 // first entry (a save there, see IndexState) takes the first entry.

@@ -187,12 +187,12 @@ void ShowOpenFailure(Program& prog, int status) {
 
 // --- Upkeep on save -------------------------------------------------------------
 
-std::optional<CommandOutcome> UpdateIndexes(Program& prog, double entry, bool newEntry) {
+std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry) {
   if (!prog.format.HasIndexedLines) return std::nullopt;
   IndexState& ix = prog.State<IndexState>();
   DbaseKit& kit = SharedKit(prog);
   const ShellState& st = prog.state;
-  const int n = static_cast<int>(RoundWhole(entry));
+  const int n = static_cast<int>(entry);
   prog.store.ReadEntry(n);
 
   // A listing or an indexed search walks one index: remember the entry
@@ -399,7 +399,7 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
 // when every index was built; the outcome of a stop or an index error.
 std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& store,
                                                const std::vector<LineBuild>& lines, int stopStage) {
-  const int count = static_cast<int>(std::max(0.0, RoundWhole(store.EntryCount())));
+  const int count = static_cast<int>(std::max<EntryNumber>(0, store.EntryCount()));
   const std::string dir = HostDirectoryOf(store.File().hostPath());
   std::vector<int> keyLengths;
   std::vector<KeySpool> spools;

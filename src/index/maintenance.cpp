@@ -90,7 +90,7 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
   const int attr = prog.TextAttr();
   TextScreen& s = p.screen();
   ClearRect(p, kWholeScreen, attr, s.activePage());
-  const double count = std::max(0.0, RoundWhole(store.EntryCount()));
+  const EntryNumber count = std::max<EntryNumber>(0, store.EntryCount());
 
   PrintAt(p, kTitleBarAt, std::string(20, '\xB1') + " ELIMINATED DELETED ENTRIES " + std::string(20, '\xB1'), attr);
   PrintAt(p, kWarningAt, "This function will permanently erase deleted", attr);
@@ -101,8 +101,8 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
   PrintAt(p, kContinueAnswerAt, "YES ", attr);
   PrintAt(p, kCheckingAt, "Checking entry: ", attr);
 
-  double deleted = 0;
-  double target = 1;  // a record number: entry target - 1
+  EntryNumber deleted = 0;
+  EntryNumber target = 1;  // a record number: entry target - 1
   const double sortFlagBefore = prog.format.SortFlag;
   bool sortOff = false, reindexed = false;
   std::optional<CommandOutcome> stopped;  // a stopped rebuild: the change keeps what it wrote
@@ -110,7 +110,7 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
   // switched off and the indexes built anew are one change.
   RunJournaled(prog.files(), name, [&] {
     store.File().SetWriteBatching(true);
-    for (double e = 1; e <= count; ++e) {
+    for (EntryNumber e = 1; e <= count; ++e) {
       PrintAt(p, kCheckedNumberAt, BasicStr(e) + " ", attr);
       store.ReadEntry(e);
       if (store.StatusValue() == kStatusDeleted) {
@@ -128,7 +128,7 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
     store.SetLineText(1, "Blanked");
     for (int i = 2; i <= kLineCount; ++i) store.SetLineText(i, "");
     store.SetStatus(kStatusEmpty);
-    for (double r = target + 1; r <= count + 1; ++r) {
+    for (EntryNumber r = target + 1; r <= count + 1; ++r) {
       PrintAt(p, kEntryShownAt, "Blanking entry: " + BasicStr(r), attr);
       store.WriteEntry(r - 1);
     }
@@ -162,7 +162,7 @@ void ReserveSpace(Program& prog) {
   CatalogStore& store = prog.store;
   ScopedWindow window(p, prog.windows, kStandardWindow);
   PrintAt(p, kReserveTitleAt, " RESERVE SPACE ", prog.ReverseAttr());
-  const double count = std::max(0.0, RoundWhole(store.EntryCount()));
+  const EntryNumber count = std::max<EntryNumber>(0, store.EntryCount());
   PrintAt(p, kReserveCountAt, FormatNumber("THERE ARE CURRENTLY ######## ENTRIES", count), kWindowTextAttr);
   PrintAt(p, kReservePromptAt, "ENTER THE ADDITIONAL NUMBER OF ENTRIES FOR", kWindowTextAttr);
   PrintAt(p, kReservePromptEndAt, "WHICH TO RESERVE SPACE: ", kWindowTextAttr);
@@ -193,7 +193,8 @@ void ReserveSpace(Program& prog) {
   std::fill(bytes, bytes + fieldsEnd, static_cast<uint8_t>(' '));
   RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
     store.File().SetWriteBatching(true);
-    for (double r = count + 1; r <= count + 1 + n; ++r) {
+    // n may be a fraction: the last record is the last whole number within it.
+    for (EntryNumber r = count + 1; static_cast<double>(r) <= static_cast<double>(count + 1) + n; ++r) {
       store.WriteEntry(r);
       PrintAt(p, kReservingAt, FormatNumber("Reserving number: ######## ", r), kWindowTextAttr);
     }

@@ -394,7 +394,7 @@ void SortMenu::Start() {
     title_[i] = code == kCodePlain || code == kCodeIndexed ? f.Record().Text() : std::string(kNotSet);
     width_[i] = prog_.store.LineWidth(i);
   }
-  count_ = std::max(0.0, RoundWhole(prog_.store.EntryCount()));
+  count_ = static_cast<double>(std::max<EntryNumber>(0, prog_.store.EntryCount()));
   DrawMenu();
   // The shell reads the buttons' state, so the presses made on its screens
   // are still counted: they are not the menu's. (Only the counters go; the

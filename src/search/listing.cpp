@@ -37,13 +37,14 @@ constexpr ScreenPoint kRangeMessageAt{14, 10};  // a number out of range
 
 // A number as the listing's messages print it: a leading and a trailing
 // blank.
-std::string SpacedNumber(double n) { return BasicStr(n) + " "; }
+std::string SpacedNumber(EntryNumber n) { return BasicStr(static_cast<double>(n)) + " "; }
 
-// Reads a whole number at the cursor; false when left with Esc.
-bool ReadNumber(Program& prog, double& value) {
-  value = 0;
-  const EditResult result = NumberEditor(prog, value, {.width = 7});
-  value = RoundWhole(value);
+// Reads an entry number at the cursor (a typed fraction is rounded to the
+// entry it names); false when left with Esc.
+bool ReadNumber(Program& prog, EntryNumber& value) {
+  double typed = 0;
+  const EditResult result = NumberEditor(prog, typed, {.width = 7});
+  value = EntryNumberOf(typed);
   return result != EditResult::kEscape;
 }
 
@@ -238,7 +239,7 @@ namespace {
 // on); an Alt menu key ends it and opens its menu. With any other destination it runs to its end by itself.
 class RangeListingRun final : public SinkRun {
  public:
-  RangeListingRun(double first, double last) : next_(first), last_(last) {}
+  RangeListingRun(EntryNumber first, EntryNumber last) : next_(first), last_(last) {}
   RunStep Step(Program& prog) override;
   std::optional<RunStep> Input(Program& prog, const RunInput& input) override;
   bool Exclusive() const override { return wait_ != Wait::kNone; }
@@ -253,9 +254,9 @@ class RangeListingRun final : public SinkRun {
   RunStep HandToForm(Program& prog, const Key& key);
 
   bool begun_ = false;
-  double shown_ = 0;  // the entry the Monitor waits on
-  double next_;
-  double last_;
+  EntryNumber shown_ = 0;  // the entry the Monitor waits on
+  EntryNumber next_;
+  EntryNumber last_;
   Wait wait_ = Wait::kNone;
 };
 
@@ -287,7 +288,7 @@ CommandOutcome RangeListingRun::Scan(Program& prog) {
   CatalogStore& store = prog.store;
   ReportSink& sink = RunSink(prog);
   while (next_ <= last_) {
-    const double r = next_;
+    const EntryNumber r = next_;
     store.SetCurrentEntry(r);
     ShowNumberOnMenuBar(prog, kEntryNumberAt.column, "LISTING:########,", r);
     if (!sink.ListsEntries()) {
@@ -363,7 +364,7 @@ RunStep RangeListingRun::HandToForm(Program& prog, const Key& key) {
 CommandOutcome StartEntryRangeListing(Program& prog) {
   Platform& p = prog.platform;
   CatalogStore& store = prog.store;
-  double first = 0, last = 0;
+  EntryNumber first = 0, last = 0;
   for (;;) {
     ShowActivity(prog);
     SetLineCounter(prog, 0);

@@ -178,7 +178,7 @@ std::string LayOutBlock(Program& prog, const ItemTexts& items, BlockTarget targe
   OutputState& out = prog.State<OutputState>();
   const bool printer = target == BlockTarget::kPrinter;
   const int lastItem = printer ? kEntryNumberItem : kLineCount;
-  const double entry = prog.store.CurrentEntry();
+  const EntryNumber entry = prog.store.CurrentEntry();
   std::string bytes;
 
   FirstRow state = FirstRow::kNotMet;

@@ -146,7 +146,7 @@ CommandOutcome CloseList(Program& prog) {
 // waiting abandons it).
 CommandOutcome OpenSelected(Program& prog, QuickViewState& qv) {
   const ListRecord rec = ReadListRecord(qv, qv.selected);
-  const double n = RoundWhole(rec.entry);
+  const EntryNumber n = EntryNumberOf(rec.entry);
   if (n < 1 || n > prog.store.EntryCount()) return CommandOutcome::GoOn();  // not an entry: the list stays
   qv.remembered = qv.selected;
   qv.rememberedRow = qv.selectedRow;
@@ -368,7 +368,7 @@ void OpenQuickView(Program& prog) {
   qv.open = true;
 }
 
-void AddToQuickView(Program& prog, double entry) {
+void AddToQuickView(Program& prog, EntryNumber entry) {
   Platform& p = prog.platform;
   QuickViewState& qv = prog.State<QuickViewState>();
   if (!qv.open) OpenQuickView(prog);
@@ -377,7 +377,7 @@ void AddToQuickView(Program& prog, double entry) {
   std::string row = QuickViewRowText(prog.store, prog.format.QuickViewWidth);
   std::vector<uint8_t> buf(row.begin(), row.end());
   buf.resize(static_cast<size_t>(qv.rowLength + 4), 0);
-  EncodeReal4(entry, buf.data() + qv.rowLength);
+  EncodeReal4(static_cast<double>(entry), buf.data() + qv.rowLength);
   qv.file.Write(qv.count + 1, buf.data());
   if (qv.nextRow > kLastRow) {
     ScrollUp(p, kListRows, 1, 1);

@@ -35,9 +35,9 @@ struct Modules;
 
 // Where the runs stand between the entry form's keys.
 struct SearchState {
-  double current = 0;          // the entry last handed on
+  EntryNumber current = 0;     // the entry last handed on
   bool sortedRun = false;      // the search by example follows the sort chain
-  double chainSteps = 0;       // entries visited along the chain (guards a damaged chain)
+  EntryNumber chainSteps = 0;  // entries visited along the chain (guards a damaged chain)
   LineCriteria criteria;       // as typed on the form (printed in the heading)
   LineCriteria compare;        // as compared (capitals when Case is 1)
   int cursorLine = 0;          // the line the cursor stood on when the search started
@@ -104,7 +104,7 @@ CommandOutcome StopRun(Program& prog);
 // --- Quick View -------------------------------------------------------------------
 
 void OpenQuickView(Program& prog);
-void AddToQuickView(Program& prog, double entry);
+void AddToQuickView(Program& prog, EntryNumber entry);
 // Shows the list and starts browsing it: the Quick View run, on a prompt
 // of its own, takes the keys from the key loop until an entry picked from
 // it is open on the form (activity Quick View On; F1 or F2 show the list

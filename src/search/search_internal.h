@@ -37,7 +37,7 @@ CommandOutcome AbandonRun(Program& prog);
 // and the run waits on it (Monitor) or the sink outputs it. No value when
 // the run goes on; the outcome when it stops here: it goes on reading keys
 // paused on the entry (Monitor), or was abandoned.
-std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry);
+std::optional<CommandOutcome> HandleQualifying(Program& prog, EntryNumber entry);
 // The beginning of a search on the run's sink, before its first entry (the
 // criteria heading); Esc at the title prompt abandons the run (the set-up
 // again).

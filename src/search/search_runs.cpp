@@ -118,7 +118,7 @@ CommandOutcome PrepareSearchDestination(Program& prog) {
   return SearchHeading(prog, prog.State<SearchState>().criteria);
 }
 
-std::optional<CommandOutcome> HandleQualifying(Program& prog, double entry) {
+std::optional<CommandOutcome> HandleQualifying(Program& prog, EntryNumber entry) {
   ShellState& st = prog.state;
   ReportSink& sink = RunSink(prog);
   prog.State<SearchState>().current = entry;
@@ -211,7 +211,7 @@ class GlobalSearchRun final : public SearchRun {
 
  private:
   std::string text_;
-  double nextStart_ = 1;  // where the search goes on
+  EntryNumber nextStart_ = 1;  // where the search goes on
 };
 
 std::optional<RunStep> GlobalSearchRun::Key(Program& prog, unsigned char ch) {
@@ -248,19 +248,19 @@ CommandOutcome GlobalSearchRun::Scan(Program& prog) {
   const std::string text = text_;
   // The entry number is drawn when the screen is shown, and before anything
   // else is drawn.
-  double shown = 0;
+  EntryNumber shown = 0;
   LateDraw counter(prog.platform,
                    [&] { PrintAt(prog.platform, kScanCountAt, FormatNumber("#########, ", shown), prog.TextAttr()); });
   // Entries are looked at where the file holds them; the record buffer is
   // filled only when the walk stops at one, with the last entry looked at.
   LineAreaScan scan(text, store);
-  double looked = 0;
+  EntryNumber looked = 0;
   auto stopHere = [&] {
     counter.Now();
     if (looked != 0) store.ReadEntry(looked);
     looked = 0;
   };
-  for (double r = RoundWhole(nextStart_); r <= store.EntryCount(); r += 1) {
+  for (EntryNumber r = nextStart_; r <= store.EntryCount(); r += 1) {
     // A key ends, pauses or stops the run: the screen is brought up to date
     // first.
     prog.platform.Look();
@@ -404,7 +404,7 @@ std::optional<CommandOutcome> SequentialRun::Begin(Program& prog) {
   ss.sortedRun = prog.format.SortFlag == 1;
   ss.chainSteps = 0;
   // A sorted run always starts at the first entry of the sorted order.
-  ss.current = ss.sortedRun ? RoundWhole(prog.format.SortFirst) : 1;
+  ss.current = ss.sortedRun ? prog.format.SortFirstEntry() : 1;
   return std::nullopt;
 }
 
@@ -413,13 +413,13 @@ RunStep SequentialRun::Resume(Program& prog, int direction) {
   // The search by example in number order does not go back while it begins.
   if (!ss.sortedRun && direction < 0 && prog.state.Activity == Activity::kAlphaSearch) return RunStep::Wait();
   direction_ = direction;
-  const double cur = RoundWhole(ss.current);
+  const EntryNumber cur = ss.current;
   if (ss.sortedRun) {
     if (cur < 1 || cur > prog.store.EntryCount()) {
       ss.current = 0;
     } else {
       prog.store.ReadEntry(cur);
-      const double link = RoundWhole(direction > 0 ? prog.store.Next() : prog.store.Previous());
+      const EntryNumber link = direction > 0 ? prog.store.Next() : prog.store.Previous();
       ss.current = link == cur ? 0 : link;
     }
   } else {
@@ -452,10 +452,10 @@ CommandOutcome SequentialRun::Scan(Program& prog) {
   Platform& p = prog.platform;
   const bool capitals = prog.format.Case == 1;
   const bool listed = RunSink(prog).ListsEntries();
-  double r = ss.current;
+  EntryNumber r = ss.current;
   // The entry number and the searching note are drawn when the screen is
   // shown, and before anything else is drawn.
-  double shown = 0;
+  EntryNumber shown = 0;
   bool searchingNote = false;
   LateDraw progress(p, [&] {
     PrintAt(p, kSearchCountAt, FormatNumber("########,", shown), prog.TextAttr());
@@ -485,9 +485,9 @@ CommandOutcome SequentialRun::Scan(Program& prog) {
     shown = r;
     progress.Mark();
     store.ReadEntry(r);
-    double following;
+    EntryNumber following;
     if (ss.sortedRun) {
-      const double link = RoundWhole(direction_ > 0 ? store.Next() : store.Previous());
+      const EntryNumber link = direction_ > 0 ? store.Next() : store.Previous();
       following = link == r ? 0 : link;  // an end of the chain links to itself
     } else {
       following = r + direction_;
@@ -747,7 +747,7 @@ class FindDeletedRun final : public SearchRun {
   CommandOutcome Scan(Program& prog) override;
 
  private:
-  double nextStart_ = 1;  // where the run goes on
+  EntryNumber nextStart_ = 1;  // where the run goes on
 };
 
 std::optional<CommandOutcome> FindDeletedRun::Begin(Program& prog) {
@@ -761,7 +761,7 @@ CommandOutcome FindDeletedRun::Scan(Program& prog) {
   CatalogStore& store = prog.store;
   SearchState& ss = prog.State<SearchState>();
   Platform& p = prog.platform;
-  for (double r = RoundWhole(nextStart_); r <= store.EntryCount(); r += 1) {
+  for (EntryNumber r = nextStart_; r <= store.EntryCount(); r += 1) {
     ShowEntryNumber(prog, r);
     store.ReadEntry(r);
     const zeb::Key key = ReadKey(prog);

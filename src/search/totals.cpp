@@ -98,10 +98,10 @@ void CalculatingTotals(Program& prog) {
   const RunningTotals& totals = CurrentTotals(prog);
   PrintAt(p, kTotalsNoteAt, " CALCULATING TOTALS ", prog.LineAttr());
   ClearRunningSums(prog);
-  const double count = store.EntryCount();
-  const double current = store.CurrentEntry();
+  const EntryNumber count = store.EntryCount();
+  const EntryNumber current = store.CurrentEntry();
   bool stopped = false;
-  for (double n = 1; n <= count; ++n) {
+  for (EntryNumber n = 1; n <= count; ++n) {
     store.ReadEntry(n);
     if (p.KeyWaiting() == kKeyEsc) {
       p.ReadKey();

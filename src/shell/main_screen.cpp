@@ -139,8 +139,8 @@ void ShowNumberOnMenuBar(Program& prog, int column, std::string_view picture, do
 
 void ShowTextOnMenuBar(Program& prog, int column, std::string_view text) { ShowOnMenuBar(prog, column, text, false); }
 
-void ShowEntryNumber(Program& prog, double entry) {
-  ShowNumberOnMenuBar(prog, kEntryNumberAt.column, " ENTRY: ########,", entry);
+void ShowEntryNumber(Program& prog, EntryNumber entry) {
+  ShowNumberOnMenuBar(prog, kEntryNumberAt.column, " ENTRY: ########,", static_cast<double>(entry));
 }
 
 CommandOutcome DrawMainScreen(Program& prog) {
@@ -160,8 +160,8 @@ CommandOutcome DrawMainScreen(Program& prog) {
     if (const CommandOutcome shown = prog.modules.showCurrentEntry(prog); shown.Restarts()) return shown;
   }
 
-  const EndCheckResult check = prog.store.RunEndCheck([&](double shown) {
-    PrintAt(prog.platform, kSearchingAt, FormatNumber(" SEARCHING ########,", shown), prog.MenuBarAttr());
+  const EndCheckResult check = prog.store.RunEndCheck([&](EntryNumber shown) {
+    PrintAt(prog.platform, kSearchingAt, FormatNumber(" SEARCHING ########,", static_cast<double>(shown)), prog.MenuBarAttr());
     return !IsChar(ReadKey(prog), kKeyEsc);
   });
   if (check.stopped) EndTheProgram(prog);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/key.h"
+#include "store/codec.h"
 
 namespace zeb {
 
@@ -24,7 +25,7 @@ int CatalogLabelColumn(int stemLength);
 // waiting Esc abandons (the set-up again: the outcome returned).
 CommandOutcome DrawMainScreen(Program& prog);
 // " ENTRY: ########," at row 1, column 61: the number of the entry shown.
-void ShowEntryNumber(Program& prog, double entry);
+void ShowEntryNumber(Program& prog, EntryNumber entry);
 // A number with its picture (FormatNumber) at row 1, `column`, in the text
 // colours. A number too large for its picture is shown whole after a "%"
 // and reaches further right; a later, shorter text on the row blanks what

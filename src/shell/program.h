@@ -326,7 +326,7 @@ struct Modules {
   // record is written, with its number and whether it was a new entry. No
   // value when done; after an index error, what it leaves the key loop to
   // do (the save ends there).
-  std::function<std::optional<CommandOutcome>(Program&, double entry, bool newEntry)> updateIndexes;
+  std::function<std::optional<CommandOutcome>(Program&, EntryNumber entry, bool newEntry)> updateIndexes;
   // The text of line `line` of the entry last loaded on the form as its
   // record stores it (entry/): the index upkeep on save removes an edited
   // entry's old keys by these texts.

@@ -48,7 +48,7 @@ void ShowBadName(Program& prog, const std::string& name) {
 void ShowShortEntryFile(Program& prog) {
   const CatalogStore& store = prog.store;
   ShellState& st = prog.state;
-  const double count = store.EntryCount(), held = store.EntriesInFile();
+  const EntryNumber count = store.EntryCount(), held = store.EntriesInFile();
   const bool cutEntry = store.EndsInsideEntry() && held < count;
   if (held >= count) {
     if (st.shortEntryFileTold == st.CatalogName) st.shortEntryFileTold.clear();

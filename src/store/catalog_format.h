@@ -218,6 +218,11 @@ class CatalogFormat {
   double SortLast = 1;           // record 26 value 2: last entry of the chain
   double SortFirst = 1;          // record 26 value 3: first entry of the chain
   double SortWalkStart = 1;      // where a chain walk returns to (a copy of SortFirst)
+  // The chain's ends as entry numbers. The values above stay as stored, so
+  // that a rewrite of record 26 keeps what it does not change.
+  EntryNumber SortLastEntry() const { return EntryNumberOf(SortLast); }
+  EntryNumber SortFirstEntry() const { return EntryNumberOf(SortFirst); }
+  EntryNumber SortWalkStartEntry() const { return EntryNumberOf(SortWalkStart); }
   double SortFourth = 0;         // record 26 value 4, carried for the sort
 
  private:

@@ -16,7 +16,7 @@ namespace {
 constexpr int64_t kMaxFileBytes = int64_t{1} << 40;
 // Entry numbers below this one lie within that limit whatever the record
 // length.
-constexpr double kBelowEveryMaxRecord = static_cast<double>(kMaxFileBytes / kMaxRecordLength - 2);
+constexpr EntryNumber kBelowEveryMaxRecord = kMaxFileBytes / kMaxRecordLength - 2;
 
 // Lowest status the end check counts as an occupied record, and highest.
 constexpr int kEndCheckLowest = 2;
@@ -84,7 +84,7 @@ void CatalogStore::OpenEntryFile(const FileSystem& fs, std::string_view stem) {
 
   // 4. Entry count; a negative count is 0. Entry numbers are whole
   // numbers, so a damaged fractional count is rounded.
-  double count = RoundWhole(h.count);
+  EntryNumber count = EntryNumberOf(h.count);
   if (count < 0) count = 0;
 
   // 5. Reopen with the record length and the 25 fields.
@@ -108,7 +108,7 @@ void CatalogStore::OpenEntryFile(const FileSystem& fs, std::string_view stem) {
   file_.Open(fs, name, recordLength_);
   const int64_t bytes = static_cast<int64_t>(file_.SizeBytes());
   const int64_t past = bytes > recordLength_ ? bytes - recordLength_ : 0;
-  entriesInFile_ = static_cast<double>(past / recordLength_);
+  entriesInFile_ = past / recordLength_;
   endsInsideEntry_ = past % recordLength_ != 0;
 }
 
@@ -116,14 +116,14 @@ void CatalogStore::CloseEntryFile() { file_.Close(); }
 
 int64_t CatalogStore::MaxRecord() const { return kMaxFileBytes / recordLength_; }
 
-int64_t CatalogStore::RecordNumber(double entry) const {
-  const double n = RoundWhole(entry);
-  if (!(n >= 1)) RaiseFailure(kErrBadRecordNumber, "entry number " + std::to_string(entry) + " is below 1");
-  if (n >= static_cast<double>(MaxRecord())) return MaxRecord();  // beyond any file
-  return static_cast<int64_t>(n) + 1;
+int64_t CatalogStore::RecordNumber(EntryNumber n) const {
+  // The cause names the number as it always has (a real with six decimals).
+  if (n < 1) RaiseFailure(kErrBadRecordNumber, "entry number " + std::to_string(static_cast<double>(n)) + " is below 1");
+  if (n >= MaxRecord()) return MaxRecord();  // beyond any file
+  return n + 1;
 }
 
-void CatalogStore::ReadEntry(double n) {
+void CatalogStore::ReadEntry(EntryNumber n) {
   const int64_t record = RecordNumber(n);
   if (record >= MaxRecord()) {
     std::memset(record_.data(), 0, record_.size());
@@ -132,10 +132,9 @@ void CatalogStore::ReadEntry(double n) {
   file_.Read(record, record_.data());
 }
 
-const uint8_t* CatalogStore::PeekEntry(double n) {
-  // A whole number within any file, as a walk gives: no rounding needed.
-  if (n >= 1 && n < kBelowEveryMaxRecord && n == static_cast<double>(static_cast<int64_t>(n)))
-    return file_.View(static_cast<int64_t>(n) + 1);
+const uint8_t* CatalogStore::PeekEntry(EntryNumber n) {
+  // A number within any file, as a walk gives.
+  if (n >= 1 && n < kBelowEveryMaxRecord) return file_.View(n + 1);
   const int64_t record = RecordNumber(n);
   if (record >= MaxRecord()) {
     scratch_.assign(record_.size(), 0);
@@ -144,20 +143,21 @@ const uint8_t* CatalogStore::PeekEntry(double n) {
   return file_.View(record);
 }
 
-void CatalogStore::WriteEntry(double n) {
+void CatalogStore::WriteEntry(EntryNumber n) {
   const int64_t record = RecordNumber(n);
-  if (record >= MaxRecord()) RaiseFailure(kErrBadRecordNumber, "entry number " + std::to_string(n) + " is too large");
+  if (record >= MaxRecord())
+    RaiseFailure(kErrBadRecordNumber, "entry number " + std::to_string(static_cast<double>(n)) + " is too large");
   file_.Write(record, record_.data());
 }
 
-void CatalogStore::WriteCount(double count) {
+void CatalogStore::WriteCount(EntryNumber count) {
   file_.Read(1, scratch_.data());
-  EncodeReal4(count, scratch_.data() + kHeaderCountOffset, Real4Rounding::kTowardZero);
+  EncodeReal4(static_cast<double>(count), scratch_.data() + kHeaderCountOffset, Real4Rounding::kTowardZero);
   file_.Write(1, scratch_.data());
 }
 
 void CatalogStore::WriteNewEntry() {
-  const double n = RoundWhole(currentEntry_);
+  const EntryNumber n = currentEntry_;
   WriteEntry(n);
   WriteCount(n);
   entryCount_ = n;
@@ -168,7 +168,7 @@ EndCheckResult CatalogStore::RunEndCheck(const EndCheckProgress& progress) {
   EndCheckResult result;
   const int statusAt = offsets_[kStatusField];
   for (;;) {
-    const double n = entryCount_ + 1;
+    const EntryNumber n = entryCount_ + 1;
     const int64_t record = RecordNumber(n);
     if (record >= MaxRecord()) break;  // past the end of any file: status 0
     file_.Read(record, scratch_.data());

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "store/codec.h"
 
 namespace zeb {
 
@@ -101,22 +102,21 @@ class CatalogStore {
   bool isOpen() const { return file_.isOpen(); }
 
   // Reads entry n (record n + 1) into the record buffer; a record past the
-  // end of the file reads as zero bytes. Entry numbers are rounded to whole
-  // numbers; one below 1 would be the header and is refused (bad record
-  // number, 63).
-  void ReadEntry(double n);
+  // end of the file reads as zero bytes. An entry number below 1 would be
+  // the header and is refused (bad record number, 63).
+  void ReadEntry(EntryNumber n);
   // Entry n's bytes as the file holds them, without reading them into the
   // record buffer (which is not touched): valid until the next read, write
   // or reopen. For a walk that reads only some entries in full.
-  const uint8_t* PeekEntry(double n);
+  const uint8_t* PeekEntry(EntryNumber n);
   // Writes the record buffer as entry n (record n + 1).
-  void WriteEntry(double n);
+  void WriteEntry(EntryNumber n);
   // Stores `count` in bytes 0-3 of the header; the rest of the header
   // record stays as it is on disk. The record buffer is not touched. A count
   // above 2^24 that Real4 cannot hold is stored as the next lower Real4, so
   // that the stored count can lag but never runs ahead of the entries (the
   // end check takes lagging entries in).
-  void WriteCount(double count);
+  void WriteCount(EntryNumber count);
   // Saves the record buffer as a new entry with the number CurrentEntry:
   // the record first, then the count, then CurrentEntry and EntryCount
   // advance. A crash between the two writes leaves an entry the count does
@@ -129,7 +129,7 @@ class CatalogStore {
   // to show (" SEARCHING ########," with the repaired count + 1); it returns
   // false when the user pressed Esc, which stops the check. Reads through its
   // own buffer: the record buffer is not touched.
-  using EndCheckProgress = std::function<bool(double shown)>;
+  using EndCheckProgress = std::function<bool(EntryNumber shown)>;
   [[nodiscard]] EndCheckResult RunEndCheck(const EndCheckProgress& progress = {});
 
   // Field access to the record buffer. Lines are 1..21; a line of width 0
@@ -139,10 +139,11 @@ class CatalogStore {
   void SetLineText(int line, std::string_view text);
   double Status() const { return RealField(kStatusField); }
   void SetStatus(double v) { SetRealField(kStatusField, v); }
-  double Next() const { return RealField(kNextField); }
-  void SetNext(double v) { SetRealField(kNextField, v); }
-  double Previous() const { return RealField(kPreviousField); }
-  void SetPrevious(double v) { SetRealField(kPreviousField, v); }
+  // The sort chain's links, as entry numbers (EntryNumberOf the stored values).
+  EntryNumber Next() const { return EntryNumberOf(RealField(kNextField)); }
+  void SetNext(EntryNumber n) { SetRealField(kNextField, static_cast<double>(n)); }
+  EntryNumber Previous() const { return EntryNumberOf(RealField(kPreviousField)); }
+  void SetPrevious(EntryNumber n) { SetRealField(kPreviousField, static_cast<double>(n)); }
   double Memo() const { return RealField(kMemoField); }
   void SetMemo(double v) { SetRealField(kMemoField, v); }
   // The status rounded to a whole number, as every reader of it takes it.
@@ -162,17 +163,17 @@ class CatalogStore {
   // Byte offset of field 0..24 in the record.
   int FieldOffset(int field) const { return offsets_[field]; }
   int RecordLength() const { return recordLength_; }
-  double EntryCount() const { return entryCount_; }
+  EntryNumber EntryCount() const { return entryCount_; }
   // Whether n is the number of an entry of the file (1 to EntryCount).
-  bool HoldsEntry(double n) const { return n >= 1 && n <= entryCount_; }
-  void SetEntryCount(double count) { entryCount_ = count; }
-  double CurrentEntry() const { return currentEntry_; }
-  void SetCurrentEntry(double n) { currentEntry_ = n; }
+  bool HoldsEntry(EntryNumber n) const { return n >= 1 && n <= entryCount_; }
+  void SetEntryCount(EntryNumber count) { entryCount_ = count; }
+  EntryNumber CurrentEntry() const { return currentEntry_; }
+  void SetCurrentEntry(EntryNumber n) { currentEntry_ = n; }
   bool FormatSetUp() const { return formatSetUp_; }
   // What the file held when it was opened: the whole entries after the
   // header, and whether it ends inside an entry. A file shorter than its
   // count has lost entries (they read as zero bytes).
-  double EntriesInFile() const { return entriesInFile_; }
+  EntryNumber EntriesInFile() const { return entriesInFile_; }
   bool EndsInsideEntry() const { return endsInsideEntry_; }
 
   // The open file, for bulk operations (write batching).
@@ -182,17 +183,17 @@ class CatalogStore {
   double RealField(int field) const;
   void SetRealField(int field, double v);
   void MapFields();
-  int64_t RecordNumber(double entry) const;  // raises for entries below 1
+  int64_t RecordNumber(EntryNumber entry) const;  // raises for entries below 1
   int64_t MaxRecord() const;
 
   RecordFile file_;
   std::array<int, kFieldCount> widths_{};
   std::array<int, kFieldCount + 1> offsets_{};
   int recordLength_ = 0;
-  double entryCount_ = 0;
-  double currentEntry_ = 1;
+  EntryNumber entryCount_ = 0;
+  EntryNumber currentEntry_ = 1;
   bool formatSetUp_ = false;
-  double entriesInFile_ = 0;
+  EntryNumber entriesInFile_ = 0;
   bool endsInsideEntry_ = false;
   std::vector<uint8_t> record_;   // the record buffer
   std::vector<uint8_t> scratch_;  // header and end-check reads

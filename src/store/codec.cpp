@@ -28,6 +28,13 @@ double RoundWhole(double value) {
   return std::fmod(low, 2.0) == 0 ? low : low + 1;
 }
 
+EntryNumber EntryNumberOf(double stored) {
+  const double n = RoundWhole(stored);
+  if (!(n < static_cast<double>(kEntryNumberLimit))) return n < 0 ? -kEntryNumberLimit : kEntryNumberLimit;
+  if (n < -static_cast<double>(kEntryNumberLimit)) return -kEntryNumberLimit;
+  return static_cast<EntryNumber>(n);
+}
+
 double DecodeReal4(const uint8_t* p) {
   const int exponent = p[3];
   if (exponent == 0) return 0.0;

@@ -64,4 +64,15 @@ std::string PadText(std::string_view text, size_t width);
 // stored reals are turned into record numbers and status values).
 double RoundWhole(double value);
 
+// An entry's number (entry n is record n + 1 of the entry file), and an
+// entry count. The catalog files keep them as Real4; in the program they
+// are whole numbers.
+using EntryNumber = std::int64_t;
+// Entry numbers beyond this (no file holds such an entry) are taken as it;
+// the same for negative ones.
+constexpr EntryNumber kEntryNumberLimit = EntryNumber{1} << 62;
+// The entry number a stored Real4 value stands for: rounded as RoundWhole
+// rounds, held to -kEntryNumberLimit..kEntryNumberLimit.
+EntryNumber EntryNumberOf(double stored);
+
 }  // namespace zeb

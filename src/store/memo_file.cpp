@@ -54,7 +54,7 @@ double ChooseMemoRecord(double reference, double nextFree) {
   return nextFree;
 }
 
-double SaveMemo(CatalogStore& store, CatalogFormat& format, MemoFile& memo, double entry, const MemoLines& lines) {
+double SaveMemo(CatalogStore& store, CatalogFormat& format, MemoFile& memo, EntryNumber entry, const MemoLines& lines) {
   double nextFree = format.ReadNextFreeMemo();
   store.ReadEntry(entry);
   const double record = ChooseMemoRecord(store.Memo(), nextFree);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "store/codec.h"
 
 namespace zeb {
 
@@ -65,6 +66,6 @@ double ChooseMemoRecord(double reference, double nextFree);
 // writes the entry, and stores the next free record number in record 25
 // (advanced when the next free record was used). Returns the record. The
 // entry is read into the store's record buffer first.
-double SaveMemo(CatalogStore& store, CatalogFormat& format, MemoFile& memo, double entry, const MemoLines& lines);
+double SaveMemo(CatalogStore& store, CatalogFormat& format, MemoFile& memo, EntryNumber entry, const MemoLines& lines);
 
 }  // namespace zeb

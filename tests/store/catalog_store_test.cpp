@@ -330,8 +330,8 @@ TEST_F(CatalogStoreTest, CountsBeyondTheFileOpenAndReadAsEmpty) {
   EncodeReal4(2.75, fraction.data());
   struct Case {
     Bytes count;
-    double expected;
-  } cases[] = {{R4(12), 12}, {huge, RoundTripReal4(1e30)}, {fraction, 3}};
+    EntryNumber expected;
+  } cases[] = {{R4(12), 12}, {huge, kEntryNumberLimit}, {fraction, 3}};  // 1e30: beyond every entry number
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     WriteFile("BIG.DAT", Header(c.count, {10}, 54, 54));
