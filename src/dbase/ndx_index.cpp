@@ -1,5 +1,7 @@
 #include "dbase/ndx_index.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -34,7 +36,12 @@ void Put16(uint8_t* p, uint16_t v) {
 // ---------------------------------------------------------------- layout
 
 int NdxIndex::Count(const Page& p) const { return int(Le32(p.bytes)); }
-void NdxIndex::SetCount(Page& p, int n) { Put32(p.bytes, uint32_t(n)); }
+void NdxIndex::SetCount(Page& p, int n) {
+  // A page holds at most keysPerPage_ entries; the changes split a page
+  // before it would hold more.
+  assert(n >= 0 && n <= keysPerPage_ && "a page's count within the page");
+  Put32(p.bytes, uint32_t(n));
+}
 uint32_t NdxIndex::Child(const Page& p, int i) const { return Le32(EntryAt(p, i)); }
 void NdxIndex::SetChild(Page& p, int i, uint32_t child) { Put32(EntryAt(p, i), child); }
 uint32_t NdxIndex::Record(const Page& p, int i) const { return Le32(EntryAt(p, i) + 4); }

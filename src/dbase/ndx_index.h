@@ -61,6 +61,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -205,8 +206,16 @@ class NdxIndex {
   // Page layout.
   int Count(const Page& p) const;
   void SetCount(Page& p, int n);
-  uint8_t* EntryAt(Page& p, int i) { return p.bytes + 4 + i * entrySize_; }
-  const uint8_t* EntryAt(const Page& p, int i) const { return p.bytes + 4 + i * entrySize_; }
+  // Entry i of a page: 0 to keysPerPage_ (the last a branch page's right
+  // child), always inside the page's bytes.
+  uint8_t* EntryAt(Page& p, int i) {
+    assert(i >= 0 && i <= keysPerPage_ && "an entry within the page");
+    return p.bytes + 4 + i * entrySize_;
+  }
+  const uint8_t* EntryAt(const Page& p, int i) const {
+    assert(i >= 0 && i <= keysPerPage_ && "an entry within the page");
+    return p.bytes + 4 + i * entrySize_;
+  }
   uint32_t Child(const Page& p, int i) const;
   void SetChild(Page& p, int i, uint32_t child);
   uint32_t Record(const Page& p, int i) const;

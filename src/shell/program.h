@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
@@ -279,6 +280,37 @@ class MenuAction {
   std::function<CommandOutcome(Program&)> run_;
 };
 
+// The menu dispatch table: the menu items carried out by other modules.
+// Each item has one installer: a second action for the same item would
+// overwrite the first in silence, so it is a fault (asserted).
+class MenuActions {
+ public:
+  using Map = std::map<MenuItem, MenuAction>;
+  // One item's action, as an installer sets it.
+  class Slot {
+   public:
+    explicit Slot(MenuAction& action) : action_(action) {}
+    Slot& operator=(MenuAction action) {
+      assert(!action_ && "a menu item has one installer");
+      action_ = std::move(action);
+      return *this;
+    }
+    explicit operator bool() const { return static_cast<bool>(action_); }
+    CommandOutcome operator()(Program& prog) const { return action_(prog); }
+
+   private:
+    MenuAction& action_;
+  };
+  Slot operator[](MenuItem item) { return Slot(actions_[item]); }
+  Map::const_iterator find(MenuItem item) const { return actions_.find(item); }
+  Map::const_iterator end() const { return actions_.end(); }
+  size_t count(MenuItem item) const { return actions_.count(item); }
+  const MenuAction& at(MenuItem item) const { return actions_.at(item); }
+
+ private:
+  Map actions_;
+};
+
 // What the index error handling (index/) leaves to the searches and the
 // report output (search/, which sets them when it is installed); each hook
 // is optional.
@@ -376,7 +408,7 @@ struct Modules {
   // without choosing one.
   std::function<bool(Program&)> chooseReportFormat;
   // The menu dispatch table: the menu items carried out by other modules.
-  std::map<MenuItem, MenuAction> menuActions;
+  MenuActions menuActions;
 };
 
 class Program {

@@ -2,6 +2,22 @@
 
 namespace zeb {
 
+namespace {
+
+// Counts one call of a run under way while it lasts (also when it throws).
+class CallUnderWay {
+ public:
+  explicit CallUnderWay(int& calls) : calls_(calls) { ++calls_; }
+  ~CallUnderWay() { --calls_; }
+  CallUnderWay(const CallUnderWay&) = delete;
+  CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+ private:
+  int& calls_;
+};
+
+}  // namespace
+
 RunSlot::RunSlot() = default;
 RunSlot::~RunSlot() = default;
 
@@ -37,7 +53,10 @@ CommandOutcome RunSlot::Take(Program& prog, const Run* from, RunStep step) {
         Retire();
         return step.Outcome();
       case RunStep::Kind::kContinue:
-        step = run_->Step(prog);
+        {
+          const CallUnderWay call(calls_);
+          step = run_->Step(prog);
+        }
         // A prompt the step put up looks at the buttons afresh.
         presses.Note(0);
         break;
@@ -48,7 +67,11 @@ CommandOutcome RunSlot::Take(Program& prog, const Run* from, RunStep step) {
 std::optional<CommandOutcome> RunSlot::Offer(Program& prog, const RunInput& input) {
   Run* run = run_.get();
   if (!run) return std::nullopt;
-  const std::optional<RunStep> step = run->Input(prog, input);
+  std::optional<RunStep> step;
+  {
+    const CallUnderWay call(calls_);
+    step = run->Input(prog, input);
+  }
   if (!step) return std::nullopt;
   return Take(prog, run, *step);
 }

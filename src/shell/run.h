@@ -39,6 +39,7 @@
 // (shell/main_screen.h), which takes the same looks as the loop.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,7 +133,12 @@ class RunSlot {
   void Drop();
   // Frees the runs replaced or ended meanwhile; the key loop calls it
   // between looks, when no run's call is under way.
-  void FreeRetired() { retired_.clear(); }
+  void FreeRetired() {
+    // Freeing a run while one of its calls is under way would pull the
+    // object from under it.
+    assert(calls_ == 0 && "runs are freed only by the key loop, between looks");
+    retired_.clear();
+  }
 
   // The presses of an exclusive wait: the loop's look gives the buttons
   // newly down since the look before; a run that reads the mouse again
@@ -146,6 +152,7 @@ class RunSlot {
 
  private:
   void Retire();
+  int calls_ = 0;  // the runs' Step and Input calls under way
   std::unique_ptr<Run> run_;
   std::vector<std::unique_ptr<Run>> retired_;
 };
