@@ -535,6 +535,7 @@ TEST(MainLoop, ARunStartedFromAnotherRunsStepReplacesIt) {
     HeadlessSession s;
     std::vector<std::string> log;
     Modules m = RunModules(log, {}, {}, false);
+    m.menuActions = MenuActions{};  // the item gets this test's command instead of the script run
     m.menuActions[MenuItemOf(3, 1)] = [&log, after = c.after](Program& prog) {
       return prog.runs().Start(prog, std::make_unique<HandOverRun>(log, after));
     };
@@ -590,6 +591,7 @@ TEST(MainLoop, APressAScreenTookIsNoClickOfTheShellWhileItIsHeld) {
     HeadlessSession s;
     std::vector<std::string> log;
     Modules m = RunModules(log, {}, {}, false);
+    m.menuActions = MenuActions{};  // the item gets this test's command instead of the script run
     m.menuActions[MenuItemOf(3, 1)] = [&log, &c](Program& prog) { return c.command(prog, log); };
     s.Press(keys::Alt('U')).Press(keys::Home).Press(keys::Enter);
     s.Mouse(25, 40, 1).Wait(2).Mouse(25, 40, 0).Wait(2);
