@@ -112,7 +112,9 @@ std::optional<std::string> TitlePrompt(Program& prog) {
   PrintAt(p, kTitlePromptAt, " ENTER TITLE: ", prog.ReverseAttr());
   p.screen().SetCursor(-1, 25, 15);
   std::string title;
-  if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr}) == EditResult::kEscape) {
+  // A UTF-8 catalog's report title is typed in UTF-8, as its lines are.
+  if (LineEditor(prog, title, {.maxLength = kTitleMaxLength, .attr = kTitleEditAttr, .charset = prog.CatalogCharset()}) ==
+      EditResult::kEscape) {
     prog.state.Destination = Destination::kMonitor;
     return std::nullopt;
   }

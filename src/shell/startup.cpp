@@ -290,6 +290,9 @@ CommandOutcome StartUpSetUp(Program& prog, int stage) {
   prog.store.OpenEntryFile(prog.files(), st.CatalogStem);
   ShowShortEntryFile(prog);
   prog.format.LoadSettings();
+  // A UTF-8 catalog takes typed and pasted characters as they are, on the
+  // form as in its fields; a CP437 catalog's keyboard folds them as before.
+  prog.platform.backend().SetKeepUnicode(prog.format.IsUtf8());
   st.ReportFormatName = prog.format.ReportFormatName;
   if (prog.modules.loadReportFormat) prog.modules.loadReportFormat(prog);
   if (prog.modules.loadMacros) prog.modules.loadMacros(prog);
