@@ -485,7 +485,7 @@ void SortAndIndex(const FileSystem& fs, const SampleCatalog& c, CatalogStore& st
     const SortOutcome outcome = engine.Run(levels, BlankKeys::kIncluded, count, records);
     Require(records.failed == 0, c.stem + ": sort index status " + std::to_string(records.failed));
     Require(outcome == SortOutcome::kSorted, c.stem + ": the sort did not run");
-    engine.WriteLinks();
+    engine.WriteLinks(EntryFileWrite::kInPlace);  // no journal: a sample is made anew
     format.ReadFormatRecord(kRecordSortState);
     format.Record().SetValue(0, 1);
     format.Record().SetValue(1, engine.last());

@@ -672,8 +672,9 @@ CommandOutcome SaveEntry(Program& prog) {
   // the count does not cover, which the end check takes in.
   // The record, its count, the chain's links, record 26 and the index keys
   // are one change: an interruption anywhere leaves none of it. An index
-  // error ends the save after what was written (the change is kept).
-  std::optional<CommandOutcome> indexError;
+  // error ends the save after what was written (the change is kept), and
+  // its handling is shown once the change is made.
+  AfterChange indexError;
   RunJournaled(prog.files(), st.CatalogStem, [&] {
     if (newEntry && e > store.EntryCount()) {
       store.WriteNewEntry();
@@ -687,7 +688,7 @@ CommandOutcome SaveEntry(Program& prog) {
     if (!newEntry) PrintAt(prog.platform, kDeletedFlagAt, std::string(kDeletedFlagRuleWidth, '\xCD'), prog.LineAttr());
     if (prog.format.HasIndexedLines && prog.modules.updateIndexes) indexError = prog.modules.updateIndexes(prog, e, newEntry);
   });
-  if (indexError) return *indexError;
+  if (indexError) return indexError(prog);  // the change is made: its prompt may wait
   ShowActivity(prog);
   if (!newEntry) return LoadEntry(prog, e);
   ClearForm(prog);

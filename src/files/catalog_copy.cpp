@@ -107,33 +107,44 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
   fl::PrintAt(prog, kSourceCountAt, FormatNumber("########, entries", static_cast<double>(sourceCount)), attr);
 
   // The target side; a target without a valid layout takes the source's.
-  // Everything written to the target is one change: an interruption leaves
-  // the target as it was, never with part of the copy for the end check to
-  // take in.
-  // A stopped index rebuild keeps what the change wrote: the body returns
-  // and the change is committed.
-  std::optional<CommandOutcome> stopped;
-  RunJournaled(prog.files(), target, [&] {
-    fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
-    if (!header.valid) {
-      if (header.count > 0) {
-        // Entries stored under a layout nobody knows: a new layout would make
-        // them read as something else.
-        fl::PrintAt(prog, fl::kMessageAt, "The catalog to copy to is damaged.  Push any key... ", attr);
-        int button = 0, row = 0, column = 0;
-        (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
-        return;
-      }
-      fl::WriteTargetHeader(prog, target, t.source);
-      fl::WriteFormatTitles(prog, target, t.source);
-      header = fl::ReadTargetHeader(prog, target);
+  // No key is waited for inside a change: the checks and the transfer
+  // screen come first, the closing message after.
+  fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
+  const bool takesLayout = !header.valid;
+  if (takesLayout) {
+    if (header.count > 0) {
+      // Entries stored under a layout nobody knows: a new layout would make
+      // them read as something else.
+      fl::PrintAt(prog, fl::kMessageAt, "The catalog to copy to is damaged.  Push any key... ", attr);
+      int button = 0, row = 0, column = 0;
+      (void)fl::WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
+      return std::nullopt;
     }
+    t.target = fl::TargetLaidOutAs(t.source);
+  } else {
     fl::ReadFormatTitles(prog, target, t.target);
     t.target.width = header.width;
-    t.targetCount = header.count;
+  }
+  t.targetCount = header.count;
+  // The new layout is written whatever the transfer screen decides (leaving
+  // it has always kept it), with the copy when there is one.
+  auto layOut = [&] {
+    if (!takesLayout) return;
+    fl::WriteTargetHeader(prog, target, t.source);
+    fl::WriteFormatTitles(prog, target, t.source);
+  };
+  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
+    RunJournaled(prog.files(), target, layOut);
+    return std::nullopt;
+  }
 
-    if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) return;
-
+  // Everything the copy writes to the target is one change: an interruption
+  // leaves the target as it was, never with part of the copy for the end
+  // check to take in. A stopped index rebuild keeps what the change wrote:
+  // the body returns and the change is committed.
+  std::optional<fl::KeptIndexes> kept;
+  RunJournaled(prog.files(), target, [&] {
+    layOut();
     CatalogStore to;
     to.OpenEntryFile(prog.files(), target);
     t.targetCount = to.EntryCount();
@@ -149,9 +160,12 @@ std::optional<CommandOutcome> CopyCatalog(Program& prog, int& mode, const MenuCo
     });
     to.CloseEntryFile();
     from.CloseEntryFile();
-    if (t.targetCount > countBefore) stopped = fl::KeepIndexesAndSortTrue(prog, target);
+    if (t.targetCount > countBefore) kept.emplace(fl::KeepIndexesAndSortTrue(prog, target));
   });
-  return stopped;
+  if (!kept) return std::nullopt;
+  if (kept->stopped) return kept->stopped(prog);  // the change is made: its prompt may wait
+  if (kept->sortSwitchedOff) fl::ShowSortSwitchedOff(prog);
+  return std::nullopt;
 }
 
 }  // namespace zeb

@@ -246,30 +246,34 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
   fl::DrawSourceLines(prog, t.source);
 
   // The new catalog: its header with the field widths and its format with
-  // the field names as the titles of plain lines.
-  // The new catalog is one change: an interruption leaves no part of it.
-  // A stopped index rebuild keeps what the change wrote: the body returns
-  // and the change is committed.
-  std::optional<CommandOutcome> stopped;
-  RunJournaled(prog.files(), target, [&] {
+  // the field names as the titles of plain lines; the transfer screen shows
+  // them as they will read back before anything is written (no key is
+  // waited for inside a change). Leaving it keeps the new catalog's layout.
+  t.target = fl::TargetLaidOutAs(t.source);
+  t.targetCount = 0;
+  auto layOut = [&] {
     fl::WriteTargetHeader(prog, target, t.source);
     fl::WriteFormatTitles(prog, target, t.source);
+  };
+  if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
+    RunJournaled(prog.files(), target, layOut);
+    CloseSource(kit, handle);
+    return std::nullopt;
+  }
 
-    // The target side as the transfer screen reads it back.
-    fl::ReadFormatTitles(prog, target, t.target);
-    fl::TargetHeader header = fl::ReadTargetHeader(prog, target);
-    if (!header.valid) {
-      fl::WriteTargetHeader(prog, target, t.source);
-      header = fl::ReadTargetHeader(prog, target);
-    }
-    t.target.width = header.width;
-    t.targetCount = 0;
-
-    if (fl::RunTransferScreen(prog, t) == fl::TransferChoice::kExit) {
-      CloseSource(kit, handle);
-      return;
-    }
-
+  // The new catalog is one change: an interruption leaves no part of it. A
+  // stopped index rebuild keeps what the change wrote: the body returns and
+  // the change is committed. A dBase file that could not be read to its end
+  // is said so between the entries and the indexes, which are then a change
+  // of their own.
+  std::optional<fl::KeptIndexes> kept;
+  enum class Note { kNone, kUnreadable, kShort } note = Note::kNone;
+  int failed = kKitOk;
+  auto keepIndexes = [&] {
+    if (t.targetCount > 0) kept.emplace(fl::KeepIndexesAndSortTrue(prog, target));
+  };
+  RunJournaled(prog.files(), target, [&] {
+    layOut();
     const std::string sourceCharset =
         SourceCharset(prog.files(), source + ".DBF", kit, handle, recordCount, fields);
     const bool convert = sourceCharset != "CP437";
@@ -287,7 +291,6 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
     CatalogStore store;
     store.OpenEntryFile(prog.files(), target);
     std::string record, value;
-    int failed = kKitOk;
     const fl::CopyEnd end = fl::CopyEntries(prog, t, store, recordCount, [&](int64_t n) {
       failed = kit.DbfReadRecord(handle, static_cast<int>(n), record);
       if (failed != kKitOk) return false;
@@ -300,11 +303,19 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
     });
     store.CloseEntryFile();
     CloseSource(kit, handle);
-    if (end == fl::CopyEnd::kFailed) ShowKitError(prog, failed);
-    else if (end == fl::CopyEnd::kFinished && claimed > recordCount) ShowShortFile(prog, recordCount, claimed);
-    if (t.targetCount > 0) stopped = fl::KeepIndexesAndSortTrue(prog, target);
+    if (end == fl::CopyEnd::kFailed) note = Note::kUnreadable;
+    else if (end == fl::CopyEnd::kFinished && claimed > recordCount) note = Note::kShort;
+    if (note == Note::kNone) keepIndexes();
   });
-  return stopped;
+  if (note != Note::kNone) {
+    if (note == Note::kUnreadable) ShowKitError(prog, failed);
+    else ShowShortFile(prog, recordCount, claimed);
+    RunJournaled(prog.files(), target, keepIndexes);
+  }
+  if (!kept) return std::nullopt;
+  if (kept->stopped) return kept->stopped(prog);  // the change is made: its prompt may wait
+  if (kept->sortSwitchedOff) fl::ShowSortSwitchedOff(prog);
+  return std::nullopt;
 }
 
 }  // namespace zeb

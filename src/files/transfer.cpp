@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/journal.h"
 #include "shell/basic_text.h"
 #include "shell/editors.h"
 #include "shell/program.h"
@@ -149,6 +150,19 @@ void WriteFormatTitles(Program& prog, const std::string& stem, const TransferLin
   CatalogFormat format;
   format.OpenFormatFile(prog.files(), stem);
   for (int i = 1; i <= kLineCount; ++i) format.WriteLine(i, lines.title[static_cast<size_t>(i)], kCodePlain);
+}
+
+TransferLines TargetLaidOutAs(const TransferLines& source) {
+  TransferLines out;
+  for (int i = 1; i <= kLineCount; ++i) {
+    // The title as its format record keeps it, the width as the header does.
+    FormatRecord record;
+    record.SetText(source.title[static_cast<size_t>(i)]);
+    record.SetCode(kCodePlain);
+    out.title[static_cast<size_t>(i)] = record.Text();
+    out.width[static_cast<size_t>(i)] = std::clamp(source.width[static_cast<size_t>(i)], 0, kMaxLineWidth);
+  }
+  return out;
 }
 
 TargetHeader ReadTargetHeader(Program& prog, const std::string& stem) {
@@ -294,16 +308,17 @@ TransferChoice RunTransferScreen(Program& prog, Transfer& t) {
   return choice;
 }
 
-std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
-  if (!prog.modules.rebuildAfterBulkChange) return std::nullopt;  // a program without indexes
-  bool sortSwitchedOff = false;
-  if (std::optional<CommandOutcome> ended = prog.modules.rebuildAfterBulkChange(prog, stem, sortSwitchedOff))
-    return ended;
-  if (!sortSwitchedOff) return std::nullopt;
+KeptIndexes KeepIndexesAndSortTrue(Program& prog, const std::string& stem) {
+  KeptIndexes kept;
+  if (!prog.modules.rebuildAfterBulkChange) return kept;  // a program without indexes
+  kept.stopped = prog.modules.rebuildAfterBulkChange(prog, stem, kept.sortSwitchedOff);
+  return kept;
+}
+
+void ShowSortSwitchedOff(Program& prog) {
   PrintAt(prog, kMessageAt, "The sort is off now: sort again for the new entries.  Push any key... ", prog.TextAttr());
   int button = 0, row = 0, column = 0;
   (void)WaitKeyOrPress(prog, button, row, column);  // any key or click goes on
-  return std::nullopt;
 }
 
 CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
@@ -322,44 +337,40 @@ CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t so
     file.Flush();
   };
 
+  // A failure part-way raises out of the change the copy runs in, which puts
+  // the target back as it was: no stray record is left for the end check.
   CopyEnd end = CopyEnd::kFinished;
   file.SetWriteBatching(true);
-  try {
-    for (int64_t n = 1; n <= sourceCount; ++n) {
-      target.ClearRecord();
-      if (!fill(n)) {
-        end = CopyEnd::kFailed;
-        break;
-      }
-      target.SetStatus(kStatusSaved);
-      count += 1;
-      target.WriteEntry(count);
-      PrintAt(prog, kTargetCount, FormatNumber("########, entries", count), normal);
-      if (p.KeyWaiting() == 0) continue;
-      // Any other key typed meanwhile is dropped, so that an Esc behind it
-      // is still seen.
-      if (!IsChar(ReadKey(prog), kKeyEsc)) continue;
-      PrintAt(prog, kQuitQuestion, "Do you want to quit (Y/N)? ", normal);
-      const Key answer = WaitKey(prog);
-      if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {
-        blankWritten();
-        file.SetWriteBatching(false);
-        return CopyEnd::kQuit;
-      }
+  for (int64_t n = 1; n <= sourceCount; ++n) {
+    target.ClearRecord();
+    if (!fill(n)) {
+      end = CopyEnd::kFailed;
+      break;
     }
-    // The records are on disk before the count that takes them in.
-    file.Flush();
-    file.SetWriteBatching(false);
-    target.WriteCount(count);
-  } catch (const RuntimeFailure&) {
-    // A failed copy must not leave stray records for the end check to take
-    // in: they are blanked when that is still possible.
-    try {
+    target.SetStatus(kStatusSaved);
+    count += 1;
+    target.WriteEntry(count);
+    PrintAt(prog, kTargetCount, FormatNumber("########, entries", count), normal);
+    if (p.KeyWaiting() == 0) continue;
+    // Any other key typed meanwhile is dropped, so that an Esc behind it
+    // is still seen.
+    if (!IsChar(ReadKey(prog), kKeyEsc)) continue;
+    PrintAt(prog, kQuitQuestion, "Do you want to quit (Y/N)? ", normal);
+    Key answer;
+    {
+      const JournalPause pause(prog.files());  // the answer decides whether the copy goes on
+      answer = WaitKey(prog);
+    }
+    if (IsChar(answer, 'Y') || IsChar(answer, 'y')) {
       blankWritten();
-    } catch (const RuntimeFailure&) {
+      file.SetWriteBatching(false);
+      return CopyEnd::kQuit;
     }
-    throw;
   }
+  // The records are on disk before the count that takes them in.
+  file.Flush();
+  file.SetWriteBatching(false);
+  target.WriteCount(count);
   t.targetCount = count;
   return end;
 }

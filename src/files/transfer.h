@@ -103,6 +103,11 @@ struct TargetHeader {
 // file when none exists).
 TargetHeader ReadTargetHeader(Program& prog, const std::string& stem);
 
+// What a target reads back (its titles and widths) once it has taken the
+// layout of `source` by WriteTargetHeader and WriteFormatTitles: known before
+// anything is written, so that the transfer screen can show it first.
+[[nodiscard]] TransferLines TargetLaidOutAs(const TransferLines& source);
+
 // Writes the widths of `lines` (each at most 64) and the record length 17 +
 // their sum (at least 54) into the header of stem.DAT; the entry count and
 // the rest of the header stay as they are.
@@ -126,17 +131,27 @@ enum class CopyEnd {
 // entry after the target's count. The count in the header is written once,
 // after all records are on disk. Quitting leaves the count as it was and
 // blanks the records written, so that they never become entries later (the
-// shell's end check would otherwise take them in).
+// shell's end check would otherwise take them in). It runs inside the
+// journaled change that writes the target: a failure raised out of it
+// undoes every record it wrote.
 [[nodiscard]] CopyEnd CopyEntries(Program& prog, Transfer& t, CatalogStore& target, int64_t sourceCount,
                     const std::function<bool(int64_t n)>& fill);
 
-// After entries were appended to the catalog `stem`: its indexes are built
-// anew as Make New Indexes builds them (with its progress), and a sort in
-// force, whose chain does not hold the new entries, is switched off with a
-// message at row 23 and a wait for a key or a mouse button.
-// No value when that ran its course; what a stopped rebuild leaves the key
-// loop to do otherwise (the sort is then left as it is).
-std::optional<CommandOutcome> KeepIndexesAndSortTrue(Program& prog, const std::string& stem);
+// After entries were appended to the catalog `stem`, inside the change that
+// appended them: its indexes are built anew as Make New Indexes builds them
+// (with its progress), and a sort in force, whose chain does not hold the new
+// entries, is switched off (`sortSwitchedOff`; ShowSortSwitchedOff tells the
+// user once the change is made). A stopped rebuild leaves the sort as it
+// is; its warning or error handling is `stopped`, shown once the change is
+// made.
+struct KeptIndexes {
+  AfterChange stopped;
+  bool sortSwitchedOff = false;
+};
+[[nodiscard]] KeptIndexes KeepIndexesAndSortTrue(Program& prog, const std::string& stem);
+// The message at row 23 that the sort is off, with a wait for a key or a
+// mouse button: after the change, never inside it.
+void ShowSortSwitchedOff(Program& prog);
 
 }  // namespace fl
 }  // namespace zeb

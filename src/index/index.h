@@ -31,6 +31,10 @@
 #include "store/catalog_store.h"
 
 namespace zeb {
+class ScopedWindow;
+}
+
+namespace zeb {
 
 class Program;
 struct Modules;
@@ -110,7 +114,7 @@ void OpenIndexes(Program& prog);
 // edited entry), its new keys come in. No value when done; after an index
 // error, what the error handling leaves the key loop to do (the save ends
 // there).
-std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry);
+AfterChange UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry);
 // One step of a listing's or an indexed search's walk: IndexMove +1 when
 // `direction` is forward, -1 when it is backward; forward from before the
 // first entry (a save there, see IndexState) takes the first entry.
@@ -126,14 +130,24 @@ CommandOutcome MakeNewIndexes(Program& prog);
 // are closed first (they may be the same files) and opened again after a
 // build that ran its course when `after` says so. Esc stops the build with
 // Make New Indexes' warning and a restart at `stopStage`; an index error
-// stops it with what its handling asks for. Nothing is built (built false, no outcome) when the catalog has
+// stops it with what its handling asks for (both shown once the caller's
+// change is made: see EndRebuild). Nothing is built (built false, nothing
+// stopped) when the catalog has
 // no indexed line or its name holds a digit. A stopped build keeps what it
 // wrote: the caller's journaled change returns normally and commits it, and
 // the caller leaves its screen with the outcome.
 struct [[nodiscard]] IndexRebuild {
-  bool built = false;                   // every index was built anew
-  std::optional<CommandOutcome> ended;  // what a stopped build leaves the key loop to do
+  bool built = false;  // every index was built anew
+  // A stopped build: the warning or the index error handling, shown by
+  // EndRebuild once the caller's change is made, over the rebuild's window,
+  // which stays open until then.
+  AfterChange stopped;
+  std::shared_ptr<ScopedWindow> window;
 };
+// After the change a rebuild ran in: a stopped build's prompt, then its
+// window closed; what that leaves the key loop to do. No value when the
+// build ran its course.
+[[nodiscard]] std::optional<CommandOutcome> EndRebuild(Program& prog, IndexRebuild& rebuild);
 // Whether the shell's indexes are opened again after the rebuild (the open
 // catalog's were rebuilt) or stay closed (the set-up opens them).
 enum class AfterRebuild { kReopenShellIndexes, kLeaveShellIndexesClosed };

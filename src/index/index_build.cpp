@@ -187,8 +187,20 @@ void ShowOpenFailure(Program& prog, int status) {
 
 // --- Upkeep on save -------------------------------------------------------------
 
-std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry) {
-  if (!prog.format.HasIndexedLines) return std::nullopt;
+namespace {
+
+// The handling of index error `status`, to be shown once the change that met
+// it is made. A write the disk refused is no index error: it raises now, so
+// that the change is undone and the error trap tells.
+AfterChange IndexErrorAfterChange(Program& prog, int status) {
+  SharedKit(prog).RaiseDiskFailure(status);
+  return [status](Program& p) { return IndexErrorHandling(p, status); };
+}
+
+}  // namespace
+
+AfterChange UpdateIndexes(Program& prog, EntryNumber entry, bool newEntry) {
+  if (!prog.format.HasIndexedLines) return {};
   IndexState& ix = prog.State<IndexState>();
   DbaseKit& kit = SharedKit(prog);
   const ShellState& st = prog.state;
@@ -221,7 +233,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bo
         int r = 0;
         const int status = kit.IndexMove(ix.IndexHandle[i], k, r, IndexStep::kFirst);
         // An empty index has no first entry; the deletion below still runs.
-        if (status != kKitOk && status != kKitMovedPastEnd) return IndexErrorHandling(prog, status);
+        if (status != kKitOk && status != kKitMovedPastEnd) return IndexErrorAfterChange(prog, status);
       }
       // The old key as it is stored (the shown text blanks some characters).
       const std::string text = prog.modules.loadedStoredText ? prog.modules.loadedStoredText(prog, i) : std::string();
@@ -231,7 +243,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bo
       kit.RaiseDiskFailure(status);
       // An old key that never went in (an interrupted rebuild, a blank line)
       // is no error.
-      if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) return IndexErrorHandling(prog, status);
+      if (status != kKitOk && !text.empty() && old.find(' ') == std::string::npos) return IndexErrorAfterChange(prog, status);
     }
   }
 
@@ -239,7 +251,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bo
     if (!IsIndexLine(prog, i)) continue;
     ix.KeyLength[i] = KeyLengthFor(prog.store.LineWidth(i));
     const int status = kit.IndexAddKey(ix.IndexHandle[i], LineKey(prog.store, i, ix.KeyLength[i]), n);
-    if (status != kKitOk) return IndexErrorHandling(prog, status);
+    if (status != kKitOk) return IndexErrorAfterChange(prog, status);
   }
 
   if (walkHandle != 0 && walkAtFirst) {
@@ -261,7 +273,7 @@ std::optional<CommandOutcome> UpdateIndexes(Program& prog, EntryNumber entry, bo
       if (IsChar(ReadKey(prog), kKeyEsc)) break;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 int StepWalk(Program& prog, int handle, std::string& key, int& entry, int direction) {
@@ -347,11 +359,11 @@ class KeySpool {
 // written once) into the line's handle, and `keyOf(n)` gives the key of
 // entry n for n = 1 to `count`; `atStop(n)` runs before a failure or Esc at
 // entry n is handled. Esc stops the build (IndexingStopped, then the set-up
-// again from `stopStage`), and so does an index error: no value when the
-// index was built, else the outcome. The pages are written when the line is
+// again from `stopStage`), and so does an index error: empty when the index
+// was built, else what to show once the change is made. The pages are written when the line is
 // done, so that only one line's keys are held at a time.
 template <class KeyOf, class AtStop>
-std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count,
+AfterChange BuildLineIndex(Program& prog, const LineBuild& b, int keyLength, int count,
                                              int stopStage, KeyOf&& keyOf, AtStop&& atStop) {
   Platform& p = prog.platform;
   DbaseKit& kit = SharedKit(prog);
@@ -359,19 +371,36 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
   int& handle = *b.handle;
   (void)kit.IndexClose(handle);  // the index on the handle is made anew: nothing of it is kept
   const int opened = kit.CreateIndexForBuilding(handle, b.name, b.title, keyLength);
-  if (opened != kKitOk) {
-    handle = 0;
-    ShowOpenFailure(prog, opened);
-  }
   // The entry number is drawn when the screen is shown.
   int shown = 0;
-  LateDraw counter(p, [&] { PrintAt(p, kIndexingCountAt, FormatNumber("Entry number: ########, ", shown), kWindowTextAttr); });
+  auto drawCounter = [&p](int number) {
+    PrintAt(p, kIndexingCountAt, FormatNumber("Entry number: ########, ", number), kWindowTextAttr);
+  };
+  // An index that could not be created: its window waits for a key, so it
+  // is shown after the change, before the index error that follows (a build
+  // on no handle fails at its first key or its flush), with the entry
+  // number drawn again over the form it leaves.
+  std::optional<int> openFailure;
+  if (opened != kKitOk) {
+    handle = 0;
+    if (opened == kKitFileNotFound) ShowOpenFailure(prog, opened);  // a note that waits for nothing
+    else openFailure = opened;
+  }
+  auto failed = [&](AfterChange then) -> AfterChange {
+    if (!openFailure) return then;
+    return [status = *openFailure, number = shown, drawCounter, then](Program& q) {
+      ShowOpenFailure(q, status);
+      drawCounter(number);
+      return then(q);
+    };
+  };
+  LateDraw counter(p, [&] { drawCounter(shown); });
   for (int n = 1; n <= count; ++n) {
     const int status = kit.IndexAddKey(handle, keyOf(n), n);
     if (status != kKitOk) {
       atStop(n);
       counter.Now();
-      return IndexErrorHandling(prog, status);
+      return failed(IndexErrorAfterChange(prog, status));
     }
     p.screen().SetCursorVisible(false);
     shown = n;
@@ -380,24 +409,25 @@ std::optional<CommandOutcome> BuildLineIndex(Program& prog, const LineBuild& b, 
     if (IsChar(ReadKey(prog), kKeyEsc)) {
       atStop(n);
       counter.Now();
-      return IndexingStopped(prog, stopStage);
+      return failed([stopStage](Program& q) { return IndexingStopped(q, stopStage); });
     }
   }
   // The pages go to disk now; a write that fails ends the build as an
   // index error does (a full disk goes on to the error trap).
   if (const int flushed = kit.IndexFlush(handle); flushed != kKitOk) {
     atStop(count);
-    return IndexErrorHandling(prog, flushed);
+    return failed(IndexErrorAfterChange(prog, flushed));
   }
-  return std::nullopt;
+  return {};
 }
 
 // Builds the indexes of `lines` one after the other from every entry of
 // `store`, deleted entries and blank lines included, reading the entries
 // once: the first line's keys go into its index as the entries are read,
-// the other lines' keys into spools that their builds then read. No value
-// when every index was built; the outcome of a stop or an index error.
-std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& store,
+// the other lines' keys into spools that their builds then read. Empty
+// when every index was built; what a stop or an index error shows once the
+// change is made.
+AfterChange BuildLineIndexes(Program& prog, CatalogStore& store,
                                                const std::vector<LineBuild>& lines, int stopStage) {
   const int count = static_cast<int>(std::max<EntryNumber>(0, store.EntryCount()));
   const std::string dir = HostDirectoryOf(store.File().hostPath());
@@ -410,7 +440,7 @@ std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& stor
   std::string key;
   for (size_t i = 0; i < lines.size(); ++i) {
     const int K = keyLengths[i];
-    std::optional<CommandOutcome> ended;
+    AfterChange ended;
     if (i == 0) {
       ended = BuildLineIndex(
           prog, lines[0], K, count, stopStage,
@@ -433,7 +463,7 @@ std::optional<CommandOutcome> BuildLineIndexes(Program& prog, CatalogStore& stor
     if (ended) return ended;
     spools[i] = KeySpool(dir, 0);  // its keys are in the index now
   }
-  return std::nullopt;
+  return {};
 }
 
 constexpr const char* kMakeNewIndexesTitle = "[ MAKE NEW INDEXES ]";
@@ -455,8 +485,9 @@ CommandOutcome MakeNewIndexes(Program& prog) {
   }
 
   // The indexes are rebuilt as one change; an interruption leaves the old
-  // ones. A build stopped by Esc or an index error keeps what it wrote.
-  std::optional<CommandOutcome> ended;
+  // ones. A build stopped by Esc or an index error keeps what it wrote, and
+  // its warning or error handling is shown once the change is made.
+  AfterChange ended;
   RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
     try {
       std::vector<LineBuild> lines;
@@ -472,7 +503,7 @@ CommandOutcome MakeNewIndexes(Program& prog) {
     }
     CloseIndexes(prog);
   });
-  if (ended) return *ended;
+  if (ended) return ended(prog);
   OpenIndexes(prog);
   return CommandOutcome::GoOn();
 }
@@ -491,9 +522,11 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, After
   if (lines.empty() || NameHasDigit(stem)) return {};
   // The shell's indexes may be these very files: they are closed first.
   CloseIndexes(prog);
-  std::optional<CommandOutcome> ended;
+  AfterChange ended;
+  // The window stays open for a stop's prompt, which EndRebuild shows once
+  // the caller's change is made.
+  auto window = std::make_shared<ScopedWindow>(prog.platform, prog.windows, kStandardWindow);
   {
-    ScopedWindow window(prog.platform, prog.windows, kStandardWindow);
     PrintAt(prog.platform, kMakeNewIndexesTitleAt, kMakeNewIndexesTitle, prog.ReverseAttr());
     std::vector<int> handles(lines.size(), 0);
     std::vector<LineBuild> builds;
@@ -509,9 +542,17 @@ IndexRebuild RebuildCatalogIndexes(Program& prog, const std::string& stem, After
     }
     CloseHandles(SharedKit(prog), handles);
   }
-  if (ended) return {false, ended};
+  if (ended) return {false, std::move(ended), std::move(window)};
+  window.reset();
   if (after == AfterRebuild::kReopenShellIndexes) OpenIndexes(prog);
-  return {true, std::nullopt};
+  return {true, {}, nullptr};
+}
+
+std::optional<CommandOutcome> EndRebuild(Program& prog, IndexRebuild& rebuild) {
+  if (!rebuild.stopped) return std::nullopt;
+  const CommandOutcome outcome = rebuild.stopped(prog);
+  rebuild.window.reset();
+  return outcome;
 }
 
 bool SwitchSortOff(CatalogFormat& format) { return format.WriteSortOff(); }

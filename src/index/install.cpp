@@ -1,4 +1,6 @@
 // Wires the index, sort and maintenance commands into the shell.
+#include <memory>
+
 #include "index/index.h"
 #include "shell/program.h"
 
@@ -12,15 +14,16 @@ void InstallIndexModules(Modules& modules) {
   modules.openIndexes = SetUpIndexNames;
   modules.closeIndexes = [](Program& prog) { CloseIndexes(prog); };
   modules.updateIndexes = UpdateIndexes;
-  modules.rebuildAfterBulkChange = [](Program& prog, const std::string& stem,
-                                      bool& sortSwitchedOff) -> std::optional<CommandOutcome> {
+  modules.rebuildAfterBulkChange = [](Program& prog, const std::string& stem, bool& sortSwitchedOff) -> AfterChange {
     sortSwitchedOff = false;
     // The shell's files are closed while the utilities run; the restart
     // after them (stage B) opens them again.
-    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, stem, AfterRebuild::kLeaveShellIndexesClosed, kStageB);
-    if (rebuild.ended) return rebuild.ended;
+    auto rebuild = std::make_shared<IndexRebuild>(
+        RebuildCatalogIndexes(prog, stem, AfterRebuild::kLeaveShellIndexesClosed, kStageB));
+    // A stopped build's prompt, over its window, once the change is made.
+    if (rebuild->stopped) return [rebuild](Program& p) { return *EndRebuild(p, *rebuild); };
     sortSwitchedOff = SwitchSortOff(prog, stem);
-    return std::nullopt;
+    return {};
   };
   modules.menuActions[MenuItem::kMakeIndexes] = MakeNewIndexes;
   modules.menuActions[MenuItem::kSort] = [](Program& prog) {

@@ -105,7 +105,7 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
   EntryNumber target = 1;  // a record number: entry target - 1
   const double sortFlagBefore = prog.format.SortFlag;
   bool sortOff = false, reindexed = false;
-  std::optional<CommandOutcome> stopped;  // a stopped rebuild: the change keeps what it wrote
+  std::optional<IndexRebuild> rebuild;  // a stopped rebuild: the change keeps what it wrote
   // Moving the entries down, blanking the freed records, the count, the sort
   // switched off and the indexes built anew are one change.
   RunJournaled(prog.files(), name, [&] {
@@ -140,12 +140,12 @@ CommandOutcome EliminateDeletedEntries(Program& prog, const std::array<int, kFie
     sortOff = deleted > 0 && sortFlagBefore == 1 && SwitchSortOff(prog.format);
     // The indexes name entries by their old numbers too: they are built anew.
     if (deleted > 0) {
-      const IndexRebuild rebuild = RebuildCatalogIndexes(prog, name, AfterRebuild::kReopenShellIndexes, kStageC);
-      reindexed = rebuild.built;
-      stopped = rebuild.ended;
+      rebuild.emplace(RebuildCatalogIndexes(prog, name, AfterRebuild::kReopenShellIndexes, kStageC));
+      reindexed = rebuild->built;
     }
   });
-  if (stopped) return *stopped;
+  if (rebuild)
+    if (const std::optional<CommandOutcome> stopped = EndRebuild(prog, *rebuild)) return *stopped;
 
   PrintAt(p, kDeletedCountAt, FormatNumber("There were ######, entries deleted.", deleted), attr);
   PrintAt(p, kReindexNoteAt, reindexed ? "The indexes have been built anew." : "If you are using indexes, reindexing is suggested.",

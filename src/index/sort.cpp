@@ -591,7 +591,8 @@ void SortMenu::SortLevels() {
   if (outcome == SortOutcome::kNoEntries) ShowNoEntries();
   if (outcome != SortOutcome::kSorted) return;
   prog_.format.WriteSortRecord(1, engine.last(), engine.first());
-  engine.WriteLinks();
+  // The sort runs inside its journaled change: the entry file is replaced.
+  engine.WriteLinks(EntryFileWrite::kReplace);
 }
 
 bool SortMenu::PassBegins(int pass, int line) {
@@ -623,7 +624,11 @@ bool SortMenu::Poll(int pass) {
   if (c == kSortF9) {
     DrawProgressNow();
     At(kPauseQuestionAt, "INDEXING PAUSED.  Do you wish to cancel indexing (Y/N)? ");
-    const int answer = Code(WaitKey(prog_));
+    int answer = 0;
+    {
+      const JournalPause pause(prog_.files());  // the answer decides whether the sort goes on
+      answer = Code(WaitKey(prog_));
+    }
     if (answer == 'Y' || answer == 'y') {
       At(kIndexingCancelAnswerAt, "YES ");
       return false;
@@ -656,7 +661,11 @@ bool SortMenu::PassEnds(int /*pass*/, int lastEntry) {
   if (c == kSortF9 || c == kKeyEsc) {
     DrawProgressNow();
     At(kPauseQuestionAt, "SORTING PAUSED.  Do you want to cancel sorting (Y/N)? ");
-    const int answer = Code(WaitKey(prog_));
+    int answer = 0;
+    {
+      const JournalPause pause(prog_.files());  // the answer decides whether the sort goes on
+      answer = Code(WaitKey(prog_));
+    }
     if (answer == 'Y' || answer == 'y') {
       At(kSortingCancelAnswerAt, "YES ");
       prog_.format.WriteSortRecord(0, 0, 0);

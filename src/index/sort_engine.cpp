@@ -397,7 +397,7 @@ SortOutcome SortEngine::Run(const std::vector<SortLevel>& levels, BlankKeys blan
   return SortOutcome::kSorted;
 }
 
-void SortEngine::WriteLinks() {
+void SortEngine::WriteLinks(EntryFileWrite how) {
   if (next_.empty()) return;
   const std::string name = stem_ + ".DAT";
   const size_t length = static_cast<size_t>(store_.RecordLength());
@@ -411,7 +411,7 @@ void SortEngine::WriteLinks() {
     original.Open(fs_, name, HostFile::Mode::kReadWrite);
     const uint64_t size = original.Size();
     HostFile replacement;
-    const bool replace = journal_hook::Active();
+    const bool replace = how == EntryFileWrite::kReplace;
     if (replace) replacement.Open(fs_, name, HostFile::Mode::kCreateTruncate);
     HostFile& out = replace ? replacement : original;
     const size_t perBlock = std::max<size_t>(1, kBlockBytes / length);

@@ -102,6 +102,12 @@ enum class SortOutcome {
 void SetSortMemoryBound(size_t bytes);
 size_t SortMemoryBound();
 
+// How the links reach the entry file.
+enum class EntryFileWrite {
+  kInPlace,  // its blocks patched where they are
+  kReplace,  // a new file replaces it (cheap inside a journaled change)
+};
+
 class SortEngine {
  public:
   // `store` holds the catalog `stem`'s entry file, open.
@@ -115,11 +121,12 @@ class SortEngine {
   // The ends of the chain of a sorted run.
   int first() const { return first_; }
   int last() const { return last_; }
-  // Writes every entry's next and previous link in one sweep. Inside a
-  // journal the entry file is written anew as a replacement (the journal
-  // moves the original aside instead of copying its bytes); otherwise its
-  // blocks are patched in place. The store is open on the file afterwards.
-  void WriteLinks();
+  // Writes every entry's next and previous link in one sweep, the way the
+  // caller says: inside a journaled change, kReplace writes the entry file
+  // anew (the journal moves the original aside instead of copying its
+  // bytes); kInPlace patches its blocks where they are. Both leave the same
+  // bytes. The store is open on the file afterwards.
+  void WriteLinks(EntryFileWrite how);
   // Whether the last run wrote sorted runs to a scratch file.
   bool spilled() const { return spilled_; }
 

@@ -188,7 +188,8 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-FileSystem::FileSystem(std::string hostCwd, const Environment& env) : hostCwd_(std::move(hostCwd)) {
+FileSystem::FileSystem(std::string hostCwd, const Environment& env)
+    : hostCwd_(std::move(hostCwd)), journal_(std::make_shared<Journal>()) {
   while (hostCwd_.size() > 1 && hostCwd_.back() == '/') hostCwd_.pop_back();
   driveRoots_['C'] = "/";
   for (char d = 'A'; d <= 'Z'; ++d) {
@@ -306,8 +307,8 @@ void FileSystem::DeleteFile(std::string_view dosName) const {
   if (::lstat(path.c_str(), &st) != 0) RaiseFailure(kErrFileNotFound, "delete: " + path);
   if (S_ISDIR(st.st_mode)) RaiseFailure(kErrPathFileAccess, "delete: is a directory: " + path);
   if (InReadOnlyCatalog(path)) RaiseFailure(kErrPermissionDenied, "the catalog is open read only: " + path);
-  if (journal_hook::BeforeRemove(path, true)) return;
-  journal_hook::CountWrite();
+  if (journal_->BeforeRemove(path, true)) return;
+  crash_point::CountWrite();
   if (::unlink(path.c_str()) != 0) {
     const int err = errno;
     RaiseFailure(err == ENOENT ? kErrFileNotFound : ErrorFromErrno(err), "delete: " + path);
@@ -330,9 +331,9 @@ void FileSystem::RenameFile(std::string_view from, std::string_view to) const {
   if (::stat(b.c_str(), &st) == 0) RaiseFailure(kErrFileExists, "rename: " + b);
   if (InReadOnlyCatalog(a) || InReadOnlyCatalog(b))
     RaiseFailure(kErrPermissionDenied, "the catalog is open read only: " + a);
-  (void)journal_hook::BeforeRemove(a, false);  // without moving aside it only records: the rename is ours to do
-  journal_hook::BeforeOpen(b, false);
-  journal_hook::CountWrite();
+  (void)journal_->BeforeRemove(a, false);  // without moving aside it only records: the rename is ours to do
+  journal_->BeforeOpen(b, false);
+  crash_point::CountWrite();
   if (::rename(a.c_str(), b.c_str()) != 0) RaiseFailure(ErrorFromErrno(errno), "rename: " + a);
 }
 
@@ -358,7 +359,11 @@ std::string FileSystem::CurrentDirectory(char drive) const {
 // ---------------------------------------------------------------------------
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), generation_(other.generation_), path_(std::move(other.path_)) {
+    : fd_(other.fd_),
+      writable_(other.writable_),
+      generation_(other.generation_),
+      journal_(std::move(other.journal_)),
+      path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -368,6 +373,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
     fd_ = other.fd_;
     writable_ = other.writable_;
     generation_ = other.generation_;
+    journal_ = std::move(other.journal_);
     path_ = std::move(other.path_);
     other.fd_ = -1;
   }
@@ -381,11 +387,14 @@ void HostFile::Fail(int err, const char* what) const {
 }
 
 void HostFile::Open(const FileSystem& fs, std::string_view dosName, Mode mode) {
-  OpenHost(fs.HostPath(dosName), mode);
+  OpenWith(fs.sharedJournal(), fs.HostPath(dosName), mode);
 }
 
-void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
+void HostFile::OpenHost(const std::string& hostPath, Mode mode) { OpenWith(nullptr, hostPath, mode); }
+
+void HostFile::OpenWith(std::shared_ptr<Journal> journal, const std::string& hostPath, Mode mode) {
   Close();
+  journal_ = std::move(journal);
   path_ = hostPath;
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -402,9 +411,9 @@ void HostFile::OpenHost(const std::string& hostPath, Mode mode) {
     mode = Mode::kReadOnly;
     flags = O_CLOEXEC | O_RDONLY;
   }
-  if (mode == Mode::kReadWriteCreate || mode == Mode::kCreateTruncate || mode == Mode::kAppend)
-    journal_hook::BeforeOpen(path_, mode == Mode::kCreateTruncate);
-  generation_ = journal_hook::Generation();
+  if (journal_ && (mode == Mode::kReadWriteCreate || mode == Mode::kCreateTruncate || mode == Mode::kAppend))
+    journal_->BeforeOpen(path_, mode == Mode::kCreateTruncate);
+  generation_ = journal_ ? journal_->Generation() : 0;
   fd_ = ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0 && mode == Mode::kReadWriteCreate && (errno == EACCES || errno == EROFS)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -436,7 +445,7 @@ int HostFile::CloseDescriptor() noexcept {
   // Inside a transaction the commit syncs every file written: starting the
   // write-back of this one now lets it run while the change goes on. Its
   // failures are the commit's sync's to report.
-  if (writable_ && journal_hook::Active()) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (writable_ && journal_ && journal_->Active()) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   const bool wrote = writable_;
   const int r = ::close(fd_);
   const int err = errno;
@@ -474,9 +483,9 @@ size_t HostFile::ReadAt(uint64_t offset, void* buf, size_t n) const {
 void HostFile::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
   if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
-  if (journal_hook::Stale(path_, generation_)) return;
-  journal_hook::BeforeWrite(path_, offset, n);
-  journal_hook::CountWrite();
+  if (journal_ && journal_->Stale(path_, generation_)) return;
+  if (journal_) journal_->BeforeWrite(path_, offset, n);
+  crash_point::CountWrite();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -492,14 +501,14 @@ void HostFile::WriteAt(uint64_t offset, const void* buf, size_t n) {
 void HostFile::Append(const void* buf, size_t n) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "write to a closed file");
   if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
-  if (journal_hook::Stale(path_, generation_)) return;
+  if (journal_ && journal_->Stale(path_, generation_)) return;
   // Where the bytes land: the end of a file opened for appending, else the
   // file position.
-  if (journal_hook::Active()) {
+  if (journal_ && journal_->Active()) {
     const bool appending = (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
-    journal_hook::BeforeWrite(path_, appending ? Size() : static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR)), n);
+    journal_->BeforeWrite(path_, appending ? Size() : static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR)), n);
   }
-  journal_hook::CountWrite();
+  crash_point::CountWrite();
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
@@ -522,9 +531,9 @@ uint64_t HostFile::Size() const {
 void HostFile::Truncate(uint64_t size) {
   if (fd_ < 0) RaiseFailure(kErrBadFileNumber, "truncate of a closed file");
   if (!writable_) RaiseFailure(kErrPermissionDenied, "file is read-only: " + path_);
-  if (journal_hook::Stale(path_, generation_)) return;
-  journal_hook::BeforeWrite(path_, size, 0);
-  journal_hook::CountWrite();
+  if (journal_ && journal_->Stale(path_, generation_)) return;
+  if (journal_) journal_->BeforeWrite(path_, size, 0);
+  crash_point::CountWrite();
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail(errno, "truncate");
 }
 

@@ -28,6 +28,8 @@
 
 namespace zeb {
 
+class Journal;
+
 // True when `name` is a valid 8.3 file name (no path): 1 to 8 name
 // characters, an optional "." and 0 to 3 extension characters, none of them
 // blanks, control characters or the characters DOS refuses.
@@ -79,6 +81,12 @@ class FileSystem {
   // Whether a drive letter is mapped to a host directory.
   [[nodiscard]] bool DriveReady(char drive) const;
 
+  // The rollback journal of the files opened, deleted and renamed through
+  // this object (platform/journal.h): each FileSystem has its own, which
+  // its copies share.
+  Journal& journal() const { return *journal_; }
+  const std::shared_ptr<Journal>& sharedJournal() const { return journal_; }
+
  private:
   struct Parsed {
     char drive = 0;
@@ -91,6 +99,7 @@ class FileSystem {
   std::string hostCwd_;
   std::map<char, std::string> driveRoots_;
   char currentDrive_ = 'C';
+  std::shared_ptr<Journal> journal_;
 };
 
 // An open host file, closed by its destructor.
@@ -110,7 +119,11 @@ class HostFile {
   HostFile& operator=(HostFile&& other) noexcept;
   ~HostFile();
 
+  // Opens a file through `fs`: its changes go through that FileSystem's
+  // journal while a transaction is open there.
   void Open(const FileSystem& fs, std::string_view dosName, Mode mode);
+  // Opens a file by host path, outside every journal (the printer's file,
+  // the help file): never one of a catalog's files.
   void OpenHost(const std::string& hostPath, Mode mode);
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
@@ -136,9 +149,11 @@ class HostFile {
   [[noreturn]] void Fail(int err, const char* what) const;
   // Closes the descriptor; the errno of a failed close after writes, else 0.
   [[nodiscard]] int CloseDescriptor() noexcept;
+  void OpenWith(std::shared_ptr<Journal> journal, const std::string& hostPath, Mode mode);
   int fd_ = -1;
   bool writable_ = false;
   uint64_t generation_ = 0;  // the journal's undo count when opened
+  std::shared_ptr<Journal> journal_;  // the journal of the FileSystem it was opened through, if any
   std::string path_;
 };
 

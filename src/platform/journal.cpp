@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -182,8 +183,8 @@ struct FileState {
   int readFd = -1;             // the original, for images
 };
 
-struct Journal {
-  int depth = 0;
+// The open transaction: what it covers and what its journal holds.
+struct Change {
   std::string path;            // host path of the journal
   std::string dir;             // the catalog's directory: the journal's
   std::string stem;            // the catalog's stem, whose files alone may change
@@ -197,38 +198,43 @@ struct Journal {
   CatalogLock change;              // the catalog's change lock, while the transaction is open
 };
 
-Journal& J() {
-  static Journal j;
-  return j;
-}
-
 // Paths restored by an in-process playback, with the generation of each.
 struct Restored {
   uint64_t generation = 0;
   std::map<std::string, uint64_t> paths;
 };
-Restored& R() {
-  static Restored r;
-  return r;
-}
+
+}  // namespace
+
+struct Journal::State {
+  int depth = 0;                          // transactions open, the nested ones included
+  int pauses = 0;                         // JournalPause objects alive
+  Change open;                            // the outermost one's
+  Restored restored;
+  std::set<std::string> lookedThrough;    // directories cleared of left-aside originals
+};
+
+namespace {
+
+using Jnl = Journal::State;
 
 // A failure of the journal's own file, with the error the host gave: a
 // write, a creation or a deletion as the file layer reports one, a sync as
 // a sync (61 disk full, else 57).
-[[noreturn]] void JournalFail(int err, const std::string& what) {
-  RaiseFailure(ErrorFromErrno(err), what + " " + J().path + ": " + std::strerror(err));
+[[noreturn]] void JournalFail(const Change& c, int err, const std::string& what) {
+  RaiseFailure(ErrorFromErrno(err), what + " " + c.path + ": " + std::strerror(err));
 }
-[[noreturn]] void JournalSyncFail(int err) {
-  RaiseFailure(SyncErrorFromErrno(err), "sync of the journal " + J().path + ": " + std::strerror(err));
+[[noreturn]] void JournalSyncFail(const Change& c, int err) {
+  RaiseFailure(SyncErrorFromErrno(err), "sync of the journal " + c.path + ": " + std::strerror(err));
 }
 
-void WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
+void WriteAll(const Change& c, const uint8_t* p, size_t n, uint64_t at) {
   while (n) {
-    journal_hook::CountWrite();
-    const ssize_t r = ::pwrite(fd, p, n, static_cast<off_t>(at));
+    crash_point::CountWrite();
+    const ssize_t r = ::pwrite(c.fd, p, n, static_cast<off_t>(at));
     if (r < 0) {
       if (errno == EINTR) continue;
-      JournalFail(errno, "write of the journal");
+      JournalFail(c, errno, "write of the journal");
     }
     p += r;
     n -= static_cast<size_t>(r);
@@ -236,32 +242,29 @@ void WriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
   }
 }
 
-void EnsureJournalFile() {
-  Journal& j = J();
+void EnsureJournalFile(Change& j) {
   if (j.fd >= 0) return;
   // O_EXCL: a journal that exists belongs to an earlier interruption, which
   // the transaction's start has played back; one made since is another
   // writer's, never to be cut short.
   j.fd = ::open(j.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (j.fd < 0) JournalFail(errno, "create of the journal");
+  if (j.fd < 0) JournalFail(j, errno, "create of the journal");
   if (::getrandom(&j.nonce, sizeof j.nonce, 0) != sizeof j.nonce) j.nonce = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(::time(nullptr));
   const std::string h = EncodeJournalHeader(j.nonce, kVersion);
-  WriteAll(j.fd, reinterpret_cast<const uint8_t*>(h.data()), h.size(), 0);
+  WriteAll(j, reinterpret_cast<const uint8_t*>(h.data()), h.size(), 0);
   j.size = h.size();
 }
 
 // Appends one record; the caller syncs.
-void AppendRecord(uint32_t type, uint32_t number, uint64_t value, const void* payload, uint32_t n) {
-  Journal& j = J();
-  EnsureJournalFile();
+void AppendRecord(Change& j, uint32_t type, uint32_t number, uint64_t value, const void* payload, uint32_t n) {
+  EnsureJournalFile(j);
   const std::string rec = EncodeJournalRecord(j.nonce, type, number, value, std::string_view(static_cast<const char*>(payload), n));
-  WriteAll(j.fd, reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), j.size);
+  WriteAll(j, reinterpret_cast<const uint8_t*>(rec.data()), rec.size(), j.size);
   j.size += rec.size();
 }
 
-void SyncJournal() {
-  Journal& j = J();
-  if (::fdatasync(j.fd) != 0 && errno != EINVAL) JournalSyncFail(errno);
+void SyncJournal(Change& j) {
+  if (::fdatasync(j.fd) != 0 && errno != EINVAL) JournalSyncFail(j, errno);
   if (!j.directorySynced) {
     SyncDirectory(DirectoryOf(j.path));
     j.directorySynced = true;
@@ -269,8 +272,7 @@ void SyncJournal() {
 }
 
 // The state of a file, recorded (not synced) the first time it is touched.
-FileState& Touch(const std::string& path, bool& recorded) {
-  Journal& j = J();
+FileState& Touch(Change& j, const std::string& path, bool& recorded) {
   auto it = j.files.find(path);
   if (it != j.files.end()) return it->second;
   // Only the catalog's own files, in its directory: its journal is played
@@ -290,7 +292,7 @@ FileState& Touch(const std::string& path, bool& recorded) {
     f.readFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (f.readFd < 0) RaiseFailure(ErrorFromErrno(errno), "journal read of " + path + ": " + std::strerror(errno));
   }
-  AppendRecord(kTypeFile, f.number, f.existed ? f.length : kAbsent, name.data(), uint32_t(name.size()));
+  AppendRecord(j, kTypeFile, f.number, f.existed ? f.length : kAbsent, name.data(), uint32_t(name.size()));
   recorded = true;
   return j.files.emplace(path, std::move(f)).first->second;
 }
@@ -299,7 +301,7 @@ FileState& Touch(const std::string& path, bool& recorded) {
 // takes the unsaved chunks after it up to `span` in all, and the span
 // doubles with each save, so a pass over a whole file syncs the journal
 // a few times rather than once a chunk.
-bool SaveChunks(FileState& f, uint64_t first, uint64_t last) {
+bool SaveChunks(Change& j, FileState& f, uint64_t first, uint64_t last) {
   bool any = false;
   std::vector<uint8_t> buf;
   const uint64_t chunks = f.saved.size();
@@ -319,7 +321,7 @@ bool SaveChunks(FileState& f, uint64_t first, uint64_t last) {
       got += static_cast<size_t>(r);
     }
     buf.resize(got);
-    AppendRecord(kTypeImage, f.number, at, buf.data(), uint32_t(buf.size()));
+    AppendRecord(j, kTypeImage, f.number, at, buf.data(), uint32_t(buf.size()));
     for (uint64_t k = c; k <= end; ++k) f.saved[k] = true;
     f.span = std::min(f.span * 2, kMaxSpanChunks);
     any = true;
@@ -530,9 +532,8 @@ JournalRecovery SetAside(const std::string& path) {
 // its change. Only a process that ended inside a commit leaves them, so
 // each directory is looked through once a run, not at every opening of a
 // catalog.
-void RemoveLeftAside(const std::string& dir) {
-  static std::set<std::string> lookedThrough;
-  if (!lookedThrough.insert(dir).second) return;
+void RemoveLeftAside(Jnl& jnl, const std::string& dir) {
+  if (!jnl.lookedThrough.insert(dir).second) return;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> aside;
@@ -553,28 +554,27 @@ void RemoveLeftAside(const std::string& dir) {
   for (const std::string& a : aside) ::unlink(a.c_str());
 }
 
-void CloseReadFds() {
-  for (auto& [p, f] : J().files)
+// Closes what the open transaction holds and forgets it (its change lock
+// goes with it unless moved out before).
+void Reset(Jnl& jnl) {
+  Change& j = jnl.open;
+  for (auto& [p, f] : j.files)
     if (f.readFd >= 0) ::close(f.readFd);
-}
-
-void Reset() {
-  Journal& j = J();
-  CloseReadFds();
   if (j.fd >= 0) ::close(j.fd);
-  j = Journal{};
+  j = Change{};
+  jnl.depth = 0;
 }
 
-void NoteRestored(const std::vector<std::string>& restored) {
-  Restored& r = R();
+void NoteRestored(Jnl& jnl, const std::vector<std::string>& restored) {
+  Restored& r = jnl.restored;
   ++r.generation;
   for (const std::string& p : restored) r.paths[p] = r.generation;
 }
 
 // Undoes the open transaction in this process. A journal that cannot be
 // played back stays for the next open of the catalog, which tells.
-void RollBack() {
-  Journal& j = J();
+void RollBack(Jnl& jnl) {
+  Change& j = jnl.open;
   const std::string path = j.path;
   const Owner owner{j.dir, j.stem};
   const bool any = j.fd >= 0;
@@ -585,10 +585,10 @@ void RollBack() {
   }
   // Readers stay out until the files are as they were.
   const CatalogLock change = std::move(j.change);
-  Reset();
+  Reset(jnl);
   if (!any) return;
   (void)PlayBack(path, owner, &restored);
-  NoteRestored(restored);
+  NoteRestored(jnl, restored);
 }
 
 }  // namespace
@@ -640,16 +640,16 @@ CatalogLock TakeChangeLock(const FileSystem& fs, std::string_view stem) {
 
 // Plays back the journal of `stem` when there is one; the caller holds the
 // catalog's change lock.
-JournalRecovery RecoverHeld(const FileSystem& fs, std::string_view stem) {
+JournalRecovery RecoverHeld(Jnl& jnl, const FileSystem& fs, std::string_view stem) {
   const std::string path = JournalPath(fs, stem);
   const Owner owner{DirectoryOf(path), std::string(stem)};
   if (!PathExists(path)) {
-    RemoveLeftAside(owner.dir);
+    RemoveLeftAside(jnl, owner.dir);
     return JournalRecovery::kNone;
   }
   std::vector<std::string> restored;
   JournalRecovery result = PlayBack(path, owner, &restored);
-  NoteRestored(restored);
+  NoteRestored(jnl, restored);
   // Damaged, or its playback failed: out of the way, so that the catalog
   // opens and saves again.
   if (result == JournalRecovery::kSetAside || result == JournalRecovery::kFailed) result = SetAside(path);
@@ -659,19 +659,40 @@ JournalRecovery RecoverHeld(const FileSystem& fs, std::string_view stem) {
 }  // namespace
 
 JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem) {
+  Jnl& jnl = *fs.journal().s_;
   const std::string path = JournalPath(fs, stem);
-  if (J().depth > 0 && J().path == path) return JournalRecovery::kNone;  // our own, open
-  if (!PathExists(path)) return RecoverHeld(fs, stem);
+  if (jnl.depth > 0 && jnl.open.path == path) return JournalRecovery::kNone;  // our own, open
+  if (!PathExists(path)) return RecoverHeld(jnl, fs, stem);
   const CatalogLock change = TakeChangeLock(fs, stem);
-  return RecoverHeld(fs, stem);
+  return RecoverHeld(jnl, fs, stem);
 }
 
-JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view stem) {
-  Journal& j = J();
-  if (j.depth++ > 0) return;
+Journal::Journal() : s_(std::make_unique<State>()) {}
+
+Journal::~Journal() {
+  // A transaction outlives its journal only in a program that is ending
+  // anyway; what it held is let go.
+  Reset(*s_);
+}
+
+JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view stem) : journal_(fs.journal()) {
+  Jnl& jnl = *journal_.s_;
+  const std::string path = JournalPath(fs, stem);
+  if (jnl.depth > 0) {
+    // A change of another catalog inside this one could not be undone or
+    // kept on its own: the program never asks for that.
+    const bool sameCatalog = jnl.open.path == path;
+    assert(sameCatalog && "a transaction for another catalog inside an open one");
+    if (!sameCatalog)
+      RaiseFailure(kErrPathFileAccess, "a change of " + std::string(stem) + " inside the open change of " + jnl.open.stem);
+    ++jnl.depth;
+    return;
+  }
   outer_ = true;
+  jnl.depth = 1;
+  Change& j = jnl.open;
   try {
-    j.path = JournalPath(fs, stem);
+    j.path = path;
     j.dir = DirectoryOf(j.path);
     j.stem = std::string(stem);
     j.change = TakeChangeLock(fs, stem);
@@ -680,33 +701,34 @@ JournalTransaction::JournalTransaction(const FileSystem& fs, std::string_view st
     // out of the way of the next; left in place (it could not be renamed),
     // of every one.
     if (PathExists(j.path)) {
-      const JournalRecovery r = RecoverHeld(fs, stem);
+      const JournalRecovery r = RecoverHeld(jnl, fs, stem);
       if (r == JournalRecovery::kSetAside)
         RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back: set aside as " + j.path + ".BAD");
       if (r == JournalRecovery::kFailed) RaiseFailure(kErrDeviceIO, "the journal " + j.path + " could not be played back");
     }
   } catch (...) {
-    Reset();
+    Reset(jnl);
     throw;
   }
 }
 
 JournalTransaction::~JournalTransaction() {
   if (done_) return;
-  Journal& j = J();
+  Jnl& jnl = *journal_.s_;
   if (!outer_) {
-    --j.depth;
+    --jnl.depth;
     return;
   }
-  RollBack();
+  RollBack(jnl);
 }
 
 void JournalTransaction::Commit() {
-  Journal& j = J();
+  Jnl& jnl = *journal_.s_;
+  Change& j = jnl.open;
   if (done_) return;
   if (!outer_) {
     done_ = true;
-    --j.depth;
+    --jnl.depth;
     return;
   }
   if (j.fd >= 0) {
@@ -719,11 +741,11 @@ void JournalTransaction::Commit() {
       dirs.insert(DirectoryOf(p));
     }
     SyncAll(paths, dirs);
-    journal_hook::CountWrite();
-    if (::unlink(j.path.c_str()) != 0) JournalFail(errno, "delete of the journal");
+    crash_point::CountWrite();
+    if (::unlink(j.path.c_str()) != 0) JournalFail(j, errno, "delete of the journal");
     const std::vector<std::string> aside = j.aside;
     const std::string dir = DirectoryOf(j.path);
-    Reset();
+    Reset(jnl);
     done_ = true;
     try {
       SyncDirectory(dir);
@@ -734,28 +756,26 @@ void JournalTransaction::Commit() {
     // Only once the journal's deletion is on disk: a journal that came back
     // without the originals it names could not undo the change.
     for (const std::string& a : aside) {
-      journal_hook::CountWrite();
+      crash_point::CountWrite();
       ::unlink(a.c_str());
     }
     return;
   }
-  Reset();
+  Reset(jnl);
   done_ = true;
 }
 
-namespace journal_hook {
-
-void BeforeOpen(const std::string& path, bool truncate) {
-  Journal& j = J();
-  if (j.depth == 0) return;
+void Journal::BeforeOpen(const std::string& path, bool truncate) {
+  if (s_->depth == 0) return;
+  Change& j = s_->open;
   bool recorded = false;
-  FileState& f = Touch(path, recorded);
+  FileState& f = Touch(j, path, recorded);
   if (truncate && f.existed && !f.moved) {
     const std::string aside = path + kAsideSuffix, asideName = f.name + kAsideSuffix;
     ::unlink(aside.c_str());
-    AppendRecord(kTypeMoved, f.number, 0, asideName.data(), uint32_t(asideName.size()));
-    SyncJournal();
-    journal_hook::CountWrite();
+    AppendRecord(j, kTypeMoved, f.number, 0, asideName.data(), uint32_t(asideName.size()));
+    SyncJournal(j);
+    crash_point::CountWrite();
     if (::rename(path.c_str(), aside.c_str()) != 0)
       RaiseFailure(ErrorFromErrno(errno), "journal rename of " + path + ": " + std::strerror(errno));
     f.moved = true;
@@ -765,53 +785,63 @@ void BeforeOpen(const std::string& path, bool truncate) {
     SyncDirectory(j.dir);
     return;
   }
-  if (recorded) SyncJournal();
+  if (recorded) SyncJournal(j);
 }
 
-void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length) {
-  Journal& j = J();
-  if (j.depth == 0) return;
+void Journal::BeforeWrite(const std::string& path, uint64_t offset, uint64_t length) {
+  if (s_->depth == 0) return;
+  Change& j = s_->open;
   bool recorded = false;
-  FileState& f = Touch(path, recorded);
+  FileState& f = Touch(j, path, recorded);
   bool saved = false;
   if (f.existed && !f.moved && offset < f.length) {
     // A write changes [offset, offset + length); a cut, everything after offset.
     const uint64_t end = length == 0 ? f.length : std::min(f.length, offset + length);
-    if (end > offset) saved = SaveChunks(f, offset / kChunk, (end - 1) / kChunk);
+    if (end > offset) saved = SaveChunks(j, f, offset / kChunk, (end - 1) / kChunk);
   }
-  if (recorded || saved) SyncJournal();
+  if (recorded || saved) SyncJournal(j);
 }
 
-bool BeforeRemove(const std::string& path, bool moveAside) {
-  Journal& j = J();
-  if (j.depth == 0) return false;
+bool Journal::BeforeRemove(const std::string& path, bool moveAside) {
+  if (s_->depth == 0) return false;
+  Change& j = s_->open;
   bool recorded = false;
-  FileState& f = Touch(path, recorded);
+  FileState& f = Touch(j, path, recorded);
   if (!f.existed || f.moved) {
-    if (recorded) SyncJournal();
+    if (recorded) SyncJournal(j);
     return false;
   }
   if (moveAside) {
     BeforeOpen(path, true);
     return true;
   }
-  const bool saved = f.length > 0 && SaveChunks(f, 0, (f.length - 1) / kChunk);
-  if (recorded || saved) SyncJournal();
+  const bool saved = f.length > 0 && SaveChunks(j, f, 0, (f.length - 1) / kChunk);
+  if (recorded || saved) SyncJournal(j);
   return false;
 }
 
-bool Active() { return J().depth > 0; }
+bool Journal::Active() const { return s_->depth > 0; }
 
-uint64_t Generation() { return R().generation; }
+bool Journal::KeyWaitAllowed() const { return s_->depth == 0 || s_->pauses > 0; }
 
-bool Stale(const std::string& path, uint64_t generation) {
-  const Restored& r = R();
+JournalPause::JournalPause(const FileSystem& fs) : journal_(fs.journal()) { ++journal_.s_->pauses; }
+
+JournalPause::~JournalPause() { --journal_.s_->pauses; }
+
+uint64_t Journal::Generation() const { return s_->restored.generation; }
+
+bool Journal::Stale(const std::string& path, uint64_t generation) const {
+  const Restored& r = s_->restored;
   if (r.generation == generation) return false;
   auto it = r.paths.find(path);
   return it != r.paths.end() && it->second > generation;
 }
 
+namespace crash_point {
+
 namespace {
+// The kill point is the process's: a test sets it in a child it forks, and
+// the child dies at its N-th write whichever of its FileSystems makes it.
 long crashLimit = -1;  // -1: not read from the environment yet
 long writesCounted = 0;
 int crashSignal = SIGKILL;
@@ -838,6 +868,6 @@ void SetCrashAtWrite(long n, int signal) {
   writesCounted = 0;
 }
 
-}  // namespace journal_hook
+}  // namespace crash_point
 
 }  // namespace zeb

@@ -18,6 +18,31 @@
 //    keep a directory's changes in any order, and one that kept the new
 //    file without the rename would leave no original to restore.
 //
+// Who owns the journal: each FileSystem (platform/files.h) owns one
+// `Journal`, made with it; the program's is its Platform's, zebdb makes one
+// FileSystem for the catalog directory it works in. A HostFile opened
+// through a FileSystem keeps a share of that journal, so the file layer's
+// hooks (before an open, a write, a cut, a delete or a rename) reach the
+// journal of the transaction open on those files through the files
+// themselves; a file opened by host path alone (the printer, the help file)
+// has none and is never journaled. Nothing of the journal is process-wide:
+// two FileSystems in one process have two journals.
+//
+// One transaction is open at a time per journal. A transaction opened inside
+// an open one for the same catalog only nests: the outer one covers the
+// changes and its commit makes them durable. One for another catalog inside
+// it is an error of the program (an assert in debug builds, a failure 75 of
+// the operation otherwise): its changes would not be whole on their own.
+//
+// Leaving the program inside a transaction (EndProgram, or any exception
+// that is not a RuntimeFailure) undoes the change as a failure does: only a
+// body that returns commits. And no key is waited for while a transaction is
+// open (Platform's key waits assert it): a prompt goes before or after the
+// change, so that the catalog's change lock is never held while the user
+// thinks. The one exception is a JournalPause: a question whose answer
+// decides whether the change goes on at all (the sort's and the copy's
+// "cancel?" after F9 or Esc part-way).
+//
 // While a transaction is open (and while a journal is played back) it holds
 // the catalog's change lock (platform/catalog_lock.h), waiting up to 10
 // seconds for readers of the moment (zebdb export, check) to finish: a
@@ -103,7 +128,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -111,11 +136,60 @@ namespace zeb {
 
 class FileSystem;
 
+// What opening a catalog found of its journal.
+enum class JournalRecovery {
+  kNone,         // no journal
+  kDiscarded,    // a journal torn before anything was changed: deleted
+  kUndone,       // an interrupted change was undone
+  kSetAside,     // a damaged journal, or one that could not be played back:
+                 // renamed to stem + kSetAsideJournalSuffix, nothing undone
+  kFailed,       // a journal that could not be played back nor set aside (it stays)
+};
+
+// The journal of the files of one FileSystem: the open transaction's state,
+// the paths an in-process playback restored (with their undo count), and the
+// directories already looked through for originals a stopped commit left.
+class Journal {
+ public:
+  Journal();
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  // The file layer's hooks, called before a change; outside a transaction
+  // they do nothing.
+  // A transaction is open.
+  [[nodiscard]] bool Active() const;
+  // Before an open that may create `path` (or, with `truncate`, replace it).
+  void BeforeOpen(const std::string& path, bool truncate);
+  // Before a write of [offset, offset + length) or a cut to `offset` (length 0).
+  void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length);
+  // Before `path` is deleted or renamed away. With `moveAside`, the journal
+  // renames it aside itself and returns true (the caller's delete is done).
+  [[nodiscard]] bool BeforeRemove(const std::string& path, bool moveAside);
+  // The current undo count; a handle opened at `generation` may not write to
+  // `path` when the journal restored it since.
+  [[nodiscard]] uint64_t Generation() const;
+  [[nodiscard]] bool Stale(const std::string& path, uint64_t generation) const;
+  // Whether a key may be waited for now: no transaction is open, or the
+  // open one is paused on a JournalPause.
+  [[nodiscard]] bool KeyWaitAllowed() const;
+
+  struct State;
+
+ private:
+  friend class JournalTransaction;
+  friend class JournalPause;
+  friend JournalRecovery RecoverJournal(const FileSystem& fs, std::string_view stem);
+  std::unique_ptr<State> s_;
+};
+
 class JournalTransaction {
  public:
-  // Opens a transaction for the catalog `stem` (its journal is stem + ".JNL").
-  // Inside an open transaction this only nests: the outer one covers the
-  // changes and its commit makes them durable.
+  // Opens a transaction for the catalog `stem` (its journal is stem + ".JNL")
+  // in the journal of `fs`. Inside an open transaction for the same catalog
+  // this only nests; inside one for another catalog it is an error (an
+  // assert, else a RuntimeFailure 75).
   JournalTransaction(const FileSystem& fs, std::string_view stem);
   // Without Commit(): plays the journal back (the changes are undone).
   ~JournalTransaction();
@@ -128,37 +202,38 @@ class JournalTransaction {
   void Commit();
 
  private:
+  Journal& journal_;
   bool outer_ = false;
   bool done_ = false;
 };
 
-// Runs `body` as one whole change of the catalog `stem`. A failure (any
-// std::exception, RuntimeFailure among them) undoes it; the program's own
-// ways of leaving a screen part-way (Esc, a restart) keep what was done, as
-// they always have, and make it durable.
+// A question that stops a change part-way when the user says so ("Do you
+// want to quit (Y/N)?" after Esc during a copy, the sort's F9 pauses): its
+// answer decides whether the change goes on, so it is asked inside the
+// change, which stays open with its lock held. While one lives, a key may
+// be waited for.
+class JournalPause {
+ public:
+  explicit JournalPause(const FileSystem& fs);
+  ~JournalPause();
+  JournalPause(const JournalPause&) = delete;
+  JournalPause& operator=(const JournalPause&) = delete;
+
+ private:
+  Journal& journal_;
+};
+
+// Runs `body` as one whole change of the catalog `stem`: a body that returns
+// commits it (the program's own ways of leaving a screen part-way, Esc or a
+// stopped rebuild, return and keep what was done, as they always have).
+// Anything raised out of it undoes it: a failure (RuntimeFailure) and the
+// end of the program (EndProgram) alike.
 template <class Body>
 void RunJournaled(const FileSystem& fs, std::string_view stem, Body&& body) {
   JournalTransaction tx(fs, stem);
-  try {
-    body();
-  } catch (const std::exception&) {
-    throw;
-  } catch (...) {
-    tx.Commit();
-    throw;
-  }
+  body();
   tx.Commit();
 }
-
-// What opening a catalog found of its journal.
-enum class JournalRecovery {
-  kNone,         // no journal
-  kDiscarded,    // a journal torn before anything was changed: deleted
-  kUndone,       // an interrupted change was undone
-  kSetAside,     // a damaged journal, or one that could not be played back:
-                 // renamed to stem + kSetAsideJournalSuffix, nothing undone
-  kFailed,       // a journal that could not be played back nor set aside (it stays)
-};
 
 // What a journal that cannot be played back is set aside as: BOOKS.JNL.BAD.
 inline constexpr std::string_view kSetAsideJournalSuffix = ".JNL.BAD";
@@ -182,30 +257,18 @@ std::string EncodeJournalHeader(uint64_t nonce, uint32_t version);
 std::string EncodeJournalRecord(uint64_t nonce, uint32_t type, uint32_t number, uint64_t value,
                                 std::string_view payload);
 
-// Hooks of the file layer (HostFile, FileSystem): called before a change,
-// they do nothing outside a transaction.
-namespace journal_hook {
-// A transaction is open.
-bool Active();
-// Before an open that may create `path` (or, with `truncate`, replace it).
-void BeforeOpen(const std::string& path, bool truncate);
-// Before a write of [offset, offset + length) or a cut to `offset` (length 0).
-void BeforeWrite(const std::string& path, uint64_t offset, uint64_t length);
-// Before `path` is deleted or renamed away. With `moveAside`, the journal
-// renames it aside itself and returns true (the caller's delete is done).
-[[nodiscard]] bool BeforeRemove(const std::string& path, bool moveAside);
-// The current undo count; a handle opened at `generation` may not write to
-// `path` when the journal restored it since.
-uint64_t Generation();
-[[nodiscard]] bool Stale(const std::string& path, uint64_t generation);
+// The crash tests' kill points, counted over the whole process (a kill
+// stops the process, whichever FileSystem writes): the file layer and the
+// journal count each write, delete and rename before it is made.
+namespace crash_point {
 // Stops the program (as a kill would) before the N-th write when the
-// environment variable ZEB_CRASH_AT_WRITE is N: the crash tests' kill points.
+// environment variable ZEB_CRASH_AT_WRITE is N.
 void CountWrite();
 // The same from a test, stopping with `signal` (SIGKILL unless given): 0
 // switches it off; the count starts again.
 void SetCrashAtWrite(long n, int signal = SIGKILL);
 // Writes counted since the start or the last SetCrashAtWrite.
 long WritesCounted();
-}  // namespace journal_hook
+}  // namespace crash_point
 
 }  // namespace zeb

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <variant>
+
+#include "platform/journal.h"
 
 namespace zeb {
 
@@ -121,6 +124,11 @@ void Platform::Look() {
 }
 
 void Platform::IdleWait() {
+  // No key is waited for inside a journaled change (platform/journal.h): the
+  // catalog's change lock would be held while the user thinks, keeping every
+  // reader out. A prompt goes before or after the change; only a question
+  // that decides whether the change goes on (a JournalPause) is asked inside.
+  assert(files_.journal().KeyWaitAllowed() && "a key wait inside a journaled change");
   Flush();
   mouse_.ForgetChange();
   // Keys held back by a full keyboard buffer are no reason to wake.

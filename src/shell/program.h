@@ -326,6 +326,11 @@ struct IndexErrorHooks {
   std::function<CommandOutcome(Program&)> searchContinuePrompt;
 };
 
+// What a command shows once its journaled change is made, since no key is
+// waited for inside a change (platform/journal.h): a prompt whose outcome
+// the command returns. Empty when there is nothing to show.
+using AfterChange = std::function<CommandOutcome(Program&)>;
+
 // The modules the shell calls. Each is optional: a menu item whose module
 // is absent does nothing and its menu opens again, as for an item without
 // an action; keys whose module is absent are ignored.
@@ -354,11 +359,12 @@ struct Modules {
   std::function<void(Program&)> loadMacros;
   // Opening the indexes may refuse the catalog: the set-up again then.
   std::function<CommandOutcome(Program&)> openIndexes;
-  // Keeps the indexes true when an entry is saved: called after the entry's
-  // record is written, with its number and whether it was a new entry. No
-  // value when done; after an index error, what it leaves the key loop to
-  // do (the save ends there).
-  std::function<std::optional<CommandOutcome>(Program&, EntryNumber entry, bool newEntry)> updateIndexes;
+  // Keeps the indexes true when an entry is saved: called inside the save's
+  // change after the entry's record is written, with its number and whether
+  // it was a new entry. Empty when done; after an index error, the error's
+  // handling, which the save shows once its change is made and whose outcome
+  // it returns (the save ends there).
+  std::function<AfterChange(Program&, EntryNumber entry, bool newEntry)> updateIndexes;
   // The text of line `line` of the entry last loaded on the form as its
   // record stores it (entry/): the index upkeep on save removes an edited
   // entry's old keys by these texts.
@@ -368,11 +374,12 @@ struct Modules {
   std::function<void(Program&)> resetRunningTotals;
   std::function<void(Program&)> closeIndexes;
   // After a copy or an import into the catalog `stem` (the shell's files
-  // closed): builds its indexes anew and switches its sort off (index/).
-  // What a stopped build leaves the key loop to do, or no value;
+  // closed), inside the change that wrote the entries: builds its indexes
+  // anew and switches its sort off (index/). Empty when the build ran its
+  // course; a stopped build's warning or error handling otherwise, which the
+  // command shows once its change is made and whose outcome it returns;
   // `sortSwitchedOff` tells whether the sort was on and is off now.
-  std::function<std::optional<CommandOutcome>(Program&, const std::string& stem, bool& sortSwitchedOff)>
-      rebuildAfterBulkChange;
+  std::function<AfterChange(Program&, const std::string& stem, bool& sortSwitchedOff)> rebuildAfterBulkChange;
   IndexErrorHooks indexErrorHooks;
   // Asked before eXit's End the program ends it: whether work typed on the
   // entry form and not saved keeps the program going. No value when the

@@ -373,7 +373,7 @@ Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit, i
       lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(sizeLimit);
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
-    journal_hook::SetCrashAtWrite(crashAt, signal);
+    crash_point::SetCrashAtWrite(crashAt, signal);
     int code = 0;
     try {
       op.run(s);
@@ -382,7 +382,7 @@ Child RunChild(HeadlessSession& s, const Op& op, long crashAt, long sizeLimit, i
     } catch (...) {
       code = 99;
     }
-    const long writes = journal_hook::WritesCounted();
+    const long writes = crash_point::WritesCounted();
     (void)!::write(fds[1], &writes, sizeof writes);
     ::_exit(code);
   }
@@ -1055,6 +1055,40 @@ TEST(Recovery, AnIndexShorterThanItsPageCountGivesTheIndexStatusWindow) {
    })
       .Press(keys::Enter);
   test::RunOnCatalog(s, [](Program&) {});
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// Ending the program inside a journaled change (EndProgram is no
+// std::exception, so it once committed what was written) undoes the change,
+// as a failure does: the catalog is as it was, with no journal left.
+TEST(Recovery, EndingTheProgramInsideAChangeUndoesIt) {
+  const Files start = MakeTemplate();
+  HeadlessSession s;
+  Restore(s.dir(), s.platform().files(), start);
+  WriteSettings(s.dir());
+  bool ended = false;
+  test::RunOnCatalog(s, [&](Program& prog) {
+    try {
+      RunJournaled(prog.files(), prog.state.CatalogStem, [&] {
+        prog.store.ReadEntry(1);
+        prog.store.SetLineText(1, "CHANGED");
+        prog.store.WriteEntry(1);
+        (void)prog.format.WriteSortOff();  // a second file of the change, when the sort was on
+        throw EndProgram{};
+      });
+    } catch (const EndProgram&) {
+      ended = true;
+    }
+  });
+  EXPECT_TRUE(ended);
+  const Files after = Snapshot(s.dir(), s.platform().files());
+  EXPECT_EQ(Diff(start, after), "");
+  EXPECT_FALSE(after.count("BOOKS.JNL"));
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(EntryForm, SavingANewEntryWritesTheCountBeforeTheFormClears) {
       EXPECT_TRUE(newEntry);
       EXPECT_EQ(test::StoredCount(s.dir()), 8);  // the count is on disk
       EXPECT_EQ(prog.State<FormCells>().Get(1, 1), 'E');  // the form is not cleared yet
-      return std::nullopt;
+      return AfterChange{};
     };
   });
   EXPECT_EQ(test::StoredCount(s.dir()), 8);

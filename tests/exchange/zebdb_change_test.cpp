@@ -103,14 +103,14 @@ class ZebdbChangeTest : public DbaseTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
-      journal_hook::SetCrashAtWrite(crashAt);
+      crash_point::SetCrashAtWrite(crashAt);
       int code = 0;
       try {
         body();
       } catch (...) {
         code = 1;
       }
-      const long writes = journal_hook::WritesCounted();
+      const long writes = crash_point::WritesCounted();
       (void)!::write(fds[1], &writes, sizeof writes);
       ::_exit(code);
     }

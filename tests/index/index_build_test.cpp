@@ -285,11 +285,12 @@ TEST(RebuildCatalogIndexes, EscClosesTheIndexesItOpened) {
   bool stopped = false;
   int reopened = -1;
   test::RunOnCatalog(s, [&](Program& prog) {
-    const IndexRebuild rebuild = RebuildCatalogIndexes(prog, "BOOKS", AfterRebuild::kLeaveShellIndexesClosed, kStageC);
-    stopped = !rebuild.built && rebuild.ended == CommandOutcome::Restart(kStageC);
+    IndexRebuild rebuild = RebuildCatalogIndexes(prog, "BOOKS", AfterRebuild::kLeaveShellIndexesClosed, kStageC);
+    // Closed before the warning waits (after the caller's change).
     int h = 0;
     reopened = SharedKit(prog).IndexOpen(h, "BOOKSX02", 3, 0, "", 0, 0, 0);
     (void)SharedKit(prog).IndexClose(h);
+    stopped = !rebuild.built && rebuild.stopped && EndRebuild(prog, rebuild) == CommandOutcome::Restart(kStageC);
   });
   EXPECT_TRUE(stopped);
   EXPECT_EQ(reopened, 0);

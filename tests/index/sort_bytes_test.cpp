@@ -359,7 +359,7 @@ void RunEngine(const CatalogFixture& catalog, const std::string& letters, bool b
   SortEngine engine(fs, kit, store, "BOOKS");
   SortObserver quiet;
   ASSERT_EQ(engine.Run(levels, blanks ? BlankKeys::kIncluded : BlankKeys::kSetAside, static_cast<int>(catalog.entries.size()), quiet), SortOutcome::kSorted);
-  engine.WriteLinks();
+  engine.WriteLinks(EntryFileWrite::kInPlace);
   EXPECT_TRUE(store.isOpen());
   check(engine, store, s.dir(), levels);
 }

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "support/session.h"
@@ -449,6 +450,39 @@ TEST(DataFiles, TheSettingThenThePrefixOfTheProgramThenItsSourceTreeWhenBuilt) {
             std::vector<std::string>{prefix + "/share/zeb"});
   // A build tree whose name merely begins like the program's directory.
   EXPECT_EQ(ShippedDataDirectories(Environment{}, "/src/data", dir.substr(0, dir.size() - 1)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// No key is waited for inside a journaled change, except on a question that
+// decides whether the change goes on (a JournalPause): the assert of the
+// debug and sanitizer builds stops a program that waits there.
+TEST(Platform, NoKeyIsWaitedForInsideAJournaledChange) {
+  test::HeadlessSession s;
+  Platform& p = s.platform();
+  const FileSystem& fs = p.files();
+  EXPECT_TRUE(fs.journal().KeyWaitAllowed());
+  // An idle wait for each wait below (the death test's in its own process).
+  s.Wait(1).Wait(1);
+  {
+    JournalTransaction tx(fs, "BOOKS");
+    EXPECT_FALSE(fs.journal().KeyWaitAllowed());
+    {
+      const JournalPause pause(fs);
+      EXPECT_TRUE(fs.journal().KeyWaitAllowed());
+      p.IdleWait();
+    }
+    EXPECT_FALSE(fs.journal().KeyWaitAllowed());
+#ifndef NDEBUG
+    EXPECT_DEATH(p.IdleWait(), "a key wait inside a journaled change");
+#endif
+    tx.Commit();
+  }
+  EXPECT_TRUE(fs.journal().KeyWaitAllowed());
 }
 
 }  // namespace

@@ -152,6 +152,98 @@ TEST(Journal, NestedTransactionsCommitWithTheOuterOne) {
   EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
 }
 
+// A transaction for another catalog inside an open one is a fault of the
+// program: an assert in a debug build, a failure 75 otherwise, which leaves
+// the outer change open and undoable as it was.
+TEST(Journal, ATransactionForAnotherCatalogInsideOneIsAnError) {
+  TempDir d;
+  MakeCatalog(d);
+  d.Write("OTHER.DAT", Pattern(2000, 'o'));
+  FileSystem fs(d.path(), DriveC(d));
+  const auto before = Snapshot(d, fs);
+#ifdef NDEBUG
+  try {
+    JournalTransaction outer(fs, "BOOKS");
+    Operation(fs);
+    try {
+      JournalTransaction inner(fs, "OTHER");
+      ADD_FAILURE() << "nested a transaction for another catalog";
+    } catch (const RuntimeFailure& f) {
+      EXPECT_EQ(f.error(), kErrPathFileAccess);
+    }
+    EXPECT_TRUE(fs.journal().Active());
+    EXPECT_FALSE(d.Exists("OTHER.JNL"));
+    RaiseFailure(kErrDeviceIO, "later");
+  } catch (const RuntimeFailure& f) {
+    EXPECT_EQ(f.error(), kErrDeviceIO);
+  }
+  EXPECT_FALSE(fs.journal().Active());
+  EXPECT_EQ(Diff(Snapshot(d, fs), before), "");
+#else
+  EXPECT_DEATH(
+      {
+        JournalTransaction outer(fs, "BOOKS");
+        JournalTransaction inner(fs, "OTHER");
+      },
+      "another catalog");
+#endif
+}
+
+// Leaving by anything but a return undoes the change: the program's end
+// (an exception that is no std::exception) as much as a failure.
+TEST(Journal, LeavingTheBodyByAnyExceptionUndoesTheChange) {
+  struct Leave {};
+  for (int kind = 0; kind < 3; ++kind) {
+    TempDir d;
+    MakeCatalog(d);
+    FileSystem fs(d.path(), DriveC(d));
+    const auto before = Snapshot(d, fs);
+    try {
+      RunJournaled(fs, "BOOKS", [&] {
+        Operation(fs);
+        if (kind == 0) throw Leave{};
+        if (kind == 1) throw 7;
+        RaiseFailure(kErrDiskFull, "full");
+      });
+      ADD_FAILURE() << "the body returned";
+    } catch (...) {
+    }
+    EXPECT_EQ(Diff(Snapshot(d, fs), before), "") << "kind " << kind;
+    EXPECT_FALSE(d.Exists("BOOKS.JNL")) << "kind " << kind;
+    EXPECT_FALSE(fs.journal().Active());
+  }
+}
+
+// Each FileSystem has a journal of its own: a transaction open in one
+// neither covers the files another opens nor stops it opening its own.
+TEST(Journal, EachFileSystemHasItsOwnJournal) {
+  TempDir a, b;
+  MakeCatalog(a);
+  MakeCatalog(b);
+  FileSystem fsA(a.path(), DriveC(a)), fsB(b.path(), DriveC(b));
+  const auto beforeA = Snapshot(a, fsA);
+  TempDir plain;
+  MakeCatalog(plain);
+  FileSystem plainFs(plain.path(), DriveC(plain));
+  Operation(plainFs);
+  try {
+    JournalTransaction txA(fsA, "BOOKS");
+    EXPECT_FALSE(fsB.journal().Active());
+    {
+      JournalTransaction txB(fsB, "BOOKS");  // no nesting: another journal
+      Operation(fsB);
+      EXPECT_TRUE(b.Exists("BOOKS.JNL"));
+      txB.Commit();
+    }
+    Operation(fsA);
+    RaiseFailure(kErrDeviceIO, "later");
+  } catch (const RuntimeFailure&) {
+  }
+  EXPECT_EQ(Diff(Snapshot(a, fsA), beforeA), "");
+  EXPECT_EQ(Diff(Snapshot(b, fsB), Snapshot(plain, plainFs)), "");
+  EXPECT_FALSE(b.Exists("BOOKS.JNL"));
+}
+
 TEST(Journal, TornOrForeignJournalsAreDiscarded) {
   struct Case {
     const char* what;
@@ -191,7 +283,7 @@ TEST(Journal, KilledAtEveryWriteTheCatalogIsBeforeOrAfter) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      journal_hook::SetCrashAtWrite(n);
+      crash_point::SetCrashAtWrite(n);
       try {
         JournalTransaction tx(fs, "BOOKS");
         Operation(fs);
