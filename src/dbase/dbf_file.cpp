@@ -295,4 +295,9 @@ void WriteCpgFile(const FileSystem& fs, std::string_view dbfName, std::string_vi
   cpg.Close();
 }
 
+void RemoveStaleCpgFile(const FileSystem& fs, std::string_view dbfName) {
+  const std::string named = ReadCpgCodePage(fs, dbfName);
+  if (!named.empty() && named != "CP437") fs.DeleteFileIfPresent(CpgFileName(dbfName));
+}
+
 }  // namespace zeb

@@ -162,5 +162,9 @@ class DbfFile {
 std::string CpgFileName(std::string_view dbfName);
 std::string ReadCpgCodePage(const FileSystem& fs, std::string_view dbfName);
 void WriteCpgFile(const FileSystem& fs, std::string_view dbfName, std::string_view codePage);
+// After a CP437 .DBF is written: a .CPG beside it that names another code
+// page (a UTF-8 export's, left from before) would make readers misread the
+// new file, so it is deleted; one naming CP437, or none a reader knows, stays.
+void RemoveStaleCpgFile(const FileSystem& fs, std::string_view dbfName);
 
 }  // namespace zeb

@@ -813,12 +813,13 @@ long ExportDbf(const FileSystem& fs, const std::string& stem, const std::string&
     ++written;
   }
   check(kit.CloseDbfUpdatingHeader(h), "cannot be closed");
-  if (utf8) {
-    try {
+  try {
+    if (utf8)
       WriteCpgFile(outFs, dbfName, "UTF-8");
-    } catch (const RuntimeFailure& f) {
-      throw ToolError(kExitBadFile, CpgFileName(dbfShown) + ": " + f.what());
-    }
+    else
+      RemoveStaleCpgFile(outFs, dbfName);
+  } catch (const RuntimeFailure& f) {
+    throw ToolError(kExitBadFile, CpgFileName(dbfShown) + ": " + f.what());
   }
   return written;
 }

@@ -209,14 +209,17 @@ CommandOutcome CloseDbaseFile(Program& prog) {
   files.kit.reset();
   files.handle = 0;
   if (status != 0) return DbaseError(prog, kStepClose, status, 0);
-  // The .CPG that says the file's text is UTF-8; a failure to write it is
-  // a failure of the file's close.
-  if (files.utf8) {
-    try {
-      WriteCpgFile(prog.files(), WithDefaultExtension(prog.state.CatalogStem, ".DBF"), "UTF-8");
-    } catch (const RuntimeFailure& f) {
-      return DbaseError(prog, kStepClose, KitStatusForFailure(f.error()), 0);
-    }
+  // The .CPG that says the file's text is UTF-8, or for a CP437 file the
+  // removal of one left from a UTF-8 export; a failure there is a failure
+  // of the file's close.
+  try {
+    const std::string dbfName = WithDefaultExtension(prog.state.CatalogStem, ".DBF");
+    if (files.utf8)
+      WriteCpgFile(prog.files(), dbfName, "UTF-8");
+    else
+      RemoveStaleCpgFile(prog.files(), dbfName);
+  } catch (const RuntimeFailure& f) {
+    return DbaseError(prog, kStepClose, KitStatusForFailure(f.error()), 0);
   }
   return CommandOutcome::GoOn();
 }

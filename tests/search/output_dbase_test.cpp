@@ -97,6 +97,30 @@ TEST(OutputDbase, OneCharacterFieldPerLineOneRecordPerEntry) {
   EXPECT_EQ(kit.DbfClose(h, 0), kKitOk);
 }
 
+// A CP437 file written where a .CPG names another code page (a UTF-8
+// export's, left from before) takes that .CPG away, so readers do not decode
+// the new file's CP437 bytes as UTF-8; a .CPG naming CP437, or nothing a
+// reader knows, stays as it was.
+TEST(OutputDbase, ACp437FileTakesAwayACpgNamingAnotherCodePage) {
+  struct Case {
+    std::string cpg;
+    bool kept;
+  } cases[] = {{"UTF-8", false}, {"1252", false}, {"437", true}, {"OEM 437", true}, {"not a code page", true}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    WriteParts(s.dir(), {{"AB-1", "", "NUT \xE9", "3"}});
+    s.dir().Write("BOOKS.CPG", c.cpg);
+    WithOutputProgram(s, {5}, [&](Program& prog) {
+      EXPECT_EQ(CreateDbaseFile(prog), CommandOutcome::GoOn());
+      OutputEntries(prog, {1});
+      EXPECT_EQ(EndOfRunStep(prog), CommandOutcome::GoOn());
+    });
+    EXPECT_EQ(static_cast<uint8_t>(s.dir().Read("BOOKS.DBF")[29]), 0x01) << c.cpg;
+    EXPECT_EQ(s.dir().Exists("BOOKS.CPG"), c.kept) << c.cpg;
+    if (c.kept) EXPECT_EQ(s.dir().Read("BOOKS.CPG"), c.cpg);
+  }
+}
+
 // A UTF-8 catalog's file: the UTF-8 bytes as stored, language byte 0, and
 // a .CPG saying UTF-8 beside it.
 TEST(OutputDbase, AUtf8CatalogsFileHasACpgSayingUtf8) {
