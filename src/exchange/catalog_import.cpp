@@ -460,15 +460,6 @@ bool HasBeyondCp437(std::string_view utf8) {
   return false;
 }
 
-// `text` cut to at most `width` bytes, never inside a UTF-8 sequence.
-std::string CutUtf8(std::string text, size_t width) {
-  if (text.size() <= width) return text;
-  size_t end = width;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 }  // namespace
 
 CatalogLocation NewCatalogLocation(std::string_view argument, const std::string& hostCwd) {
@@ -860,7 +851,7 @@ ImportResult ImportFile(const std::string& hostPath, const std::string& shown, c
           if (v.size() > static_cast<size_t>(widths[static_cast<size_t>(i)])) {
             warnings.Note(Change::kCut, static_cast<int>(field), row.number);
             // A UTF-8 line is cut before a character that does not fit whole.
-            if (utf8Catalog) v = CutUtf8(std::move(v), static_cast<size_t>(widths[static_cast<size_t>(i)]));
+            if (utf8Catalog) v = charset::CutUtf8(std::move(v), static_cast<size_t>(widths[static_cast<size_t>(i)]));
           }
           store.SetLineText(i, v);
         }

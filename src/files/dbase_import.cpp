@@ -95,15 +95,6 @@ bool HoldsBeyondCp437(DbaseKit& kit, int handle, int records, int fields) {
   return false;
 }
 
-// `text` cut to at most `width` bytes, never inside a UTF-8 sequence.
-std::string CutUtf8(std::string text, size_t width) {
-  if (text.size() <= width) return text;
-  size_t end = width;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 // The dBase file to import: picked from the list or typed. False when the
 // user left with Esc.
 bool ChooseSource(Program& prog, const MenuColourTable& colours, std::string& source) {
@@ -296,7 +287,7 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
       if (failed != kKitOk) return false;
       for (int f = 1; f <= fields; ++f) {
         if (kit.DbfGetField(handle, f, "", value, record) != kKitOk) continue;
-        if (utf8Target) store.SetLineText(f, CutUtf8(value, static_cast<size_t>(std::max(store.LineWidth(f), 0))));
+        if (utf8Target) store.SetLineText(f, charset::CutUtf8(value, static_cast<size_t>(std::max(store.LineWidth(f), 0))));
         else store.SetLineText(f, convert ? charset::ToCp437(value, sourceCharset.c_str()) : value);
       }
       return true;

@@ -469,4 +469,12 @@ std::string Utf8Capitals(std::string_view utf8) {
   return out;
 }
 
+std::string CutUtf8(std::string text, size_t width) {
+  if (text.size() <= width) return text;
+  size_t end = width;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
 }  // namespace zeb::charset

@@ -83,6 +83,9 @@ std::string MixedTextToCp437(std::string_view text, size_t* unfoldable = nullptr
 // The length of `text` without a UTF-8 sequence cut off at its end (its
 // first bytes only), which a writer keeps until the rest comes.
 size_t WholeSequencesLength(std::string_view text);
+// `text` cut to at most `width` bytes, never inside a UTF-8 sequence (a
+// line of a UTF-8 catalog filled from outside text).
+std::string CutUtf8(std::string text, size_t width);
 
 // UTF-8 text with every letter in capitals, as a case-insensitive search of
 // a UTF-8 catalog compares it: each code point becomes its simple upper-case

@@ -245,3 +245,16 @@ TEST(CharsetTest, Utf8CapitalsDoesNotDependOnTheLocale) {
   setlocale(LC_CTYPE, keep.c_str());
   EXPECT_EQ(c, "IŞIĞIN ØL");
 }
+
+TEST(CharsetTest, CutUtf8NeverCutsInsideASequence) {
+  struct Case {
+    const char* in;
+    size_t width;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Søren", 10, "Søren"}, {"Søren", 2, "S"},   {"Søren", 3, "Sø"},  {"村上", 5, "村"},
+      {"村上", 2, ""},        {"😀x", 3, ""},      {"😀x", 4, "😀"},    {"", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zeb::charset::CutUtf8(c.in, c.width), c.out) << c.in << " " << c.width;
+}
