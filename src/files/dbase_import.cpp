@@ -273,10 +273,10 @@ std::optional<CommandOutcome> ImportDbaseFile(Program& prog, const MenuColourTab
     const bool utf8Target = ReadCpgCodePage(prog.files(), source + ".DBF") == "UTF-8" &&
                             HoldsBeyondCp437(kit, handle, recordCount, fields);
     if (utf8Target) {
-      CatalogFormat format;
-      format.OpenFormatFile(prog.files(), target);
-      format.WriteCharset(TextCharset::kUtf8);
-      format.CloseFormatFile();
+      CatalogFormat targetFormat;
+      targetFormat.OpenFormatFile(prog.files(), target);
+      targetFormat.WriteCharset(TextCharset::kUtf8);
+      targetFormat.CloseFormatFile();
     }
 
     CatalogStore store;
