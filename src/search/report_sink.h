@@ -26,6 +26,7 @@
 
 #include "shell/program.h"
 #include "shell/run.h"
+#include "store/codec.h"  // EntryNumber
 
 namespace zeb {
 
@@ -81,7 +82,7 @@ class ReportSink {
   // The entry `entry`, last loaded by LoadEntry (a sink that ListsEntries:
   // not loaded). GoOn, or the restart of a dBase error that abandoned the
   // run.
-  virtual CommandOutcome Entry(Program& prog, double entry) = 0;
+  virtual CommandOutcome Entry(Program& prog, EntryNumber entry) = 0;
   // The printed page is full: the line count starts again and the Lock
   // Top Line grouping with it; the printers also feed the paper.
   virtual void PageBreak(Program& prog);

@@ -49,7 +49,7 @@ class MonitorSink final : public ReportSink {
   bool PausesOnEntries() const override { return true; }
   bool WritesEntries() const override { return false; }
   CommandOutcome Begin(Program&, const ReportHeading&) override { return CommandOutcome::GoOn(); }
-  CommandOutcome Entry(Program&, double) override { return CommandOutcome::GoOn(); }
+  CommandOutcome Entry(Program&, EntryNumber) override { return CommandOutcome::GoOn(); }
 };
 
 // Printer continuous: a heading with a typed title, the blocks, a form
@@ -69,7 +69,7 @@ class PrinterSink : public ReportSink {
     return CommandOutcome::GoOn();
   }
   void ColumnHeadings(Program& prog) override { PrintColumnHeadings(prog, true); }
-  CommandOutcome Entry(Program& prog, double) override {
+  CommandOutcome Entry(Program& prog, EntryNumber) override {
     PrintEntryBlock(prog, *this);
     return CommandOutcome::GoOn();
   }
@@ -111,7 +111,7 @@ class AsciiFileSink final : public ReportSink {
     return CommandOutcome::GoOn();
   }
   void ColumnHeadings(Program& prog) override { WriteFileColumnHeadings(prog); }
-  CommandOutcome Entry(Program& prog, double) override {
+  CommandOutcome Entry(Program& prog, EntryNumber) override {
     WriteEntry(prog);
     return CommandOutcome::GoOn();
   }
@@ -133,7 +133,7 @@ class AsciiFileSink final : public ReportSink {
 class DbaseFileSink final : public ReportSink {
  public:
   CommandOutcome Begin(Program& prog, const ReportHeading&) override { return CreateDbaseFile(prog); }
-  CommandOutcome Entry(Program& prog, double) override { return AppendDbaseRecord(prog); }
+  CommandOutcome Entry(Program& prog, EntryNumber) override { return AppendDbaseRecord(prog); }
   CommandOutcome Finish(Program& prog) override { return CloseDbaseFile(prog); }
   CommandOutcome CloseWithoutTotals(Program& prog) override { return CloseDbaseFile(prog); }
 };
@@ -148,7 +148,7 @@ class QuickViewSink final : public ReportSink {
     OpenQuickView(prog);
     return CommandOutcome::GoOn();
   }
-  CommandOutcome Entry(Program& prog, double entry) override {
+  CommandOutcome Entry(Program& prog, EntryNumber entry) override {
     AddToQuickView(prog, entry);
     return CommandOutcome::GoOn();
   }
@@ -166,7 +166,7 @@ class LabelsSink final : public ReportSink {
     return CommandOutcome::GoOn();
   }
   void ColumnHeadings(Program& prog) override { PrintColumnHeadings(prog, false); }
-  CommandOutcome Entry(Program& prog, double) override {
+  CommandOutcome Entry(Program& prog, EntryNumber) override {
     PrintEntryBlock(prog, *this);
     return CommandOutcome::GoOn();
   }
